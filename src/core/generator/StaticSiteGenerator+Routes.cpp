@@ -45,7 +45,7 @@ std::string_view firstSegment(std::string_view route) {
 }
 
 bool isReserved(std::string_view segment) {
-    return std::find(reservedFirstSegments.begin(), reservedFirstSegments.end(), segment) != reservedFirstSegments.end();
+    return StaticSiteGenerator::isReservedFirstSegment(segment);
 }
 
 bool hasUnsafeSegment(std::string_view route) {
@@ -170,6 +170,10 @@ void sortProblems(std::vector<std::string>& problems) {
 }
 
 }  // namespace
+
+bool StaticSiteGenerator::isReservedFirstSegment(std::string_view segment) {
+    return std::find(reservedFirstSegments.begin(), reservedFirstSegments.end(), segment) != reservedFirstSegments.end();
+}
 
 std::string StaticSiteGenerator::outputRoute(const SiteEntry& entry, const LoomwrightSite& site) {
     const std::string siteRoute = SiteLanguageSupport::route(entry, site);

@@ -21,6 +21,11 @@ namespace loomwright::StaticSiteGenerator {
 // "Guides/Setup"), or "untitled" when nothing is left.
 std::string outputRoute(const SiteEntry& entry, const LoomwrightSite& site);
 
+// Whether the generator writes its own files or folders under this first segment of a
+// route ("archive", "tag", "sitemap.xml", ...), compared exactly: lower-case the segment
+// first to ask for any letter case. An entry must not take such a route.
+bool isReservedFirstSegment(std::string_view segment);
+
 // One English sentence per address problem of the entries to be generated and of the
 // site's topics, tags, authors and redirects, sorted; empty when the site can be
 // generated. Slugs compare without regard to letter case or language. Besides empty,
