@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
@@ -37,11 +39,42 @@ const ExtensionList& extensions() {
 
 // cmark-gfm marks the extensions' characters ("~", ":", "w") in process-wide tables when a
 // document's inline parsing starts and unmarks them when it ends, so a document parsed
-// while another finishes loses its strikethrough and autolinks. Inline parsing therefore
-// runs one document at a time; reading the blocks and writing the HTML stay parallel.
+// while another finishes would lose its strikethrough and autolinks. The library calls
+// that marking function through its own symbol table, so the definition below, in the
+// program, takes its place: it marks the characters once and never unmarks them. Every
+// document here is parsed with the same extensions, so the marks are always the right
+// ones and inline parsing may run on every thread at once.
+bool unmarkingIsReplaced();
+
 std::mutex& inlineParsing() {
     static std::mutex mutex;
     return mutex;
+}
+
+}  // namespace
+
+}  // namespace loomwright
+
+extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int add) {
+    using Marking = void (*)(cmark_parser*, int);
+    static const Marking original =
+        reinterpret_cast<Marking>(dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
+    if (!add || original == nullptr) return;
+    // Marking twice would only write the same bytes again, but while other threads read them.
+    static const bool marked = (original(parser, 1), true);
+    (void)marked;
+}
+
+namespace loomwright {
+
+namespace {
+
+// Whether the library reaches the definition above. When a program is linked so that it
+// does not (the symbol not exported), inline parsing falls back to one document at a time.
+bool unmarkingIsReplaced() {
+    static const bool replaced = dlsym(RTLD_DEFAULT, "cmark_manage_extensions_special_characters") ==
+                                 reinterpret_cast<void*>(&cmark_manage_extensions_special_characters);
+    return replaced;
 }
 
 struct ParserDeleter {
@@ -61,7 +94,9 @@ std::string converted(std::string_view markdown) {
     }
     cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
     std::unique_ptr<cmark_node, NodeDeleter> document;
-    {
+    if (unmarkingIsReplaced()) {
+        document.reset(cmark_parser_finish(parser.get()));
+    } else {
         const std::lock_guard lock(inlineParsing());
         document.reset(cmark_parser_finish(parser.get()));
     }
