@@ -167,29 +167,43 @@ constexpr std::string_view searchScript =
 
 namespace {
 
+std::int64_t pageCountOf(std::size_t postCount, const LoomwrightSite& site) {
+    const auto pageSize = static_cast<std::size_t>(std::max<std::int64_t>(1, site.resolvedArchivePageSize()));
+    return static_cast<std::int64_t>(std::max<std::size_t>(1, (postCount + pageSize - 1) / pageSize));
+}
+
+// Page `page` of `pageCount` of one collection, its document made by `makeDocument`.
+template <typename Post, typename MakeDocument>
+StaticSiteGenerator::CollectionPage makePage(std::string_view title, std::string_view description,
+                                             std::span<Post> posts, const LoomwrightSite& site,
+                                             std::string_view basePath, std::int64_t page, std::int64_t pageCount,
+                                             const DateFormatter& dates, const MakeDocument& makeDocument) {
+    using namespace StaticSiteGenerator;
+    const auto pageSize = static_cast<std::size_t>(std::max<std::int64_t>(1, site.resolvedArchivePageSize()));
+    const std::size_t first = std::min(static_cast<std::size_t>(page - 1) * pageSize, posts.size());
+    const std::span<Post> pagePosts = posts.subspan(first, std::min(pageSize, posts.size() - first));
+    std::string path = pagePath(basePath, page);
+    std::string html = makeDocument(websitePage(documentTitle(title, page), std::string(description),
+                                                absoluteURL(path, site), rootPrefix(basePath, page),
+                                                collectionBody(title, description, pagePosts, site, dates, basePath,
+                                                               page, pageCount)));
+    return {.path = std::move(path), .html = std::move(html)};
+}
+
 // Every page of one collection, each document made by `makeDocument`.
 template <typename Post, typename MakeDocument>
 void writePages(std::string_view title, std::string_view description, std::span<Post> posts,
                 const LoomwrightSite& site, std::string_view basePath, const std::filesystem::path& output,
                 std::int64_t& filesWritten, std::vector<std::string>& routes, const MakeDocument& makeDocument) {
     using namespace StaticSiteGenerator;
-    const auto pageSize = static_cast<std::size_t>(std::max<std::int64_t>(1, site.resolvedArchivePageSize()));
-    const auto pageCount = static_cast<std::int64_t>(std::max<std::size_t>(1, (posts.size() + pageSize - 1) / pageSize));
+    const std::int64_t pageCount = pageCountOf(posts.size(), site);
     const DateFormatter dates = displayDateFormatter(site);
-
     for (std::int64_t page = 1; page <= pageCount; ++page) {
-        const std::size_t first = static_cast<std::size_t>(page - 1) * pageSize;
-        const std::span<Post> pagePosts = posts.subspan(std::min(first, posts.size()),
-                                                        std::min(pageSize, posts.size() - std::min(first, posts.size())));
-        std::string path = pagePath(basePath, page);
-        const std::string html = makeDocument(
-            websitePage(documentTitle(title, page), std::string(description), absoluteURL(path, site),
-                        rootPrefix(basePath, page),
-                        collectionBody(title, description, pagePosts, site, dates, basePath, page, pageCount)));
+        CollectionPage made = makePage(title, description, posts, site, basePath, page, pageCount, dates, makeDocument);
         // The site path without its leading "/" is the folder below the output folder.
-        write(html, output / std::filesystem::path(path.substr(1)) / "index.html");
+        write(made.html, output / std::filesystem::path(made.path.substr(1)) / "index.html");
         ++filesWritten;
-        routes.push_back(std::move(path));
+        routes.push_back(std::move(made.path));
     }
 }
 
@@ -214,6 +228,20 @@ void StaticSiteGenerator::writeCollectionPages(std::string_view title, std::stri
                    return GeneratorInternal::document(page, site, context.document,
                                                       std::string_view());
                });
+}
+
+std::int64_t StaticSiteGenerator::collectionPageCount(std::size_t postCount, const LoomwrightSite& site) {
+    return pageCountOf(postCount, site);
+}
+
+StaticSiteGenerator::CollectionPage StaticSiteGenerator::collectionPage(
+    std::string_view title, std::string_view description, std::span<const SiteEntry* const> posts,
+    const LoomwrightSite& site, std::string_view basePath, std::int64_t page, const DateFormatter& dates,
+    const GeneratorInternal::GenerationContext& context) {
+    return makePage(title, description, posts, site, basePath, page, pageCountOf(posts.size(), site), dates,
+                    [&](const PageDocument& document) {
+                        return GeneratorInternal::document(document, site, context.document, std::string_view());
+                    });
 }
 
 std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int64_t page, std::int64_t pageCount) {

@@ -13,6 +13,7 @@
 #include "model/LoomwrightSite.h"
 #include "model/SiteEntry.h"
 #include "support/Date.h"
+#include "support/DateFormatting.h"
 
 namespace loomwright::GeneratorInternal {
 struct GenerationContext;
@@ -42,6 +43,20 @@ void writeCollectionPages(std::string_view title, std::string_view description,
                           std::string_view basePath, const std::filesystem::path& output,
                           std::int64_t& filesWritten, std::vector<std::string>& routes,
                           const GeneratorInternal::GenerationContext& context);
+
+// How many pages a collection of `postCount` posts has: at least one.
+std::int64_t collectionPageCount(std::size_t postCount, const LoomwrightSite& site);
+
+// One page of a collection as `writeCollectionPages` writes it for a build, unwritten, so a
+// build can make the pages of one collection on several threads.
+struct CollectionPage {
+    std::string path;  // its site path: "/archive/", "/archive/page/2/"
+    std::string html;
+};
+CollectionPage collectionPage(std::string_view title, std::string_view description,
+                              std::span<const SiteEntry* const> posts, const LoomwrightSite& site,
+                              std::string_view basePath, std::int64_t page, const DateFormatter& dates,
+                              const GeneratorInternal::GenerationContext& context);
 
 // The bar of previous and next links of a collection page, with site-rooted links; the
 // empty text when the collection has a single page.

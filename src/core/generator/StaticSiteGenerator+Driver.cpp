@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <span>
 #include <thread>
 #include <string_view>
@@ -30,6 +31,7 @@
 #include "support/StagingFolder.h"
 #include "support/AtomicFile.h"
 #include "support/Cancellation.h"
+#include "support/ParallelWork.h"
 #include "support/UnicodeText.h"
 
 namespace loomwright {
@@ -106,17 +108,24 @@ std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entrie
 }
 
 // The site's entries at the given positions with their plain text derived from the body,
-// each derived once however many lists it is in.
+// each derived once however many lists it is in. Deriving is left to the caller, a piece
+// at a time, so that it can share the pieces out among threads with other work.
 class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
-                    const std::vector<std::size_t>* listingPositions, unsigned threadCount)
-        : entries_(site.entries.size()) {
-        std::vector<std::size_t> positions = pagePositions;
-        if (listingPositions) positions.insert(positions.end(), listingPositions->begin(), listingPositions->end());
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        resolve(site, positions, threadCount);
+                    const std::vector<std::size_t>* listingPositions)
+        : site_(site), entries_(site.entries.size()), positions_(pagePositions) {
+        if (listingPositions) positions_.insert(positions_.end(), listingPositions->begin(), listingPositions->end());
+        std::sort(positions_.begin(), positions_.end());
+        positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
+    }
+
+    std::size_t count() const { return positions_.size(); }
+
+    // Derives the `index`-th entry's text: the one copy of each entry a build makes, which
+    // every list after this points to. Each index is written by one thread only.
+    void resolve(std::size_t index) {
+        entries_[positions_[index]] = SiteEntryText::resolvingPlainText(site_.entries[positions_[index]]);
     }
 
     std::vector<const SiteEntry*> at(const std::vector<std::size_t>& positions) const {
@@ -127,32 +136,9 @@ public:
     }
 
 private:
-    // Each entry's text is derived on its own, so the entries are shared out among threads;
-    // the first failure in site order is the one thrown.
-    void resolve(const LoomwrightSite& site, const std::vector<std::size_t>& positions, unsigned threadCount) {
-        std::vector<std::exception_ptr> errors(positions.size());
-        std::atomic<std::size_t> next{0};
-        const auto work = [&] {
-            for (std::size_t index = next++; index < positions.size(); index = next++) {
-                try {
-                    // The one copy of each entry a build makes: every list after this points here.
-                    entries_[positions[index]] = SiteEntryText::resolvingPlainText(site.entries[positions[index]]);
-                } catch (...) {
-                    errors[index] = std::current_exception();
-                }
-            }
-        };
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t helper = 1; helper < std::min<std::size_t>(threadCount, positions.size()); ++helper)
-                threads.emplace_back(work);
-            work();
-        }
-        for (const std::exception_ptr& error : errors)
-            if (error) std::rethrow_exception(error);
-    }
-
+    const LoomwrightSite& site_;
     std::vector<std::optional<SiteEntry>> entries_;
+    std::vector<std::size_t> positions_;
 };
 
 // For each identifier carried by the posts, the posts that carry it, in the posts' order
@@ -174,7 +160,8 @@ std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier
 // ---- Generation ----------------------------------------------------------------------
 
 // What one generation works with, made once: the staging folder being filled, the running
-// count, the warnings, and the per-site values every page needs.
+// count, and the per-site values every page needs. Its writers may be called from any
+// thread; progress is reported from the generating thread only.
 struct Generation {
     const LoomwrightSite& site;
     fs::path staging;
@@ -183,21 +170,28 @@ struct Generation {
     std::stop_token stop;
     const SiteBuildProgress* progress = nullptr;
     const GeneratorInternal::GenerationContext* context = nullptr;
+    // The project images with scaled copies, for the image tags of every page.
+    const StaticSiteGenerator::ImageCatalog* images = nullptr;
     unsigned threadCount = 1;
     std::int64_t filesWritten = 0;
-    std::vector<std::string> warnings;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
     }
 
-    // Writes one text file of the driver's own below the staging folder and counts it.
-    void write(std::string_view text, const fs::path& relativePath) {
+    // Writes one text file of the driver's own below the staging folder and adds one to
+    // `count`, the writing task's own count.
+    void write(std::string_view text, const fs::path& relativePath, std::int64_t& count) const {
         const fs::path target = staging / relativePath;
         requireWithinOutput(target, staging);
         StaticSiteGenerator::write(text, target);
-        ++filesWritten;
-        reportProgress();
+        ++count;
+    }
+
+    // Writes a page with its image tags finished, so no page is read back to finish them.
+    void writePage(std::string_view html, const fs::path& relativePath, std::int64_t& count) const {
+        if (!images) return write(html, relativePath, count);
+        write(StaticSiteGenerator::enhancingImages(html, *images, stop), relativePath, count);
     }
 };
 
@@ -216,160 +210,204 @@ std::string stylesheet(const LoomwrightSite& site) {
     return css;
 }
 
-void writeHomePages(Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
-                    const std::vector<const SiteEntry*>& listingPages) {
-    const LoomwrightSite& site = generation.site;
-    // Each entry's language worked out once, then the entries grouped by it.
-    std::unordered_map<std::string, std::pair<std::vector<const SiteEntry*>, std::vector<const SiteEntry*>>> byLanguage;
-    for (const SiteEntry* post : listingPosts) byLanguage[SiteLanguageSupport::languageCode(*post, site)].first.push_back(post);
-    for (const SiteEntry* page : listingPages) byLanguage[SiteLanguageSupport::languageCode(*page, site)].second.push_back(page);
-
-    const std::string defaultCode = SiteLanguageSupport::normalizedCode(site.locale);
-    const auto home = [&](const std::string& code) {
-        const auto found = byLanguage.find(code);
-        if (found == byLanguage.end()) return StaticSiteGenerator::indexPage(site, {}, {}, code, generation.now);
-        return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code, generation.now);
-    };
-    generation.write(home(defaultCode), "index.html");
-
-    for (const SiteLanguage& language : site.resolvedLanguages()) {
-        const std::string code = SiteLanguageSupport::normalizedCode(language.code);
-        if (code == defaultCode || !byLanguage.contains(code)) continue;
-        throwIfCancelled(generation.stop);
-        generation.write(home(code), fs::path(code) / "index.html");
-    }
+// The files that depend on no entry (the stylesheet, the project's images with their
+// scaled copies, the theme's files) written while the entries' plain text is derived, all
+// on the build's threads. Returns the image catalog; its warnings come first in the
+// report, then the theme's.
+StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generation, const fs::path& projectDirectory,
+                                                           const fs::path& output, ResolvedEntries& resolved,
+                                                           std::vector<std::string>& warnings) {
+    StaticSiteGenerator::ImageCatalog catalog;
+    std::vector<std::string> themeWarnings;
+    std::int64_t assetFiles = 0;
+    std::int64_t themeFiles = 0;
+    std::int64_t stylesheetFiles = 0;
+    constexpr std::size_t siteFileTasks = 3;
+    ParallelWork::forEachIndex(siteFileTasks + resolved.count(), generation.threadCount, generation.stop,
+                               [&](std::size_t index) {
+        switch (index) {
+            case 0:
+                // The images first: encoding scaled copies is the longest single piece.
+                catalog = StaticSiteGenerator::copyLocalAssets(projectDirectory, generation.staging, output,
+                                                               assetFiles, generation.stop);
+                return;
+            case 1:
+                themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
+                                                                     generation.stop);
+                return;
+            case 2:
+                return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
+            default: return resolved.resolve(index - siteFileTasks);
+        }
+    });
+    generation.filesWritten += stylesheetFiles + assetFiles + themeFiles;
+    warnings.insert(warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
+    warnings.insert(warnings.end(), themeWarnings.begin(), themeWarnings.end());
+    return catalog;
 }
 
-// One entry's page as rendered off the generating thread: the markup, or what went wrong.
-struct RenderedPage {
-    std::string html;
-    std::exception_ptr error;
+// One piece of the pages after the site files: a task, and the files it wrote, the
+// collection routes and the warnings it produced, kept apart so that they can be joined in
+// task order.
+struct PageTask {
+    std::function<void(PageTask&)> run;
+    std::int64_t files = 0;
+    std::vector<std::string> routes;
+    std::vector<std::string> warnings;
 };
 
-// Renders the pages of `entries` on up to `threadCount` threads, each page a pure function
-// of the site and the build's context, each thread with its own date formatter. A thread
-// stops taking pages once the build is cancelled; the pages it skipped stay empty, and the
-// caller's own check in entry order turns that into the cancellation.
-std::vector<RenderedPage> renderEntryPages(const Generation& generation, std::span<const SiteEntry* const> entries) {
-    std::vector<RenderedPage> pages(entries.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        const DateFormatter dates = generation.dates;
-        for (std::size_t index = next++; index < entries.size(); index = next++) {
-            if (generation.stop.stop_requested()) return;
-            try {
-                pages[index].html =
-                    StaticSiteGenerator::entryPage(*entries[index], generation.site, dates, *generation.context);
-            } catch (...) {
-                pages[index].error = std::current_exception();
-            }
+void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
+                  const std::vector<const SiteEntry*>& listingPosts, const std::vector<const SiteEntry*>& listingPages) {
+    tasks.push_back({.run = [&generation, &listingPosts, &listingPages](PageTask& task) {
+        const LoomwrightSite& site = generation.site;
+        // Each entry's language worked out once, then the entries grouped by it.
+        std::unordered_map<std::string, std::pair<std::vector<const SiteEntry*>, std::vector<const SiteEntry*>>>
+            byLanguage;
+        for (const SiteEntry* post : listingPosts)
+            byLanguage[SiteLanguageSupport::languageCode(*post, site)].first.push_back(post);
+        for (const SiteEntry* page : listingPages)
+            byLanguage[SiteLanguageSupport::languageCode(*page, site)].second.push_back(page);
+
+        const std::string defaultCode = SiteLanguageSupport::normalizedCode(site.locale);
+        const auto home = [&](const std::string& code) {
+            const auto found = byLanguage.find(code);
+            if (found == byLanguage.end()) return StaticSiteGenerator::indexPage(site, {}, {}, code, generation.now);
+            return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code,
+                                                  generation.now);
+        };
+        generation.writePage(home(defaultCode), "index.html", task.files);
+        for (const SiteLanguage& language : site.resolvedLanguages()) {
+            const std::string code = SiteLanguageSupport::normalizedCode(language.code);
+            if (code == defaultCode || !byLanguage.contains(code)) continue;
+            throwIfCancelled(generation.stop);
+            generation.writePage(home(code), fs::path(code) / "index.html", task.files);
         }
-    };
-    const unsigned helpers = std::min<std::size_t>(generation.threadCount, entries.size()) > 1
-                                 ? static_cast<unsigned>(std::min<std::size_t>(generation.threadCount, entries.size())) - 1
-                                 : 0;
-    std::vector<std::jthread> threads;
-    threads.reserve(helpers);
-    for (unsigned helper = 0; helper < helpers; ++helper) threads.emplace_back(work);
-    work();
-    return pages;
+    }});
 }
 
-// The pages are rendered a batch at a time in parallel and written in entry order on this
-// thread, so the count, the progress, the warnings and the first error are those of a
-// one-thread run while only one batch of pages is held in memory.
-void writeEntryPages(Generation& generation, const std::vector<const SiteEntry*>& pagePosts,
-                     const std::vector<const SiteEntry*>& pagePages) {
-    std::vector<const SiteEntry*> entries;
-    entries.reserve(pagePosts.size() + pagePages.size());
-    entries.insert(entries.end(), pagePosts.begin(), pagePosts.end());
-    entries.insert(entries.end(), pagePages.begin(), pagePages.end());
-
-    const std::size_t batchSize = std::max<std::size_t>(64, std::size_t(generation.threadCount) * 32);
-    for (std::size_t first = 0; first < entries.size(); first += batchSize) {
-        throwIfCancelled(generation.stop);
-        const std::span<const SiteEntry* const> batch(entries.data() + first,
-                                                      std::min(batchSize, entries.size() - first));
-        std::vector<RenderedPage> pages = renderEntryPages(generation, batch);
-        for (std::size_t index = 0; index < batch.size(); ++index) {
-            throwIfCancelled(generation.stop);
-            if (pages[index].error) std::rethrow_exception(pages[index].error);
-            const SiteEntry& entry = *batch[index];
-            const std::string route = StaticSiteGenerator::outputRoute(entry, generation.site);
-            generation.write(pages[index].html, fs::path(route) / "index.html");
-            std::string().swap(pages[index].html);
-            if (UnicodeText::trimmingWhiteSpace(entry.title).empty())
-                generation.warnings.push_back("An entry at /" + route + "/ has no title.");
-        }
+// Entry pages in small groups, each page a pure function of the site and the build's
+// context; each group formats dates with its own formatter.
+void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries) {
+    constexpr std::size_t groupSize = 16;
+    for (std::size_t first = 0; first < entries.size(); first += groupSize) {
+        const std::span<const SiteEntry* const> group(entries.data() + first, std::min(groupSize, entries.size() - first));
+        tasks.push_back({.run = [&generation, group](PageTask& task) {
+            const DateFormatter dates = generation.dates;
+            for (const SiteEntry* entry : group) {
+                throwIfCancelled(generation.stop);
+                const std::string route = StaticSiteGenerator::outputRoute(*entry, generation.site);
+                generation.writePage(StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
+                                     fs::path(route) / "index.html", task.files);
+                if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
+                    task.warnings.push_back("An entry at /" + route + "/ has no title.");
+            }
+        }});
     }
 }
 
-void writeCollection(Generation& generation, std::string_view title, std::string_view description,
-                     const std::vector<const SiteEntry*>& posts, const std::string& basePath,
-                     std::vector<std::string>& routes) {
+// The pages of one collection in groups of consecutive pages, so that the archive of a
+// large site is not one long task.
+void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::string title, std::string description,
+                   std::span<const SiteEntry* const> posts, std::string basePath) {
     requireWithinOutput(generation.staging / basePath / "index.html", generation.staging);
-    StaticSiteGenerator::writeCollectionPages(title, description, posts, generation.site, basePath,
-                                              generation.staging, generation.filesWritten, routes, *generation.context);
-    generation.reportProgress();
+    constexpr std::int64_t groupSize = 16;
+    const std::int64_t pageCount = StaticSiteGenerator::collectionPageCount(posts.size(), generation.site);
+    for (std::int64_t first = 1; first <= pageCount; first += groupSize) {
+        const std::int64_t last = std::min(pageCount, first + groupSize - 1);
+        tasks.push_back({.run = [&generation, title, description, posts, basePath, first, last](PageTask& task) {
+            const DateFormatter dates = generation.dates;
+            for (std::int64_t page = first; page <= last; ++page) {
+                throwIfCancelled(generation.stop);
+                StaticSiteGenerator::CollectionPage made = StaticSiteGenerator::collectionPage(
+                    title, description, posts, generation.site, basePath, page, dates, *generation.context);
+                // The site path without its leading "/" is the folder below the output folder.
+                generation.writePage(made.html, fs::path(made.path.substr(1)) / "index.html", task.files);
+                task.routes.push_back(std::move(made.path));
+            }
+        }});
+    }
 }
 
+// The identifier lists by which posts join collections, made once per build. They must
+// outlive the tasks that read them.
+struct CollectionCarriers {
+    std::unordered_map<std::string, std::vector<const SiteEntry*>> topics;
+    std::unordered_map<std::string, std::vector<const SiteEntry*>> tags;
+    std::unordered_map<std::string, std::vector<const SiteEntry*>> authors;
+};
+
 template <typename Item, typename Describe>
-void writeCollectionsOf(Generation& generation, const std::vector<Item>& items, std::string_view folder,
-                        const std::unordered_map<std::string, std::vector<const SiteEntry*>>& carriers,
-                        Describe describe, std::vector<std::string>& routes) {
+void addCollectionsOf(std::vector<PageTask>& tasks, Generation& generation, const std::vector<Item>& items,
+                      std::string_view folder, const std::unordered_map<std::string, std::vector<const SiteEntry*>>& carriers,
+                      Describe describe) {
     for (const Item& item : items) {
         const auto found = carriers.find(item.id);
         if (found == carriers.end()) continue;
-        throwIfCancelled(generation.stop);
         const auto [title, description] = describe(item);
-        writeCollection(generation, title, description, found->second, std::string(folder) + "/" + item.slug, routes);
+        addCollection(tasks, generation, std::string(title), std::string(description), found->second,
+                      std::string(folder) + "/" + item.slug);
     }
 }
 
-std::vector<std::string> writeCollections(Generation& generation, const std::vector<const SiteEntry*>& listingPosts) {
+void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
+                    CollectionCarriers& carriers) {
     const LoomwrightSite& site = generation.site;
-    std::vector<std::string> routes;
-    writeCollection(generation, site.themeText("latest"), site.description, listingPosts, "archive", routes);
+    addCollection(tasks, generation, site.themeText("latest"), site.description, listingPosts, "archive");
 
     const auto describeTag = [](const SiteTag& tag) { return std::pair<std::string_view, std::string_view>(tag.name, tag.description); };
-    const auto topicCarriers = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
+    carriers.topics = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
         return post.resolvedTopicIDs();
     });
-    writeCollectionsOf(generation, site.resolvedTopics(), "topic", topicCarriers, describeTag, routes);
+    addCollectionsOf(tasks, generation, site.resolvedTopics(), "topic", carriers.topics, describeTag);
 
     if (site.topics) {
-        const auto tagCarriers = postsByIdentifier(listingPosts, [](const SiteEntry& post) { return post.resolvedTagIDs(); });
-        writeCollectionsOf(generation, site.tags, "tag", tagCarriers, describeTag, routes);
+        carriers.tags = postsByIdentifier(listingPosts, [](const SiteEntry& post) { return post.resolvedTagIDs(); });
+        addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag);
     }
 
-    const auto authorCarriers = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
+    carriers.authors = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
         return post.authorIDs;
     });
     const auto describeAuthor = [](const SiteAuthor& author) {
         return std::pair<std::string_view, std::string_view>(author.name, author.bio);
     };
-    writeCollectionsOf(generation, site.authors, "author", authorCarriers, describeAuthor, routes);
-    return routes;
+    addCollectionsOf(tasks, generation, site.authors, "author", carriers.authors, describeAuthor);
 }
 
-void writeDiscoveryFiles(Generation& generation, const std::vector<const SiteEntry*>& indexEntries,
-                         const std::vector<const SiteEntry*>& listingPosts, std::vector<std::string> collectionRoutes) {
+// The files for search engines, feed readers and the host, each its own task; the sitemap
+// waits for the collection routes (see writeSitemap).
+void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
+                       const std::vector<const SiteEntry*>& indexEntries, const std::vector<const SiteEntry*>& listingPosts) {
     const LoomwrightSite& site = generation.site;
-    const std::string searchIndexText = StaticSiteGenerator::searchIndex(indexEntries, site);
-    generation.write(StaticSiteGenerator::searchPageWithIndex(site, searchIndexText, generation.now), "search/index.html");
-    generation.write(searchIndexText, "search-index.json");
-    collectionRoutes.push_back("/search/");
-    generation.write(StaticSiteGenerator::sitemap(site, indexEntries, collectionRoutes), "sitemap.xml");
-    generation.write(StaticSiteGenerator::feed(site, listingPosts), "rss.xml");
-    generation.write(StaticSiteGenerator::robotsFile(site), "robots.txt");
+    const auto add = [&](auto run) { tasks.push_back({.run = run}); };
+    add([&generation, &indexEntries](PageTask& task) {
+        const std::string searchIndexText = StaticSiteGenerator::searchIndex(indexEntries, generation.site);
+        generation.writePage(StaticSiteGenerator::searchPageWithIndex(generation.site, searchIndexText, generation.now),
+                             "search/index.html", task.files);
+        generation.write(searchIndexText, "search-index.json", task.files);
+    });
+    add([&generation, &listingPosts](PageTask& task) {
+        generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), "rss.xml", task.files);
+    });
+    add([&generation](PageTask& task) {
+        generation.write(StaticSiteGenerator::robotsFile(generation.site), "robots.txt", task.files);
+    });
     if (!site.discovery || site.discovery->generatesLLMSText) {
-        generation.write(StaticSiteGenerator::llmsText(site, indexEntries), "llms.txt");
-        if (site.discovery && site.discovery->generatesLLMSFullText)
-            generation.write(StaticSiteGenerator::llmsFullText(site, indexEntries), "llms-full.txt");
+        add([&generation, &indexEntries](PageTask& task) {
+            generation.write(StaticSiteGenerator::llmsText(generation.site, indexEntries), "llms.txt", task.files);
+        });
+        if (site.discovery && site.discovery->generatesLLMSFullText) {
+            add([&generation, &indexEntries](PageTask& task) {
+                generation.write(StaticSiteGenerator::llmsFullText(generation.site, indexEntries), "llms-full.txt",
+                                 task.files);
+            });
+        }
     }
-    generation.write(StaticSiteGenerator::headersText(), "_headers");
-    const std::string redirects = StaticSiteGenerator::redirectsText(site);
-    if (!redirects.empty()) generation.write(redirects, "_redirects");
+    add([&generation](PageTask& task) {
+        generation.write(StaticSiteGenerator::headersText(), "_headers", task.files);
+        const std::string redirects = StaticSiteGenerator::redirectsText(generation.site);
+        if (!redirects.empty()) generation.write(redirects, "_redirects", task.files);
+    });
 }
 
 // The problems that keep entries from being written where they belong: the route check,
@@ -390,7 +428,8 @@ std::vector<const SiteEntry*> entriesAt(const LoomwrightSite& site, const std::v
 // place. `pagePositions` are the site's entries that get a page; `listingPositions` those
 // that feed the home pages, collections, search, sitemap, feed and llms files (the page
 // entries when absent). Entries are named by position so that an entry in both lists has
-// its plain text derived once.
+// its plain text derived once. Every file is written once, on the build's threads; what a
+// file holds never depends on which thread wrote it or when.
 SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
                          const std::optional<std::vector<std::size_t>>& listingPositions,
                          const fs::path& projectDirectory, std::string_view outputDirectoryName, Date now,
@@ -398,62 +437,82 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     throwIfCancelled(stop);
     validateRoutes(site, entriesAt(site, pagePositions));
 
-    const ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr, threadCount);
-    const std::vector<const SiteEntry*> pageEntries = resolved.at(pagePositions);
-    const std::vector<const SiteEntry*> listingEntries = listingPositions ? resolved.at(*listingPositions) : pageEntries;
-
     const fs::path output = projectDirectory / outputDirectoryName;
     StagingFolder staging(output, stagingPath(output));
-    const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(site, now);
     Generation generation{.site = site,
                           .staging = staging.path(),
                           .now = now,
                           .dates = StaticSiteGenerator::displayDateFormatter(site),
                           .stop = stop,
                           .progress = progress,
-                          .context = &context,
                           .threadCount = threadCount};
-
-    generation.write(stylesheet(site), fs::path("assets") / "site.css");
+    std::vector<std::string> warnings;
+    ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr);
     const StaticSiteGenerator::ImageCatalog catalog =
-        StaticSiteGenerator::copyLocalAssets(projectDirectory, staging.path(), output, generation.filesWritten, stop);
-    generation.warnings.insert(generation.warnings.end(), catalog.warnings.begin(), catalog.warnings.end());
+        writeSiteFilesAndResolve(generation, projectDirectory, output, resolved, warnings);
     generation.reportProgress();
-    throwIfCancelled(stop);
-    const std::vector<std::string> themeWarnings =
-        StaticSiteGenerator::copyThemeAssets(site, staging.path(), generation.filesWritten, stop);
-    generation.warnings.insert(generation.warnings.end(), themeWarnings.begin(), themeWarnings.end());
-    generation.reportProgress();
+
+    const std::vector<const SiteEntry*> pageEntries = resolved.at(pagePositions);
+    const std::vector<const SiteEntry*> listingEntries = listingPositions ? resolved.at(*listingPositions) : pageEntries;
+    const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(site, now);
+    generation.context = &context;
+    generation.images = &catalog;
 
     std::vector<const SiteEntry*> pagePosts = ofKind(pageEntries, SiteEntryKind::post);
     sortNewestFirst(pagePosts);
+    std::vector<const SiteEntry*> entryPages = std::move(pagePosts);
     const std::vector<const SiteEntry*> pagePages = ofKind(pageEntries, SiteEntryKind::page);
+    entryPages.insert(entryPages.end(), pagePages.begin(), pagePages.end());
     std::vector<const SiteEntry*> listingPosts = ofKind(listingEntries, SiteEntryKind::post);
     sortNewestFirst(listingPosts);
     const std::vector<const SiteEntry*> listingPages = ofKind(listingEntries, SiteEntryKind::page);
-
-    writeHomePages(generation, listingPosts, listingPages);
-    writeEntryPages(generation, pagePosts, pagePages);
-    std::vector<std::string> collectionRoutes = writeCollections(generation, listingPosts);
-    throwIfCancelled(stop);
-    generation.write(StaticSiteGenerator::notFoundPage(site, now), "404.html");
-
     std::vector<const SiteEntry*> indexEntries;
     indexEntries.reserve(listingEntries.size());
     for (const SiteEntry* entry : listingEntries)
         if (entry->isIndexable()) indexEntries.push_back(entry);
-    writeDiscoveryFiles(generation, indexEntries, listingPosts, std::move(collectionRoutes));
 
+    // In the order of a one-thread run, so that its first error is the one thrown.
+    std::vector<PageTask> tasks;
+    CollectionCarriers carriers;
+    addHomePages(tasks, generation, listingPosts, listingPages);
+    addEntryPages(tasks, generation, entryPages);
+    const std::size_t firstCollectionTask = tasks.size();
+    addCollections(tasks, generation, listingPosts, carriers);
+    const std::size_t collectionTaskEnd = tasks.size();
+    tasks.push_back({.run = [&](PageTask& task) {
+        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), "404.html", task.files);
+    }});
+    addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
+    ParallelWork::forEachIndex(
+        tasks.size(), threadCount, stop, [&](std::size_t index) { tasks[index].run(tasks[index]); },
+        [&](std::size_t index) {
+            generation.filesWritten += tasks[index].files;
+            generation.reportProgress();
+        });
+
+    std::vector<std::string> collectionRoutes;
+    for (std::size_t index = firstCollectionTask; index < collectionTaskEnd; ++index)
+        collectionRoutes.insert(collectionRoutes.end(), tasks[index].routes.begin(), tasks[index].routes.end());
+    collectionRoutes.push_back("/search/");
+    generation.write(StaticSiteGenerator::sitemap(site, indexEntries, collectionRoutes), "sitemap.xml",
+                     generation.filesWritten);
+    for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
+
+    // Generated pages had their image tags finished as they were written; only HTML files
+    // copied from the project or the theme are left, and those lie below "assets".
     throwIfCancelled(stop);
-    StaticSiteGenerator::enhanceGeneratedImages(staging.path(), catalog, stop, threadCount);
+    if (fs::is_directory(staging.path() / "assets"))
+        StaticSiteGenerator::enhanceGeneratedImages(staging.path() / "assets", catalog, stop, threadCount);
+    generation.reportProgress();
     throwIfCancelled(stop);
     staging.commit();
 
     return SiteBuildReport{.outputDirectory = output,
                            .filesWritten = generation.filesWritten,
                            .publishedEntries = static_cast<std::int64_t>(listingEntries.size()),
-                           .warnings = std::move(generation.warnings)};
+                           .warnings = std::move(warnings)};
 }
+
 
 std::vector<std::size_t> positionsWhere(const LoomwrightSite& site, const auto& predicate) {
     std::vector<std::size_t> positions;
@@ -463,7 +522,7 @@ std::vector<std::size_t> positionsWhere(const LoomwrightSite& site, const auto& 
 }
 
 unsigned allThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return ParallelWork::allThreads();
 }
 
 bool isShown(const SiteEntry& entry) {
