@@ -381,7 +381,8 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     const LoomwrightSite& site = generation.site;
     const auto add = [&](auto run) { tasks.push_back({.run = run}); };
     add([&generation, &indexEntries](PageTask& task) {
-        const std::string searchIndexText = StaticSiteGenerator::searchIndex(indexEntries, generation.site);
+        const std::string searchIndexText =
+            StaticSiteGenerator::searchIndex(indexEntries, generation.site, generation.threadCount);
         generation.writePage(StaticSiteGenerator::searchPageWithIndex(generation.site, searchIndexText, generation.now),
                              "search/index.html", task.files);
         generation.write(searchIndexText, "search-index.json", task.files);
@@ -474,6 +475,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     // In the order of a one-thread run, so that its first error is the one thrown.
     std::vector<PageTask> tasks;
     CollectionCarriers carriers;
+    addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     addHomePages(tasks, generation, listingPosts, listingPages);
     addEntryPages(tasks, generation, entryPages);
     const std::size_t firstCollectionTask = tasks.size();
@@ -482,7 +484,6 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     tasks.push_back({.run = [&](PageTask& task) {
         generation.writePage(StaticSiteGenerator::notFoundPage(site, now), "404.html", task.files);
     }});
-    addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     ParallelWork::forEachIndex(
         tasks.size(), threadCount, stop, [&](std::size_t index) { tasks[index].run(tasks[index]); },
         [&](std::size_t index) {

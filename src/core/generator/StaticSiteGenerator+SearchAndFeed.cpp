@@ -14,6 +14,7 @@
 #include "support/DateFormatting.h"
 #include "support/ISO8601.h"
 #include "support/JSONWriter.h"
+#include "support/ParallelWork.h"
 #include "support/UnicodeText.h"
 
 namespace loomwright {
@@ -246,6 +247,34 @@ std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> e
 }
 
 template std::string StaticSiteGenerator::searchIndex<>(std::span<const SiteEntry* const>, const LoomwrightSite&);
+
+std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site,
+                                             unsigned threadCount) {
+    constexpr std::size_t recordsPerPiece = 256;
+    if (threadCount <= 1 || entries.size() <= recordsPerPiece) return searchIndex(entries, site);
+    // Each piece is written as an array of its own; the pieces' records, without their
+    // brackets, are what one writer would have put between its brackets, joined by ",\n".
+    const std::size_t pieceCount = (entries.size() + recordsPerPiece - 1) / recordsPerPiece;
+    std::vector<std::string> pieces(pieceCount);
+    ParallelWork::forEachIndex(pieceCount, threadCount, {}, [&](std::size_t index) {
+        const std::size_t first = index * recordsPerPiece;
+        pieces[index] = searchIndex(entries.subspan(first, std::min(recordsPerPiece, entries.size() - first)), site);
+    });
+    constexpr std::string_view opening = "[\n";
+    constexpr std::string_view closing = "\n]";
+    std::size_t size = opening.size() + closing.size();
+    for (const std::string& piece : pieces) size += piece.size() + 2;
+    std::string text;
+    text.reserve(size);
+    text.append(opening);
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::string_view piece = pieces[index];
+        if (index > 0) text.append(",\n");
+        text.append(piece.substr(opening.size(), piece.size() - opening.size() - closing.size()));
+    }
+    text.append(closing);
+    return text;
+}
 
 std::string StaticSiteGenerator::feed(const LoomwrightSite& site, const std::vector<SiteEntry>& posts) {
     return feed(site, GeneratorInternal::pointersTo(posts));

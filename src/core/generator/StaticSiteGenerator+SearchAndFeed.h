@@ -41,6 +41,8 @@ std::vector<SearchRecord> searchRecords(std::span<const SiteEntry* const> entrie
 std::string searchIndex(const std::vector<SiteEntry>& entries, const LoomwrightSite& site);
 template <typename = void>
 std::string searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site);
+// The same text made on up to `threadCount` threads, a few hundred records to a piece.
+std::string searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, unsigned threadCount);
 
 // The text of "rss.xml": an RSS 2.0 channel with the first 30 of `posts`, in the order
 // given. Characters that XML 1.0 does not allow are left out of every value, so an

@@ -1,5 +1,7 @@
 #include "generator/StaticSiteGenerator+SearchAndFeed.h"
 
+#include "generator/GeneratorInternal.h"
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -226,6 +228,20 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchIndexIsPrettyJSONWithSortedKey
     }
     EXPECT_EQ(parsed[1]["url"], "/second/");
     EXPECT_EQ(parsed[1]["excerpt"], "Text of second");
+}
+
+TEST(StaticSiteGeneratorSearchAndFeedTests, SearchIndexMadeInPiecesOnManyThreadsIsTheSameText) {
+    const LoomwrightSite site = plainSite();
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{256}, std::size_t{257}, std::size_t{700}}) {
+        SCOPED_TRACE(count);
+        std::vector<SiteEntry> entries;
+        for (std::size_t index = 0; index < count; ++index) {
+            entries.push_back(post("post-" + std::to_string(index)));
+            entries.back().authorIDs = {index % 2 == 0 ? "a1" : "a2"};
+        }
+        const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
+        EXPECT_EQ(searchIndex(pointers, site, 8), searchIndex(entries, site));
+    }
 }
 
 // ---- Feed ------------------------------------------------------------------------------------
