@@ -2,8 +2,12 @@
 // of 1,000 and 10,000 entries.
 //   build/cold       a full build into an empty output folder (the first build of a project)
 //   build/unchanged  the same build again with the previous "Build" in place, as after a
-//                    save that changed nothing: images must be reused, not encoded again;
-//                    reencodedImages counts the scaled copies whose file is new
+//                    save that changed nothing, by a caller that keeps a SiteBuildCache as a
+//                    project window does: images must be reused, not encoded again;
+//                    reencodedImages counts the scaled copies whose file is new, and
+//                    ofCold is the time over the cold build's
+//   build/rebuild    the same without a cache, as the first build after the program starts
+//                    on a project that already has a "Build"
 //   previewEntry     refreshing one entry's page inside an existing preview, the step that
 //                    runs after every edit, reported as the median of its repetitions
 // The cold 10,000-entry row carries scaleTo1000, its time over the 1,000-entry one: near
@@ -31,10 +35,12 @@
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
 #include "content/SitePublishing.h"
+#include "generator/SiteBuildCache.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "generator/StaticSiteGenerator+OutputFiles.h"
 #include "project/ProjectStore.h"
 #include "support/ISO8601.h"
+#include "support/ParallelWork.h"
 
 namespace {
 
@@ -144,17 +150,27 @@ int changedFiles(const std::map<std::string, std::filesystem::file_time_type>& b
     return changed;
 }
 
-void unchangedBuild(benchmark::State& state, const Corpus& corpus) {
+enum class Memory { cache, none };
+
+void unchangedBuild(benchmark::State& state, const Corpus& corpus, Memory memory, const ColdBuildSeconds& coldSeconds) {
     const std::filesystem::path output = corpus.folder / buildFolderName;
-    if (!std::filesystem::exists(output / "index.html")) StaticSiteGenerator::build(corpus.site, corpus.folder, moment());
+    SiteBuildCache cache;
+    const auto buildOnce = [&] {
+        if (memory == Memory::none) return StaticSiteGenerator::build(corpus.site, corpus.folder, moment());
+        return StaticSiteGenerator::build(corpus.site, corpus.folder, moment(), {}, {}, ParallelWork::allThreads(), cache);
+    };
+    // The build before the measured ones: the one whose output is found in place.
+    buildOnce();
     StaticSiteGenerator::SiteBuildReport report;
     int reencoded = 0;
     std::size_t scaledCopies = 0;
+    std::vector<double> seconds;
     for (auto _ : state) {
         const auto before = scaledCopyTimes(output);
         const auto start = std::chrono::steady_clock::now();
-        report = StaticSiteGenerator::build(corpus.site, corpus.folder, moment());
-        state.SetIterationTime(secondsSince(start));
+        report = buildOnce();
+        seconds.push_back(secondsSince(start));
+        state.SetIterationTime(seconds.back());
         const auto after = scaledCopyTimes(output);
         reencoded += changedFiles(before, after);
         scaledCopies = after.size();
@@ -162,6 +178,8 @@ void unchangedBuild(benchmark::State& state, const Corpus& corpus) {
     reportBuild(state, report);
     state.counters["scaledCopies"] = static_cast<double>(scaledCopies);
     state.counters["reencodedImages"] = benchmark::Counter(reencoded, benchmark::Counter::kAvgIterations);
+    if (const auto cold = coldSeconds.find(corpus.entries); cold != coldSeconds.end())
+        state.counters["ofCold"] = median(seconds) / median(cold->second);
 }
 
 void previewOneEntry(benchmark::State& state, const Corpus& corpus) {
@@ -185,7 +203,16 @@ void registerBenchmarks(const std::vector<std::unique_ptr<Corpus>>& corpora, Col
             ->UseManualTime()
             ->Iterations(3);
         benchmark::RegisterBenchmark(("Build/unchanged/" + size).c_str(),
-                                     [&corpus = *corpus](benchmark::State& state) { unchangedBuild(state, corpus); })
+                                     [&corpus = *corpus, &coldSeconds](benchmark::State& state) {
+                                         unchangedBuild(state, corpus, Memory::cache, coldSeconds);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("Build/rebuild/" + size).c_str(),
+                                     [&corpus = *corpus, &coldSeconds](benchmark::State& state) {
+                                         unchangedBuild(state, corpus, Memory::none, coldSeconds);
+                                     })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(2);

@@ -23,6 +23,7 @@
 #include "generator/StaticSiteGenerator+HostingFiles.h"
 #include "generator/StaticSiteGenerator+Images.h"
 #include "generator/StaticSiteGenerator+OutputFiles.h"
+#include "generator/SiteBuildCache.h"
 #include "generator/StaticSiteGenerator+Routes.h"
 #include "generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "generator/StaticSiteGenerator+Sitemap.h"
@@ -30,6 +31,7 @@
 #include "project/ProjectStore.h"
 #include "support/StagingFolder.h"
 #include "support/AtomicFile.h"
+#include "support/DateFormatting.h"
 #include "support/Cancellation.h"
 #include "support/ParallelWork.h"
 #include "support/UnicodeText.h"
@@ -472,7 +474,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     for (const SiteEntry* entry : listingEntries)
         if (entry->isIndexable()) indexEntries.push_back(entry);
 
-    // In the order of a one-thread run, so that its first error is the one thrown.
+    // The search files first, the longest single task, then the pages in a one-thread
+    // run's order; whatever the timing, the error of the first failing task is thrown.
     std::vector<PageTask> tasks;
     CollectionCarriers carriers;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
@@ -622,6 +625,24 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
     const auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
     return generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName, at,
                     std::move(stop), &progress, std::max(1u, threadCount));
+}
+
+SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,
+                                           const SiteBuildProgress& progress, std::stop_token stop,
+                                           unsigned threadCount, SiteBuildCache& cache) {
+    throwIfCancelled(stop);
+    auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
+    // The build's moment reaches the pages only through the footer's year.
+    const int footerYear = gregorianYear(at, site.timezone);
+    if (auto report = cache.reusableReport(site, projectDirectory, positions, footerYear)) {
+        if (progress) progress(report->filesWritten);
+        return std::move(*report);
+    }
+    cache.forget();
+    SiteBuildReport report = generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName,
+                                      at, std::move(stop), &progress, std::max(1u, threadCount));
+    cache.remember(site, projectDirectory, std::move(positions), footerYear, report);
+    return report;
 }
 
 fs::path StaticSiteGenerator::preview(const LoomwrightSite& site, const fs::path& projectDirectory,

@@ -18,6 +18,10 @@
 // the output folder and swaps it into place in one step, so an output folder is always
 // either absent or the complete result of one run; a failed or cancelled run leaves it
 // exactly as it was.
+namespace loomwright {
+class SiteBuildCache;
+}
+
 namespace loomwright::StaticSiteGenerator {
 
 // What a build or whole-site preview produced.
@@ -71,6 +75,13 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 // whatever the count.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
                       const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount);
+
+// The same, and when `cache` holds the last build of this very site into an untouched
+// "Build" (see SiteBuildCache), returns that build's report at once without writing
+// anything; otherwise builds and remembers the new build in `cache`.
+SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
+                      const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
+                      SiteBuildCache& cache);
 
 // Generates every entry whose visibility is "public", drafts and scheduled ones included,
 // into ".Preview"; only the entries public now appear in the lists. Returns the folder.
