@@ -186,7 +186,7 @@ struct Generation {
     void write(std::string_view text, const fs::path& relativePath, std::int64_t& count) const {
         const fs::path target = staging / relativePath;
         requireWithinOutput(target, staging);
-        StaticSiteGenerator::write(text, target);
+        StaticSiteGenerator::writeUnpublished(text, target);
         ++count;
     }
 

@@ -266,6 +266,18 @@ void StaticSiteGenerator::write(std::string_view text, const std::filesystem::pa
     writeReplacing(to, text);
 }
 
+void StaticSiteGenerator::writeUnpublished(std::string_view text, const std::filesystem::path& to) {
+    // Most pages have a folder of their own whose parent exists: one mkdir, no lookups.
+    const std::filesystem::path folder = to.parent_path();
+    if (!folder.empty() && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) createFolders(folder);
+    Descriptor output(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (output.get() < 0) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
+    if (const int error = writeAll(output.get(), text)) {
+        throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
+    }
+    if (const int error = output.close()) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
+}
+
 bool StaticSiteGenerator::matchingFileMetadata(const std::filesystem::path& source,
                                                const std::filesystem::path& candidate) noexcept {
     struct stat sourceStatus {};

@@ -67,6 +67,12 @@ void requireInside(const std::filesystem::path& folder, const std::filesystem::p
 // swap of its staging folder. Counts nothing; callers count. Throws FileSystemError.
 void write(std::string_view text, const std::filesystem::path& to);
 
+// Writes a generated text file into a folder that nothing reads before it is complete (a
+// staging folder): the missing parent folders are created and the bytes go straight to
+// the file, replacing one of the same name, without the scratch file and rename of `write`.
+// A link at the file's place is refused. Counts nothing. Throws FileSystemError.
+void writeUnpublished(std::string_view text, const std::filesystem::path& to);
+
 // Whether `candidate` is a plain file (not a link) with the size of `source` and a
 // modification time less than a millisecond apart from it: how an earlier copy is
 // recognised as still current without reading either file. Never throws.

@@ -143,6 +143,23 @@ TEST(StaticSiteGeneratorOutputFilesTest, WriteCreatesFoldersAndReplacesAtomicall
     EXPECT_THROW(StaticSiteGenerator::write("x", folder / "blocker/index.html"), FileSystemError);
 }
 
+TEST(StaticSiteGeneratorOutputFilesTest, WriteUnpublishedCreatesFoldersReplacesAndRefusesLinks) {
+    TemporaryFolder folder;
+    const fs::path page = folder / "posts/hello/index.html";
+    StaticSiteGenerator::writeUnpublished("<p>first, and longer</p>", page);
+    StaticSiteGenerator::writeUnpublished("<p>second</p>", page);
+    EXPECT_EQ(readFile(page), "<p>second</p>");
+    StaticSiteGenerator::writeUnpublished("top", folder / "index.html");
+    EXPECT_EQ(readFile(folder / "index.html"), "top");
+
+    writeFile(folder / "blocker", "a file where a folder should be");
+    EXPECT_THROW(StaticSiteGenerator::writeUnpublished("x", folder / "blocker/index.html"), FileSystemError);
+    writeFile(folder / "elsewhere.txt", "kept");
+    fs::create_symlink(folder / "elsewhere.txt", folder / "link.html");
+    EXPECT_THROW(StaticSiteGenerator::writeUnpublished("x", folder / "link.html"), FileSystemError);
+    EXPECT_EQ(readFile(folder / "elsewhere.txt"), "kept");
+}
+
 TEST(StaticSiteGeneratorOutputFilesTest, MatchingFileMetadataComparesSizeAndTime) {
     TemporaryFolder folder;
     const fs::path source = folder / "source.jpg";
