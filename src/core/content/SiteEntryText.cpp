@@ -23,7 +23,7 @@ std::string SiteEntryText::textContent(std::string_view html) {
 }
 
 std::string SiteEntryText::resolvedPlainText(const SiteEntry& entry) {
-    if (entry.markdown) return textContent(MarkdownRenderer::html(*entry.markdown));
+    if (entry.markdown) return std::string(trimmingWhiteSpace(MarkdownRenderer::text(*entry.markdown)));
     if (!entry.html.empty()) return textContent(entry.html);
     return entry.plainText;
 }

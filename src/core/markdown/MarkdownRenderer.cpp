@@ -16,6 +16,8 @@
 #include <cmark-gfm.h>
 
 #include "markdown/MathMarkup.h"
+#include "support/HTMLDocument.h"
+#include "support/ReadableText.h"
 
 namespace loomwright {
 
@@ -87,22 +89,124 @@ struct TextDeleter {
     void operator()(char* text) const noexcept { cmark_get_default_mem_allocator()->free(text); }
 };
 
-std::string converted(std::string_view markdown) {
-    const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(converterOptions));
+using Document = std::unique_ptr<cmark_node, NodeDeleter>;
+
+struct ParsedMarkdown {
+    std::unique_ptr<cmark_parser, ParserDeleter> parser;
+    Document document;
+};
+
+ParsedMarkdown parsed(std::string_view markdown) {
+    ParsedMarkdown result{.parser = std::unique_ptr<cmark_parser, ParserDeleter>(cmark_parser_new(converterOptions))};
+    cmark_parser* parser = result.parser.get();
     for (cmark_syntax_extension* extension : extensions()) {
-        if (extension != nullptr) cmark_parser_attach_syntax_extension(parser.get(), extension);
+        if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
-    cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
-    std::unique_ptr<cmark_node, NodeDeleter> document;
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
     if (unmarkingIsReplaced()) {
-        document.reset(cmark_parser_finish(parser.get()));
+        result.document.reset(cmark_parser_finish(parser));
     } else {
         const std::lock_guard lock(inlineParsing());
-        document.reset(cmark_parser_finish(parser.get()));
+        result.document.reset(cmark_parser_finish(parser));
     }
-    const std::unique_ptr<char, TextDeleter> html(
-        cmark_render_html(document.get(), converterOptions, cmark_parser_get_syntax_extensions(parser.get())));
+    return result;
+}
+
+std::string renderedHTML(const ParsedMarkdown& markdown) {
+    const std::unique_ptr<char, TextDeleter> html(cmark_render_html(
+        markdown.document.get(), converterOptions, cmark_parser_get_syntax_extensions(markdown.parser.get())));
     return html ? std::string(html.get()) : std::string();
+}
+
+std::string converted(std::string_view markdown) {
+    return renderedHTML(parsed(markdown));
+}
+
+struct IteratorDeleter {
+    void operator()(cmark_iter* iterator) const noexcept { cmark_iter_free(iterator); }
+};
+
+// Whether the text holds a code point that the HTML parser reads as U+FFFD (C0 and C1
+// controls other than the white space ones, noncharacters), so that the text read from the
+// parsed Markdown would differ from what the parser reads. Malformed sequences do not
+// count: the Markdown parser has already put U+FFFD in their place.
+bool holdsCodePointsTheHTMLParserReplaces(std::string_view text) {
+    for (std::size_t index = 0; index < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte < 0x80) {
+            if ((byte >= 0x01 && byte <= 0x08) || byte == 0x0B || (byte >= 0x0E && byte <= 0x1F) || byte == 0x7F)
+                return true;
+            ++index;
+            continue;
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        if (length == 1 || index + length > text.size()) {
+            ++index;
+            continue;
+        }
+        char32_t codePoint = byte & (0xFF >> (length + 1));
+        for (std::size_t offset = 1; offset < length; ++offset)
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[index + offset]) & 0x3F);
+        if ((codePoint >= 0x80 && codePoint <= 0x9F) || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) ||
+            (codePoint & 0xFFFE) == 0xFFFE)
+            return true;
+        index += length;
+    }
+    return false;
+}
+
+std::string_view literalOf(cmark_node* node) {
+    const char* literal = cmark_node_get_literal(node);
+    return literal ? std::string_view(literal) : std::string_view();
+}
+
+// The text a reader sees in the document's HTML, read from the document itself: the same
+// text, piece for piece, as the HTML parser finds in the rendered markup, since every block
+// the renderer writes is an element that stands apart (p, h1-h6, blockquote, ul, ol, li,
+// pre, hr, table and its parts) and every inline one (em, strong, del, code, a) is not. An
+// image's description goes into its alt attribute, which is no text. Raw HTML can mean
+// anything, so a document holding some gives none here.
+std::optional<std::string> readableText(cmark_node* document, std::size_t expectedSize) {
+    ReadableText text(expectedSize);
+    const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document));
+    for (cmark_event_type event; (event = cmark_iter_next(iterator.get())) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark_iter_get_node(iterator.get());
+        const cmark_node_type type = cmark_node_get_type(node);
+        const bool entering = event == CMARK_EVENT_ENTER;
+        switch (type) {
+            case CMARK_NODE_HTML_BLOCK:
+            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_CUSTOM_BLOCK:
+            case CMARK_NODE_CUSTOM_INLINE:
+            case CMARK_NODE_FOOTNOTE_DEFINITION:
+            case CMARK_NODE_FOOTNOTE_REFERENCE:
+                return std::nullopt;
+            case CMARK_NODE_TEXT:
+            case CMARK_NODE_CODE:
+                text.append(literalOf(node));
+                continue;
+            case CMARK_NODE_CODE_BLOCK:
+                text.separate();
+                text.append(literalOf(node));
+                text.separate();
+                continue;
+            case CMARK_NODE_SOFTBREAK:
+                text.append("\n");
+                continue;
+            case CMARK_NODE_LINEBREAK:
+                text.separate();
+                continue;
+            case CMARK_NODE_IMAGE:
+                if (entering) cmark_iter_reset(iterator.get(), node, CMARK_EVENT_EXIT);
+                continue;
+            default:
+                break;
+        }
+        // Every other block, the document and the tables' parts included, stands apart;
+        // other inline nodes only hold text.
+        if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) text.separate();
+    }
+    return text.take();
 }
 
 // ---- Putting the mathematics back -----------------------------------------------------------
@@ -238,6 +342,15 @@ std::string restoringExpressions(std::string_view html, const std::vector<MathMa
 }
 
 }  // namespace
+
+std::string MarkdownRenderer::text(std::string_view markdown) {
+    if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
+        const ParsedMarkdown document = parsed(markdown);
+        if (auto text = readableText(document.document.get(), markdown.size())) return std::move(*text);
+        return HTMLDocument::parseFragment(renderedHTML(document)).textContent();
+    }
+    return HTMLDocument::parseFragment(html(markdown)).textContent();
+}
 
 std::string MarkdownRenderer::html(std::string_view markdown) {
     if (!MathMarkup::mayHoldExpressions(markdown)) return converted(markdown);

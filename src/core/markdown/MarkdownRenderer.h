@@ -16,4 +16,9 @@ namespace loomwright::MarkdownRenderer {
 // text alone.
 std::string html(std::string_view markdown);
 
+// The text a reader sees in `html(markdown)`, exactly as HTMLNode::textContent reads it
+// from that markup, but taken from the parsed Markdown where it holds no raw HTML and no
+// mathematics, which saves rendering and parsing the HTML. Never fails.
+std::string text(std::string_view markdown);
+
 }  // namespace loomwright::MarkdownRenderer

@@ -9,6 +9,7 @@
 #include <gumbo.h>
 
 #include "support/HTMLSelector.h"
+#include "support/ReadableText.h"
 
 namespace loomwright {
 
@@ -228,88 +229,6 @@ bool holdsNoText(const GumboNode* node) {
     }
 }
 
-// The bytes of white space that start at `index`: ASCII white space or U+00A0, else 0.
-std::size_t collapsibleWhiteSpaceAt(std::string_view text, std::size_t index) {
-    if (isASCIIWhiteSpace(text[index])) return 1;
-    const bool isNoBreakSpace = text[index] == '\xC2' && index + 1 < text.size() && text[index + 1] == '\xA0';
-    return isNoBreakSpace ? 2 : 0;
-}
-
-// Builds normalised text in one string: runs of white space and element boundaries leave a
-// pending space that is written only between two pieces of text.
-class TextCollector {
-public:
-    explicit TextCollector(std::size_t expectedSize) { text_.reserve(expectedSize); }
-
-    void append(std::string_view data) {
-        std::size_t index = 0;
-        while (index < data.size()) {
-            if (const std::size_t length = collapsibleWhiteSpaceAt(data, index); length > 0) {
-                pendingSpace_ = true;
-                index += length;
-                continue;
-            }
-            const std::size_t start = index;
-            while (index < data.size() && collapsibleWhiteSpaceAt(data, index) == 0) ++index;
-            if (pendingSpace_ && !text_.empty()) text_ += ' ';
-            pendingSpace_ = false;
-            text_.append(data.substr(start, index - start));
-        }
-    }
-
-    void separate() { pendingSpace_ = true; }
-
-    std::string take() { return std::move(text_); }
-
-private:
-    std::string text_;
-    bool pendingSpace_ = false;
-};
-
-bool isUnicodeWhiteSpace(char32_t codePoint) {
-    return (codePoint >= 0x09 && codePoint <= 0x0D) || codePoint == 0x20 || codePoint == 0x85 || codePoint == 0xA0 ||
-           codePoint == 0x1680 || (codePoint >= 0x2000 && codePoint <= 0x200A) || codePoint == 0x2028 ||
-           codePoint == 0x2029 || codePoint == 0x202F || codePoint == 0x205F || codePoint == 0x3000;
-}
-
-// The code point of the (valid) UTF-8 sequence that starts at `index`.
-char32_t codePointAt(std::string_view text, std::size_t index, std::size_t length) {
-    const auto byte = [&](std::size_t offset) { return static_cast<unsigned char>(text[index + offset]); };
-    switch (length) {
-        case 1: return byte(0);
-        case 2: return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-        case 3: return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-        default: return ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
-    }
-}
-
-std::size_t sequenceLength(unsigned char leadByte) {
-    if (leadByte < 0x80) return 1;
-    if (leadByte >= 0xF0) return 4;
-    if (leadByte >= 0xE0) return 3;
-    return 2;
-}
-
-// Collapsing leaves at most one ASCII space at either end, but other Unicode spaces (an em
-// space, an ideographic space) can stand there too. gumbo's text is valid UTF-8.
-void trimUnicodeWhiteSpace(std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(text[start])), text.size() - start);
-        if (!isUnicodeWhiteSpace(codePointAt(text, start, length))) break;
-        start += length;
-    }
-    std::size_t end = text.size();
-    while (end > start) {
-        std::size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0u) == 0x80u) --lead;
-        if (!isUnicodeWhiteSpace(codePointAt(text, lead, end - lead))) break;
-        end = lead;
-    }
-    text.erase(end);
-    text.erase(0, start);
-}
-
 std::size_t sourceLength(const GumboNode* node) {
     if (!isElementNode(node)) return 0;
     const GumboElement& element = node->v.element;
@@ -317,7 +236,7 @@ std::size_t sourceLength(const GumboNode* node) {
 }
 
 std::string normalisedText(const GumboNode* root, std::size_t expectedSize) {
-    TextCollector collector(expectedSize);
+    ReadableText collector(expectedSize);
     const auto separatesText = [](const GumboNode* node) {
         return node->type == GUMBO_NODE_ELEMENT &&
                (isBlockElement(node->v.element.tag) || node->v.element.tag == GUMBO_TAG_BR);
@@ -334,9 +253,7 @@ std::string normalisedText(const GumboNode* root, std::size_t expectedSize) {
         [&](const GumboNode* node) {
             if (separatesText(node)) collector.separate();
         });
-    std::string text = collector.take();
-    trimUnicodeWhiteSpace(text);
-    return text;
+    return collector.take();
 }
 
 // ---- Serialisation ------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "markdown/MarkdownRenderer.h"
 
+#include "CorpusGenerator.h"
+#include "support/HTMLDocument.h"
+
 #include <atomic>
 #include <string>
 #include <string_view>
@@ -147,6 +150,49 @@ TEST(MarkdownRendererTest, RendersTheSameOnManyThreadsAsOnOne) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(differing, 0);
+}
+
+// The text of the rendered Markdown read from the parsed document must be exactly what the
+// HTML parser reads from the markup, or the pages' excerpts, search records and reading
+// times would change with the way the text was found.
+TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
+    std::vector<std::string> samples = {
+        "",
+        "   ",
+        "Plain words.",
+        "# Heading\nText right after.\n\nNext *emphasis* and **strong** and ~~struck~~ words.",
+        "Soft\nbreak and hard  \nbreak and back\\\nslash break.",
+        "- one\n- two\n  - nested\n- three\n\n1. first\n2. second",
+        "- loose\n\n- list\n\n  with two paragraphs",
+        "- [ ] task\n- [x] done",
+        "> quoted\n> > nested quote\n\nafter",
+        "```js\nlet x = 1 < 2 && 3 > 2;\n\n  indented\n```\n\n    indented code\n\ntext",
+        "`code` and `` `ticks` `` inline",
+        "A [link](https://example.com \"title\") and <https://auto.example> and www.example.org/path and x@y.z",
+        "An ![image alt *with* emphasis](a.png) between words![second](b.png)glued",
+        "| a | b |\n|---|:-:|\n| 1 | **2** |\n| three | `4` |",
+        "Entities: &amp; &lt; &gt; &quot; &nbsp; &copy; &#169; &#x1F600; &bogus; & alone",
+        "Non-breaking\u00A0spaces\u00A0and\u2003em\u3000spaces around\u00A0",
+        "\u00A0\u2003 leading and trailing Unicode spaces \u3000",
+        "Line\ttabs\fform feed\vvertical tab",
+        "Controls \x01\x1F\x7F, C1 \u0085 and noncharacters \uFDD0 \uFFFE \U0001FFFF in text",
+        "\r\nWindows\r\nline ends\rand a lone return",
+        "NUL \0 byte and bad \xFF\xFE UTF-8 \xC3",
+        "***\n\n---\n\nSetext\n======\n\nSecond\n------",
+        "Escapes: \\* \\_ \\[ \\< \\& and <not a tag and a < b > c",
+        "Trailing backslash\\",
+        "Footnote-like[^1] text\n\n[^1]: not enabled",
+        "[ref] link\n\n[ref]: https://example.com",
+        "Raw <span>inline html</span> falls back",
+        "<div>\nblock html\n</div>\n\ntext",
+        "Math \\(x^2\\) and \\[y\\]",
+    };
+    for (const SiteEntry& entry : bench::makeCorpusSite(300, 7).entries)
+        if (entry.markdown) samples.push_back(*entry.markdown);
+    for (const std::string& markdown : samples) {
+        SCOPED_TRACE(markdown.substr(0, 120));
+        EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).textContent());
+    }
 }
 
 }  // namespace
