@@ -1,6 +1,7 @@
 #include "publishing/CloudflarePagesClient.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <memory>
@@ -63,8 +64,12 @@ std::optional<CloudflarePagesProject> project(const json& object) {
 // Names in the user's language order, letter case ignored; equal names keep their order.
 template <typename Item>
 void sortByName(std::vector<Item>& items) {
+    // Without a language set, ICU's default is the POSIX locale, whose order is that of the
+    // code points; the root order is the sensible one then.
+    const std::string_view language = uloc_getDefault();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCollator, decltype(&ucol_close)> collator(ucol_open(nullptr, &status), ucol_close);
+    std::unique_ptr<UCollator, decltype(&ucol_close)> collator(
+        ucol_open(language.starts_with("en_US_POSIX") ? "" : language.data(), &status), ucol_close);
     if (collator) ucol_setStrength(collator.get(), UCOL_SECONDARY);
     std::stable_sort(items.begin(), items.end(), [&collator](const Item& left, const Item& right) {
         if (!collator) return UnicodeText::lowercased(left.name) < UnicodeText::lowercased(right.name);
