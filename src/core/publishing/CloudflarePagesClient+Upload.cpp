@@ -1,0 +1,279 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "publishing/CloudflarePagesClient.h"
+#include "publishing/PublishingInternal.h"
+#include "support/AtomicFile.h"
+#include "support/Base64.h"
+#include "support/Cancellation.h"
+#include "support/Digest.h"
+#include "support/JSONCoding.h"
+#include "support/JSONWriter.h"
+#include "support/UUID.h"
+#include "support/UnicodeText.h"
+
+namespace loomwright {
+
+struct CloudflarePagesClient::UploadFile {
+    std::filesystem::path url;
+    std::string relativePath;
+    std::string hash;
+    std::string contentType;
+};
+
+namespace {
+
+using json = nlohmann::json;
+using Stage = CloudflarePublishProgress::Stage;
+
+// Root files with a meaning of their own to the host: never uploaded as assets.
+constexpr std::array<std::string_view, 4> reservedRootFiles{"_headers", "_redirects", "_worker.js", "_routes.json"};
+// Of those, the ones that travel with the deployment request.
+constexpr std::array<std::string_view, 2> deploymentFiles{"_headers", "_redirects"};
+
+std::string extensionOf(std::string_view relativePath) {
+    const std::string_view name = relativePath.substr(relativePath.rfind('/') + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    return UnicodeText::lowercased(name.substr(dot + 1));
+}
+
+std::string contentTypeOf(std::string_view relativePath) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types{{
+        {"html", "text/html; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"},
+        {"js", "application/javascript; charset=utf-8"},
+        {"json", "application/json; charset=utf-8"},
+        {"xml", "application/xml; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"webp", "image/webp"},
+        {"gif", "image/gif"},
+        {"svg", "image/svg+xml"},
+        {"ico", "image/x-icon"},
+        {"pdf", "application/pdf"},
+        {"mp4", "video/mp4"},
+        {"mp3", "audio/mpeg"},
+    }};
+    const std::string extension = extensionOf(relativePath);
+    for (const auto& [known, type] : types)
+        if (known == extension) return std::string(type);
+    return "application/octet-stream";
+}
+
+// The host's content address of a file: the first 32 hexadecimal digits of the SHA-256 of
+// the Base64 text of its bytes followed by its lower-cased extension.
+std::string assetHash(std::string_view bytes, std::string_view relativePath) {
+    std::string text = Base64::encode(bytes);
+    text += extensionOf(relativePath);
+    return Digest::sha256Hex(text).substr(0, 32);
+}
+
+std::string hashesBody(const std::vector<std::string>& hashes) {
+    std::string body;
+    JSONTextWriter writer([&body](std::string_view bytes) { body.append(bytes); },
+                          {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
+    writer.beginObject();
+    writer.key("hashes");
+    writer.beginArray();
+    for (const std::string& hash : hashes) writer.string(hash);
+    writer.endArray();
+    writer.endObject();
+    writer.flush();
+    return body;
+}
+
+void report(const CloudflarePagesClient::ProgressHandler& progress, Stage stage, std::int64_t completed,
+            std::int64_t total, std::optional<double> fraction) {
+    if (progress)
+        progress({.stage = stage, .completedFiles = completed, .totalFiles = total, .fractionCompleted = fraction});
+}
+
+}  // namespace
+
+std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFiles(
+    const std::filesystem::path& directory, const std::set<std::string>& excludingRelativePaths,
+    std::stop_token stop) const {
+    std::vector<UploadFile> files;
+    for (auto& file : publishing_detail::visibleRegularFiles(directory.lexically_normal(), stop)) {
+        const bool reserved = std::find(reservedRootFiles.begin(), reservedRootFiles.end(), file.relativePath) !=
+                              reservedRootFiles.end();
+        // An excluded file is left out before its size matters: that is how a file too
+        // large for the host is published without.
+        if (reserved || excludingRelativePaths.contains(file.relativePath)) continue;
+        if (file.size > static_cast<std::uintmax_t>(maximumFileSize))
+            throw CloudflareError::fileTooLarge(file.relativePath, static_cast<std::int64_t>(file.size),
+                                                maximumFileSize);
+        files.push_back({.url = std::move(file.path), .relativePath = std::move(file.relativePath)});
+    }
+    // Counted before anything is read: a build that cannot be published is refused at once.
+    if (static_cast<std::int64_t>(files.size()) > maximumFileCount)
+        throw CloudflareError::fileLimit(static_cast<std::int64_t>(files.size()));
+    publishing_detail::forEachInParallel(files.size(), [&](std::size_t index) {
+        throwIfCancelled(stop);
+        UploadFile& file = files[index];
+        AtomicFile::read(file.url, [&file](std::string_view bytes) { file.hash = assetHash(bytes, file.relativePath); });
+        file.contentType = contentTypeOf(file.relativePath);
+    });
+    return files;
+}
+
+std::string CloudflarePagesClient::fetchUploadToken(std::stop_token stop) const {
+    const json reply = request(projectPath() + "/upload-token", Method::get, apiToken_, {}, std::nullopt, stop);
+    const auto found = reply.find("result");
+    if (found == reply.end() || !found->is_object()) throw CloudflareError::invalidResponse();
+    const auto jwt = found->find("jwt");
+    if (jwt == found->end() || !jwt->is_string()) throw CloudflareError::invalidResponse();
+    return jwt->get<std::string>();
+}
+
+std::set<std::string> CloudflarePagesClient::checkMissing(const std::vector<UploadFile>& files, const std::string& jwt,
+                                                          std::stop_token stop) const {
+    std::vector<std::string> hashes;
+    hashes.reserve(files.size());
+    for (const UploadFile& file : files) hashes.push_back(file.hash);
+    const json reply = request("/pages/assets/check-missing", Method::post, jwt, {}, hashesBody(hashes), stop);
+    const auto found = reply.find("result");
+    if (found == reply.end() || !found->is_array()) throw CloudflareError::invalidResponse();
+    std::set<std::string> missing;
+    for (const json& hash : *found)
+        if (hash.is_string()) missing.insert(hash.get<std::string>());
+    return missing;
+}
+
+void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, const std::string& jwt,
+                                   std::stop_token stop) const {
+    // Written straight into the body: a batch may hold many megabytes of Base64 text.
+    std::string body;
+    JSONTextWriter writer([&body](std::string_view bytes) { body.append(bytes); },
+                          {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
+    writer.beginArray();
+    for (const UploadFile* file : batch) {
+        throwIfCancelled(stop);
+        writer.beginObject();
+        writer.key("base64");
+        writer.boolean(true);
+        writer.key("key");
+        writer.string(file->hash);
+        writer.key("metadata");
+        writer.beginObject();
+        writer.key("contentType");
+        writer.string(file->contentType);
+        writer.endObject();
+        writer.key("value");
+        AtomicFile::read(file->url, [&writer](std::string_view bytes) { writer.string(Base64::encode(bytes)); });
+        writer.endObject();
+    }
+    writer.endArray();
+    writer.flush();
+    request("/pages/assets/upload", Method::post, jwt, {}, body, stop);
+}
+
+void CloudflarePagesClient::upsert(const std::vector<UploadFile>& files, const std::string& jwt,
+                                   std::stop_token stop) const {
+    std::vector<std::string> hashes;
+    hashes.reserve(files.size());
+    for (const UploadFile& file : files) hashes.push_back(file.hash);
+    request("/pages/assets/upsert-hashes", Method::post, jwt, {}, hashesBody(hashes), stop);
+}
+
+CloudflareDeployment CloudflarePagesClient::createDeployment(const std::vector<UploadFile>& files,
+                                                             const std::filesystem::path& directory,
+                                                             const std::string& branch,
+                                                             const std::string& message) const {
+    json manifest = json::object();
+    for (const UploadFile& file : files) manifest["/" + file.relativePath] = file.hash;
+    std::vector<MultipartPart> parts{
+        {.name = "manifest", .data = JSONWriter::write(manifest, {JSONWriter::Layout::compact, JSONWriter::Slashes::escaped})},
+        {.name = "branch", .data = branch},
+        {.name = "commit_dirty", .data = "false"},
+        {.name = "commit_message", .data = message},
+    };
+    for (const std::string_view name : deploymentFiles) {
+        try {
+            parts.push_back({.name = std::string(name),
+                             .filename = std::string(name),
+                             .contentType = "text/plain",
+                             .data = AtomicFile::read(directory / name)});
+        } catch (const FileSystemError&) {
+            // Without its rules file the site is still published, just without those rules.
+        }
+    }
+    const std::string boundary = "Brae-" + UUID::random().uuidString();
+    HttpRequest request;
+    request.method = "POST";
+    request.url = address(projectPath() + "/deployments");
+    request.headers.emplace_back("Authorization", "Bearer " + apiToken_);
+    request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.body = multipartBody(parts, boundary);
+    // Not stoppable: once this request is on its way Cloudflare may make the deployment
+    // live, and a stop must never hide a publication that happened.
+    const HttpResponse response = send(std::move(request), {});
+    validateHTTP(response);
+    const json reply = parseJSON(response.body);
+    if (!reply.is_object()) throw CloudflareError::invalidResponse();
+    return deployment(reply);
+}
+
+CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path& directory, const std::string& branch,
+                                                    const std::string& commitMessage,
+                                                    const std::set<std::string>& excludingRelativePaths,
+                                                    const ProgressHandler& progress, std::stop_token stop) const {
+    if (accountID_.empty() || projectName_.empty() || apiToken_.empty())
+        throw CloudflareError::invalidConfiguration();
+    throwIfCancelled(stop);
+    report(progress, Stage::preparing, 0, 0, std::nullopt);
+    throwIfCancelled(stop);
+    ensureProject(branch, stop);
+    throwIfCancelled(stop);
+    report(progress, Stage::inspectingFiles, 0, 0, 0.08);
+    throwIfCancelled(stop);
+
+    const std::vector<UploadFile> files = collectFiles(directory, excludingRelativePaths, stop);
+    const auto total = static_cast<std::int64_t>(files.size());
+    report(progress, Stage::checkingUploads, 0, total, 0.16);
+    throwIfCancelled(stop);
+    const std::string jwt = fetchUploadToken(stop);
+    throwIfCancelled(stop);
+    const std::set<std::string> missing = checkMissing(files, jwt, stop);
+    throwIfCancelled(stop);
+
+    std::vector<const UploadFile*> pending;
+    for (const UploadFile& file : files)
+        if (missing.contains(file.hash)) pending.push_back(&file);
+    const auto pendingCount = static_cast<std::int64_t>(pending.size());
+    std::int64_t uploaded = 0;
+    for (std::size_t start = 0; start < pending.size(); start += uploadBatchSize) {
+        throwIfCancelled(stop);
+        const auto end = pending.begin() + static_cast<std::ptrdiff_t>(std::min(start + uploadBatchSize, pending.size()));
+        const std::vector<const UploadFile*> batch(pending.begin() + static_cast<std::ptrdiff_t>(start), end);
+        upload(batch, jwt, stop);
+        throwIfCancelled(stop);
+        uploaded += static_cast<std::int64_t>(batch.size());
+        report(progress, Stage::uploading, uploaded, pendingCount,
+               0.22 + 0.64 * static_cast<double>(uploaded) / static_cast<double>(pendingCount));
+        throwIfCancelled(stop);
+    }
+    report(progress, Stage::finalizingAssets, pendingCount, pendingCount, 0.9);
+
+    throwIfCancelled(stop);
+    try {
+        upsert(files, jwt, stop);
+    } catch (const LoomwrightError&) {
+        // The files are uploaded; registering their hashes only saves work next time.
+    }
+    throwIfCancelled(stop);
+    report(progress, Stage::creatingDeployment, total, total, 0.96);
+    throwIfCancelled(stop);
+    return createDeployment(files, directory, branch, commitMessage);
+}
+
+}  // namespace loomwright

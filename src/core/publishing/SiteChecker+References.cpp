@@ -1,0 +1,219 @@
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "content/SiteContentComposer.h"
+#include "content/SiteLanguageSupport.h"
+#include "markdown/MarkdownRenderer.h"
+#include "publishing/SiteCheckerInternal.h"
+#include "support/HTMLDocument.h"
+#include "support/HTMLSelector.h"
+#include "support/URL.h"
+#include "support/UnicodeText.h"
+
+namespace loomwright {
+
+namespace {
+
+constexpr std::string_view assetsPrefix = "/assets/";
+
+std::string_view trimmingSlashes(std::string_view text) {
+    const auto first = text.find_first_not_of('/');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of('/');
+    return text.substr(first, last - first + 1);
+}
+
+// The path of an address, or the text itself when it is not an address.
+std::string pathOrText(std::string_view reference) {
+    const auto url = URL::parse(reference);
+    return url ? url->path : std::string(reference);
+}
+
+bool isAssetRoute(std::string_view path) { return SiteChecker::normalizedRoute(path).starts_with(assetsPrefix); }
+
+// The address an entry's links are resolved against. A route that is not valid in an
+// address as written (a slug with a space, say) is escaped instead, so the entry's links
+// are still checked; decoding the resolved path gives the route back.
+std::string entryBase(const std::string& route) {
+    const std::string written = std::string(SiteChecker::placeholderBase) + route;
+    if (URL::parse(written)) return written;
+    return std::string(SiteChecker::placeholderBase) + percentEncoded(route, "/");
+}
+
+SiteCheckFinding finding(std::string id, SiteCheckSeverity severity, std::string title, std::string detail) {
+    return {.id = std::move(id), .severity = severity, .title = std::move(title), .detail = std::move(detail)};
+}
+
+void addTopicRoutes(const LoomwrightSite& site, const std::vector<const SiteEntry*>& posts,
+                    std::set<std::string>& routes) {
+    const std::vector<SiteTag>& topics = site.resolvedTopics();
+    const std::vector<SiteTag>& tags = site.resolvedTags();
+    std::unordered_set<std::string> usedTopics;
+    std::unordered_set<std::string> usedTags;
+    for (const SiteEntry* post : posts) {
+        const std::vector<std::string>& topicIDs = post->topicIDs ? *post->topicIDs : post->tagIDs;
+        usedTopics.insert(topicIDs.begin(), topicIDs.end());
+        if (post->topicIDs) usedTags.insert(post->tagIDs.begin(), post->tagIDs.end());
+    }
+    std::unordered_set<std::string> tagSlugs;
+    for (const SiteTag& tag : tags) {
+        tagSlugs.insert(tag.slug);
+        if (usedTags.contains(tag.id)) routes.insert(SiteChecker::normalizedRoute("/tag/" + tag.slug + "/"));
+    }
+    for (const SiteTag& topic : topics) {
+        if (usedTopics.contains(topic.id)) routes.insert(SiteChecker::normalizedRoute("/topic/" + topic.slug + "/"));
+        // Every topic keeps a page under /tag/ too, unless a tag of the same slug has it.
+        if (!tagSlugs.contains(topic.slug)) routes.insert(SiteChecker::normalizedRoute("/tag/" + topic.slug + "/"));
+    }
+}
+
+void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
+                              std::vector<SiteCheckFinding>& findings) {
+    const std::pair<std::string_view, const std::optional<std::string>*> images[] = {
+        {"site logo", &site.logoURL}, {"browser icon", &site.iconURL}};
+    for (const auto& [name, address] : images) {
+        if (!*address || !isAssetRoute(pathOrText(**address))) continue;
+        if (SiteChecker::assetExists(**address, projectDirectory)) continue;
+        std::string id = "missing-" + std::string(name);
+        std::replace(id.begin(), id.end(), ' ', '-');
+        findings.push_back(finding(std::move(id), SiteCheckSeverity::error,
+                                   "The " + std::string(name) + " file is missing",
+                                   "Choose the " + std::string(name) + " again or restore " + **address +
+                                       " in the project\u2019s Assets folder."));
+    }
+}
+
+void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entry, const std::set<std::string>& routes,
+                               const std::optional<std::filesystem::path>& projectDirectory,
+                               std::vector<SiteCheckFinding>& findings) {
+    const std::string& name = UnicodeText::trimmingWhiteSpace(entry.title).empty() ? entry.slug : entry.title;
+    SiteChecker::ContentReferences references =
+        SiteChecker::contentReferences(SiteContentComposer::entryMarkdown(entry, site).markdown);
+    if (entry.featureImage) references.images.push_back(*entry.featureImage);
+
+    if (projectDirectory) {
+        for (std::size_t position = 0; position < references.images.size(); ++position) {
+            const std::string& image = references.images[position];
+            if (!isAssetRoute(pathOrText(image)) || SiteChecker::assetExists(image, *projectDirectory)) continue;
+            findings.push_back(finding("missing-asset-" + entry.id + "-" + std::to_string(position),
+                                       SiteCheckSeverity::error, name + " uses a missing image",
+                                       "Restore " + image + " in the project\u2019s Assets folder or choose another image."));
+        }
+    }
+
+    const std::string base = entryBase(SiteLanguageSupport::route(entry, site));
+    for (std::size_t position = 0; position < references.links.size(); ++position) {
+        const std::string& link = references.links[position];
+        const auto route = SiteChecker::internalRoute(link, base);
+        if (!route || routes.contains(*route)) continue;
+        if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory))
+            continue;
+        findings.push_back(finding("broken-link-" + entry.id + "-" + std::to_string(position),
+                                   SiteCheckSeverity::warning, name + " links to a page that will not be published",
+                                   "The link " + link +
+                                       " does not match a published page, article, topic, author or local asset."));
+    }
+}
+
+void addNavigationFindings(const LoomwrightSite& site, const std::set<std::string>& routes,
+                           std::vector<SiteCheckFinding>& findings) {
+    const std::string base = std::string(SiteChecker::placeholderBase) + "/";
+    std::size_t number = 0;
+    for (const auto* items : {&site.navigation, &site.secondaryNavigation}) {
+        for (const SiteNavigationItem& item : *items) {
+            const std::size_t position = number++;
+            const auto route = SiteChecker::internalRoute(item.url, base);
+            // No exception for files under /assets/: a menu should lead to pages.
+            if (!route || routes.contains(*route)) continue;
+            findings.push_back(finding("broken-navigation-" + std::to_string(position), SiteCheckSeverity::warning,
+                                       "Navigation link \u201C" + item.label + "\u201D has no published destination",
+                                       "The link " + item.url +
+                                           " does not match a page that will be included in the current Build."));
+        }
+    }
+}
+
+}  // namespace
+
+std::string SiteChecker::normalizedRoute(std::string_view path) {
+    std::string route = "/";
+    route += trimmingSlashes(path);
+    constexpr std::string_view index = "/index.html";
+    if (route.ends_with(index)) route.erase(route.size() - (index.size() - 1));
+    if (route == "/") return route;
+    if (!route.ends_with('/')) route += '/';
+    return route;
+}
+
+std::set<std::string> SiteChecker::publicRoutes(const LoomwrightSite& site, const std::vector<SiteEntry>& entries) {
+    std::set<std::string> routes{"/", "/404.html/", "/sitemap.xml/", "/rss.xml/", "/robots.txt/", "/llms.txt/",
+                                 "/llms-full.txt/"};
+    std::vector<const SiteEntry*> posts;
+    for (const SiteEntry& entry : entries) {
+        routes.insert(normalizedRoute(SiteLanguageSupport::route(entry, site)));
+        if (entry.kind == SiteEntryKind::post) posts.push_back(&entry);
+    }
+    addTopicRoutes(site, posts, routes);
+    std::unordered_set<std::string> authorIDs;
+    for (const SiteEntry* post : posts) authorIDs.insert(post->authorIDs.begin(), post->authorIDs.end());
+    for (const SiteAuthor& author : site.authors)
+        if (authorIDs.contains(author.id)) routes.insert(normalizedRoute("/author/" + author.slug + "/"));
+    return routes;
+}
+
+std::optional<std::string> SiteChecker::internalRoute(std::string_view link, std::string_view base) {
+    const std::string_view text = UnicodeText::trimmingWhiteSpace(link);
+    if (text.empty() || text.starts_with('#') || text.starts_with('?') || text.starts_with("//")) return std::nullopt;
+    if (const auto parsed = URL::parse(text); parsed && parsed->isAbsolute()) return std::nullopt;
+    const auto resolved = URL::resolve(text, base);
+    if (!resolved || !resolved->host || *resolved->host != placeholderHost) return std::nullopt;
+    const std::string path = percentDecoded(resolved->path).value_or(resolved->path);
+    return normalizedRoute(path);
+}
+
+SiteChecker::ContentReferences SiteChecker::contentReferences(std::string_view markdown) {
+    static const HTMLSelector images = HTMLSelector::parse("img[src]");
+    static const HTMLSelector links = HTMLSelector::parse("a[href]");
+    const HTMLDocument document = HTMLDocument::parseFragment(MarkdownRenderer::html(markdown));
+    ContentReferences references;
+    for (const HTMLNode& node : document.select(images)) references.images.emplace_back(*node.attribute("src"));
+    for (const HTMLNode& node : document.select(links)) references.links.emplace_back(*node.attribute("href"));
+    return references;
+}
+
+bool SiteChecker::assetExists(std::string_view reference, const std::filesystem::path& projectDirectory) {
+    std::string path(reference);
+    if (const auto url = URL::parse(reference)) {
+        if (auto decoded = percentDecoded(url->path)) path = std::move(*decoded);
+    }
+    if (!normalizedRoute(path).starts_with(assetsPrefix)) return false;
+    const std::string_view trimmed = trimmingSlashes(path);
+    const std::size_t folderLength = assetsPrefix.size() - 1;  // "assets/"
+    if (trimmed.size() <= folderLength) return false;
+    const std::string_view rest = trimmed.substr(folderLength);
+    if (rest.find("..") != std::string_view::npos || rest.find('\0') != std::string_view::npos)
+        return false;
+    // Joined as text: a rest that starts with "/" ("assets//x") must stay inside the folder.
+    const std::filesystem::path file = (projectDirectory / "Assets").string() + "/" + std::string(rest);
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
+std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSite& site,
+                                                             const std::vector<SiteEntry>& entries,
+                                                             const std::optional<std::filesystem::path>& projectDirectory) {
+    const std::set<std::string> routes = publicRoutes(site, entries);
+    std::vector<SiteCheckFinding> findings;
+    if (projectDirectory) addIdentityImageFindings(site, *projectDirectory, findings);
+    for (const SiteEntry& entry : entries) addEntryReferenceFindings(site, entry, routes, projectDirectory, findings);
+    addNavigationFindings(site, routes, findings);
+    return findings;
+}
+
+}  // namespace loomwright

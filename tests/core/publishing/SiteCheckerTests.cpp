@@ -1,0 +1,373 @@
+#include "publishing/SiteChecker.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "content/SiteContentComposer.h"
+#include "generator/StaticSiteGenerator+Routes.h"
+#include "publishing/SiteCheckerInternal.h"
+#include "support/ISO8601.h"
+#include "support/TestSupport.h"
+
+namespace loomwright {
+
+void PrintTo(const SiteCheckFinding& finding, std::ostream* out) {
+    *out << "{" << finding.id << ", " << rawValue(finding.severity) << ", \"" << finding.title << "\", \""
+         << finding.detail << "\"}";
+}
+
+namespace {
+
+using testing::TemporaryFolder;
+using testing::writeFile;
+using Findings = std::vector<SiteCheckFinding>;
+constexpr auto error = SiteCheckSeverity::error;
+constexpr auto warning = SiteCheckSeverity::warning;
+
+Date checkMoment() { return *ISO8601::parse("2026-01-01T00:00:00Z"); }
+
+SiteEntry entry(std::string id, std::string title, SiteEntryKind kind, std::string markdown) {
+    SiteEntry result;
+    result.slug = id;
+    result.id = std::move(id);
+    result.title = std::move(title);
+    result.kind = kind;
+    result.status = SiteEntryStatus::published;
+    result.visibility = "public";
+    result.markdown = std::move(markdown);
+    return result;
+}
+
+// A small site that passes the check, with its project folder; each test breaks one thing.
+struct CheckedSite {
+    TemporaryFolder project;
+    LoomwrightSite site;
+
+    CheckedSite() {
+        site.title = "Notes";
+        site.description = "Short notes.";
+        site.baseURL = "https://notes.example.com";
+        site.locale = "en_US";
+        site.accentColor = "#1473E6";
+        site.customColors = SiteColors{"#FFFFFF", "#FFFFFF", "#111111", "#555555", "#DDDDDD"};
+        site.logoURL = "/assets/logo.png";
+        site.iconURL = "/assets/icon.png";
+        site.navigation = {{.label = "About", .url = "/about/"}};
+        site.topics = std::vector<SiteTag>{{.id = "t1", .name = "News", .slug = "news"}};
+        site.authors = {{.id = "a1", .name = "Ada", .slug = "ada"}};
+        SiteEntry post = entry("post", "Hello", SiteEntryKind::post,
+                               "[About](/about/) [News](../topic/news/) [Ada](/author/ada/) ![A photo](/assets/photo.png)");
+        post.topicIDs = std::vector<std::string>{"t1"};
+        post.authorIDs = {"a1"};
+        post.featureImage = "/assets/photo.png";
+        post.featureImageAlt = "A photo";
+        site.entries = {post, entry("about", "About", SiteEntryKind::page, "[Home](/) [Feed](/rss.xml)")};
+        for (const char* name : {"logo.png", "icon.png", "photo.png"}) writeFile(project / "Assets" / name, "image");
+    }
+
+    Findings findings() const { return SiteChecker::check(site, project.path(), checkMoment()).findings; }
+    SiteEntry& post() { return site.entries[0]; }
+};
+
+TEST(SiteCheckerTest, ASoundSiteHasNoFindings) {
+    const CheckedSite checked;
+    EXPECT_EQ(checked.findings(), Findings{});
+}
+
+TEST(SiteCheckerTest, SiteWideFindings) {
+    const struct {
+        std::string_view name;
+        std::function<void(LoomwrightSite&)> change;
+        Findings expected;
+    } rows[] = {
+        {"blank title", [](auto& site) { site.title = "   "; },
+         {{"site-title", error, "Site name is missing", "Add the name shown in the site header and browser title."}}},
+        {"no address", [](auto& site) { site.baseURL = " \n"; },
+         {{"public-address", error, "Public address is missing",
+           "Add the web address used for canonical links, the sitemap and RSS."}}},
+        {"ftp address", [](auto& site) { site.baseURL = "ftp://notes.example.com"; },
+         {{"public-address", error, "Public address is not valid",
+           "Use a complete address such as https://www.example.com."}}},
+        {"no host", [](auto& site) { site.baseURL = "https://"; },
+         {{"public-address", error, "Public address is not valid",
+           "Use a complete address such as https://www.example.com."}}},
+        {"capital scheme, spaces around", [](auto& site) { site.baseURL = "  HTTPS://notes.example.com\n"; }, {}},
+        {"description of line breaks", [](auto& site) { site.description = "\n\n"; },
+         {{"site-description", warning, "Site description is empty",
+           "A short description improves search and link previews."}}},
+        {"indexing off, full AI file alone",
+         [](auto& site) {
+             site.discovery = SiteDiscoverySettings{.searchIndexing = false, .generatesLLMSFullText = true,
+                                                    .customRobotsRules = "Disallow: /"};
+         },
+         {{"search-indexing-off", warning, "Search indexing is off",
+           "The generated site asks search engines not to index its pages and omits them from the sitemap."},
+          {"llms-full-without-guide", warning, "The complete AI-readable file is disabled",
+           "Turn on llms.txt to include llms-full.txt in the next Build."}}},
+        {"rules hiding a sub-folder",
+         [](auto& site) {
+             site.discovery = SiteDiscoverySettings{.searchIndexing = true, .customRobotsRules = "User-agent: *\nDISALLOW: /private"};
+         },
+         {{"robots-conflict", warning, "Additional crawler rules may hide the site",
+           "The advanced robots.txt rules contain Disallow: / while search indexing is enabled."}}},
+        {"rule without the space",
+         [](auto& site) { site.discovery = SiteDiscoverySettings{.searchIndexing = true, .customRobotsRules = "Disallow:/"}; },
+         {}},
+        {"no navigation", [](auto& site) { site.navigation.clear(); },
+         {{"navigation", warning, "Primary navigation is empty", "Add the links visitors should always be able to reach."}}},
+        {"no logo or icon",
+         [](auto& site) {
+             site.logoURL.reset();
+             site.iconURL.reset();
+         },
+         {{"logo", warning, "No site logo", "The site name will be used as text instead."},
+          {"icon", warning, "No browser icon", "Add a small square image for browser tabs and bookmarks."}}},
+        {"empty logo text", [](auto& site) { site.logoURL = ""; }, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        row.change(checked.site);
+        EXPECT_EQ(checked.findings(), row.expected);
+    }
+}
+
+TEST(SiteCheckerTest, ColorFindings) {
+    const auto invalid = [](std::string name) {
+        return SiteCheckFinding{"color-" + name, error, "Invalid " + name + " color", "Use a six-digit hex color such as #1473E6."};
+    };
+    const struct {
+        std::string_view name;
+        std::function<void(LoomwrightSite&)> change;
+        Findings expected;
+    } rows[] = {
+        {"three-digit accent silences contrast",
+         [](auto& site) {
+             site.accentColor = "#abc";
+             site.customColors->ink = "#FFFFFF";
+         },
+         {invalid("accent")}},
+        {"named and bad colours",
+         [](auto& site) {
+             site.customColors->muted = "grey";
+             site.customColors->line = "#DDDDDD ";
+         },
+         {invalid("secondary text"), invalid("dividers")}},
+        {"text as light as the canvas", [](auto& site) { site.customColors->ink = "#FFFFFF"; },
+         {{"contrast-text", warning, "Text may be difficult to read",
+           "Increase the difference between the Text color and the Canvas or Cards colors."}}},
+        {"dark cards under dark text", [](auto& site) { site.customColors->card = "#222222"; },
+         {{"contrast-text", warning, "Text may be difficult to read",
+           "Increase the difference between the Text color and the Canvas or Cards colors."}}},
+        {"pale secondary text", [](auto& site) { site.customColors->muted = "#BBBBBB"; },
+         {{"contrast-secondary", warning, "Secondary text has low contrast",
+           "Choose a stronger Secondary text color for the current Canvas."}}},
+        {"yellow accent", [](auto& site) { site.accentColor = "#ffff00"; },
+         {{"contrast-accent", warning, "Accent links may be difficult to see",
+           "Choose an Accent color with more contrast against the Canvas."}}},
+        {"dividers never compared", [](auto& site) { site.customColors->line = "#FFFFFF"; }, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        row.change(checked.site);
+        EXPECT_EQ(checked.findings(), row.expected);
+    }
+    EXPECT_DOUBLE_EQ(SiteChecker::contrastRatio(*SiteChecker::RGBColor::fromHex("#000000"),
+                                                *SiteChecker::RGBColor::fromHex("#FFFFFF")),
+                     21);
+}
+
+TEST(SiteCheckerTest, EntryFindings) {
+    {
+        SCOPED_TRACE("no title and no slug");
+        CheckedSite checked;
+        checked.post().title = "";
+        checked.post().slug = "";
+        const std::vector<SiteEntry> entries = {checked.post(), checked.site.entries[1]};
+        const std::string routeProblem = StaticSiteGenerator::routeProblems(checked.site, entries).at(0);
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"entry-title-post", error, "A published item has no title", "Add a title before publishing //."},
+                            {"entry-slug-post", error, " has no URL", "Add the final part of its public address."},
+                            {"route-0", error, "A public URL needs attention", routeProblem}}));
+    }
+    {
+        SCOPED_TRACE("feature image without description");
+        CheckedSite checked;
+        checked.post().featureImageAlt = " ";
+        EXPECT_EQ(checked.findings(), (Findings{{"entry-alt-post", warning, "Hello has an image without alternative text",
+                                                 "Describe the image for readers who cannot see it."}}));
+    }
+    {
+        SCOPED_TRACE("nothing public");
+        CheckedSite checked;
+        for (SiteEntry& each : checked.site.entries) each.status = SiteEntryStatus::draft;
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"published-content", warning, "Nothing is published",
+                             "The generated site will not contain any public articles or pages."},
+                            {"broken-navigation-0", warning, "Navigation link \u201CAbout\u201D has no published destination",
+                             "The link /about/ does not match a page that will be included in the current Build."}}));
+    }
+}
+
+TEST(SiteCheckerTest, ReusableBlockFindingsCoverEveryEntryOnce) {
+    CheckedSite checked;
+    SiteEntry draft = entry("draft", "Draft", SiteEntryKind::post, "{{block:gone}} {{block:a}}");
+    draft.status = SiteEntryStatus::draft;
+    SiteEntry other = draft;
+    other.id = other.slug = "other";
+    checked.site.entries.push_back(draft);
+    checked.site.entries.push_back(other);
+    checked.site.reusableBlocks = std::vector<SiteReusableBlock>{{.id = "a", .markdown = "{{block:b}}"},
+                                                                 {.id = "b", .markdown = "{{block:a}}"}};
+    const auto cyclic = SiteContentComposer::entryMarkdown(draft, checked.site).cyclicBlockIDs;
+    ASSERT_FALSE(cyclic.empty());
+
+    Findings expected{{"missing-reusable-block-gone", error, "A reusable block is missing",
+                       "Restore the block reference gone or remove it from the content."}};
+    for (const std::string& block : cyclic)
+        expected.push_back({"cyclic-reusable-block-" + block, error, "Reusable blocks refer to each other",
+                            "Remove the circular reference involving block " + block + "."});
+    EXPECT_EQ(checked.findings(), expected);
+}
+
+TEST(SiteCheckerTest, ReferenceFindings) {
+    {
+        SCOPED_TRACE("deleted logo");
+        CheckedSite checked;
+        std::filesystem::remove(checked.project / "Assets" / "logo.png");
+        checked.site.iconURL = "https://cdn.example.com/assets/elsewhere.png";
+        writeFile(checked.project / "Assets" / "elsewhere.png", "found here all the same");
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"missing-site-logo", error, "The site logo file is missing",
+                             "Choose the site logo again or restore /assets/logo.png in the project\u2019s Assets folder."}}));
+    }
+    {
+        SCOPED_TRACE("missing content and feature images");
+        CheckedSite checked;
+        checked.post().markdown = "![one](/assets/photo.png) ![two](/assets/gone.png) ![web](https://example.com/x.png)";
+        checked.post().featureImage = "/assets/cover.png";
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"missing-asset-post-1", error, "Hello uses a missing image",
+                             "Restore /assets/gone.png in the project\u2019s Assets folder or choose another image."},
+                            {"missing-asset-post-3", error, "Hello uses a missing image",
+                             "Restore /assets/cover.png in the project\u2019s Assets folder or choose another image."}}));
+    }
+    {
+        SCOPED_TRACE("links");
+        CheckedSite checked;
+        writeFile(checked.project / "Assets" / "guide.pdf", "pdf");
+        checked.post().title = "  ";
+        checked.post().markdown =
+            "[a](/about) [b](/about/index.html) [c](/ABOUT/) [d](#top) [e](?page=2) [f](//cdn.example.com/x) "
+            "[g](mailto:me@example.com) [h](https://notes.example.com/nowhere/) [i](/sitemap.xml) [j](/search/) "
+            "[k](/assets/guide.pdf) [l](/assets/missing.pdf) [m](/assets/%2E%2E/guide.pdf)";
+        const auto link = [](int position, std::string written) {
+            return SiteCheckFinding{"broken-link-post-" + std::to_string(position), warning,
+                                    "post links to a page that will not be published",
+                                    "The link " + written +
+                                        " does not match a published page, article, topic, author or local asset."};
+        };
+        EXPECT_EQ(checked.findings(), (Findings{{"entry-title-post", error, "A published item has no title",
+                                                 "Add a title before publishing /post/."},
+                                                link(2, "/ABOUT/"), link(9, "/search/"), link(11, "/assets/missing.pdf"),
+                                                link(12, "/assets/%2E%2E/guide.pdf")}));
+    }
+    {
+        SCOPED_TRACE("navigation gets no exception for files");
+        CheckedSite checked;
+        writeFile(checked.project / "Assets" / "guide.pdf", "pdf");
+        checked.site.secondaryNavigation = {{.label = "Guide", .url = "/assets/guide.pdf"},
+                                            {.label = "Elsewhere", .url = "https://example.org/"}};
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"broken-navigation-1", warning, "Navigation link \u201CGuide\u201D has no published destination",
+                             "The link /assets/guide.pdf does not match a page that will be included in the current Build."}}));
+    }
+    {
+        SCOPED_TRACE("without a project folder nothing is looked up");
+        CheckedSite checked;
+        std::filesystem::remove(checked.project / "Assets" / "logo.png");
+        checked.post().markdown = "![gone](/assets/gone.png) [pdf](/assets/photo.png)";
+        EXPECT_EQ(SiteChecker::check(checked.site, std::nullopt, checkMoment()).findings,
+                  (Findings{{"broken-link-post-0", warning, "Hello links to a page that will not be published",
+                             "The link /assets/photo.png does not match a published page, article, topic, author or local asset."}}));
+    }
+}
+
+TEST(SiteCheckerTest, RoutesAreNormalizedAndLinksResolvedAsABrowserWould) {
+    const struct {
+        std::string_view path, route;
+    } routes[] = {{"", "/"},          {"index.html", "/"},          {"/blog/index.html", "/blog/"},
+                  {"about", "/about/"}, {"rss.xml", "/rss.xml/"},    {"//a//b//", "/a//b/"},
+                  {"/About/", "/About/"}};
+    for (const auto& row : routes) EXPECT_EQ(SiteChecker::normalizedRoute(row.path), row.route) << row.path;
+
+    const std::string base = std::string(SiteChecker::placeholderBase) + "/de/post/";
+    const struct {
+        std::string_view link;
+        std::optional<std::string> route;
+    } links[] = {
+        {"../other/", "/de/other/"},   {"other", "/de/post/other/"}, {" /about?x=1#top ", "/about/"},
+        {"/caf%C3%A9/", "/caf\u00E9/"}, {"#top", std::nullopt},       {"?page=2", std::nullopt},
+        {"//example.com/", std::nullopt}, {"tel:123", std::nullopt},  {"https://site-check.loomwright.invalid/x", std::nullopt},
+        {"", std::nullopt},            {"a b", std::nullopt},
+    };
+    for (const auto& row : links) EXPECT_EQ(SiteChecker::internalRoute(row.link, base), row.route) << row.link;
+}
+
+TEST(SiteCheckerTest, PublicRoutesFollowWhatPostsUse) {
+    LoomwrightSite site;
+    site.locale = "en";
+    site.topics = std::vector<SiteTag>{{.id = "t1", .slug = "news"}, {.id = "t2", .slug = "unused"},
+                                       {.id = "t3", .slug = "shared"}};
+    site.tags = {{.id = "g1", .slug = "rust"}, {.id = "g2", .slug = "shared"}, {.id = "g3", .slug = "page-only"}};
+    site.authors = {{.id = "a1", .slug = "ada"}, {.id = "a2", .slug = "bob"}};
+    SiteEntry post = entry("hello", "Hello", SiteEntryKind::post, "");
+    post.topicIDs = std::vector<std::string>{"t1"};
+    post.tagIDs = {"g1"};
+    post.authorIDs = {"a1"};
+    SiteEntry page = entry("about", "About", SiteEntryKind::page, "");
+    page.tagIDs = {"g3"};
+    page.authorIDs = {"a2"};
+    page.languageCode = "de";
+
+    const std::set<std::string> expected{"/", "/404.html/", "/sitemap.xml/", "/rss.xml/", "/robots.txt/",
+                                         "/llms.txt/", "/llms-full.txt/", "/hello/", "/de/about/", "/topic/news/",
+                                         "/tag/rust/", "/tag/news/", "/tag/unused/", "/author/ada/"};
+    EXPECT_EQ(SiteChecker::publicRoutes(site, {post, page}), expected);
+}
+
+TEST(SiteCheckerTest, AssetLookupStaysInsideTheAssetsFolder) {
+    TemporaryFolder project;
+    writeFile(project / "Assets" / "guide.pdf", "pdf");
+    writeFile(project / "Assets" / "a b.png", "png");
+    writeFile(project / "secret.txt", "outside");
+    const struct {
+        std::string_view reference;
+        bool exists;
+    } rows[] = {
+        {"/assets/guide.pdf", true},          {"https://cdn.example.com/assets/guide.pdf", true},
+        {"/assets/a%20b.png", true},          {"/assets//guide.pdf", true},
+        {"/assets/missing.pdf", false},       {"/assets/", false},
+        {"/assets", false},                   {"/images/guide.pdf", false},
+        {"/assets/../secret.txt", false},     {"/assets/%2E%2E/secret.txt", false},
+        {"/assets/a b.png", true},
+    };
+    for (const auto& row : rows) EXPECT_EQ(SiteChecker::assetExists(row.reference, project.path()), row.exists) << row.reference;
+}
+
+TEST(SiteCheckerTest, OnlyErrorsStopPublishing) {
+    const SiteCheckReport report{{{"logo", warning, "No site logo", ""}, {"site-title", error, "Site name is missing", ""}}};
+    EXPECT_FALSE(report.isReady());
+    EXPECT_EQ(report.errors().size(), 1u);
+    EXPECT_EQ(report.warnings().front().id, "logo");
+    EXPECT_TRUE((SiteCheckReport{{{"logo", warning, "No site logo", ""}}}.isReady()));
+    EXPECT_TRUE(SiteCheckReport{}.isReady());
+}
+
+}  // namespace
+}  // namespace loomwright
