@@ -15,6 +15,7 @@
 #include "support/Digest.h"
 #include "support/JSONCoding.h"
 #include "support/JSONWriter.h"
+#include "support/ParallelWork.h"
 #include "support/UUID.h"
 #include "support/UnicodeText.h"
 
@@ -117,8 +118,7 @@ std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFil
     // Counted before anything is read: a build that cannot be published is refused at once.
     if (static_cast<std::int64_t>(files.size()) > maximumFileCount)
         throw CloudflareError::fileLimit(static_cast<std::int64_t>(files.size()));
-    publishing_detail::forEachInParallel(files.size(), [&](std::size_t index) {
-        throwIfCancelled(stop);
+    ParallelWork::forEachIndex(files.size(), ParallelWork::allThreads(), stop, [&](std::size_t index) {
         UploadFile& file = files[index];
         AtomicFile::read(file.url, [&file](std::string_view bytes) { file.hash = assetHash(bytes, file.relativePath); });
         file.contentType = contentTypeOf(file.relativePath);

@@ -10,6 +10,7 @@
 #include "support/AtomicFile.h"
 #include "support/Digest.h"
 #include "support/JSONCoding.h"
+#include "support/ParallelWork.h"
 
 namespace loomwright {
 
@@ -41,7 +42,7 @@ std::filesystem::path manifestFile(const std::filesystem::path& projectDirectory
 Digests digests(const std::filesystem::path& folder) {
     const std::vector<publishing_detail::BuildFile> files = publishing_detail::visibleRegularFiles(folder);
     std::vector<std::string> hexDigests(files.size());
-    publishing_detail::forEachInParallel(files.size(), [&](std::size_t index) {
+    ParallelWork::forEachIndex(files.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
         try {
             hexDigests[index] = Digest::sha256HexOfFile(files[index].path);
         } catch (const std::filesystem::filesystem_error& failure) {

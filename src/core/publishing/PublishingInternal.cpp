@@ -1,9 +1,6 @@
 #include "publishing/PublishingInternal.h"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <thread>
 
 #include "support/Cancellation.h"
 
@@ -34,29 +31,6 @@ std::vector<publishing_detail::BuildFile> publishing_detail::visibleRegularFiles
     std::sort(files.begin(), files.end(),
               [](const BuildFile& left, const BuildFile& right) { return left.relativePath < right.relativePath; });
     return files;
-}
-
-void publishing_detail::forEachInParallel(std::size_t count, const std::function<void(std::size_t index)>& work) {
-    std::vector<std::exception_ptr> errors(count);
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t index = next++; index < count; index = next++) {
-            try {
-                work(index);
-            } catch (...) {
-                errors[index] = std::current_exception();
-            }
-        }
-    };
-    const std::size_t threadCount =
-        std::min<std::size_t>(count / 16 + 1, std::max(1u, std::thread::hardware_concurrency()));
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t helper = 1; helper < threadCount; ++helper) helpers.emplace_back(run);
-        run();
-    }
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
 }
 
 }  // namespace loomwright

@@ -25,9 +25,4 @@ struct BuildFile {
 // Throws CancellationError when `stop` is requested, looked at for every entry.
 std::vector<BuildFile> visibleRegularFiles(const std::filesystem::path& root, std::stop_token stop = {});
 
-// Calls `work` for every index below `count`, on several threads when there is enough to
-// share. Every index runs once; the exception of the lowest failing index is rethrown
-// after all threads have finished.
-void forEachInParallel(std::size_t count, const std::function<void(std::size_t index)>& work);
-
 }  // namespace loomwright::publishing_detail
