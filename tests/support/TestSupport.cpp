@@ -6,6 +6,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace loomwright::testing {
 
 TemporaryFolder::TemporaryFolder() {
@@ -47,6 +52,18 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream stream(path, std::ios::binary);
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) throw std::runtime_error("cannot write " + path.string());
+}
+
+int unusedLoopbackPort() {
+    const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(socketDescriptor, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socketDescriptor);
+    return ntohs(address.sin_port);
 }
 
 }  // namespace loomwright::testing

@@ -28,4 +28,7 @@ std::filesystem::path fixturePath(std::string_view name);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// A port on 127.0.0.1 that nothing listens on: bound for a moment to learn a free number.
+int unusedLoopbackPort();
+
 }  // namespace loomwright::testing

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -43,18 +45,6 @@ std::string outcome(Operation operation) {
     } catch (const JSONDecodingError&) {
         return "not JSON";
     }
-}
-
-int unusedPort() {
-    const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socketDescriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socketDescriptor);
-    return ntohs(address.sin_port);
 }
 
 TEST(CloudflareErrorTest, DescriptionsAreTheFixedTexts) {
@@ -136,7 +126,7 @@ TEST(CloudflarePagesClientTest, TransportFailuresPassThroughWithoutTheToken) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
 
     const CloudflarePagesClient refused("account-1", "blog", fake.apiToken(), HttpClient(),
-                                        "http://127.0.0.1:" + std::to_string(unusedPort()) + "/client/v4/");
+                                        "http://127.0.0.1:" + std::to_string(loomwright::testing::unusedLoopbackPort()) + "/client/v4/");
     try {
         refused.listAccounts();
         ADD_FAILURE() << "nothing listens there";

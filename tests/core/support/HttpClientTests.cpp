@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
 #include <httplib.h>
 
 #include <atomic>
@@ -122,19 +124,6 @@ private:
     int port_ = 0;
 };
 
-// A port on 127.0.0.1 that nothing listens on: bound for a moment to learn a free number.
-int unusedPort() {
-    const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socketDescriptor, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socketDescriptor, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socketDescriptor);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(SupportHttpClientTest, GetSendsHeadersAndReturnsBodyAndLowerCasedHeaders) {
     HttpRequest get = request("GET", "/json");
     get.headers = {{"X-Test-Key", "value-1"}};
@@ -208,7 +197,7 @@ TEST_F(SupportHttpClientTest, StatusesAndRedirectsAreReturnedNotThrown) {
 }
 
 TEST_F(SupportHttpClientTest, FailedExchangesThrowTheirCase) {
-    const std::string refused = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/";
+    const std::string refused = "http://127.0.0.1:" + std::to_string(loomwright::testing::unusedLoopbackPort()) + "/";
     const struct {
         std::string_view name;
         std::function<void(HttpRequest&)> adjust;
@@ -269,7 +258,7 @@ TEST_F(SupportHttpClientTest, StopRequestedMidTransferCancelsPromptly) {
 
 TEST_F(SupportHttpClientTest, ErrorTextNamesTheHostButNoHeaderBodyOrQuery) {
     HttpRequest failing = request("POST", "/");
-    failing.url = "http://127.0.0.1:" + std::to_string(unusedPort()) + "/deploy?access_token=secret-query";
+    failing.url = "http://127.0.0.1:" + std::to_string(loomwright::testing::unusedLoopbackPort()) + "/deploy?access_token=secret-query";
     failing.headers = {{"Authorization", "Bearer secret"}};
     failing.body = "secret-body";
 
