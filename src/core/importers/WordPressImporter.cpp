@@ -3,10 +3,13 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -233,10 +236,6 @@ SiteEntry entry(const WXRItem& item, EntryContext& context) {
     entry.status = status(item.field("wp:status"));
     entry.visibility = item.field("wp:post_password") ? "members" : "public";
     entry.html = text(item.field("content:encoded"));
-    entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
-    entry.plainText = plainText(entry.html);
-    entry.excerpt = std::string(
-        UnicodeText::trimmingWhiteSpace(HTMLMarkdownConverter::markdown(text(item.field("excerpt:encoded")))));
     if (const auto thumbnail = item.meta.find("_thumbnail_id"); thumbnail != item.meta.end()) {
         if (const auto found = context.attachments.find(thumbnail->second); found != context.attachments.end()) {
             entry.featureImage = found->second.url;
@@ -256,6 +255,30 @@ SiteEntry entry(const WXRItem& item, EntryContext& context) {
     }
     entry.folderID = std::string(SiteContentFolder::defaultID(entry.kind));
     return entry;
+}
+
+// The Markdown, plain text and excerpt of every entry: the bulk of an import's work, and
+// independent per entry, so shared out among threads that each fill their own entries.
+void convertBodies(std::vector<SiteEntry>& entries, const std::vector<const WXRItem*>& importable,
+                   const std::stop_token& stop) {
+    const auto convert = [&](std::size_t first, std::size_t step) {
+        for (std::size_t index = first; index < entries.size() && !stop.stop_requested(); index += step) {
+            SiteEntry& entry = entries[index];
+            entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
+            entry.plainText = plainText(entry.html);
+            entry.excerpt = std::string(UnicodeText::trimmingWhiteSpace(
+                HTMLMarkdownConverter::markdown(text(importable[index]->field("excerpt:encoded")))));
+        }
+    };
+    // A small export is not worth a thread; eight keep a big one well under its time.
+    const std::size_t threads = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, entries.size() / 64 + 1});
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t worker = 1; worker < threads; ++worker) workers.emplace_back(convert, worker, threads);
+        convert(0, threads);
+    }
+    throwIfCancelled(stop);
 }
 
 // ---- Collections ----
@@ -445,6 +468,7 @@ WordPressImportResult WordPressImporter::importExport(const std::filesystem::pat
         throwIfCancelled(stop);
         site.entries.push_back(entry(*item, context));
     }
+    convertBodies(site.entries, importable, stop);
 
     WordPressImportReport report;
     countEntries(site.entries, report);
