@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "support/Cancellation.h"
@@ -66,11 +67,15 @@ struct Transfer {
     std::optional<std::size_t> maximumResponseBytes;
     std::stop_token stop;
     bool exceededMaximum = false;
+    // Moved on whenever a byte goes either way; read by the wait loop for the idle limit.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t bytesMoved = 0;
 };
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const std::size_t length = size * count;
+    transfer.lastActivity = std::chrono::steady_clock::now();
     if (transfer.maximumResponseBytes && transfer.response.body.size() + length > *transfer.maximumResponseBytes) {
         transfer.exceededMaximum = true;
         return 0;
@@ -82,6 +87,7 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* c
 std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* context) {
     auto& transfer = *static_cast<Transfer*>(context);
     const std::size_t length = size * count;
+    transfer.lastActivity = std::chrono::steady_clock::now();
     const std::string_view line(data, length);
     // Each response of a redirect chain starts with its status line; only the last one's
     // headers are kept.
@@ -96,9 +102,14 @@ std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void*
     return length;
 }
 
-int reportProgress(void* context, curl_off_t downloadTotal, curl_off_t, curl_off_t, curl_off_t) {
+int reportProgress(void* context, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t,
+                   curl_off_t uploaded) {
     auto& transfer = *static_cast<Transfer*>(context);
     if (transfer.stop.stop_requested()) return 1;
+    if (downloaded + uploaded != transfer.bytesMoved) {
+        transfer.bytesMoved = downloaded + uploaded;
+        transfer.lastActivity = std::chrono::steady_clock::now();
+    }
     if (transfer.maximumResponseBytes && downloadTotal > 0 &&
         static_cast<std::size_t>(downloadTotal) > *transfer.maximumResponseBytes) {
         transfer.exceededMaximum = true;
@@ -160,7 +171,10 @@ void configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Tran
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maximumRedirects));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    std::chrono::milliseconds connectLimit = request.timeout;
+    if (request.idleTimeout && (connectLimit.count() <= 0 || *request.idleTimeout < connectLimit))
+        connectLimit = *request.idleTimeout;
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectLimit.count()));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Loomwright/" LOOMWRIGHT_VERSION);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
@@ -176,7 +190,12 @@ void configure(CURL* easy, const HttpRequest& request, curl_slist* headers, Tran
 
 // Runs the exchange on a multi handle so that a stop request wakes the wait at once instead
 // of at libcurl's next progress call.
-CURLcode perform(CURL* easy, const std::stop_token& stop) {
+// With an idle limit the loop wakes at least that often to look at the last activity, since
+// libcurl itself only knows a limit on the whole exchange or a bytes-per-second floor.
+CURLcode perform(CURL* easy, const std::stop_token& stop, Transfer& transfer,
+                 std::optional<std::chrono::milliseconds> idleTimeout) {
+    int pollMilliseconds = 1000;
+    if (idleTimeout) pollMilliseconds = static_cast<int>(std::clamp<long long>(idleTimeout->count() / 4, 1, 1000));
     MultiHandle multi(curl_multi_init());
     if (!multi) return CURLE_OUT_OF_MEMORY;
     if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
@@ -194,7 +213,11 @@ CURLcode perform(CURL* easy, const std::stop_token& stop) {
                 break;
             }
             if (running == 0) break;
-            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+            if (idleTimeout && std::chrono::steady_clock::now() - transfer.lastActivity > *idleTimeout) {
+                result = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
+            curl_multi_poll(multi.get(), nullptr, 0, pollMilliseconds, nullptr);
         }
         int remaining = 0;
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &remaining)) {
@@ -277,7 +300,8 @@ HttpResponse HttpClient::send(const HttpRequest& request, std::stop_token stop) 
     Transfer transfer{.response = {}, .maximumResponseBytes = request.maximumResponseBytes, .stop = stop};
     configure(easy.get(), request, headers.get(), transfer);
 
-    const CURLcode result = perform(easy.get(), stop);
+    transfer.lastActivity = std::chrono::steady_clock::now();
+    const CURLcode result = perform(easy.get(), stop, transfer, request.idleTimeout);
     if (stop.stop_requested()) throw CancellationError();
     if (result != CURLE_OK) throw HttpError(errorCase(result, transfer), *host);
 

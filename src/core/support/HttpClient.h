@@ -18,8 +18,12 @@ struct HttpRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // Covers the whole exchange, connecting included.
+    // Covers the whole exchange, connecting included; zero sets no limit on the whole.
     std::chrono::milliseconds timeout{30000};
+    // When set, the exchange fails with HttpError(timedOut) once no byte has gone either
+    // way for this long (connecting included), however long it has run in all: a large
+    // download on a slow but steady line goes on, a server that stalls does not hold it.
+    std::optional<std::chrono::milliseconds> idleTimeout;
     // A response whose body would grow past this is abandoned with HttpError(tooLarge).
     std::optional<std::size_t> maximumResponseBytes;
     bool followRedirects = true;

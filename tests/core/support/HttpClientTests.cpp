@@ -106,6 +106,28 @@ private:
                 return sink.write(chunk.data(), chunk.size());
             });
         });
+        // Some bytes, then silence until the test is over.
+        server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset > 0 || stopping_) {
+                    waitUntilStoppingOr(2000ms);
+                    sink.done();
+                    return true;
+                }
+                return sink.write("first", 5);
+            });
+        });
+        // 20 bytes, one every 40 ms: longer in all than the idle limit of the test, never quiet for long.
+        server_.Get("/steady", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= 20 || stopping_) {
+                    sink.done();
+                    return true;
+                }
+                waitUntilStoppingOr(40ms);
+                return sink.write("x", 1);
+            });
+        });
         server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
                 if (stopping_ || offset > 200) {
@@ -232,6 +254,27 @@ TEST_F(SupportHttpClientTest, FailedExchangesThrowTheirCase) {
             EXPECT_EQ(error.errorCase(), row.expected) << error.what();
         }
     }
+}
+
+TEST_F(SupportHttpClientTest, IdleTimeoutEndsAStalledExchangeButNotASteadyOne) {
+    HttpRequest stalled = request("GET", "/stall");
+    stalled.timeout = 0ms;
+    stalled.idleTimeout = 300ms;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        client.send(stalled);
+        ADD_FAILURE() << "no error thrown";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.errorCase(), HttpErrorCase::timedOut) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+
+    HttpRequest steady = request("GET", "/steady");
+    // Compressed, the trickle would reach the client only at the end.
+    steady.headers = {{"Accept-Encoding", "identity"}};
+    steady.timeout = 0ms;
+    steady.idleTimeout = 300ms;
+    EXPECT_EQ(client.send(steady).body, std::string(20, 'x'));
 }
 
 TEST_F(SupportHttpClientTest, ResponseOfExactlyTheMaximumIsAccepted) {
