@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "support/Cancellation.h"
 #include "support/HTMLDocument.h"
 #include "support/ISO8601.h"
+#include "support/ParallelWork.h"
 #include "support/RegularExpression.h"
 #include "support/UUID.h"
 #include "support/UnicodeText.h"
@@ -261,24 +261,13 @@ SiteEntry entry(const WXRItem& item, EntryContext& context) {
 // independent per entry, so shared out among threads that each fill their own entries.
 void convertBodies(std::vector<SiteEntry>& entries, const std::vector<const WXRItem*>& importable,
                    const std::stop_token& stop) {
-    const auto convert = [&](std::size_t first, std::size_t step) {
-        for (std::size_t index = first; index < entries.size() && !stop.stop_requested(); index += step) {
-            SiteEntry& entry = entries[index];
-            entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
-            entry.plainText = plainText(entry.html);
-            entry.excerpt = std::string(UnicodeText::trimmingWhiteSpace(
-                HTMLMarkdownConverter::markdown(text(importable[index]->field("excerpt:encoded")))));
-        }
-    };
-    // A small export is not worth a thread; eight keep a big one well under its time.
-    const std::size_t threads = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 8, entries.size() / 64 + 1});
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t worker = 1; worker < threads; ++worker) workers.emplace_back(convert, worker, threads);
-        convert(0, threads);
-    }
-    throwIfCancelled(stop);
+    ParallelWork::forEachIndex(entries.size(), ParallelWork::allThreads(), stop, [&](std::size_t index) {
+        SiteEntry& entry = entries[index];
+        entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
+        entry.plainText = plainText(entry.html);
+        entry.excerpt = std::string(UnicodeText::trimmingWhiteSpace(
+            HTMLMarkdownConverter::markdown(text(importable[index]->field("excerpt:encoded")))));
+    });
 }
 
 // ---- Collections ----
