@@ -160,10 +160,14 @@ std::vector<SiteNavigationItem> navigation(const std::optional<std::string>& tex
 
     std::vector<SiteNavigationItem> items;
     for (const auto& element : parsed) {
-        const auto labelValue = element.contains("label") ? GhostImporterInternal::valueOf(element["label"]) : GhostValue{};
-        const auto urlValue = element.contains("url") ? GhostImporterInternal::valueOf(element["url"]) : GhostValue{};
-        auto label = element.contains("label") ? string(&labelValue) : std::nullopt;
-        auto url = element.contains("url") ? string(&urlValue) : std::nullopt;
+        const auto member = [&](std::string_view key) -> std::optional<std::string> {
+            const auto found = element.find(key);
+            if (found == element.end()) return std::nullopt;
+            const GhostValue value = GhostImporterInternal::valueOf(*found);
+            return string(&value);
+        };
+        auto label = member("label");
+        auto url = member("url");
         if (!label || !url) continue;
         SiteNavigationItem item;
         item.label = std::move(*label);
