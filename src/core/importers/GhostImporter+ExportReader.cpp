@@ -18,7 +18,7 @@ using GhostImporterInternal::GhostExportTables;
 using GhostImporterInternal::GhostRow;
 using GhostImporterInternal::GhostValue;
 
-struct CollectionSpec {
+struct KeptCollection {
     std::string_view name;
     std::vector<GhostRow> GhostExportTables::*rows;
     std::vector<std::string_view> columns;
@@ -27,8 +27,8 @@ struct CollectionSpec {
 // The collections and columns the importer reads. The older columns of posts ("page",
 // "meta_title", "meta_description", "author_id") stand in for "type", posts_meta and
 // posts_authors in exports from before those existed.
-const std::array<CollectionSpec, 7>& collectionSpecs() {
-    static const std::array<CollectionSpec, 7> specs{{
+const std::array<KeptCollection, 7>& keptCollections() {
+    static const std::array<KeptCollection, 7> collections{{
         {"settings", &GhostExportTables::settings, {"key", "value"}},
         {"posts", &GhostExportTables::posts,
          {"id", "title", "slug", "type", "status", "visibility", "html", "plaintext", "custom_excerpt", "feature_image",
@@ -41,12 +41,12 @@ const std::array<CollectionSpec, 7>& collectionSpecs() {
          {"id", "name", "slug", "description", "visibility", "feature_image", "meta_title", "meta_description"}},
         {"users", &GhostExportTables::users, {"id", "name", "slug", "bio", "profile_image", "website"}},
     }};
-    return specs;
+    return collections;
 }
 
-const CollectionSpec* collectionNamed(std::string_view name) {
-    for (const auto& spec : collectionSpecs())
-        if (spec.name == name) return &spec;
+const KeptCollection* collectionNamed(std::string_view name) {
+    for (const auto& kept : keptCollections())
+        if (kept.name == name) return &kept;
     return nullptr;
 }
 
@@ -103,7 +103,7 @@ private:
 
     struct Frame {
         Place place;
-        const CollectionSpec* collection = nullptr;
+        const KeptCollection* collection = nullptr;
         std::size_t elements = 0;
         bool collectionIsValid = true;
     };
@@ -142,10 +142,10 @@ private:
                 if (isObject) return Frame{Place::data};
                 return std::nullopt;
             case Place::data: {
-                const CollectionSpec* spec = collectionNamed(pendingKey_);
-                if (!spec) return std::nullopt;
-                (tables.*(spec->rows)).clear();
-                if (isArray) return Frame{Place::collection, spec};
+                const KeptCollection* kept = collectionNamed(pendingKey_);
+                if (!kept) return std::nullopt;
+                (tables.*(kept->rows)).clear();
+                if (isArray) return Frame{Place::collection, kept};
                 return std::nullopt;
             }
             case Place::collection:
