@@ -14,10 +14,7 @@
 #include <utility>
 #include <vector>
 
-#if __has_include("importers/GhostImporter.h")
 #include "importers/GhostImporter.h"
-#define LOOMWRIGHT_HAS_GHOST_IMPORTER 1
-#endif
 #include "importers/WordPressImporter.h"
 #include "project/ProjectStore.h"
 
@@ -90,9 +87,7 @@ ImportOutcome importWordPress(const std::filesystem::path& file) {
             .notes = report.reviewNotes()};
 }
 
-// The Ghost importer, where this build has one.
-ImportOutcome importGhost([[maybe_unused]] const std::filesystem::path& file) {
-#ifdef LOOMWRIGHT_HAS_GHOST_IMPORTER
+ImportOutcome importGhost(const std::filesystem::path& file) {
     GhostImportResult result = GhostImporter::importExport(file, std::nullopt);
     const GhostImportReport& report = result.report;
     return {.site = std::move(result.site),
@@ -104,11 +99,9 @@ ImportOutcome importGhost([[maybe_unused]] const std::filesystem::path& file) {
                        {"Tags", report.tags},
                        {"Authors", report.authors},
                        {"Remote images", report.remoteImages},
-                       {"Analytics rows", report.analyticsRows}},
+                       {"Analytics rows", report.analyticsRows},
+                       {"Renamed routes", report.renamedRoutes}},
             .notes = report.reviewNotes()};
-#else
-    throw UsageError{"Ghost exports are not supported by this build"};
-#endif
 }
 
 std::string lowercasedExtension(const std::filesystem::path& file) {
