@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "generator/StaticSiteGenerator+Routes.h"
 #include "importers/GhostImporterInternal.h"
+#include "importers/ImportedRoutes.h"
 #include "markdown/HTMLMarkdownConverter.h"
 #include "support/HTMLDocument.h"
 #include "support/URL.h"
@@ -309,30 +309,11 @@ std::optional<SiteEntry> entry(const GhostRow& row, const EntryTables& tables) {
     return entry;
 }
 
-bool isReservedRoute(std::string_view normalizedSlug) {
-    return StaticSiteGenerator::isReservedFirstSegment(normalizedSlug.substr(0, normalizedSlug.find('/')));
-}
-
-// Gives every entry a route of its own: a slug that another entry already took, or that
-// is one of the generator's own first segments ("archive", "tag", ...), gets the first free
-// suffix "-2", "-3", ... Returns how many slugs changed.
+// Gives every entry a route of its own (see ImportedRoutes). Returns how many slugs changed.
 std::int64_t makeRoutesUnique(std::vector<SiteEntry>& entries) {
-    std::unordered_set<std::string> used;
-    std::int64_t renamed = 0;
-    const auto isTaken = [&](const std::string& candidate) {
-        const std::string normalized = UnicodeText::lowercased(trimmingSlashes(candidate));
-        return used.contains(normalized) || isReservedRoute(normalized);
-    };
-    for (auto& entry : entries) {
-        std::string candidate = entry.slug;
-        for (int suffix = 2; isTaken(candidate); ++suffix) candidate = entry.slug + "-" + std::to_string(suffix);
-        if (candidate != entry.slug) {
-            ++renamed;
-            entry.slug = candidate;
-        }
-        used.insert(UnicodeText::lowercased(trimmingSlashes(candidate)));
-    }
-    return renamed;
+    ImportedRoutes routes;
+    for (auto& entry : entries) entry.slug = routes.unique(entry.slug);
+    return routes.renamed();
 }
 
 std::int64_t remoteImageCount(const LoomwrightSite& site) {

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "generator/StaticSiteGenerator+Routes.h"
 #include "importers/AssetMigrator.h"
+#include "importers/ImportedRoutes.h"
 #include "importers/WXRParser.h"
 #include "importers/WordPressImporterSlug.h"
 #include "markdown/HTMLMarkdownConverter.h"
@@ -168,23 +168,6 @@ SiteEntryStatus status(std::optional<std::string_view> word) {
     return SiteEntryStatus::draft;
 }
 
-// A slug no other entry of the import has (letter case ignored) and that is not a folder the
-// generator writes itself ("archive", "tag"...): a numbered suffix otherwise, counted.
-std::string uniqueSlug(const std::string& slug, std::unordered_set<std::string>& used, std::int64_t& renamed) {
-    const auto taken = [&](const std::string& lowered) {
-        return used.contains(lowered) || StaticSiteGenerator::isReservedFirstSegment(lowered);
-    };
-    std::string candidate = slug;
-    std::string lowered = UnicodeText::lowercased(candidate);
-    for (int number = 2; taken(lowered); ++number) {
-        candidate = slug + "-" + std::to_string(number);
-        lowered = UnicodeText::lowercased(candidate);
-    }
-    if (candidate != slug) ++renamed;
-    used.insert(std::move(lowered));
-    return candidate;
-}
-
 std::string categoryKey(const WXRCategory& category) {
     return "wordpress-" + category.domain + "-" + category.slug;
 }
@@ -203,9 +186,8 @@ struct Attachment {
 struct EntryContext {
     const std::map<std::string, Attachment, std::less<>>& attachments;
     const std::map<std::string, std::string, std::less<>>& authorIDsByCreator;
-    std::unordered_set<std::string> usedSlugs;
+    ImportedRoutes routes;
     std::unordered_set<std::string> usedIDs;
-    std::int64_t renamedRoutes = 0;
 };
 
 std::string text(std::optional<std::string_view> value) { return value ? std::string(*value) : std::string(); }
@@ -230,8 +212,7 @@ SiteEntry entry(const WXRItem& item, EntryContext& context) {
     context.usedIDs.insert(entry.id);
     entry.title = text(item.field("title"));
     const auto name = firstPresent({item.field("wp:post_name"), item.field("title")});
-    entry.slug = uniqueSlug(WordPressImporterSlug::safeSlug(name.value_or(""), "untitled"), context.usedSlugs,
-                            context.renamedRoutes);
+    entry.slug = context.routes.unique(WordPressImporterSlug::safeSlug(name.value_or(""), "untitled"));
     entry.kind = item.field("wp:post_type") == "page" ? SiteEntryKind::page : SiteEntryKind::post;
     entry.status = status(item.field("wp:status"));
     entry.visibility = item.field("wp:post_password") ? "members" : "public";
@@ -471,7 +452,7 @@ WordPressImportResult WordPressImporter::importExport(const std::filesystem::pat
     report.commentsSkipped = parser.commentCount;
     report.shortcodesToReview = shortcodeCount(importable);
     report.customItemsSkipped = static_cast<std::int64_t>(parser.items.size() - importable.size() - attachmentsByID.size());
-    report.renamedRoutes = context.renamedRoutes;
+    report.renamedRoutes = context.routes.renamed();
 
     site.importReport = SiteImportReport{.source = SiteImportSource::wordpress,
                                          .importedAt = now,
