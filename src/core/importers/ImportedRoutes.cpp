@@ -1,5 +1,6 @@
 #include "importers/ImportedRoutes.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "generator/StaticSiteGenerator+Routes.h"
@@ -16,16 +17,33 @@ std::string routeKey(std::string_view slug) {
     return UnicodeText::lowercased(slug.substr(first, slug.find_last_not_of('/') - first + 1));
 }
 
+bool hasReservedFirstSegment(std::string_view key) {
+    return StaticSiteGenerator::isReservedFirstSegment(key.substr(0, key.find('/')));
+}
+
+// The slug with a numbered suffix at the end of its last segment, or, when its first
+// segment is one of the generator's folders, at the end of that segment ("tag/travel"
+// becomes "tag-2/travel"), since no suffix further on could ever free it. Slashes around
+// the slug stay where they are.
+std::string suffixed(const std::string& slug, int number) {
+    const std::string suffix = "-" + std::to_string(number);
+    const std::size_t start = slug.find_first_not_of('/');
+    if (start == std::string::npos) return slug + suffix;
+    const std::size_t end = hasReservedFirstSegment(routeKey(slug)) ? std::min(slug.find('/', start), slug.size())
+                                                                    : slug.find_last_not_of('/') + 1;
+    return slug.substr(0, end) + suffix + slug.substr(end);
+}
+
 }  // namespace
 
 bool ImportedRoutes::isTaken(const std::string& slug) const {
     const std::string key = routeKey(slug);
-    return used_.contains(key) || StaticSiteGenerator::isReservedFirstSegment(std::string_view(key).substr(0, key.find('/')));
+    return used_.contains(key) || hasReservedFirstSegment(key);
 }
 
 std::string ImportedRoutes::unique(const std::string& slug) {
     std::string candidate = slug;
-    for (int suffix = 2; isTaken(candidate); ++suffix) candidate = slug + "-" + std::to_string(suffix);
+    for (int number = 2; isTaken(candidate); ++number) candidate = suffixed(slug, number);
     if (candidate != slug) ++renamed_;
     used_.insert(routeKey(candidate));
     return candidate;
