@@ -25,7 +25,9 @@ TEST(SupportDigest, SHA256OfTextAndOfFileAgree) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.bytes.size());
         const auto text = Digest::sha256Hex(row.bytes);
-        if (!row.hex.empty()) EXPECT_EQ(text, row.hex);
+        if (!row.hex.empty()) {
+            EXPECT_EQ(text, row.hex);
+        }
         testing::writeFile(folder / "file", row.bytes);
         EXPECT_EQ(Digest::sha256HexOfFile(folder / "file"), text);
     }
