@@ -171,7 +171,7 @@ TEST_F(MediaPexelsClientTest, DownloadFailures) {
     }
 
     PexelsPhoto onDisk = photoFor(server.url());
-    onDisk.src.large2x = "file:///etc/passwd";
+    onDisk.src.large2x = "file:///photo.jpg";
     EXPECT_EQ(pexelsErrorOf([&] { client().download(onDisk); }).errorCase(), PexelsClientError::Case::invalidResponse);
 }
 

@@ -205,7 +205,7 @@ TEST(MediaUnsplashClientReplies, DownloadFailuresStopAtTheFailingStep) {
         {"error page instead of an image", 200, "/image", 200, html, UnsplashClientError::Case::invalidResponse, 2},
         {"image over the limit", 200, "/image", 200, jpegBytes + std::string(2000, 'x'),
          UnsplashClientError::Case::invalidResponse, 2},
-        {"image address on the local disk", 200, "file:///etc/passwd", 200, jpegBytes,
+        {"image address on the local disk", 200, "file:///photo.jpg", 200, jpegBytes,
          UnsplashClientError::Case::invalidResponse, 1},
     };
     for (const auto& row : rows) {
@@ -246,7 +246,7 @@ TEST_F(MediaUnsplashClientTest, KeyGoesNowhereButTheAPIOrigin) {
         {"another port", otherOrigin + "/photos/abc123/download"},
         {"another host", "http://localhost:" + std::to_string(server.port()) + "/photos/abc123/download"},
         {"another scheme", "https://127.0.0.1:" + std::to_string(server.port()) + "/photos/abc123/download"},
-        {"a local file", "file:///etc/passwd"},
+        {"a local file", "file:///photo.jpg"},
         {"a relative address", "/photos/abc123/download"},
     };
     for (const auto& row : rows) {

@@ -102,7 +102,7 @@ TEST_F(ServicesUpdaterCheck, BadManifestsAndStatusesAreRefused) {
          UpdateCheckError::Case::cannotParseResponse},
         {"ftp address", 200, R"({"version":"0.6","url":"ftp://u.example/a.zip"})",
          UpdateCheckError::Case::cannotParseResponse},
-        {"file address", 200, R"({"version":"0.6","url":"file:///tmp/a.zip"})",
+        {"file address", 200, R"({"version":"0.6","url":"file:///update.zip"})",
          UpdateCheckError::Case::cannotParseResponse},
         {"relative address", 200, R"({"version":"0.6","url":"/a.zip"})", UpdateCheckError::Case::cannotParseResponse},
         {"no host", 200, R"({"version":"0.6","url":"https:///a.zip"})", UpdateCheckError::Case::cannotParseResponse},
