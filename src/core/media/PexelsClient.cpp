@@ -10,6 +10,7 @@
 
 namespace loomwright {
 
+// The service's JSON keys; photos are only ever read from a reply, so they live here.
 template <>
 struct JSONFields<PexelsPhoto::Sources> {
     static constexpr auto fields =
