@@ -192,22 +192,14 @@ private:
     std::size_t capacity_ = 0;
 };
 
-}  // namespace
-
-FileSystemError::FileSystemError(Case errorCase, const std::filesystem::path& path, std::string reason)
-    : CaseError(errorCase, describe(errorCase, path, reason)), path_(path) {}
-
-void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes) {
-    writeStreaming(to, [bytes](const ByteOutput& output) { output(bytes); });
-}
-
-void AtomicFile::writeStreaming(const std::filesystem::path& to,
-                                const std::function<void(const ByteOutput& output)>& produce) {
+void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access access,
+                             const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
+    const mode_t mode = access == AtomicFile::Access::ownerOnly ? 0600 : 0644;
     int descriptor = -1;
     std::filesystem::path scratch;
     for (int attempt = 0; attempt < 10 && descriptor < 0; ++attempt) {
         scratch = scratchPath(to);
-        descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (descriptor < 0) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
@@ -219,8 +211,10 @@ void AtomicFile::writeStreaming(const std::filesystem::path& to,
             throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
         }
     });
-    if (const int error = applyTargetPermissions(file.get(), to)) {
-        throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
+    if (access == AtomicFile::Access::standard) {
+        if (const int error = applyTargetPermissions(file.get(), to)) {
+            throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
+        }
     }
     if (::fsync(file.get()) != 0) {
         throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
@@ -232,6 +226,24 @@ void AtomicFile::writeStreaming(const std::filesystem::path& to,
         throw FileSystemError(FileSystemError::Case::cannotReplace, to, systemReason(errno));
     }
     scratchFile.keep();
+}
+
+}  // namespace
+
+FileSystemError::FileSystemError(Case errorCase, const std::filesystem::path& path, std::string reason)
+    : CaseError(errorCase, describe(errorCase, path, reason)), path_(path) {}
+
+void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes) {
+    write(to, bytes, Access::standard);
+}
+
+void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes, Access access) {
+    writeThroughScratchFile(to, access, [bytes](const ByteOutput& output) { output(bytes); });
+}
+
+void AtomicFile::writeStreaming(const std::filesystem::path& to,
+                                const std::function<void(const ByteOutput& output)>& produce) {
+    writeThroughScratchFile(to, Access::standard, produce);
 }
 
 std::string AtomicFile::read(const std::filesystem::path& from) {

@@ -24,10 +24,20 @@ private:
 
 namespace AtomicFile {
 
+// Who may read the written file.
+enum class Access {
+    standard,   // 0644 less the umask for a new file; a replaced file keeps its permission bits
+    ownerOnly,  // 0600 from the moment the scratch file exists, whatever the replaced file had
+};
+
 // Writes `bytes` to a scratch file in the same folder, flushes it to disk and renames it
 // over `to`, so that `to` is either the old file or the whole new one. The folder must
 // exist. A failure removes the scratch file and throws FileSystemError; `to` is untouched.
 void write(const std::filesystem::path& to, std::string_view bytes);
+
+// Like `write`, with the given access: `ownerOnly` suits files that hold secrets, which are
+// never readable by others, not even for the moment before a chmod.
+void write(const std::filesystem::path& to, std::string_view bytes, Access access);
 
 // Hands the next bytes of a file being written to the disk. Throws FileSystemError(cannotWrite).
 using ByteOutput = std::function<void(std::string_view bytes)>;

@@ -13,6 +13,9 @@
 
 namespace loomwright {
 
+// Where a followed redirect may lead. Requests themselves are always http or https.
+enum class HttpRedirectSchemes { httpOrHTTPS, httpsOnly };
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -28,6 +31,8 @@ struct HttpRequest {
     std::optional<std::size_t> maximumResponseBytes;
     bool followRedirects = true;
     int maximumRedirects = 5;
+    // A redirect elsewhere is refused with HttpError(invalidURL), nothing sent to it.
+    HttpRedirectSchemes redirectSchemes = HttpRedirectSchemes::httpOrHTTPS;
 
     bool operator==(const HttpRequest&) const = default;
 };

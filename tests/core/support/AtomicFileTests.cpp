@@ -93,6 +93,21 @@ TEST(SupportAtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirPermission
     EXPECT_EQ(testing::readFile(existing), "new");
 }
 
+TEST(SupportAtomicFile, OwnerOnlyFilesAreNeverReadableByOthers) {
+    const TemporaryFolder folder;
+    const auto replaced = folder / "replaced";
+    testing::writeFile(replaced, "old");
+    ::chmod(replaced.c_str(), 0644);
+
+    AtomicFile::write(folder / "new", "secret", AtomicFile::Access::ownerOnly);
+    AtomicFile::write(replaced, "secret", AtomicFile::Access::ownerOnly);
+
+    EXPECT_EQ(permissionBits(folder / "new"), 0600u);
+    EXPECT_EQ(permissionBits(replaced), 0600u);
+    EXPECT_EQ(AtomicFile::read(replaced), "secret");
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"new", "replaced"}));
+}
+
 TEST(SupportAtomicFile, FailedWriteLeavesTheTargetAndNoScratchFile) {
     TemporaryFolder folder;
     // A folder where the file should go cannot be replaced by a file, whoever runs the test.

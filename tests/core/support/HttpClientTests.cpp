@@ -211,6 +211,16 @@ TEST_F(SupportHttpClientTest, StatusesAndRedirectsAreReturnedNotThrown) {
         EXPECT_EQ(response.finalURL, url(row.finalPath));
     }
 
+    // A redirect to anything but https is refused when the request asks for that.
+    HttpRequest httpsOnly = request("GET", "/redirect");
+    httpsOnly.redirectSchemes = HttpRedirectSchemes::httpsOnly;
+    try {
+        client.send(httpsOnly);
+        ADD_FAILURE() << "no error thrown";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.errorCase(), HttpErrorCase::invalidURL);
+    }
+
     HttpRequest unfollowed = request("GET", "/redirect");
     unfollowed.followRedirects = false;
     const HttpResponse response = client.send(unfollowed);
