@@ -90,17 +90,10 @@ std::vector<PexelsPhoto> PexelsClient::search(std::string_view query, int count,
 
 std::string PexelsClient::download(const PexelsPhoto& photo, std::stop_token stop) const {
     if (!media_detail::WebOrigin::of(photo.src.large2x)) throw PexelsClientError(PexelsClientError::Case::invalidResponse);
-    HttpRequest image;
-    image.url = photo.src.large2x;
-    image.timeout = imageTimeout;
-    image.maximumResponseBytes = maximumDownloadBytes_;
-    HttpResponse response;
-    try {
-        response = httpClient_.send(image, stop);
-    } catch (const HttpError& error) {
-        if (error.errorCase() != HttpErrorCase::tooLarge) throw;
-        throw PexelsClientError(PexelsClientError::Case::invalidResponse);
-    }
+    std::optional<HttpResponse> fetched =
+        media_detail::fetchPhoto(httpClient_, photo.src.large2x, imageTimeout, maximumDownloadBytes_, stop);
+    if (!fetched) throw PexelsClientError(PexelsClientError::Case::invalidResponse);
+    HttpResponse& response = *fetched;
     if (response.status < 200 || response.status > 299) {
         throw PexelsClientError(PexelsClientError::Case::rejected, response.status);
     }

@@ -48,4 +48,19 @@ bool media_detail::isWebImage(std::string_view bytes) {
     return bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP";
 }
 
+std::optional<HttpResponse> media_detail::fetchPhoto(const HttpClient& client, std::string url,
+                                                    std::chrono::milliseconds timeout, std::size_t maximumBytes,
+                                                    std::stop_token stop) {
+    HttpRequest image;
+    image.url = std::move(url);
+    image.timeout = timeout;
+    image.maximumResponseBytes = maximumBytes;
+    try {
+        return client.send(image, stop);
+    } catch (const HttpError& error) {
+        if (error.errorCase() != HttpErrorCase::tooLarge) throw;
+        return std::nullopt;
+    }
+}
+
 }  // namespace loomwright

@@ -3,12 +3,16 @@
 // What the Unsplash and Pexels clients share: reading address fields, forming API
 // addresses from a configured base, and recognising image bytes. Private to this folder.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/HttpClient.h"
 #include "support/JSONCoding.h"
 
 namespace loomwright::media_detail {
@@ -44,5 +48,11 @@ bool isHeaderSafe(std::string_view value);
 
 // Whether the bytes begin with the signature of a JPEG, PNG, GIF or WebP image.
 bool isWebImage(std::string_view bytes);
+
+// A photo's bytes fetched from its (key-free) address, at most `maximumBytes` of them: the
+// response whatever its status, or none when the body was larger than allowed. Throws
+// HttpError when no answer came and CancellationError when `stop` is requested.
+std::optional<HttpResponse> fetchPhoto(const HttpClient& client, std::string url, std::chrono::milliseconds timeout,
+                                       std::size_t maximumBytes, std::stop_token stop);
 
 }  // namespace loomwright::media_detail

@@ -113,17 +113,10 @@ std::string UnsplashClient::download(const UnsplashPhoto& photo, std::stop_token
     const auto tracking = decodeJSON<DownloadResponse>(data(apiRequest(photo.links.downloadLocation), stop));
     if (!media_detail::WebOrigin::of(tracking.url)) throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
 
-    HttpRequest image;
-    image.url = tracking.url;
-    image.timeout = imageTimeout;
-    image.maximumResponseBytes = maximumDownloadBytes_;
-    HttpResponse response;
-    try {
-        response = httpClient_.send(image, stop);
-    } catch (const HttpError& error) {
-        if (error.errorCase() != HttpErrorCase::tooLarge) throw;
-        throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
-    }
+    std::optional<HttpResponse> fetched =
+        media_detail::fetchPhoto(httpClient_, tracking.url, imageTimeout, maximumDownloadBytes_, stop);
+    if (!fetched) throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
+    HttpResponse& response = *fetched;
     if (response.status < 200 || response.status > 299 || !media_detail::isWebImage(response.body)) {
         throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
     }
