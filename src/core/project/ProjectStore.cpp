@@ -97,6 +97,9 @@ void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path&
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
 
     const auto temporaryFile = to / temporaryProjectFilename;
+    // A save killed midway leaves its scratch file; without this they would pile up,
+    // each as large as the project file.
+    AtomicFile::removeLeftovers(temporaryFile);
     try {
         AtomicFile::writeStreaming(temporaryFile, [&site](const AtomicFile::ByteOutput& output) {
             JSONTextWriter writer(output, projectFileForm, saveBufferSize);

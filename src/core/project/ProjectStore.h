@@ -40,7 +40,8 @@ inline constexpr std::string_view temporaryProjectFilename = ".site.loomwright.j
 
 // Writes the site as the project file of the folder `to`, creating the folder (and its
 // parents) when needed. The previous project file stays byte for byte as it was unless the
-// final rename succeeds. Throws ProjectStoreError with the case of the step that failed.
+// final rename succeeds. Scratch files that earlier saves, killed midway, left in the
+// folder are removed first. Throws ProjectStoreError with the case of the step that failed.
 void save(const LoomwrightSite& site, const std::filesystem::path& to);
 
 // The exact bytes `save` writes: pretty-printed, keys sorted, slashes unescaped, dates to
