@@ -126,7 +126,15 @@ std::string ProjectStore::data(const LoomwrightSite& site) {
     }
 }
 
+void ProjectStore::requireOpenableSize(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (!error && size > maximumProjectFileSize)
+        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is larger than 256 MB.");
+}
+
 LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
+    requireOpenableSize(from / projectFilename);
     LoomwrightSite loaded;
     try {
         // Decoded where it was read: the text is never copied, and is gone once the site is built.
