@@ -30,8 +30,10 @@ bench: configure
 	@echo "== crash-safety"; $(BUILD_DIR)/tests/crash-safety --kills 100
 
 # Every test of `make test`, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# build folder of its own. Any report fails the test that caused it.
-SANITIZER_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+# build folder of its own. Any report, leaks included, fails the test that caused it.
+# GCC 12 reports uninitialised values inside its own headers that the instrumentation makes
+# it misread (std::function, std::optional); the ordinary build keeps the warning.
+SANITIZER_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS="$(SANITIZER_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZER_FLAGS)" \
@@ -39,7 +41,6 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD_DIR) -j $(SANITIZER_JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitizer-suppressions.txt \
 	  ctest --test-dir $(ASAN_BUILD_DIR) -j $(SANITIZER_JOBS) --output-on-failure
 
 # The fuzz targets (clang, libFuzzer, both sanitizers) in a build folder of their own; see

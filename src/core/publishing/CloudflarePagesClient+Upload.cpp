@@ -14,7 +14,6 @@
 #include "support/Base64.h"
 #include "support/Cancellation.h"
 #include "support/Digest.h"
-#include "support/JSONCoding.h"
 #include "support/JSONWriter.h"
 #include "support/ParallelWork.h"
 #include "support/UUID.h"

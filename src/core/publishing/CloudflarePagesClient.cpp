@@ -1,13 +1,10 @@
 #include "publishing/CloudflarePagesClient.h"
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "publishing/CloudflareReplies.h"
-#include "support/JSONCoding.h"
 #include "support/JSONWriter.h"
 #include "support/URL.h"
 #include "support/UnicodeText.h"
