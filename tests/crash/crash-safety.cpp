@@ -162,20 +162,24 @@ public:
     void runSaves() {
         ProjectStore::save(sites_[0], project_);
         const auto duration = timed([&] { ProjectStore::save(sites_[1], project_); });
-        int outcomes[2] = {0, 0};
+        int current = savedSiteIndex();
+        int outcomes[2] = {0, 0};  // the old site, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
-            const pid_t child = startChild([&] {
-                ProjectStore::save(sites_[0], project_);
-                ProjectStore::save(sites_[1], project_);
+            // Each child first replaces the site on disk, so that most kills land in that save.
+            const pid_t child = startChild([&, current] {
+                ProjectStore::save(sites_[1 - current], project_);
+                ProjectStore::save(sites_[current], project_);
             });
             killAfter(child, randomDelay(duration));
-            ++outcomes[savedSiteIndex()];
+            const int found = savedSiteIndex();
+            ++outcomes[found == current ? 0 : 1];
+            current = found;
         }
         // Whatever the kills left behind, the next save must work and leave nothing behind.
-        ProjectStore::save(sites_[0], project_);
-        if (savedSiteIndex() != 0) throw Failure{"the save after the last kill did not take"};
+        ProjectStore::save(sites_[1 - current], project_);
+        if (savedSiteIndex() != 1 - current) throw Failure{"the save after the last kill did not take"};
         std::cout << "saves: " << arguments_.kills << " kills, one save " << duration.count() / 1000
-                  << " ms; after the kills site A " << outcomes[0] << " times, site B " << outcomes[1] << "\n";
+                  << " ms; afterwards the old site " << outcomes[0] << " times, the new " << outcomes[1] << "\n";
     }
 
     void runBuilds() {
@@ -189,19 +193,22 @@ public:
 
         build(0, project_);
         const auto duration = timed([&] { build(1, project_); });
-        int outcomes[2] = {0, 0};
+        int current = builtSiteIndex();
+        int outcomes[2] = {0, 0};  // the old build, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
-            const pid_t child = startChild([&] {
-                build(0, project_);
-                build(1, project_);
+            const pid_t child = startChild([&, current] {
+                build(1 - current, project_);
+                build(current, project_);
             });
             killAfter(child, randomDelay(duration));
-            ++outcomes[builtSiteIndex()];
+            const int found = builtSiteIndex();
+            ++outcomes[found == current ? 0 : 1];
+            current = found;
         }
-        build(0, project_);
-        if (builtSiteIndex() != 0) throw Failure{"the build after the last kill did not take"};
+        build(1 - current, project_);
+        if (builtSiteIndex() != 1 - current) throw Failure{"the build after the last kill did not take"};
         std::cout << "builds: " << arguments_.kills << " kills, one build " << duration.count() / 1000
-                  << " ms; after the kills the build of site A " << outcomes[0] << " times, of site B " << outcomes[1] << "\n";
+                  << " ms; afterwards the old build " << outcomes[0] << " times, the new " << outcomes[1] << "\n";
     }
 
     // After a finished save and build, no temporary file of either may remain.
@@ -218,10 +225,10 @@ private:
         StaticSiteGenerator::build(sites_[index], project, at_, {}, {}, buildThreads);
     }
 
-    // Up to twice the time of one operation, so that kills land in every part of it and
-    // between two of them.
+    // Up to one and a half times an operation (the child starts it at once), so that kills
+    // land in every part of the first one and some in the second.
     std::chrono::microseconds randomDelay(std::chrono::microseconds duration) {
-        std::uniform_int_distribution<std::int64_t> delay(0, 2 * duration.count());
+        std::uniform_int_distribution<std::int64_t> delay(0, 3 * duration.count() / 2);
         return std::chrono::microseconds(delay(random_));
     }
 
