@@ -253,22 +253,6 @@ void AtomicFile::writeStreaming(const std::filesystem::path& to,
     scratchFile.keep();
 }
 
-void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
-    try {
-        const std::string targetName = to.filename().string();
-        const std::filesystem::path folder = to.parent_path().empty() ? "." : to.parent_path();
-        std::error_code error;
-        std::vector<std::filesystem::path> leftovers;
-        for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
-             it.increment(error)) {
-            if (isScratchName(it->path().filename().string(), targetName)) leftovers.push_back(it->path());
-        }
-        for (const auto& leftover : leftovers) ::unlink(leftover.c_str());
-    } catch (...) {
-        // Only memory can run out here; the leftovers then wait for the next write.
-    }
-}
-
 std::string AtomicFile::read(const std::filesystem::path& from) {
     FileDescriptor file(openForReading(from));
     const std::size_t expectedSize = reportedSize(file.get());
@@ -314,6 +298,22 @@ void AtomicFile::read(const std::filesystem::path& from, const std::function<voi
             }
             used += static_cast<std::size_t>(count);
         }
+    }
+}
+
+void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
+    try {
+        const std::string targetName = to.filename().string();
+        const std::filesystem::path folder = to.parent_path().empty() ? "." : to.parent_path();
+        std::error_code error;
+        std::vector<std::filesystem::path> leftovers;
+        for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
+             it.increment(error)) {
+            if (isScratchName(it->path().filename().string(), targetName)) leftovers.push_back(it->path());
+        }
+        for (const auto& leftover : leftovers) ::unlink(leftover.c_str());
+    } catch (...) {
+        // Only memory can run out here; the leftovers then wait for the next write.
     }
 }
 
