@@ -5,6 +5,7 @@
 // the new complete build, and nothing left behind may make the next save or build fail.
 // Exits 0 when every check held; otherwise prints what failed and exits 1.
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
