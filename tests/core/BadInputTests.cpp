@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +38,8 @@ using testing::TemporaryFolder;
 
 // What a decoder may take in memory while refusing one file, the test itself included.
 constexpr long maximumResidentKilobytes = 1024L * 1024L;  // 1 GB
+// How long a decoder may take before it counts as hanging.
+constexpr std::chrono::milliseconds decoderTimeLimit{10000};
 
 // A valid project file whose title is `title`, so that only the title's bytes are hostile.
 std::string projectFileWithTitle(std::string_view title) {
@@ -80,6 +84,8 @@ const HostileFile hostileFiles[] = {
          testing::writeFile(file, std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + "site.loomwright.json" +
                                       std::string(64, '\x9C') + std::string("PK\x05\x06", 4) + std::string(18, '\0'));
      }},
+    {"link to an endless device", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }},
+    {"named pipe without a writer", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
     {"XML with an external entity", [](const fs::path& file) {
          testing::writeFile(file, R"(<?xml version="1.0"?><!DOCTYPE rss [<!ENTITY secret SYSTEM "file:///etc/passwd">]>)"
                                   R"(<rss><channel><title>&secret;</title></channel></rss>)");
@@ -155,8 +161,16 @@ Outcome runIsolated(const Decoder& decoder, const fs::path& project, const fs::p
     }
     ::close(channel[1]);
     Outcome outcome;
+    // The message arrives, and the pipe closes, when the child ends; one that waits or
+    // reads for ever is stopped.
+    pollfd channelEnd{.fd = channel[0], .events = POLLIN};
     char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) outcome.message.append(buffer, count);
+    while (::poll(&channelEnd, 1, static_cast<int>(decoderTimeLimit.count())) > 0) {
+        const ssize_t count = ::read(channel[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        outcome.message.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::kill(child, SIGKILL);
     ::close(channel[0]);
     int status = 0;
     rusage usage{};
@@ -186,7 +200,7 @@ TEST(BadInput, EveryDecoderRefusesEveryHostileFileClearlyWithinBoundedMemoryAndT
             EXPECT_EQ(outcome.exitCode, 0) << outcome.message;
             EXPECT_FALSE(outcome.message.empty());
             EXPECT_LT(outcome.residentKilobytes, maximumResidentKilobytes);
-            EXPECT_LT(elapsed, std::chrono::seconds(10));
+            EXPECT_LT(elapsed, decoderTimeLimit);
             EXPECT_EQ(folderState(project), before);
         }
     }

@@ -146,7 +146,7 @@ std::vector<ProjectSnapshot> ProjectHistoryStore::snapshots(const std::filesyste
 }
 
 LoomwrightSite ProjectHistoryStore::site(const std::filesystem::path& in) {
-    ProjectStore::requireOpenableSize(in);
+    ProjectStore::requireOpenable(in);
     return ProjectStore::site(AtomicFile::read(in));
 }
 

@@ -126,15 +126,20 @@ std::string ProjectStore::data(const LoomwrightSite& site) {
     }
 }
 
-void ProjectStore::requireOpenableSize(const std::filesystem::path& file) {
+void ProjectStore::requireOpenable(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const fs::file_status status = fs::status(file, error);
+    if (error) return;
+    if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_fifo(status) || fs::is_socket(status))
+        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is not a file.");
+    const std::uintmax_t size = fs::file_size(file, error);
     if (!error && size > maximumProjectFileSize)
         throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is larger than 256 MB.");
 }
 
 LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
-    requireOpenableSize(from / projectFilename);
+    requireOpenable(from / projectFilename);
     LoomwrightSite loaded;
     try {
         // Decoded where it was read: the text is never copied, and is gone once the site is built.
