@@ -733,7 +733,8 @@ private:
             std::memmove(out_.data() + writeAt, out_.data() + lineStart, length);
             writeAt -= prefixLength;
             std::memset(out_.data() + writeAt, ' ', blanks);
-            std::memcpy(out_.data() + writeAt + blanks, text.data(), text.size());
+            // An empty view may hold no address, which memcpy must not be given.
+            if (!text.empty()) std::memcpy(out_.data() + writeAt + blanks, text.data(), text.size());
             read = lineStart;
             if (lineBreak > 0) searchFrom = lineBreak - 1;
         }

@@ -51,7 +51,8 @@ void record(const LoomwrightSite& site, const std::filesystem::path& in);
 // an empty list; a folder that cannot be listed throws.
 std::vector<ProjectSnapshot> snapshots(const std::filesystem::path& in);
 
-// The site stored in a snapshot file, migrated exactly like a project file being opened.
+// The site stored in a snapshot file, migrated exactly like a project file being opened
+// (and, like it, refused unread when ProjectStore::requireOpenable refuses it).
 LoomwrightSite site(const std::filesystem::path& in);
 
 }  // namespace ProjectHistoryStore

@@ -97,6 +97,9 @@ void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path&
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
 
     const auto temporaryFile = to / temporaryProjectFilename;
+    // A save killed midway leaves its scratch file; without this they would pile up,
+    // each as large as the project file.
+    AtomicFile::removeLeftovers(temporaryFile);
     try {
         AtomicFile::writeStreaming(temporaryFile, [&site](const AtomicFile::ByteOutput& output) {
             JSONTextWriter writer(output, projectFileForm, saveBufferSize);
@@ -123,7 +126,20 @@ std::string ProjectStore::data(const LoomwrightSite& site) {
     }
 }
 
+void ProjectStore::requireOpenable(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    if (error) return;
+    if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_fifo(status) || fs::is_socket(status))
+        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is not a file.");
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (!error && size > maximumProjectFileSize)
+        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is larger than 256 MB.");
+}
+
 LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
+    requireOpenable(from / projectFilename);
     LoomwrightSite loaded;
     try {
         // Decoded where it was read: the text is never copied, and is gone once the site is built.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,9 +39,20 @@ inline constexpr std::string_view previewDirectoryName = ".Preview";
 // same folder at once would share it, so callers run saves of one project one at a time.
 inline constexpr std::string_view temporaryProjectFilename = ".site.loomwright.json.tmp";
 
+// The largest project file or snapshot that is opened: about forty times a site of 1,000
+// entries. Decoding holds the file and the site in memory at once, so a larger file (or a
+// hostile one, a sparse file of a gigabyte say) is refused before it is read.
+inline constexpr std::uintmax_t maximumProjectFileSize = 256'000'000;  // 256 MB
+
+// Throws ProjectStoreError(cannotRead) when the file is larger than maximumProjectFileSize,
+// or is a device, pipe or socket, which a read would never finish or would wait on for
+// ever. A file that cannot be looked at is left for the read to report.
+void requireOpenable(const std::filesystem::path& file);
+
 // Writes the site as the project file of the folder `to`, creating the folder (and its
 // parents) when needed. The previous project file stays byte for byte as it was unless the
-// final rename succeeds. Throws ProjectStoreError with the case of the step that failed.
+// final rename succeeds. Scratch files that earlier saves, killed midway, left in the
+// folder are removed first. Throws ProjectStoreError with the case of the step that failed.
 void save(const LoomwrightSite& site, const std::filesystem::path& to);
 
 // The exact bytes `save` writes: pretty-printed, keys sorted, slashes unescaped, dates to
@@ -48,7 +60,8 @@ void save(const LoomwrightSite& site, const std::filesystem::path& to);
 std::string data(const LoomwrightSite& site);
 
 // Reads and migrates the project file of the folder `from`. Throws ProjectStoreError
-// (cannotRead or cannotDecode); nothing on disk changes.
+// (cannotRead, also for what requireOpenable refuses, or cannotDecode); nothing on disk
+// changes.
 LoomwrightSite load(const std::filesystem::path& from);
 
 // Decodes the bytes of a project file or history snapshot and applies the migrations.

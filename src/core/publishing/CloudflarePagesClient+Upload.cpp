@@ -8,12 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "publishing/CloudflarePagesClient.h"
+#include "publishing/CloudflareReplies.h"
 #include "publishing/PublishingInternal.h"
 #include "support/AtomicFile.h"
 #include "support/Base64.h"
 #include "support/Cancellation.h"
 #include "support/Digest.h"
-#include "support/JSONCoding.h"
 #include "support/JSONWriter.h"
 #include "support/ParallelWork.h"
 #include "support/UUID.h"
@@ -127,12 +127,8 @@ std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFil
 }
 
 std::string CloudflarePagesClient::fetchUploadToken(std::stop_token stop) const {
-    const json reply = request(projectPath() + "/upload-token", Method::get, apiToken_, {}, std::nullopt, stop);
-    const auto found = reply.find("result");
-    if (found == reply.end() || !found->is_object()) throw CloudflareError::invalidResponse();
-    const auto jwt = found->find("jwt");
-    if (jwt == found->end() || !jwt->is_string()) throw CloudflareError::invalidResponse();
-    return jwt->get<std::string>();
+    return CloudflareReplies::uploadToken(
+        request(projectPath() + "/upload-token", Method::get, apiToken_, {}, std::nullopt, stop));
 }
 
 std::set<std::string> CloudflarePagesClient::checkMissing(const std::vector<UploadFile>& files, const std::string& jwt,
@@ -140,13 +136,8 @@ std::set<std::string> CloudflarePagesClient::checkMissing(const std::vector<Uplo
     std::vector<std::string> hashes;
     hashes.reserve(files.size());
     for (const UploadFile& file : files) hashes.push_back(file.hash);
-    const json reply = request("/pages/assets/check-missing", Method::post, jwt, {}, hashesBody(hashes), stop);
-    const auto found = reply.find("result");
-    if (found == reply.end() || !found->is_array()) throw CloudflareError::invalidResponse();
-    std::set<std::string> missing;
-    for (const json& hash : *found)
-        if (hash.is_string()) missing.insert(hash.get<std::string>());
-    return missing;
+    return CloudflareReplies::missingHashes(
+        request("/pages/assets/check-missing", Method::post, jwt, {}, hashesBody(hashes), stop));
 }
 
 void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, const std::string& jwt,
@@ -216,11 +207,7 @@ CloudflareDeployment CloudflarePagesClient::createDeployment(const std::vector<U
     request.body = multipartBody(parts, boundary);
     // Not stoppable: once this request is on its way Cloudflare may make the deployment
     // live, and a stop must never hide a publication that happened.
-    const HttpResponse response = send(std::move(request), {});
-    validateHTTP(response);
-    const json reply = parseJSON(response.body);
-    if (!reply.is_object()) throw CloudflareError::invalidResponse();
-    return deployment(reply);
+    return CloudflareReplies::deployment(CloudflareReplies::replyObject(send(std::move(request), {}), apiToken_));
 }
 
 CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path& directory, const std::string& branch,

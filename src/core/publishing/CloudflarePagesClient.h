@@ -102,9 +102,6 @@ private:
                            std::stop_token stop) const;
     std::string address(std::string_view path, const QueryItems& queryItems = {}) const;
     HttpResponse send(HttpRequest request, std::stop_token stop) const;
-    void validateHTTP(const HttpResponse& response) const;
-    std::string apiMessage(const nlohmann::json& reply) const;
-    CloudflareError apiError(std::string message) const;
     std::string projectPath() const;
 
     void ensureProject(const std::string& productionBranch, std::stop_token stop) const;
@@ -118,7 +115,6 @@ private:
     void upsert(const std::vector<UploadFile>& files, const std::string& jwt, std::stop_token stop) const;
     CloudflareDeployment createDeployment(const std::vector<UploadFile>& files, const std::filesystem::path& directory,
                                           const std::string& branch, const std::string& message) const;
-    CloudflareDeployment deployment(const nlohmann::json& reply) const;
 
     std::string accountID_;
     std::string projectName_;

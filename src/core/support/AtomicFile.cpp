@@ -1,9 +1,11 @@
 #include "support/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -95,9 +97,26 @@ std::string randomHex() {
     return text;
 }
 
+constexpr std::string_view scratchSuffix = ".partial";
+constexpr std::size_t scratchHexDigits = 16;
+
 // The scratch file lives beside the target so that the final rename stays on one file system.
 std::filesystem::path scratchPath(const std::filesystem::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + "." + randomHex() + ".partial");
+    return target.parent_path() / ("." + target.filename().string() + "." + randomHex() + std::string(scratchSuffix));
+}
+
+bool isLowercaseHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char character) { return (character >= '0' && character <= '9') || (character >= 'a' && character <= 'f'); });
+}
+
+// Whether `name` is one that scratchPath gives for a target named `targetName`.
+bool isScratchName(std::string_view name, std::string_view targetName) {
+    const std::size_t prefixSize = 1 + targetName.size() + 1;
+    if (name.size() != prefixSize + scratchHexDigits + scratchSuffix.size()) return false;
+    if (!name.starts_with('.') || name.substr(1, targetName.size()) != targetName || name[prefixSize - 1] != '.') return false;
+    if (!name.ends_with(scratchSuffix)) return false;
+    return isLowercaseHex(name.substr(prefixSize, scratchHexDigits));
 }
 
 // Returns 0 or the errno of the failure.
@@ -291,6 +310,22 @@ void AtomicFile::read(const std::filesystem::path& from, const std::function<voi
             }
             used += static_cast<std::size_t>(count);
         }
+    }
+}
+
+void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
+    try {
+        const std::string targetName = to.filename().string();
+        const std::filesystem::path folder = to.parent_path().empty() ? "." : to.parent_path();
+        std::error_code error;
+        std::vector<std::filesystem::path> leftovers;
+        for (auto it = std::filesystem::directory_iterator(folder, error); !error && it != std::filesystem::directory_iterator();
+             it.increment(error)) {
+            if (isScratchName(it->path().filename().string(), targetName)) leftovers.push_back(it->path());
+        }
+        for (const auto& leftover : leftovers) ::unlink(leftover.c_str());
+    } catch (...) {
+        // Only memory can run out here; the leftovers then wait for the next write.
     }
 }
 

@@ -48,6 +48,11 @@ using ByteOutput = std::function<void(std::string_view bytes)>;
 // `produce` throws removes the scratch file and reaches the caller unchanged.
 void writeStreaming(const std::filesystem::path& to, const std::function<void(const ByteOutput& output)>& produce);
 
+// Removes the scratch files that writes of `to` left behind when their process was killed
+// before it could clean up. Only for a file whose writes run one at a time: a write under
+// way would lose its scratch file. Never throws; what cannot be removed stays.
+void removeLeftovers(const std::filesystem::path& to) noexcept;
+
 // The whole content of a file. Throws FileSystemError(cannotRead).
 std::string read(const std::filesystem::path& from);
 

@@ -105,6 +105,12 @@ nlohmann::json parseJSON(std::string_view text) {
     } catch (const nlohmann::json::parse_error& error) {
         std::string detail = "at byte " + std::to_string(error.byte);
         throw JSONDecodingError(JSONDecodingErrorCase::malformed, "", detail);
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number beyond a double ("1e999"): the parser's own exception must not reach
+        // callers that expect ours.
+        throw JSONDecodingError(JSONDecodingErrorCase::numberOutOfRange, "", "");
+    } catch (const nlohmann::json::exception&) {
+        throw JSONDecodingError(JSONDecodingErrorCase::malformed, "", "");
     }
 }
 

@@ -102,8 +102,8 @@ private:
     std::vector<std::variant<std::string_view, std::size_t>> segments_;
 };
 
-// Parses free-form JSON text into a tree. Throws JSONDecodingError(malformed) with the
-// position of the fault.
+// Parses free-form JSON text into a tree. Throws JSONDecodingError: malformed with the
+// position of the fault, numberOutOfRange for a number beyond a double.
 nlohmann::json parseJSON(std::string_view text);
 
 // How one kind of value is written and read:

@@ -49,7 +49,7 @@ TEST(MarkdownRendererTest, ConvertsTheGitHubDialectAndKeepsRawHTML) {
 
 TEST(MarkdownRendererTest, PutsMathematicsBackInEveryElement) {
     const struct {
-        std::string_view markdown;
+        std::string markdown;  // owned: one row builds its text, which a view would outlive
         std::string html;
     } rows[] = {
         {R"(Euler: \(e^{i\pi}+1=0\))", "<p>Euler: " + inlineMath(R"(\(e^{i\pi}+1=0\))") + "</p>\n"},

@@ -162,6 +162,8 @@ TEST(ProjectStore, SaveCreatesTheFolderAndLeavesOnlyTheProjectFile) {
 TEST(ProjectStore, SaveOverwritesATemporaryFileLeftByAnEarlierFailure) {
     TemporaryFolder folder;
     testing::writeFile(folder / ".site.loomwright.json.tmp", "half of an old save");
+    // What a save killed while writing leaves behind.
+    testing::writeFile(folder / "..site.loomwright.json.tmp.00ff00ff00ff00ff.partial", "half of a killed save");
     ProjectStore::save(tinySite(), folder.path());
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
     EXPECT_EQ(testing::readFile(folder / "site.loomwright.json"), tinySiteFile);

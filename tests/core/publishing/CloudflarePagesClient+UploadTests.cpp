@@ -204,7 +204,7 @@ TEST(CloudflarePagesClientUploadTest, RefusesOversizedFilesUnlessExcluded) {
 
     publish(client, folder.path(), {"media/film.mp4"});
     ASSERT_EQ(fake.deployments().size(), 1u);
-    const auto& files = fake.deployments().front().files;
+    const auto files = fake.deployments().front().files;  // a copy: deployments() returns a new list
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(files.at("/media/largest.bin").size(), static_cast<std::size_t>(CloudflarePagesClient::maximumFileSize));
     EXPECT_FALSE(files.contains("/media/film.mp4"));

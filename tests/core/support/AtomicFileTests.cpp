@@ -141,6 +141,24 @@ TEST(SupportAtomicFile, FailedWriteLeavesTheTargetAndNoScratchFile) {
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"existing.json", "occupied.json"}));
 }
 
+TEST(SupportAtomicFile, RemovesOnlyTheScratchFilesOfKilledWritesOfItsTarget) {
+    const TemporaryFolder folder;
+    const std::set<std::string> leftovers = {".site.json.0123456789abcdef.partial", ".site.json.fedcba9876543210.partial"};
+    const std::set<std::string> kept = {
+        "site.json",
+        ".site.json.0123456789ABCDEF.partial",   // not a name the writer gives
+        ".site.json.0123456789abcde.partial",    // one digit short
+        ".other.json.0123456789abcdef.partial",  // another target's
+        ".site.json.0123456789abcdef.partial.txt",
+    };
+    for (const auto& name : leftovers) testing::writeFile(folder / name, "x");
+    for (const auto& name : kept) testing::writeFile(folder / name, "x");
+
+    AtomicFile::removeLeftovers(folder / "site.json");
+    EXPECT_EQ(namesIn(folder.path()), kept);
+    AtomicFile::removeLeftovers(folder / "missing-folder" / "site.json");  // never throws
+}
+
 TEST(SupportAtomicFile, ReadFailsForMissingFilesAndFolders) {
     TemporaryFolder folder;
     fs::create_directory(folder / "folder");

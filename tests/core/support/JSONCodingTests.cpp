@@ -196,5 +196,29 @@ TEST(SupportJSONCoding, ReadsRealNumbersAndRefusesOnlyThoseBeyondADouble) {
     }
 }
 
+// Found by fuzzing the replies of web services: the parser's own exceptions escaped.
+TEST(SupportJSONCoding, ParsingFreeFormTextFailsOnlyWithItsOwnError) {
+    const struct {
+        std::string text;
+        JSONDecodingError::Case expected;
+    } rows[] = {
+        {std::string(400, '3'), JSONDecodingError::Case::numberOutOfRange},
+        {"{\"result\":[1e999]}", JSONDecodingError::Case::numberOutOfRange},
+        {"-1e400", JSONDecodingError::Case::numberOutOfRange},
+        {"{\"success\":", JSONDecodingError::Case::malformed},
+        {std::string("[\"\0\"]", 5), JSONDecodingError::Case::malformed},
+        {"\xFF", JSONDecodingError::Case::malformed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        try {
+            (void)parseJSON(row.text);
+            ADD_FAILURE() << "parsing succeeded";
+        } catch (const JSONDecodingError& error) {
+            EXPECT_EQ(error.errorCase(), row.expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
