@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "importers/GhostImporter.h"
+#include "importers/WordPressImporter.h"
 #include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
 #include "project/SiteProjectFactory.h"
@@ -114,6 +116,12 @@ const Decoder decoders[] = {
          if (!ProjectHistoryStore::snapshots(project).empty()) throw std::logic_error("a hostile snapshot was listed");
          ProjectHistoryStore::site(file);
      }},
+    // The importers read a file from anywhere; here it lies in the project folder only so
+    // that the folder's state shows they write nothing.
+    {"Ghost importer", "ghost-export.json",
+     [](const fs::path&, const fs::path& file) { GhostImporter::importExport(file); }},
+    {"WordPress importer", "wordpress-export.xml",
+     [](const fs::path&, const fs::path& file) { WordPressImporter::importExport(file); }},
 };
 
 // Every item below `folder` with its kind, size and modification time, and the digest of
