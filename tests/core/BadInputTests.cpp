@@ -22,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "design/SiteDesignPackageStore.h"
 #include "importers/GhostImporter.h"
 #include "importers/WordPressImporter.h"
+#include "media/MediaLibraryStore.h"
 #include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
 #include "project/SiteProjectFactory.h"
@@ -122,6 +124,9 @@ const Decoder decoders[] = {
      [](const fs::path&, const fs::path& file) { GhostImporter::importExport(file); }},
     {"WordPress importer", "wordpress-export.xml",
      [](const fs::path&, const fs::path& file) { WordPressImporter::importExport(file); }},
+    {"design package", "Harbour.loomwright-theme",
+     [](const fs::path&, const fs::path& file) { SiteDesignPackageStore::load(file); }},
+    {"media library", "media.json", [](const fs::path& project, const fs::path&) { MediaLibraryStore::assets(project); }},
 };
 
 // Every item below `folder` with its kind, size and modification time, and the digest of
