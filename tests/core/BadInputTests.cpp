@@ -78,6 +78,12 @@ const HostileFile hostileFiles[] = {
      [](const fs::path& file) {
          testing::writeFile(file, "{\"entries\":" + repeated("[", 100'000) + repeated("]", 100'000) + "}");
      }},
+    // Cut short after the nesting, so that the whole depth is read before the fault.
+    {"Ghost export nested 100,000 levels deep inside a post",
+     [](const fs::path& file) {
+         testing::writeFile(file, R"({"db":[{"meta":{"version":"5.0.0"},"data":{"posts":[{"id":"1","title":)" +
+                                      repeated("{\"a\":[", 100'000) + repeated("]}", 100'000));
+     }},
     {"sparse file of 1 GB", [](const fs::path& file) { writeSparseFile(file, off_t{1} << 30); }},
     {"invalid UTF-8", [](const fs::path& file) { testing::writeFile(file, projectFileWithTitle("Caf\xC3\x28 \xFF\xFE")); }},
     {"NUL bytes in a string", [](const fs::path& file) {
