@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "design/SiteDesignPackageStore.h"
+#include "importers/GhostImporter.h"
+#include "importers/WordPressImporter.h"
+#include "media/MediaLibraryStore.h"
 #include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
 #include "project/SiteProjectFactory.h"
@@ -74,6 +78,12 @@ const HostileFile hostileFiles[] = {
      [](const fs::path& file) {
          testing::writeFile(file, "{\"entries\":" + repeated("[", 100'000) + repeated("]", 100'000) + "}");
      }},
+    // Cut short after the nesting, so that the whole depth is read before the fault.
+    {"Ghost export nested 100,000 levels deep inside a post",
+     [](const fs::path& file) {
+         testing::writeFile(file, R"({"db":[{"meta":{"version":"5.0.0"},"data":{"posts":[{"id":"1","title":)" +
+                                      repeated("{\"a\":[", 100'000) + repeated("]}", 100'000));
+     }},
     {"sparse file of 1 GB", [](const fs::path& file) { writeSparseFile(file, off_t{1} << 30); }},
     {"invalid UTF-8", [](const fs::path& file) { testing::writeFile(file, projectFileWithTitle("Caf\xC3\x28 \xFF\xFE")); }},
     {"NUL bytes in a string", [](const fs::path& file) {
@@ -114,6 +124,15 @@ const Decoder decoders[] = {
          if (!ProjectHistoryStore::snapshots(project).empty()) throw std::logic_error("a hostile snapshot was listed");
          ProjectHistoryStore::site(file);
      }},
+    // The importers read a file from anywhere; here it lies in the project folder only so
+    // that the folder's state shows they write nothing.
+    {"Ghost importer", "ghost-export.json",
+     [](const fs::path&, const fs::path& file) { GhostImporter::importExport(file); }},
+    {"WordPress importer", "wordpress-export.xml",
+     [](const fs::path&, const fs::path& file) { WordPressImporter::importExport(file); }},
+    {"design package", "Harbour.loomwright-theme",
+     [](const fs::path&, const fs::path& file) { SiteDesignPackageStore::load(file); }},
+    {"media library", "media.json", [](const fs::path& project, const fs::path&) { MediaLibraryStore::assets(project); }},
 };
 
 // Every item below `folder` with its kind, size and modification time, and the digest of

@@ -1,8 +1,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -248,6 +250,9 @@ GhostImporterInternal::GhostValue GhostImporterInternal::valueOf(const nlohmann:
 }
 
 GhostImporterInternal::GhostExportTables GhostImporterInternal::readExport(const std::filesystem::path& file) {
+    // A device or pipe would be read for ever, or opening it would wait for a writer.
+    std::error_code kindError;
+    if (!std::filesystem::is_regular_file(file, kindError)) throw GhostImportError(GhostImportError::Case::invalidExport);
     std::ifstream stream;
     // A large buffer: the export is read once, front to back.
     auto buffer = std::make_unique<char[]>(1 << 20);

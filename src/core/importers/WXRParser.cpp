@@ -293,8 +293,12 @@ void WXRParser::parse(std::string_view bytes) {
 
 void WXRParser::parse(const std::filesystem::path& file, std::stop_token stop) {
     std::error_code kindError;
-    if (std::filesystem::is_directory(file, kindError))
+    const auto kind = std::filesystem::status(file, kindError).type();
+    if (kind == std::filesystem::file_type::directory)
         throw FileSystemError(FileSystemErrorCase::cannotRead, file, std::strerror(EISDIR));
+    // A device or pipe would be read for ever, or opening it would wait for a writer.
+    if (!kindError && kind != std::filesystem::file_type::regular)
+        throw FileSystemError(FileSystemErrorCase::cannotRead, file, "It is not a regular file.");
     errno = 0;
     std::ifstream stream(file, std::ios::binary);
     if (!stream) throw FileSystemError(FileSystemErrorCase::cannotRead, file, std::strerror(errno ? errno : ENOENT));

@@ -84,8 +84,12 @@ std::vector<PexelsPhoto> PexelsClient::search(std::string_view query, int count,
     if (response.status < 200 || response.status > 299) {
         throw PexelsClientError(PexelsClientError::Case::rejected, response.status);
     }
-    if (response.body.empty()) throw PexelsClientError(PexelsClientError::Case::invalidResponse);
-    return decodeJSON<SearchResponse>(response.body).photos;
+    return searchResults(response.body);
+}
+
+std::vector<PexelsPhoto> PexelsClient::searchResults(std::string_view body) {
+    if (body.empty()) throw PexelsClientError(PexelsClientError::Case::invalidResponse);
+    return decodeJSON<SearchResponse>(body).photos;
 }
 
 std::string PexelsClient::download(const PexelsPhoto& photo, std::stop_token stop) const {

@@ -53,6 +53,10 @@ public:
     // download limit or one that is not a JPEG, PNG, GIF or WebP image is invalidResponse.
     std::string download(const PexelsPhoto& photo, std::stop_token stop = {}) const;
 
+    // The photos of the body of a 2xx search reply, read apart from the request so that any
+    // reply can be checked without a network; an empty body is invalidResponse.
+    static std::vector<PexelsPhoto> searchResults(std::string_view body);
+
 private:
     std::string apiKey_;
     std::string apiBaseURL_;

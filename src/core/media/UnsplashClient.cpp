@@ -101,7 +101,17 @@ std::vector<UnsplashPhoto> UnsplashClient::search(std::string_view query, int co
                                                    {"per_page", std::to_string(std::clamp(count, 1, maximumResultsPerPage))},
                                                    {"content_filter", "high"}});
     if (!address) throw UnsplashClientError(UnsplashClientError::Case::invalidRequest);
-    return decodeJSON<SearchResponse>(data(apiRequest(*address), stop)).results;
+    return searchResults(data(apiRequest(*address), stop));
+}
+
+std::vector<UnsplashPhoto> UnsplashClient::searchResults(std::string_view body) {
+    return decodeJSON<SearchResponse>(body).results;
+}
+
+std::string UnsplashClient::downloadAddress(std::string_view body) {
+    auto tracking = decodeJSON<DownloadResponse>(body);
+    if (!media_detail::WebOrigin::of(tracking.url)) throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
+    return std::move(tracking.url);
 }
 
 std::string UnsplashClient::download(const UnsplashPhoto& photo, std::stop_token stop) const {
@@ -110,11 +120,10 @@ std::string UnsplashClient::download(const UnsplashPhoto& photo, std::stop_token
     if (!apiOrigin || media_detail::WebOrigin::of(photo.links.downloadLocation) != apiOrigin) {
         throw UnsplashClientError(UnsplashClientError::Case::invalidRequest);
     }
-    const auto tracking = decodeJSON<DownloadResponse>(data(apiRequest(photo.links.downloadLocation), stop));
-    if (!media_detail::WebOrigin::of(tracking.url)) throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
+    const std::string imageAddress = downloadAddress(data(apiRequest(photo.links.downloadLocation), stop));
 
     std::optional<HttpResponse> fetched =
-        media_detail::fetchPhoto(httpClient_, tracking.url, imageTimeout, maximumDownloadBytes_, stop);
+        media_detail::fetchPhoto(httpClient_, imageAddress, imageTimeout, maximumDownloadBytes_, stop);
     if (!fetched) throw UnsplashClientError(UnsplashClientError::Case::invalidResponse);
     HttpResponse& response = *fetched;
     if (response.status < 200 || response.status > 299 || !media_detail::isWebImage(response.body)) {

@@ -56,6 +56,12 @@ public:
     // anything else is invalidResponse.
     std::string download(const UnsplashPhoto& photo, std::stop_token stop = {}) const;
 
+    // How the two API replies are read, apart from the requests, so that any reply can be
+    // checked without a network: the photos of a search reply, and the image address of a
+    // download-tracking reply (invalidResponse when it is not an http or https address).
+    static std::vector<UnsplashPhoto> searchResults(std::string_view body);
+    static std::string downloadAddress(std::string_view body);
+
 private:
     HttpRequest apiRequest(std::string url) const;
     // Sends an API request: the body of a 2xx answer, whatever its length; rejected otherwise.

@@ -105,9 +105,13 @@ std::optional<UpdateInfo> Updater::check(const std::string& manifest, std::strin
     }
     if (response.status != 200) throw UpdateCheckError(UpdateCheckError::Case::badServerResponse);
 
-    UpdateInfo info = validatedManifest(parseJSON(response.body));
+    UpdateInfo info = decodeManifest(response.body);
     if (!isNewer(info.version, currentVersion)) return std::nullopt;
     return info;
+}
+
+UpdateInfo Updater::decodeManifest(std::string_view body) {
+    return validatedManifest(parseJSON(body));
 }
 
 bool Updater::isNewer(std::string_view candidate, std::string_view current) {

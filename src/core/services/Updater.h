@@ -39,6 +39,12 @@ inline constexpr std::string_view runningVersion = LOOMWRIGHT_VERSION;
 std::optional<UpdateInfo> check(const std::string& manifest, std::string_view currentVersion,
                                  const HttpClient& session, std::stop_token stop = {});
 
+// The update a manifest's body offers, newer or not, read as `check` reads it: throws
+// JSONDecodingError(malformed) for a body that is not JSON and
+// UpdateCheckError(cannotParseResponse) for a manifest without the required strings or
+// whose "url" is not an https address with a host.
+UpdateInfo decodeManifest(std::string_view body);
+
 // Whether `candidate` is strictly newer than `current`, comparing the numbers between the
 // points from the left, a missing one counting as 0: "0.5.10" is newer than "0.5.9",
 // "1.2.0" equals "1.2". A version with an empty part or a character that is not a number

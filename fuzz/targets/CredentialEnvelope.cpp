@@ -1,0 +1,81 @@
+// The credential envelope (".service-credentials.loomwright") opened with a fixed password.
+// The envelope carries its PBKDF2 iteration count, up to ten million: a file asking for more
+// than a few thousand is read and checked as the store reads it, then opened with its count
+// lowered, so that every execution stays fast while everything but the derivation itself is
+// exercised with the product code unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "services/PortableServiceCredentialStore.h"
+#include "support/JSONCoding.h"
+
+using namespace loomwright;
+
+namespace {
+
+// One temporary folder per fuzzing process, removed when the process ends normally.
+class FuzzFolder {
+public:
+    FuzzFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "loomwright-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~FuzzFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A plain write, neither atomic nor synced: every execution writes one, so it must be cheap.
+void writeBytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
+    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!stream) std::abort();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::string_view password = "fuzz password";
+constexpr std::int64_t fastIterations = 1000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const FuzzFolder project;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::optional<EncryptedServiceCredentialsEnvelope> envelope;
+    try {
+        envelope = decodeJSON<EncryptedServiceCredentialsEnvelope>(bytes);
+    } catch (const JSONDecodingError&) {
+    }
+    try {
+        if (!envelope || envelope->iterations <= fastIterations) {
+            // Fails before the derivation, or derives quickly: the whole read, file and all.
+            writeBytes(PortableServiceCredentialStore::fileURL(project.path()), data, size);
+            PortableServiceCredentialStore::read(project.path(), password);
+        } else {
+            envelope->iterations = std::min(envelope->iterations, fastIterations);
+            PortableServiceCredentialStore::decrypt(*envelope, password);
+        }
+    } catch (const PortableServiceCredentialsError&) {
+    }
+    return 0;
+}
