@@ -5,51 +5,20 @@
 // exercised with the product code unchanged.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
+#include "FuzzFolder.h"
 #include "services/PortableServiceCredentialStore.h"
 #include "support/JSONCoding.h"
 
 using namespace loomwright;
-
-namespace {
-
-// One temporary folder per fuzzing process, removed when the process ends normally.
-class FuzzFolder {
-public:
-    FuzzFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "loomwright-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// A plain write, neither atomic nor synced: every execution writes one, so it must be cheap.
-void writeBytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!stream) std::abort();
-}
-
-}  // namespace
+using fuzzing::FuzzFolder;
+using fuzzing::writeBytes;
 
 namespace {
 

@@ -2,46 +2,15 @@
 // collections a site is made from.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 
-#include <unistd.h>
-
+#include "FuzzFolder.h"
 #include "importers/GhostImporter.h"
 
 using namespace loomwright;
-
-namespace {
-
-// One temporary folder per fuzzing process, removed when the process ends normally.
-class FuzzFolder {
-public:
-    FuzzFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "loomwright-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// A plain write, neither atomic nor synced: every execution writes one, so it must be cheap.
-void writeBytes(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
-    std::ofstream stream(file, std::ios::binary | std::ios::trunc);
-    stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!stream) std::abort();
-}
-
-}  // namespace
+using fuzzing::FuzzFolder;
+using fuzzing::writeBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const FuzzFolder folder;

@@ -5,42 +5,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <string_view>
 
-#include <unistd.h>
-
+#include "FuzzFolder.h"
 #include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
 #include "support/AtomicFile.h"
 
 using namespace loomwright;
 
-namespace {
-
-// One project folder per fuzzing process, removed when the process ends normally.
-class ProjectFolder {
-public:
-    ProjectFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "loomwright-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-        std::filesystem::create_directories(path_ / ProjectHistoryStore::historyDirectoryName);
-    }
-    ~ProjectFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const ProjectFolder project;
+    static const fuzzing::FuzzFolder project;
+    static const bool historyFolderMade =
+        std::filesystem::create_directories(project.path() / ProjectHistoryStore::historyDirectoryName);
+    (void)historyFolderMade;
     const auto snapshot = project.path() / ProjectHistoryStore::historyDirectoryName / "snapshot-1-fuzz.json";
     AtomicFile::write(snapshot, std::string_view(reinterpret_cast<const char*>(data), size));
     const auto listed = ProjectHistoryStore::snapshots(project.path());
