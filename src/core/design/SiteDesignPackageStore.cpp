@@ -47,21 +47,7 @@ namespace {
 
 // A package is kilobytes, its theme's assets at most some megabytes; anything far larger is
 // not one and would only fill the memory before failing.
-constexpr std::uintmax_t maximumPackageFileSize = 256 * 1024 * 1024;
-
-// A package comes from anywhere: a device or pipe would be read for ever (or opening it
-// would wait for a writer), so only a plain file of a sane size is read.
-void requireReadablePackage(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (error) return;  // the read names what is wrong
-    if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_fifo(status) || fs::is_socket(status))
-        throw FileSystemError(FileSystemError::Case::cannotRead, file, "It is not a file.");
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (!error && size > maximumPackageFileSize)
-        throw FileSystemError(FileSystemError::Case::cannotRead, file, "It is larger than 256 MB.");
-}
+constexpr std::uintmax_t maximumPackageFileSize = 256'000'000;
 
 using PackageError = SiteDesignPackageStore::PackageError;
 
@@ -106,8 +92,7 @@ void SiteDesignPackageStore::save(const SiteDesignPackage& package, const std::f
 }
 
 SiteDesignPackage SiteDesignPackageStore::load(const std::filesystem::path& from) {
-    requireReadablePackage(from);
-    auto package = decodeJSON<SiteDesignPackage>(std::string_view(AtomicFile::read(from)));
+    auto package = decodeJSON<SiteDesignPackage>(std::string_view(AtomicFile::readLimited(from, maximumPackageFileSize)));
     if (package.formatVersion > SiteDesignPackage::currentFormatVersion) throw PackageError(PackageError::Case::newerFormat);
 
     checkColor(package.accentColor);

@@ -37,10 +37,13 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return -value;
 }
 
+// A line per post: far larger is not an analytics file, and would only fill the memory.
+constexpr std::uintmax_t maximumAnalyticsFileSize = 256'000'000;
+
 }  // namespace
 
 std::vector<SiteAnalytics> GhostImporter::importAnalytics(const std::filesystem::path& at) {
-    const std::string text = AtomicFile::read(at);
+    const std::string text = AtomicFile::readLimited(at, maximumAnalyticsFileSize);
     if (!UnicodeText::isValidUTF8(text))
         throw FileSystemError(FileSystemError::Case::cannotRead, at, "The file is not UTF-8 text.");
 

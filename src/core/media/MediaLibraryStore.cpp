@@ -16,20 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Far above the records of any image folder; a larger file is not a library.
-constexpr std::uintmax_t maximumLibraryFileSize = 256 * 1024 * 1024;
+constexpr std::uintmax_t maximumLibraryFileSize = 256'000'000;
 
 std::vector<MediaAssetRecord> readRecords(const fs::path& projectDirectory) {
     const fs::path file = projectDirectory / MediaLibraryStore::filename;
     std::error_code error;
     if (fs::symlink_status(file, error).type() == fs::file_type::not_found) return {};
-    // A device or pipe in its place would be read for ever, or opening it would wait for a writer.
-    const fs::file_status status = fs::status(file, error);
-    if (!error && (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_fifo(status) ||
-                   fs::is_socket(status)))
-        throw FileSystemError(FileSystemError::Case::cannotRead, file, "It is not a file.");
-    if (const std::uintmax_t size = fs::file_size(file, error); !error && size > maximumLibraryFileSize)
-        throw FileSystemError(FileSystemError::Case::cannotRead, file, "It is larger than 256 MB.");
-    return decodeJSON<std::vector<MediaAssetRecord>>(AtomicFile::read(file));
+    return decodeJSON<std::vector<MediaAssetRecord>>(AtomicFile::readLimited(file, maximumLibraryFileSize));
 }
 
 void save(const std::vector<MediaAssetRecord>& records, const fs::path& projectDirectory) {

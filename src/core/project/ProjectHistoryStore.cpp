@@ -146,8 +146,7 @@ std::vector<ProjectSnapshot> ProjectHistoryStore::snapshots(const std::filesyste
 }
 
 LoomwrightSite ProjectHistoryStore::site(const std::filesystem::path& in) {
-    ProjectStore::requireOpenable(in);
-    return ProjectStore::site(AtomicFile::read(in));
+    return ProjectStore::siteInFile(in);
 }
 
 }  // namespace loomwright

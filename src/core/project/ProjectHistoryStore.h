@@ -52,7 +52,7 @@ void record(const LoomwrightSite& site, const std::filesystem::path& in);
 std::vector<ProjectSnapshot> snapshots(const std::filesystem::path& in);
 
 // The site stored in a snapshot file, migrated exactly like a project file being opened
-// (and, like it, refused unread when ProjectStore::requireOpenable refuses it).
+// (and, like it, refused unread when ProjectStore::siteInFile refuses it).
 LoomwrightSite site(const std::filesystem::path& in);
 
 }  // namespace ProjectHistoryStore

@@ -126,28 +126,25 @@ std::string ProjectStore::data(const LoomwrightSite& site) {
     }
 }
 
-void ProjectStore::requireOpenable(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    if (error) return;
-    if (fs::is_character_file(status) || fs::is_block_file(status) || fs::is_fifo(status) || fs::is_socket(status))
-        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is not a file.");
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (!error && size > maximumProjectFileSize)
-        throw ProjectStoreError(ProjectStoreError::Case::cannotRead, "It is larger than 256 MB.");
-}
-
-LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
-    requireOpenable(from / projectFilename);
+LoomwrightSite ProjectStore::siteInFile(const std::filesystem::path& file) {
     LoomwrightSite loaded;
     try {
         // Decoded where it was read: the text is never copied, and is gone once the site is built.
-        AtomicFile::read(from / projectFilename, [&loaded](std::string_view bytes) { loaded = site(bytes); });
+        AtomicFile::readLimited(file, maximumProjectFileSize, [&loaded](std::string_view bytes) { loaded = site(bytes); });
+    } catch (const FileSystemError& failure) {
+        if (failure.errorCase() == FileSystemError::Case::refused)
+            throw ProjectStoreError(ProjectStoreError::Case::cannotRead, failure.reason());
+        throw;
+    }
+    return loaded;
+}
+
+LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
+    try {
+        return siteInFile(from / projectFilename);
     } catch (const FileSystemError& failure) {
         throw ProjectStoreError(ProjectStoreError::Case::cannotRead, failure.description());
     }
-    return loaded;
 }
 
 LoomwrightSite ProjectStore::site(std::string_view bytes) {

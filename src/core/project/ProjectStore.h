@@ -44,10 +44,11 @@ inline constexpr std::string_view temporaryProjectFilename = ".site.loomwright.j
 // hostile one, a sparse file of a gigabyte say) is refused before it is read.
 inline constexpr std::uintmax_t maximumProjectFileSize = 256'000'000;  // 256 MB
 
-// Throws ProjectStoreError(cannotRead) when the file is larger than maximumProjectFileSize,
-// or is a device, pipe or socket, which a read would never finish or would wait on for
-// ever. A file that cannot be looked at is left for the read to report.
-void requireOpenable(const std::filesystem::path& file);
+// Reads and migrates a project file or history snapshot, as `site` decodes bytes. A file
+// larger than maximumProjectFileSize, or a device, pipe or socket (which a read would never
+// finish or would wait on for ever) is left unread: ProjectStoreError(cannotRead). Throws
+// FileSystemError when the file cannot be read, ProjectStoreError(cannotDecode).
+LoomwrightSite siteInFile(const std::filesystem::path& file);
 
 // Writes the site as the project file of the folder `to`, creating the folder (and its
 // parents) when needed. The previous project file stays byte for byte as it was unless the
@@ -60,8 +61,7 @@ void save(const LoomwrightSite& site, const std::filesystem::path& to);
 std::string data(const LoomwrightSite& site);
 
 // Reads and migrates the project file of the folder `from`. Throws ProjectStoreError
-// (cannotRead, also for what requireOpenable refuses, or cannotDecode); nothing on disk
-// changes.
+// (cannotRead, also for what siteInFile refuses, or cannotDecode); nothing on disk changes.
 LoomwrightSite load(const std::filesystem::path& from);
 
 // Decodes the bytes of a project file or history snapshot and applies the migrations.

@@ -1,6 +1,5 @@
 #include "services/PortableServiceCredentialStore.h"
 
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -43,21 +42,11 @@ std::string deriveKey(std::string_view password, std::string_view salt, std::int
 
 // The file's bytes, read only when it is a regular file of a credential file's size.
 std::string boundedFileContent(const fs::path& file) {
-    std::error_code error;
-    const auto status = fs::status(file, error);
-    if (error || status.type() != fs::file_type::regular) throw Error(Error::Case::invalidFile);
-    const auto size = fs::file_size(file, error);
-    if (error || size > PortableServiceCredentialStore::maximumFileSize) throw Error(Error::Case::invalidFile);
-
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw Error(Error::Case::invalidFile);
-    // The size may change after it was looked at; the read stops one byte past the limit.
-    std::string bytes(PortableServiceCredentialStore::maximumFileSize + 1, '\0');
-    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (stream.bad()) throw Error(Error::Case::invalidFile);
-    bytes.resize(static_cast<std::size_t>(stream.gcount()));
-    if (bytes.size() > PortableServiceCredentialStore::maximumFileSize) throw Error(Error::Case::invalidFile);
-    return bytes;
+    try {
+        return AtomicFile::readLimited(file, PortableServiceCredentialStore::maximumFileSize);
+    } catch (const FileSystemError&) {
+        throw Error(Error::Case::invalidFile);
+    }
 }
 
 // The version of a file that is not an envelope of ours, when it names one other than

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,7 +27,8 @@ std::string describe(FileSystemErrorCase errorCase, const std::filesystem::path&
     std::string text;
     switch (errorCase) {
         case FileSystemErrorCase::cannotCreateFolder: text = "Could not create the folder " + quoted; break;
-        case FileSystemErrorCase::cannotRead: text = "Could not read " + quoted; break;
+        case FileSystemErrorCase::cannotRead:
+        case FileSystemErrorCase::refused: text = "Could not read " + quoted; break;
         case FileSystemErrorCase::cannotWrite: text = "Could not write " + quoted; break;
         case FileSystemErrorCase::cannotReplace: text = "Could not replace " + quoted; break;
         case FileSystemErrorCase::cannotRemove: text = "Could not remove " + quoted; break;
@@ -52,6 +55,13 @@ public:
     FileDescriptor& operator=(const FileDescriptor&) = delete;
 
     int get() const { return descriptor_; }
+
+    // Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
 
     // Returns 0 or the errno of a failed close (which can report a delayed write error).
     int close() {
@@ -142,13 +152,39 @@ int applyTargetPermissions(int descriptor, const std::filesystem::path& target) 
     return ::fchmod(descriptor, status.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-int openForReading(const std::filesystem::path& from) {
+constexpr std::uintmax_t noLimit = UINTMAX_MAX;
+
+// "256 MB", "64 KB": the limit as a person reads it, in whole units of 1,000.
+std::string sizeText(std::uintmax_t bytes) {
+    if (bytes >= 1'000'000) return std::to_string((bytes + 500'000) / 1'000'000) + " MB";
+    return std::to_string((bytes + 500) / 1'000) + " KB";
+}
+
+FileSystemError tooLarge(const std::filesystem::path& file, std::uintmax_t maximumSize) {
+    return FileSystemError(FileSystemError::Case::refused, file, "It is larger than " + sizeText(maximumSize) + ".");
+}
+
+// Opens the file for reading without waiting: a named pipe would otherwise wait for a writer.
+// With a limit, only a regular file of at most that size is kept open; the checks look at
+// the opened file itself, so nothing can be swapped in after them.
+int openForReading(const std::filesystem::path& from, std::uintmax_t maximumSize) {
     int descriptor = -1;
     do {
-        descriptor = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
-    return descriptor;
+    FileDescriptor file(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
+    if (maximumSize != noLimit) {
+        if (!S_ISREG(status.st_mode)) throw FileSystemError(FileSystemError::Case::refused, from, "It is not a file.");
+        if (static_cast<std::uintmax_t>(status.st_size) > maximumSize) throw tooLarge(from, maximumSize);
+    }
+    // Reads then wait for data as usual (a regular file never makes them wait).
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return file.release();
 }
 
 // The size the file reports, or 0 when it reports none.
@@ -250,7 +286,7 @@ void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access
 }  // namespace
 
 FileSystemError::FileSystemError(Case errorCase, const std::filesystem::path& path, std::string reason)
-    : CaseError(errorCase, describe(errorCase, path, reason)), path_(path) {}
+    : CaseError(errorCase, describe(errorCase, path, reason)), path_(path), reason_(std::move(reason)) {}
 
 void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes) {
     write(to, bytes, Access::standard);
@@ -266,7 +302,15 @@ void AtomicFile::writeStreaming(const std::filesystem::path& to,
 }
 
 std::string AtomicFile::read(const std::filesystem::path& from) {
-    FileDescriptor file(openForReading(from));
+    return readLimited(from, noLimit);
+}
+
+void AtomicFile::read(const std::filesystem::path& from, const std::function<void(std::string_view bytes)>& use) {
+    readLimited(from, noLimit, use);
+}
+
+std::string AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize) {
+    FileDescriptor file(openForReading(from, maximumSize));
     const std::size_t expectedSize = reportedSize(file.get());
     // Read straight into the result until the end rather than trusting the size: the file
     // may change meanwhile, and some files report none. The spare byte lets the first read
@@ -282,13 +326,15 @@ std::string AtomicFile::read(const std::filesystem::path& from) {
             throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
         }
         used += static_cast<std::size_t>(count);
+        if (used > maximumSize) throw tooLarge(from, maximumSize);
     }
     bytes.resize(used);
     return bytes;
 }
 
-void AtomicFile::read(const std::filesystem::path& from, const std::function<void(std::string_view bytes)>& use) {
-    FileDescriptor file(openForReading(from));
+void AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize,
+                             const std::function<void(std::string_view bytes)>& use) {
+    FileDescriptor file(openForReading(from, maximumSize));
     MappedBuffer buffer;
     // As in `read`, the reported size is only the first guess; the spare byte lets the read
     // past it see the end without growing.
@@ -309,6 +355,7 @@ void AtomicFile::read(const std::filesystem::path& from, const std::function<voi
                 throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
             }
             used += static_cast<std::size_t>(count);
+            if (used > maximumSize) throw tooLarge(from, maximumSize);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -9,7 +10,9 @@
 
 namespace loomwright {
 
-enum class FileSystemErrorCase { cannotCreateFolder, cannotRead, cannotWrite, cannotReplace, cannotRemove };
+// `refused`: a file from elsewhere left unread, because it is not a regular file or is larger
+// than its reader allows; it reads "Could not read …" like `cannotRead`.
+enum class FileSystemErrorCase { cannotCreateFolder, cannotRead, cannotWrite, cannotReplace, cannotRemove, refused };
 
 // A failed file operation. The text names the file and the system's reason.
 class FileSystemError : public CaseError<FileSystemErrorCase> {
@@ -17,9 +20,12 @@ public:
     FileSystemError(Case errorCase, const std::filesystem::path& path, std::string reason);
 
     const std::filesystem::path& path() const noexcept { return path_; }
+    // The reason alone, as given ("It is not a file."); empty when there is none.
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     std::filesystem::path path_;
+    std::string reason_;
 };
 
 namespace AtomicFile {
@@ -62,6 +68,17 @@ std::string read(const std::filesystem::path& from);
 // each fault is slow (virtual machines above all). The view is valid only during the call.
 // Throws FileSystemError(cannotRead), and lets through whatever `use` throws.
 void read(const std::filesystem::path& from, const std::function<void(std::string_view bytes)>& use);
+
+// Reads a file that may come from anywhere, as `read` does, but only when it is a regular
+// file of at most `maximumSize` bytes: a device would be read for ever, a named pipe would
+// wait for a writer, and a huge file would fill the memory before any decoder could refuse
+// it. The checks are made on the opened file, so it cannot be swapped for another after
+// them, and the read stops past `maximumSize` however the file grows meanwhile. Throws
+// FileSystemError(refused) with the reason "It is not a file." or "It is larger than
+// 256 MB." (the limit in whole MB, or KB below one MB), else as `read`.
+std::string readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize);
+void readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize,
+                 const std::function<void(std::string_view bytes)>& use);
 
 }  // namespace AtomicFile
 

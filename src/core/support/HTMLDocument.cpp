@@ -8,6 +8,7 @@
 
 #include <gumbo.h>
 
+#include "support/HTMLNesting.h"
 #include "support/HTMLSelector.h"
 #include "support/ReadableText.h"
 
@@ -613,9 +614,18 @@ struct HTMLDocument::Storage {
     const GumboNode* body = nullptr;
 };
 
+namespace {
+
+std::string parsedSource(std::string_view html) {
+    std::optional<std::string> limited = HTMLNesting::limited(html);
+    return limited ? std::move(*limited) : std::string(html);
+}
+
+}  // namespace
+
 HTMLDocument HTMLDocument::parse(std::string_view html) {
     auto storage = std::make_unique<Storage>();
-    storage->source.assign(html);
+    storage->source = parsedSource(html);
     storage->output = parseTree(storage->source, storage->memory, ParseMode::document);
     storage->body = findBody(storage->output->root);
     return HTMLDocument(std::move(storage));
@@ -623,7 +633,7 @@ HTMLDocument HTMLDocument::parse(std::string_view html) {
 
 HTMLDocument HTMLDocument::parseFragment(std::string_view html) {
     auto storage = std::make_unique<Storage>();
-    storage->source.assign(html);
+    storage->source = parsedSource(html);
     storage->output = parseTree(storage->source, storage->memory, ParseMode::bodyFragment);
     storage->body = wrapFragmentInBody(storage->output->root, storage->memory);
     return HTMLDocument(std::move(storage));

@@ -144,7 +144,9 @@ inline HTMLNode::Children HTMLNode::children() const { return Children(*this); }
 
 // An HTML5 parse (gumbo) that owns its tree; nodes handed out are views into it. Parsing
 // never fails: any input, malformed markup and invalid UTF-8 included (bad bytes become
-// U+FFFD), gives a tree. Movable, not copyable; a moved-from document has a null root.
+// U+FFFD), gives a tree. Elements nested deeper than HTMLNesting::maximumDepth levels are
+// left out, their contents kept (see HTMLNesting::limited). Movable, not copyable; a
+// moved-from document has a null root.
 // Safe to use from any thread; different documents share nothing.
 class HTMLDocument {
 public:

@@ -179,6 +179,55 @@ TEST(SupportAtomicFile, ReadFailsForMissingFilesAndFolders) {
                  ReaderFailure);
 }
 
+// A file from elsewhere is read only when it is a regular file within the limit; a pipe
+// without a writer or an endless device is refused at once instead of waiting or filling
+// the memory.
+TEST(SupportAtomicFile, LimitedReadsTakeOnlyRegularFilesWithinTheLimit) {
+    TemporaryFolder folder;
+    testing::writeFile(folder / "small.json", std::string(65'000, 'a'));
+    testing::writeFile(folder / "large.json", std::string(65'001, 'a'));
+    fs::create_symlink("/dev/zero", folder / "zero.json");
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0644), 0);
+    fs::create_directory(folder / "folder.json");
+
+    EXPECT_EQ(AtomicFile::readLimited(folder / "small.json", 65'000).size(), 65'000u);
+    std::size_t used = 0;
+    AtomicFile::readLimited(folder / "small.json", 65'000, [&used](std::string_view bytes) { used = bytes.size(); });
+    EXPECT_EQ(used, 65'000u);
+
+    const struct {
+        std::string_view name;
+        FileSystemError::Case errorCase;
+        std::string_view reason;
+    } rows[] = {
+        {"large.json", FileSystemError::Case::refused, "It is larger than 65 KB."},
+        {"zero.json", FileSystemError::Case::refused, "It is not a file."},
+        {"pipe.json", FileSystemError::Case::refused, "It is not a file."},
+        {"folder.json", FileSystemError::Case::refused, "It is not a file."},
+        {"missing.json", FileSystemError::Case::cannotRead, "No such file or directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool streamed : {false, true}) {
+            try {
+                if (streamed)
+                    AtomicFile::readLimited(folder / row.name, 65'000, [](std::string_view) { FAIL() << "read"; });
+                else
+                    (void)AtomicFile::readLimited(folder / row.name, 65'000);
+                ADD_FAILURE() << "no error thrown";
+            } catch (const FileSystemError& error) {
+                EXPECT_EQ(error.errorCase(), row.errorCase);
+                EXPECT_EQ(error.reason(), row.reason);
+            }
+        }
+    }
+    try {
+        (void)AtomicFile::readLimited(folder / "large.json", 256'000'000 / 4000);
+    } catch (const FileSystemError& error) {
+        EXPECT_STREQ(error.what(), "Could not read \u201Clarge.json\u201D: It is larger than 64 KB.");
+    }
+}
+
 TEST(SupportAtomicFile, ErrorTextsNameTheFileAndTheReason) {
     const fs::path file = "/projects/Blog/site.loomwright.json";
     const struct {

@@ -1,4 +1,5 @@
 #include "support/HTMLDocument.h"
+#include "support/HTMLNesting.h"
 
 #include <functional>
 #include <optional>
@@ -225,20 +226,22 @@ TEST(SupportHTMLDocument, NodesStayValidWhenTheDocumentMoves) {
     EXPECT_EQ(document.textContent(), "");
 }
 
-// Nesting far deeper than any real page: nothing in parsing, walking, serialising,
-// selecting or freeing may use a stack frame per level, and the text at the bottom is kept.
+// Nesting far deeper than any real page: parsing stops nesting at the depth limit, keeps the
+// text at the bottom, and nothing in walking, serialising, selecting or freeing may use a
+// stack frame per level.
 TEST(SupportHTMLDocument, HandlesAHundredThousandNestedElements) {
-    constexpr std::size_t depth = 100'000;
-    for (const std::string_view tag : {"div"sv, "b"sv}) {
+    constexpr std::size_t written = 100'000;
+    constexpr std::size_t depth = HTMLNesting::maximumDepth;
+    for (const std::string_view tag : {"div"sv, "b"sv, "ul"sv}) {
         SCOPED_TRACE(tag);
         const std::string open = "<" + std::string(tag) + ">";
         const std::string close = "</" + std::string(tag) + ">";
-        const std::string nested = repeated(open, depth) + "deep" + repeated(close, depth);
+        const std::string kept = repeated(open, depth) + "deep" + repeated(close, depth);
         runOnSmallStack([&] {
-            const HTMLDocument document = HTMLDocument::parseFragment(repeated(open, depth) + "deep");
+            const HTMLDocument document = HTMLDocument::parseFragment(repeated(open, written) + "deep");
             EXPECT_EQ(document.textContent(), "deep");
             EXPECT_EQ(document.body().rawText(), "deep");
-            EXPECT_EQ(document.body().innerHTML(), nested);
+            EXPECT_EQ(document.body().innerHTML(), kept);
             const std::vector<HTMLNode> elements = document.select(tag);
             ASSERT_EQ(elements.size(), depth);
             EXPECT_EQ(elements.back().child(0).text(), "deep");
