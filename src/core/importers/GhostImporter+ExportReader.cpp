@@ -2,7 +2,6 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -11,6 +10,7 @@
 
 #include "importers/GhostImporter.h"
 #include "importers/GhostImporterInternal.h"
+#include "support/AtomicFile.h"
 
 namespace loomwright {
 
@@ -250,24 +250,18 @@ GhostImporterInternal::GhostValue GhostImporterInternal::valueOf(const nlohmann:
 }
 
 GhostImporterInternal::GhostExportTables GhostImporterInternal::readExport(const std::filesystem::path& file) {
-    // A device or pipe would be read for ever, or opening it would wait for a writer.
-    std::error_code kindError;
-    if (!std::filesystem::is_regular_file(file, kindError)) throw GhostImportError(GhostImportError::Case::invalidExport);
-    std::ifstream stream;
-    // A large buffer: the export is read once, front to back.
-    auto buffer = std::make_unique<char[]>(1 << 20);
-    stream.rdbuf()->pubsetbuf(buffer.get(), 1 << 20);
-    stream.open(file, std::ios::binary);
-    if (!stream) throw GhostImportError(GhostImportError::Case::invalidExport);
-
     ExportHandler handler;
     bool parsed = false;
     try {
-        parsed = nlohmann::json::sax_parse(stream, &handler);
+        // A device or pipe is refused when opened; the export is read in pieces, never whole.
+        const auto stream = AtomicFile::openStream(file);
+        parsed = nlohmann::json::sax_parse(*stream, &handler);
     } catch (const nlohmann::json::exception&) {
         parsed = false;
+    } catch (const FileSystemError&) {
+        parsed = false;
     }
-    if (!parsed || stream.bad()) throw GhostImportError(GhostImportError::Case::invalidExport);
+    if (!parsed) throw GhostImportError(GhostImportError::Case::invalidExport);
 
     if (!handler.topIsObject || !handler.hasDatabase || !handler.databaseIsArrayOfObjects || handler.databaseCount == 0)
         throw GhostImportError(GhostImportError::Case::missingDatabase);

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "importers/WordPressImporter.h"
@@ -292,24 +289,15 @@ void WXRParser::parse(std::string_view bytes) {
 }
 
 void WXRParser::parse(const std::filesystem::path& file, std::stop_token stop) {
-    std::error_code kindError;
-    const auto kind = std::filesystem::status(file, kindError).type();
-    if (kind == std::filesystem::file_type::directory)
-        throw FileSystemError(FileSystemErrorCase::cannotRead, file, std::strerror(EISDIR));
-    // A device or pipe would be read for ever, or opening it would wait for a writer.
-    if (!kindError && kind != std::filesystem::file_type::regular)
-        throw FileSystemError(FileSystemErrorCase::cannotRead, file, "It is not a regular file.");
-    errno = 0;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw FileSystemError(FileSystemErrorCase::cannotRead, file, std::strerror(errno ? errno : ENOENT));
+    // A device or pipe is refused when opened rather than read for ever or waited on.
+    const auto stream = AtomicFile::openStream(file);
     std::string piece(pieceSize, '\0');
     std::unique_ptr<Feeder> feeder;
     while (true) {
         throwIfCancelled(stop);
-        stream.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto length = static_cast<std::size_t>(stream.gcount());
-        if (stream.bad()) throw FileSystemError(FileSystemErrorCase::cannotRead, file, std::strerror(errno));
-        const bool last = stream.eof();
+        stream->read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto length = static_cast<std::size_t>(stream->gcount());
+        const bool last = stream->eof();
         const std::string_view bytes(piece.data(), length);
         if (!feeder) feeder = std::make_unique<Feeder>(*this, bytes);
         feeder->feed(bytes, last);

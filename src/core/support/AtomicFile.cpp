@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <istream>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -164,10 +167,13 @@ FileSystemError tooLarge(const std::filesystem::path& file, std::uintmax_t maxim
     return FileSystemError(FileSystemError::Case::refused, file, "It is larger than " + sizeText(maximumSize) + ".");
 }
 
+// Which files a reader takes: anything it can open, or only regular files.
+enum class FileKinds { any, regularOnly };
+
 // Opens the file for reading without waiting: a named pipe would otherwise wait for a writer.
-// With a limit, only a regular file of at most that size is kept open; the checks look at
-// the opened file itself, so nothing can be swapped in after them.
-int openForReading(const std::filesystem::path& from, std::uintmax_t maximumSize) {
+// With `regularOnly`, or a limit, only a regular file of at most that size is kept open; the
+// checks look at the opened file itself, so nothing can be swapped in after them.
+int openForReading(const std::filesystem::path& from, FileKinds kinds, std::uintmax_t maximumSize) {
     int descriptor = -1;
     do {
         descriptor = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -177,7 +183,7 @@ int openForReading(const std::filesystem::path& from, std::uintmax_t maximumSize
     struct stat status {};
     if (::fstat(descriptor, &status) != 0)
         throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
-    if (maximumSize != noLimit) {
+    if (kinds == FileKinds::regularOnly || maximumSize != noLimit) {
         if (!S_ISREG(status.st_mode)) throw FileSystemError(FileSystemError::Case::refused, from, "It is not a file.");
         if (static_cast<std::uintmax_t>(status.st_size) > maximumSize) throw tooLarge(from, maximumSize);
     }
@@ -186,6 +192,46 @@ int openForReading(const std::filesystem::path& from, std::uintmax_t maximumSize
     if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return file.release();
 }
+
+// Hands an open file to a stream in pieces of 1 MiB, for readers that go front to back.
+// A failed read throws FileSystemError(cannotRead) out of the stream's read.
+class DescriptorBuffer : public std::streambuf {
+public:
+    DescriptorBuffer(int descriptor, std::filesystem::path path)
+        : file_(descriptor), path_(std::move(path)), piece_(std::make_unique<char[]>(pieceSize)) {}
+
+protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        ssize_t count = 0;
+        do {
+            count = ::read(file_.get(), piece_.get(), pieceSize);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) throw FileSystemError(FileSystemError::Case::cannotRead, path_, systemReason(errno));
+        if (count == 0) return traits_type::eof();
+        setg(piece_.get(), piece_.get(), piece_.get() + count);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    static constexpr std::size_t pieceSize = std::size_t{1} << 20;
+
+    FileDescriptor file_;
+    std::filesystem::path path_;
+    std::unique_ptr<char[]> piece_;
+};
+
+class FileStream : public std::istream {
+public:
+    FileStream(int descriptor, const std::filesystem::path& path) : std::istream(nullptr), buffer_(descriptor, path) {
+        rdbuf(&buffer_);
+        // The buffer's error then reaches the reader as it was thrown.
+        exceptions(std::ios::badbit);
+    }
+
+private:
+    DescriptorBuffer buffer_;
+};
 
 // The size the file reports, or 0 when it reports none.
 std::size_t reportedSize(int descriptor) {
@@ -310,7 +356,7 @@ void AtomicFile::read(const std::filesystem::path& from, const std::function<voi
 }
 
 std::string AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize) {
-    FileDescriptor file(openForReading(from, maximumSize));
+    FileDescriptor file(openForReading(from, FileKinds::any, maximumSize));
     const std::size_t expectedSize = reportedSize(file.get());
     // Read straight into the result until the end rather than trusting the size: the file
     // may change meanwhile, and some files report none. The spare byte lets the first read
@@ -334,7 +380,7 @@ std::string AtomicFile::readLimited(const std::filesystem::path& from, std::uint
 
 void AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize,
                              const std::function<void(std::string_view bytes)>& use) {
-    FileDescriptor file(openForReading(from, maximumSize));
+    FileDescriptor file(openForReading(from, FileKinds::any, maximumSize));
     MappedBuffer buffer;
     // As in `read`, the reported size is only the first guess; the spare byte lets the read
     // past it see the end without growing.
@@ -374,6 +420,13 @@ void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
     } catch (...) {
         // Only memory can run out here; the leftovers then wait for the next write.
     }
+}
+
+std::unique_ptr<std::istream> AtomicFile::openStream(const std::filesystem::path& from) {
+    FileDescriptor file(openForReading(from, FileKinds::regularOnly, noLimit));
+    auto stream = std::make_unique<FileStream>(file.get(), from);
+    file.release();
+    return stream;
 }
 
 }  // namespace loomwright

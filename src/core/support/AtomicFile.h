@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -79,6 +81,14 @@ void read(const std::filesystem::path& from, const std::function<void(std::strin
 std::string readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize);
 void readLimited(const std::filesystem::path& from, std::uintmax_t maximumSize,
                  const std::function<void(std::string_view bytes)>& use);
+
+// Opens a regular file from elsewhere to be read front to back, for readers that take it in
+// pieces rather than whole (an export of gigabytes). As with `readLimited`, the check is
+// made on the opened file, and a pipe or device is refused at once rather than waited on or
+// read for ever. Throws FileSystemError(refused) with the reason "It is not a file.", else
+// FileSystemError(cannotRead); a read that fails later throws FileSystemError(cannotRead)
+// out of the stream.
+std::unique_ptr<std::istream> openStream(const std::filesystem::path& from);
 
 }  // namespace AtomicFile
 

@@ -1,6 +1,7 @@
 #include "support/AtomicFile.h"
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -182,7 +183,7 @@ TEST(SupportAtomicFile, ReadFailsForMissingFilesAndFolders) {
 // A file from elsewhere is read only when it is a regular file within the limit; a pipe
 // without a writer or an endless device is refused at once instead of waiting or filling
 // the memory.
-TEST(SupportAtomicFile, LimitedReadsTakeOnlyRegularFilesWithinTheLimit) {
+TEST(SupportAtomicFile, LimitedReadsAndStreamsTakeOnlyRegularFilesWithinTheLimit) {
     TemporaryFolder folder;
     testing::writeFile(folder / "small.json", std::string(65'000, 'a'));
     testing::writeFile(folder / "large.json", std::string(65'001, 'a'));
@@ -208,12 +209,16 @@ TEST(SupportAtomicFile, LimitedReadsTakeOnlyRegularFilesWithinTheLimit) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const bool streamed : {false, true}) {
+        for (const int way : {0, 1, 2}) {
+            // A stream has no limit of size, only of kind.
+            if (way == 2 && row.name == "large.json") continue;
             try {
-                if (streamed)
+                if (way == 0)
+                    (void)AtomicFile::readLimited(folder / row.name, 65'000);
+                else if (way == 1)
                     AtomicFile::readLimited(folder / row.name, 65'000, [](std::string_view) { FAIL() << "read"; });
                 else
-                    (void)AtomicFile::readLimited(folder / row.name, 65'000);
+                    (void)AtomicFile::openStream(folder / row.name);
                 ADD_FAILURE() << "no error thrown";
             } catch (const FileSystemError& error) {
                 EXPECT_EQ(error.errorCase(), row.errorCase);
@@ -221,6 +226,13 @@ TEST(SupportAtomicFile, LimitedReadsTakeOnlyRegularFilesWithinTheLimit) {
             }
         }
     }
+    // A stream reads a file of several pieces whole.
+    std::string longText(3'500'000, '\0');
+    for (std::size_t index = 0; index < longText.size(); ++index) longText[index] = static_cast<char>('a' + index % 26);
+    testing::writeFile(folder / "long.json", longText);
+    const auto stream = AtomicFile::openStream(folder / "long.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), longText);
+
     try {
         (void)AtomicFile::readLimited(folder / "large.json", 256'000'000 / 4000);
     } catch (const FileSystemError& error) {
