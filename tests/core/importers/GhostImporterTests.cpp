@@ -390,6 +390,16 @@ TEST(GhostImporterTest, ClashingAndReservedSlugsGetAUniqueSuffix) {
     EXPECT_TRUE(StaticSiteGenerator::routeProblems(site, site.entries).empty());
 }
 
+// AddressSanitizer holds freed memory back (256 MB by default) to catch late uses of it, so
+// the peak then says nothing of what the importer keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool freedMemoryIsHeldBack = true;
+#elif defined(__has_feature)
+constexpr bool freedMemoryIsHeldBack = __has_feature(address_sanitizer);
+#else
+constexpr bool freedMemoryIsHeldBack = false;
+#endif
+
 long peakResidentKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -423,7 +433,7 @@ TEST(GhostImporterTest, HugeExportImportsInBoundedMemory) {
     ASSERT_EQ(site.entries.size(), 1u);
     EXPECT_EQ(site.entries[0].title, "Kept");
     EXPECT_EQ(report.posts, 1);
-    EXPECT_LT(grownKilobytes, 64 * 1024);
+    if (!freedMemoryIsHeldBack) EXPECT_LT(grownKilobytes, 64 * 1024);
 }
 
 }  // namespace
