@@ -33,12 +33,6 @@ constexpr std::string_view placeholderBaseAddress = "https://loomwright-site.inv
 
 using UnicodeText::trimmingWhiteSpace;
 
-std::string_view trimmingSlashes(std::string_view text) {
-    while (!text.empty() && text.front() == '/') text.remove_prefix(1);
-    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-    return text;
-}
-
 char asciiLowercased(char character) {
     return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
 }

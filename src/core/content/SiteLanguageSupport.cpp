@@ -1,19 +1,9 @@
 #include "content/SiteLanguageSupport.h"
 
 #include "support/LanguageNames.h"
+#include "support/URL.h"
 
 namespace loomwright {
-
-namespace {
-
-std::string_view trimmingSlashes(std::string_view slug) {
-    const auto first = slug.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = slug.find_last_not_of('/');
-    return slug.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string SiteLanguageSupport::normalizedCode(std::string_view localeOrCode) {
     return LanguageNames::normalizedCode(localeOrCode);

@@ -131,10 +131,7 @@ std::string RedirectRules::normalizedPath(std::string_view address) {
     const std::string_view trimmed = UnicodeText::trimmingWhiteSpace(address);
     if (trimmed.empty()) return {};
     if (const auto url = URL::parse(trimmed); url && url->isAbsolute()) return std::string(trimmed);
-    const auto first = trimmed.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = trimmed.find_last_not_of('/');
-    return std::string(trimmed.substr(first, last - first + 1));
+    return std::string(trimmingSlashes(trimmed));
 }
 
 std::vector<SiteRedirect> RedirectRules::parse(std::string_view text, Date createdAt) {

@@ -183,12 +183,6 @@ using GeneratorInternal::safeLinkURL;
 using GeneratorInternal::safeSourceURL;
 using UnicodeText::trimmingWhiteSpace;
 
-std::string_view trimmingSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of('/') - first + 1);
-}
-
 // A "</script" in any letter case would end the script element early, and a "<!--"
 // followed by "<script" would keep a later "</script>" from ending it. Both can only
 // stand inside JSON strings, where "\/" and "\u003c" are the same characters.

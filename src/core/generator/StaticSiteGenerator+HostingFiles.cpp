@@ -49,10 +49,8 @@ std::string StaticSiteGenerator::redirectLocation(std::string_view address) {
     const std::string_view trimmed = UnicodeText::trimmingWhiteSpace(address);
     if (const auto url = URL::parse(trimmed); url && url->isAbsolute()) return std::string(trimmed);
     const std::string path = withoutSpacesOrControls(trimmed);
-    const auto first = path.find_first_not_of('/');
-    if (first == std::string::npos) return "/";
-    const auto last = path.find_last_not_of('/');
-    return "/" + path.substr(first, last - first + 1) + "/";
+    const std::string_view inner = trimmingSlashes(path);
+    return inner.empty() ? "/" : "/" + std::string(inner) + "/";
 }
 
 std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site) {

@@ -13,6 +13,7 @@
 #include "content/SiteLanguageSupport.h"
 #include "generator/GeneratorInternal.h"
 #include "generator/RedirectRules.h"
+#include "support/URL.h"
 #include "support/UnicodeText.h"
 
 namespace loomwright {
@@ -32,13 +33,6 @@ constexpr std::string_view closingQuote = "\u201D";
 
 using UnicodeText::canonicalComposition;
 using UnicodeText::lowercased;
-
-std::string_view trimmingSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view firstSegment(std::string_view route) {
     return route.substr(0, route.find('/'));

@@ -26,13 +26,6 @@ bool isASCIIAlphanumeric(char character) {
            (character >= '0' && character <= '9');
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& character : result)
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    return result;
-}
-
 // The extension of the last segment of the address's path, lower-cased, when it is 1 to 5
 // ASCII letters or digits: anything else could carry a separator or a control character
 // into a file name.
@@ -48,7 +41,7 @@ std::optional<std::string> pathExtension(std::string_view address) {
     const std::string_view extension = std::string_view(name).substr(dot + 1);
     if (extension.empty() || extension.size() > 5) return std::nullopt;
     if (!std::all_of(extension.begin(), extension.end(), isASCIIAlphanumeric)) return std::nullopt;
-    return asciiLowercased(extension);
+    return UnicodeText::asciiLowercased(extension);
 }
 
 void addIfWebAddress(std::set<std::string>& addresses, const std::optional<std::string>& candidate) {
@@ -148,7 +141,7 @@ enum class DownloadOutcome { written, failed, skipped };
 
 bool isWebPage(std::optional<std::string_view> contentType) {
     if (!contentType) return false;
-    const std::string type = asciiLowercased(*contentType);
+    const std::string type = UnicodeText::asciiLowercased(*contentType);
     return type.find("text/html") != std::string::npos || type.find("application/xhtml") != std::string::npos;
 }
 
@@ -226,7 +219,7 @@ std::optional<std::string> AssetMigrator::extensionForContentType(std::optional<
         {"video/mp4", "mp4"},
         {"audio/mpeg", "mp3"},
     }};
-    const std::string type = asciiLowercased(*contentType);
+    const std::string type = UnicodeText::asciiLowercased(*contentType);
     for (const auto& [contained, extension] : table)
         if (type.find(contained) != std::string::npos) return std::string(extension);
     return std::nullopt;

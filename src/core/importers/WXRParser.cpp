@@ -19,13 +19,6 @@ namespace {
 
 constexpr std::size_t pieceSize = 4 * 1024 * 1024;
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& character : result)
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    return result;
-}
-
 // The encoding named by the XML declaration at the start of the bytes, lower-cased; empty
 // when there is no declaration or it names none.
 std::string declaredEncoding(std::string_view start) {
@@ -40,7 +33,7 @@ std::string declaredEncoding(std::string_view start) {
     if (quote == std::string_view::npos) return {};
     const auto closing = declaration.find(declaration[quote], quote + 1);
     if (closing == std::string_view::npos) return {};
-    return asciiLowercased(declaration.substr(quote + 1, closing - quote - 1));
+    return UnicodeText::asciiLowercased(declaration.substr(quote + 1, closing - quote - 1));
 }
 
 // Encodings expat reads itself; anything else is converted to UTF-8 through ICU first.

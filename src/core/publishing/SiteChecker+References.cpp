@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::string_view assetsPrefix = "/assets/";
 
-std::string_view trimmingSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
-
 // The path of an address, or the text itself when it is not an address.
 std::string pathOrText(std::string_view reference) {
     const auto url = URL::parse(reference);

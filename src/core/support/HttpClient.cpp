@@ -8,6 +8,7 @@
 
 #include "support/Cancellation.h"
 #include "support/UUID.h"
+#include "support/UnicodeText.h"
 
 namespace loomwright {
 
@@ -24,13 +25,6 @@ std::string errorText(HttpErrorCase errorCase, const std::string& host) {
     case HttpErrorCase::transferFailed: return "The exchange with " + server + " failed.";
     }
     return {};
-}
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return result;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -97,7 +91,7 @@ std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void*
     }
     const auto colon = line.find(':');
     if (colon == std::string_view::npos) return length;
-    transfer.response.headers.emplace_back(lowercased(trimmed(line.substr(0, colon))),
+    transfer.response.headers.emplace_back(UnicodeText::asciiLowercased(trimmed(line.substr(0, colon))),
                                            std::string(trimmed(line.substr(colon + 1))));
     return length;
 }
@@ -127,7 +121,7 @@ std::optional<std::string> httpHost(const std::string& url) {
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return std::nullopt;
-    const std::string schemeText = lowercased(scheme);
+    const std::string schemeText = UnicodeText::asciiLowercased(scheme);
     curl_free(scheme);
     if (schemeText != "http" && schemeText != "https") return std::nullopt;
     if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK) return std::nullopt;
@@ -256,7 +250,7 @@ HttpError::HttpError(Case errorCase, std::string host)
     : CaseError(errorCase, errorText(errorCase, host)), host_(std::move(host)) {}
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
-    const std::string wanted = lowercased(name);
+    const std::string wanted = UnicodeText::asciiLowercased(name);
     for (const auto& [headerName, value] : headers) {
         if (headerName == wanted) return std::string_view(value);
     }

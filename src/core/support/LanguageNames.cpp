@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "support/UnicodeText.h"
+
 namespace loomwright {
 
 namespace {
@@ -30,10 +32,7 @@ std::string lowercased(std::string_view text) {
         auto unicodeText = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
         return toUTF8(unicodeText.toLower(icu::Locale::getRoot()));
     }
-    std::string result(text);
-    for (char& character : result)
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    return result;
+    return UnicodeText::asciiLowercased(text);
 }
 
 std::string uppercased(std::string_view text) {

@@ -443,4 +443,10 @@ std::string percentEncoded(std::string_view text, std::string_view alsoAllowed) 
     return encoded;
 }
 
+std::string_view trimmingSlashes(std::string_view text) {
+    const auto first = text.find_first_not_of('/');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of('/') - first + 1);
+}
+
 }  // namespace loomwright

@@ -61,4 +61,7 @@ std::optional<std::string> percentDecoded(std::string_view text);
 // digits, "-", ".", "_", "~") and the given extra allowed characters.
 std::string percentEncoded(std::string_view text, std::string_view alsoAllowed = "");
 
+// A path or route without the slashes at either end ("/a/b/" is "a/b"; "///" is empty).
+std::string_view trimmingSlashes(std::string_view text);
+
 }  // namespace loomwright

@@ -82,13 +82,15 @@ std::string UnicodeText::canonicalComposition(std::string_view text) {
 }
 
 std::string UnicodeText::lowercased(std::string_view text) {
-    if (isASCII(text) || !isValidUTF8(text)) {
-        std::string result(text);
-        for (char& character : result)
-            if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-        return result;
-    }
+    if (isASCII(text) || !isValidUTF8(text)) return asciiLowercased(text);
     return canonicalComposition(utf8(unicode(text).toLower(icu::Locale::getRoot())));
+}
+
+std::string UnicodeText::asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& character : result)
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    return result;
 }
 
 }  // namespace loomwright

@@ -31,4 +31,8 @@ std::string canonicalComposition(std::string_view text);
 // has its ASCII letters lowered.
 std::string lowercased(std::string_view text);
 
+// Only the ASCII letters lowered, every other byte kept: for the words of protocols and
+// formats (header names, encoding names, extensions), which are ASCII by definition.
+std::string asciiLowercased(std::string_view text);
+
 }  // namespace loomwright::UnicodeText

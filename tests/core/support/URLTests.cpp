@@ -320,5 +320,13 @@ TEST(SupportURL, EncodingEveryByteRoundTripsAndParsesAsAPath) {
     EXPECT_EQ(percentDecoded(url->path), "/" + everyByte);
 }
 
+TEST(SupportURL, TrimsSlashesAtBothEndsOnly) {
+    const struct {
+        std::string_view text;
+        std::string_view trimmed;
+    } rows[] = {{"", ""}, {"/", ""}, {"///", ""}, {"a", "a"}, {"/a/b/", "a/b"}, {"//a//b//", "a//b"}, {" /a/ ", " /a/ "}};
+    for (const auto& row : rows) EXPECT_EQ(trimmingSlashes(row.text), row.trimmed) << row.text;
+}
+
 }  // namespace
 }  // namespace loomwright
