@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "support/LoomwrightError.h"
+
+namespace loomwright {
+
+// The keyring refused to store an item; the text is the keyring's own.
+class KeychainError : public LoomwrightError {
+public:
+    using LoomwrightError::LoomwrightError;
+};
+
+// The user's keyring: generic password items of the program's service, one per account,
+// each either synchronised or local. Calls are made on the main thread and never hang:
+// an unreachable keyring answers within two seconds.
+class KeychainBackend {
+public:
+    virtual ~KeychainBackend() = default;
+
+    // The item's text, or none when there is no such item or it cannot be read. Bytes that
+    // are not UTF-8 read as replacement characters.
+    virtual std::optional<std::string> load(const std::string& account, bool synchronizable) = 0;
+    // Removes the account's synchronised and local items; a missing item is no error.
+    virtual void remove(const std::string& account) = 0;
+    // Adds an item; throws KeychainError when the keyring refuses it (an item exists already,
+    // no keyring answers, ...).
+    virtual void insert(const std::string& text, const std::string& account, bool synchronizable) = 0;
+};
+
+}  // namespace loomwright

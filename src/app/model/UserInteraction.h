@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+namespace loomwright {
+
+// A modal alert as the model asks for it. The first button is the default; the answer
+// names the button by its position.
+struct AlertRequest {
+    enum class Style { informational, warning, critical };
+
+    struct TextField {
+        QString placeholder;
+        QString text;
+        // Width in pixels; 0 lets the dialog choose.
+        int width = 0;
+        // Typing is hidden (passwords).
+        bool secure = false;
+        bool operator==(const TextField&) const = default;
+    };
+
+    struct Checkbox {
+        QString title;
+        bool checked = false;
+        bool operator==(const Checkbox&) const = default;
+    };
+
+    Style style = Style::informational;
+    QString message;
+    QString informativeText;
+    QStringList buttons;
+    std::optional<TextField> textField;
+    std::optional<Checkbox> checkbox;
+    bool operator==(const AlertRequest&) const = default;
+};
+
+struct AlertResponse {
+    // Index into the request's buttons; -1 when the alert was closed without a button.
+    int button = -1;
+    QString text;
+    bool checkboxChecked = false;
+    bool operator==(const AlertResponse&) const = default;
+};
+
+// An open panel. `nameFilters` are Qt's "JSON files (*.json)" form; empty imposes none.
+struct OpenPanelRequest {
+    QString title;
+    QString message;
+    QStringList nameFilters;
+    bool chooseFiles = true;
+    bool chooseFolders = false;
+    bool multiple = false;
+    bool operator==(const OpenPanelRequest&) const = default;
+};
+
+struct SavePanelRequest {
+    QString title;
+    QString message;
+    QStringList nameFilters;
+    QString proposedName;
+    bool operator==(const SavePanelRequest&) const = default;
+};
+
+// Everything the model asks of the person at the window: alerts, prompts and file panels.
+// All calls are modal and made on the main thread. The program shows Qt dialogs; tests
+// answer from a script and keep every request.
+class UserInteraction {
+public:
+    virtual ~UserInteraction() = default;
+
+    virtual AlertResponse runAlert(const AlertRequest& request) = 0;
+    // The chosen items, or empty when the person cancelled. A chosen folder's path ends
+    // with a separator, so that callers can tell folders from files without asking the disk.
+    virtual std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) = 0;
+    // The chosen destination, or none when the person cancelled.
+    virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest& request) = 0;
+};
+
+}  // namespace loomwright
