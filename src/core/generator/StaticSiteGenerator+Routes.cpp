@@ -79,19 +79,6 @@ struct EntryRoute {
     std::optional<std::string> languageRoute;  // the code before the slug, for another language
 };
 
-bool hasControlCharacter(std::string_view text) {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        if (byte < 0x20 || byte == 0x7F) return true;
-        // U+0080 to U+009F, written C2 80 to C2 9F.
-        if (byte == 0xC2 && index + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[index + 1]);
-            if (next >= 0x80 && next <= 0x9F) return true;
-        }
-    }
-    return false;
-}
-
 bool hasOverlongSegment(std::string_view slug) {
     std::size_t start = 0;
     while (start <= slug.size()) {
@@ -190,7 +177,7 @@ void sortProblems(std::vector<std::string>& problems) {
 }  // namespace
 
 bool StaticSiteGenerator::isWritableRoute(std::string_view slug) {
-    return slug.size() <= maximumRouteBytes && !hasControlCharacter(slug) && !hasOverlongSegment(slug);
+    return slug.size() <= maximumRouteBytes && !UnicodeText::containsControl(slug) && !hasOverlongSegment(slug);
 }
 
 bool StaticSiteGenerator::isReservedFirstSegment(std::string_view segment) {

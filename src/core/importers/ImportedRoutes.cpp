@@ -42,25 +42,6 @@ std::string suffixed(const std::string& slug, int number) {
     return slug.substr(0, end) + suffix + slug.substr(end);
 }
 
-// C0 controls, DEL, and U+0080 to U+009F (written C2 80 to C2 9F) left out.
-std::string withoutControlCharacters(std::string_view slug) {
-    std::string result;
-    result.reserve(slug.size());
-    for (std::size_t index = 0; index < slug.size(); ++index) {
-        const auto byte = static_cast<unsigned char>(slug[index]);
-        if (byte < 0x20 || byte == 0x7F) continue;
-        if (byte == 0xC2 && index + 1 < slug.size()) {
-            const auto next = static_cast<unsigned char>(slug[index + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++index;
-                continue;
-            }
-        }
-        result.push_back(slug[index]);
-    }
-    return result;
-}
-
 // At most `bytes` bytes of the text, never ending inside a UTF-8 sequence, then "-" and the
 // beginning of the digest of the whole text.
 std::string shortened(std::string_view text, std::size_t bytes) {
@@ -85,7 +66,7 @@ std::string withSafeSegments(std::string_view slug) {
         const std::size_t end = std::min(slug.find('/', start), slug.size());
         const std::string_view segment = slug.substr(start, end - start);
         start = end + 1;
-        std::string cleaned = withoutControlCharacters(segment);
+        std::string cleaned = UnicodeText::withoutControls(segment);
         if (cleaned.empty() && !segment.empty()) continue;
         if (cleaned.size() > StaticSiteGenerator::maximumRouteSegmentBytes) cleaned = shortened(cleaned, keptSegmentBytes);
         if (!first) result.push_back('/');

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "support/UnicodeText.h"
+
 namespace loomwright {
 
 namespace {
@@ -106,13 +108,6 @@ constexpr char namespaceSeparator = '\x01';
 constexpr std::string_view svgNamespace = "http://www.w3.org/2000/svg";
 constexpr std::string_view xhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& character : result)
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    return result;
-}
-
 struct ExpandedName {
     std::string_view space;  // empty without a namespace
     std::string local;       // lower-cased
@@ -120,8 +115,8 @@ struct ExpandedName {
 
 ExpandedName expandedName(std::string_view name) {
     const auto separator = name.rfind(namespaceSeparator);
-    if (separator == std::string_view::npos) return {.space = {}, .local = asciiLowercased(name)};
-    return {.space = name.substr(0, separator), .local = asciiLowercased(name.substr(separator + 1))};
+    if (separator == std::string_view::npos) return {.space = {}, .local = UnicodeText::asciiLowercased(name)};
+    return {.space = name.substr(0, separator), .local = UnicodeText::asciiLowercased(name.substr(separator + 1))};
 }
 
 bool isRefusedElement(const ExpandedName& name) {

@@ -65,7 +65,9 @@ TEST(ImportedRoutesTest, SlugsGetAFormEveryFileSystemAndBrowserTakes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.slug.substr(0, 40));
         const std::string slug = routes.unique(row.slug);
-        if (!row.expected.empty()) EXPECT_EQ(slug, row.expected);
+        if (!row.expected.empty()) {
+            EXPECT_EQ(slug, row.expected);
+        }
         EXPECT_TRUE(StaticSiteGenerator::isWritableRoute(slug)) << slug;
         EXPECT_TRUE(UnicodeText::isValidUTF8(slug)) << slug;
         for (const std::string& earlier : given) EXPECT_NE(slug, earlier);
