@@ -56,6 +56,28 @@ bool isBitmap(std::string_view bytes) {
     return std::find(sizes.begin(), sizes.end(), headerSize) != sizes.end();
 }
 
+unsigned bigEndian16(std::string_view bytes, std::size_t offset) {
+    return (static_cast<unsigned>(byteAt(bytes, offset)) << 8) | byteAt(bytes, offset + 1);
+}
+
+// A Windows icon: a reserved zero, the type 1, then at least one image entry of 16 bytes.
+bool isIcon(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    const unsigned count = byteAt(bytes, 4) | (static_cast<unsigned>(byteAt(bytes, 5)) << 8);
+    return startsWith(bytes, 0, "\0\0\1\0"sv) && count > 0 && bytes.size() >= 6 + 16;
+}
+
+// TrueType and OpenType fonts: a four-byte version tag, then a table count that a real font
+// keeps small; the tags alone ("true", "OTTO") could begin a text.
+std::optional<std::string_view> fontExtension(std::string_view bytes) {
+    using namespace std::string_view_literals;
+    const unsigned tables = bigEndian16(bytes, 4);
+    if (bytes.size() < 12 || tables == 0 || tables > 64) return std::nullopt;
+    if (startsWith(bytes, 0, "\0\1\0\0"sv) || startsWith(bytes, 0, "true")) return "ttf";
+    if (startsWith(bytes, 0, "OTTO")) return "otf";
+    return std::nullopt;
+}
+
 std::optional<std::string_view> binaryExtension(std::string_view bytes) {
     using namespace std::string_view_literals;
     struct Signature {
@@ -63,14 +85,13 @@ std::optional<std::string_view> binaryExtension(std::string_view bytes) {
         std::string_view bytes;
         std::string_view extension;
     };
-    static constexpr std::array<Signature, 20> signatures{{
+    static constexpr std::array<Signature, 16> signatures{{
         {0, "\xFF\xD8\xFF"sv, "jpg"},
         {0, "\x89PNG\r\n\x1A\n"sv, "png"},
         {0, "GIF87a"sv, "gif"},
         {0, "GIF89a"sv, "gif"},
         {0, "II*\0"sv, "tif"},
         {0, "MM\0*"sv, "tif"},
-        {0, "\0\0\1\0"sv, "ico"},
         {0, "\xFF\x0A"sv, "jxl"},
         {0, "\0\0\0\x0CJXL \r\n\x87\n"sv, "jxl"},
         {0, "ID3"sv, "mp3"},
@@ -80,9 +101,6 @@ std::optional<std::string_view> binaryExtension(std::string_view bytes) {
         {0, "\0\0\1\xB3"sv, "mpg"},
         {0, "wOFF"sv, "woff"},
         {0, "wOF2"sv, "woff2"},
-        {0, "\0\1\0\0"sv, "ttf"},
-        {0, "true"sv, "ttf"},
-        {0, "OTTO"sv, "otf"},
         {0, "%PDF-"sv, "pdf"},
     }};
     for (const Signature& signature : signatures)
@@ -98,6 +116,8 @@ std::optional<std::string_view> binaryExtension(std::string_view bytes) {
                                                                            : std::optional<std::string_view>("mkv");
     }
     if (isBitmap(bytes)) return "bmp";
+    if (const auto font = fontExtension(bytes)) return font;
+    if (isIcon(bytes)) return "ico";
     if (const auto iso = isoMediaExtension(bytes)) return iso;
     return audioFrameExtension(bytes);
 }

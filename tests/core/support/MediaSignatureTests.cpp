@@ -32,10 +32,13 @@ TEST(MediaSignatureTest, KnowsMediaByItsLeadingBytesOnly) {
         {"OggS\0\2"s, "ogg"},
         {"fLaC\0\0"s, "flac"},
         {"wOF2\0\1"s, "woff2"},
-        {"OTTO\0\x0B"s, "otf"},
+        {"OTTO\0\x0B\0\x80\0\x03\0\x30"s, "otf"},
+        {"\0\1\0\0\0\x0E\0\x80\0\x03\0\x60"s, "ttf"},
+        {"true, says the page", std::nullopt},  // a font's tag, but no font's table count
         {"%PDF-1.7\n", "pdf"},
         {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s, "bmp"},
-        {"\0\0\1\0\1\0"s, "ico"},
+        {"\0\0\1\0\1\0"s + std::string(16, '\x10'), "ico"},
+        {"\0\0\1\0\0\0"s + std::string(16, '\x10'), std::nullopt},  // no image in it
         {"BM is not a bitmap without its header", std::nullopt},
         {"RIFF\x10\0\0\0JUNK"s, std::nullopt},
         {"<!doctype html><title>x</title>", std::nullopt},
