@@ -1,8 +1,10 @@
-// make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES]
+// make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile]
 // Builds a site into FOLDER.loomwright/Build for a real browser to open. Without --corpus
 // the site is a handful of entries with words found nowhere else, which the search page
 // test looks for; with --corpus it is the benchmarks' synthetic project of that many
-// entries, images included, for looking at a theme the way a real site fills it.
+// entries, images included, for looking at a theme the way a real site fills it; with
+// --hostile it is 21 posts under a topic and an author whose slugs and names are script
+// payloads, so that their collections have two pages.
 
 #include <charconv>
 #include <cstdint>
@@ -30,9 +32,10 @@ namespace {
 using namespace loomwright;
 
 constexpr std::string_view usage =
-    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES]\n"
+    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile]\n"
     "  Builds a small site with distinctive words (or, with --corpus, a synthetic site of\n"
-    "  that many entries) into FOLDER.loomwright/Build and prints that folder.\n";
+    "  that many entries; with --hostile, collections named and addressed by script\n"
+    "  payloads) into FOLDER.loomwright/Build and prints that folder.\n";
 
 // Later than every entry of both sites, and fixed, so two runs build the same pages.
 constexpr std::string_view buildMoment = "2026-06-01T12:00:00Z";
@@ -41,6 +44,7 @@ struct Arguments {
     std::filesystem::path project;
     SiteTheme theme = SiteTheme::journal;
     int corpusEntries = 0;
+    bool hostile = false;
 };
 
 // Why the command line cannot be used.
@@ -66,11 +70,16 @@ Arguments parseArguments(int argc, char** argv) {
                 throw UsageError{"--corpus needs a whole number of at least 1"};
             continue;
         }
+        if (option == "--hostile") {
+            arguments.hostile = true;
+            continue;
+        }
         if (option.starts_with("-")) throw UsageError{"unknown option " + std::string(option)};
         if (!arguments.project.empty()) throw UsageError{"only one project folder, please"};
         arguments.project = option;
     }
     if (arguments.project.empty()) throw UsageError{"the project folder is missing"};
+    if (arguments.hostile && arguments.corpusEntries > 0) throw UsageError{"--hostile and --corpus exclude each other"};
     return arguments;
 }
 
@@ -117,6 +126,32 @@ LoomwrightSite distinctiveSite(SiteTheme theme, Date now) {
     return site;
 }
 
+// The hostile-collection test opens the topic and author pages of these slugs: every
+// payload calls alert(), which the test treats as a failure.
+constexpr std::string_view hostileTopicSlug = "x\"><img src=x onerror=alert(1)>";
+constexpr std::string_view hostileAuthorSlug = "x'><svg onload=alert(2)>";
+
+LoomwrightSite hostileSite(SiteTheme theme, Date now) {
+    LoomwrightSite site = SiteProjectFactory::newSite("</title><script>alert(3)</script>", "x\"><img src=x onerror=alert(4)>",
+                                                      "https://example.com", "en_US", "UTC", theme, now);
+    site.topics = std::vector<SiteTag>{SiteTag{.id = "topic-hostile",
+                                               .name = "<img src=x onerror=alert(5)>",
+                                               .slug = std::string(hostileTopicSlug),
+                                               .description = "x\"><img src=x onerror=alert(6)>"}};
+    site.authors = {SiteAuthor{.id = "author-hostile", .name = "<svg onload=alert(7)>",
+                               .slug = std::string(hostileAuthorSlug), .bio = "'><img src=x onerror=alert(8)>"}};
+    site.entries.clear();
+    for (int index = 0; index < 21; ++index) {
+        const std::string number = std::to_string(index + 10);
+        SiteEntry post = publishedEntry("post-" + number, "Post " + number, "Plain words.",
+                                        "2025-03-" + number + "T08:00:00Z");
+        post.topicIDs = std::vector<std::string>{"topic-hostile"};
+        post.authorIDs = {"author-hostile"};
+        site.entries.push_back(std::move(post));
+    }
+    return site;
+}
+
 // The corpus writes its images with libvips, which has to be started first.
 LoomwrightSite corpusSite(const std::filesystem::path& project, int entries, SiteTheme theme) {
     constexpr std::uint64_t seed = 1;
@@ -130,7 +165,9 @@ int run(const char* programName, const Arguments& arguments) {
     const Date now = *ISO8601::parse(buildMoment);
     std::filesystem::create_directories(arguments.project);
     if (arguments.corpusEntries == 0) {
-        const auto report = StaticSiteGenerator::build(distinctiveSite(arguments.theme, now), arguments.project, now);
+        const LoomwrightSite site =
+            arguments.hostile ? hostileSite(arguments.theme, now) : distinctiveSite(arguments.theme, now);
+        const auto report = StaticSiteGenerator::build(site, arguments.project, now);
         std::cout << report.outputDirectory.string() << "\n";
         return 0;
     }

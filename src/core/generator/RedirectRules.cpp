@@ -26,10 +26,6 @@ bool isLineBreak(std::int32_t codePoint) {
     }
 }
 
-bool isControl(std::int32_t codePoint) {
-    return (codePoint >= 0 && codePoint < 0x20) || (codePoint >= 0x7F && codePoint < 0xA0);
-}
-
 // Non-empty lines; every line break (CR LF included) ends a line.
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> result;
@@ -85,7 +81,7 @@ bool holdsSpaceOrControl(std::string_view address) {
     std::size_t position = 0;
     while (position < address.size()) {
         const std::int32_t codePoint = UnicodeText::decodeNext(address, position);
-        if (isControl(codePoint) || UnicodeText::isWhiteSpace(codePoint)) return true;
+        if (UnicodeText::isControl(codePoint) || UnicodeText::isWhiteSpace(codePoint)) return true;
     }
     return false;
 }
@@ -97,7 +93,7 @@ std::string displayedAddress(std::string_view address) {
     std::size_t position = 0;
     while (position < address.size()) {
         const std::size_t characterStart = position;
-        if (isControl(UnicodeText::decodeNext(address, position))) {
+        if (UnicodeText::isControl(UnicodeText::decodeNext(address, position))) {
             result.append("\xEF\xBF\xBD");  // U+FFFD
             continue;
         }

@@ -251,7 +251,7 @@ std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int6
     bar.append("<nav class=\"pagination\" aria-label=\"Pagination\">");
     if (page >= 2) {
         bar.append("<a rel=\"prev\" href=\"");
-        bar.append(pagePath(basePath, page - 1));
+        appendEscaped(bar, pagePath(basePath, page - 1));
         bar.append("\">\u2190 Previous</a>");
     }
     bar.append("<span>Page ");
@@ -261,7 +261,7 @@ std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int6
     bar.append("</span>");
     if (page < pageCount) {
         bar.append("<a rel=\"next\" href=\"");
-        bar.append(pagePath(basePath, page + 1));
+        appendEscaped(bar, pagePath(basePath, page + 1));
         bar.append("\">Next \u2192</a>");
     }
     bar.append("</nav>");

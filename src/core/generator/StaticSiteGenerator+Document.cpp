@@ -461,7 +461,9 @@ std::string alternateLinks(const std::vector<SiteEntry>& entries, const Loomwrig
         links.append("<link rel=\"alternate\" hreflang=\"");
         appendEscaped(links, SiteLanguageSupport::languageCode(entry, site));
         links.append("\" href=\"");
-        appendEscaped(links, StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(entry, site), site));
+        // A base address such as "javascript:" must not make the link a script address.
+        const std::string address = StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(entry, site), site);
+        appendEscaped(links, safeLinkURL(address));
         links.append("\">");
     }
     return links;
@@ -640,7 +642,8 @@ std::string GeneratorInternal::alternateLinks(std::span<const SiteEntry* const> 
         links.append("<link rel=\"alternate\" hreflang=\"");
         appendEscaped(links, SiteLanguageSupport::languageCode(*entry, site));
         links.append("\" href=\"");
-        appendEscaped(links, StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(*entry, site), site));
+        const std::string address = StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(*entry, site), site);
+        appendEscaped(links, safeLinkURL(address));
         links.append("\">");
     }
     return links;

@@ -10,10 +10,6 @@ namespace loomwright {
 
 namespace {
 
-bool isControl(std::int32_t codePoint) {
-    return (codePoint >= 0 && codePoint < 0x20) || (codePoint >= 0x7F && codePoint < 0xA0);
-}
-
 // The hosting service splits a line at white space and the file at line breaks: a
 // control character is dropped and any other white space percent-encoded.
 std::string withoutSpacesOrControls(std::string_view path) {
@@ -24,7 +20,7 @@ std::string withoutSpacesOrControls(std::string_view path) {
         const std::size_t characterStart = position;
         const std::int32_t codePoint = UnicodeText::decodeNext(path, position);
         const std::string_view character = path.substr(characterStart, position - characterStart);
-        if (isControl(codePoint)) continue;
+        if (UnicodeText::isControl(codePoint)) continue;
         if (UnicodeText::isWhiteSpace(codePoint)) {
             result.append(percentEncoded(character));
             continue;

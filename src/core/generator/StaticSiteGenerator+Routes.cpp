@@ -79,10 +79,21 @@ struct EntryRoute {
     std::optional<std::string> languageRoute;  // the code before the slug, for another language
 };
 
+bool hasOverlongSegment(std::string_view slug) {
+    std::size_t start = 0;
+    while (start <= slug.size()) {
+        const std::size_t end = std::min(slug.find('/', start), slug.size());
+        if (end - start > StaticSiteGenerator::maximumRouteSegmentBytes) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::optional<std::string> slugProblem(const SiteEntry& entry, const EntryRoute& route,
                                        const std::unordered_set<std::string>& languageRoutes) {
     if (route.normalized.empty()) return quotedTitle(entry) + " needs a URL slug.";
-    if (hasUnsafeSegment(route.normalized) || route.normalized.find('\\') != std::string::npos)
+    if (hasUnsafeSegment(route.normalized) || route.normalized.find('\\') != std::string::npos
+        || !StaticSiteGenerator::isWritableRoute(entry.slug))
         return "The URL slug " + quoted(entry.slug) + " is not a safe route.";
     const std::string_view first = firstSegment(route.normalized);
     if (isReserved(first)) return "The URL slug " + quoted(entry.slug) + " uses the reserved route " + quoted(first) + ".";
@@ -137,7 +148,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
     for (std::size_t index = 0; index < items.size(); ++index) {
         const std::string& slug = slugs[index];
         const bool unsafe = slug.empty() || slug == "." || slug == ".." || slug.find('/') != std::string::npos
-            || slug.find('\\') != std::string::npos;
+            || slug.find('\\') != std::string::npos || !StaticSiteGenerator::isWritableRoute(items[index].slug);
         if (!unsafe) continue;
         const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
         problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
@@ -164,6 +175,10 @@ void sortProblems(std::vector<std::string>& problems) {
 }
 
 }  // namespace
+
+bool StaticSiteGenerator::isWritableRoute(std::string_view slug) {
+    return slug.size() <= maximumRouteBytes && !UnicodeText::containsControl(slug) && !hasOverlongSegment(slug);
+}
 
 bool StaticSiteGenerator::isReservedFirstSegment(std::string_view segment) {
     return std::find(reservedFirstSegments.begin(), reservedFirstSegments.end(), segment) != reservedFirstSegments.end();

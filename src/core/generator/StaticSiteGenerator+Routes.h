@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,10 +27,23 @@ std::string outputRoute(const SiteEntry& entry, const LoomwrightSite& site);
 // first to ask for any letter case. An entry must not take such a route.
 bool isReservedFirstSegment(std::string_view segment);
 
+// The longest name, in bytes, that one segment of a route may give a folder: what common
+// file systems take.
+inline constexpr std::size_t maximumRouteSegmentBytes = 255;
+// The longest slug, in bytes, whose pages stay within the path length that file systems
+// take wherever the site is built.
+inline constexpr std::size_t maximumRouteBytes = 2048;
+
+// Whether the slug can become folders and addresses as written: no control character (C0,
+// DEL or C1; browsers drop tabs and line breaks from addresses, so "/\t/host" would lead
+// off the site, and file systems refuse NUL), no "/"-separated segment longer than
+// `maximumRouteSegmentBytes` and no more than `maximumRouteBytes` in all.
+bool isWritableRoute(std::string_view slug);
+
 // One English sentence per address problem of the entries to be generated and of the
 // site's topics, tags, authors and redirects, sorted; empty when the site can be
 // generated. Slugs compare without regard to letter case or language. Besides empty,
-// unsafe, reserved and shared slugs it refuses an entry whose language route is not a
+// unsafe (including slugs that are not `isWritableRoute`), reserved and shared slugs it refuses an entry whose language route is not a
 // plain code (1 to 8 lower-case ASCII letters or digits, and not a reserved name), and a
 // slug whose first segment is another language's route, where that language's pages and
 // home page live. Never fails.
@@ -37,8 +51,8 @@ std::vector<std::string> routeProblems(const LoomwrightSite& site, const std::ve
 template <typename = void>
 std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<const SiteEntry* const> entries);
 
-// Appends a sentence for every item whose slug is empty, holds "/" or a backslash, or is
-// "." or "..", and one for every slug (letter case ignored) that several items share.
+// Appends a sentence for every item whose slug is empty, holds "/" or a backslash, is "."
+// or "..", or is not `isWritableRoute`, and one for every slug (letter case ignored) that several items share.
 // `kind` is the word for one item: "topic", "tag" or "author".
 void validateCollectionRoutes(const std::vector<SiteTag>& items, std::string_view kind,
                               std::vector<std::string>& problems);

@@ -12,6 +12,7 @@
 #include "support/AtomicFile.h"
 #include "support/Digest.h"
 #include "support/HttpClient.h"
+#include "support/MediaSignature.h"
 #include "support/URL.h"
 #include "support/UnicodeText.h"
 
@@ -139,12 +140,6 @@ private:
 
 enum class DownloadOutcome { written, failed, skipped };
 
-bool isWebPage(std::optional<std::string_view> contentType) {
-    if (!contentType) return false;
-    const std::string type = UnicodeText::asciiLowercased(*contentType);
-    return type.find("text/html") != std::string::npos || type.find("application/xhtml") != std::string::npos;
-}
-
 DownloadOutcome download(const HttpClient& client, const std::string& address, const std::filesystem::path& assets,
                          const AssetDownloadLimits& limits, const std::stop_token& stop, std::string& sitePath) {
     const std::optional<URL> url = URL::parse(address);
@@ -162,13 +157,13 @@ DownloadOutcome download(const HttpClient& client, const std::string& address, c
     try {
         const HttpResponse response = client.send(request, stop);
         if (response.status < 200 || response.status > 299 || response.body.empty()) return DownloadOutcome::failed;
-        const std::optional<std::string_view> contentType = response.header("Content-Type");
-        // A media reference answered with a web page (a login wall, a soft 404) would put
-        // that page where an image belongs; the reference is better left pointing at the web.
-        if (isWebPage(contentType)) return DownloadOutcome::failed;
-        const std::string filename = AssetMigrator::localFilename(address, contentType);
-        AtomicFile::write(assets / filename, response.body);
-        sitePath = "/assets/" + filename;
+        // A media reference answered with a web page (a login wall, a soft 404, a page of an
+        // attacker's) would be served from the site's own origin; the reference is better
+        // left pointing at the web.
+        const std::optional<std::string> filename = AssetMigrator::localFilename(address, response.body);
+        if (!filename) return DownloadOutcome::failed;
+        AtomicFile::write(assets / *filename, response.body);
+        sitePath = "/assets/" + *filename;
         return DownloadOutcome::written;
     } catch (const std::exception&) {
         return DownloadOutcome::failed;
@@ -208,28 +203,10 @@ std::set<std::string> AssetMigrator::mediaAssetURLs(const LoomwrightSite& site) 
     return addresses;
 }
 
-std::optional<std::string> AssetMigrator::extensionForContentType(std::optional<std::string_view> contentType) {
-    if (!contentType) return std::nullopt;
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> table{{
-        {"image/jpeg", "jpg"},
-        {"image/png", "png"},
-        {"image/webp", "webp"},
-        {"image/gif", "gif"},
-        {"image/svg", "svg"},
-        {"video/mp4", "mp4"},
-        {"audio/mpeg", "mp3"},
-    }};
-    const std::string type = UnicodeText::asciiLowercased(*contentType);
-    for (const auto& [contained, extension] : table)
-        if (type.find(contained) != std::string::npos) return std::string(extension);
-    return std::nullopt;
-}
-
-std::string AssetMigrator::localFilename(std::string_view address, std::optional<std::string_view> contentType) {
-    const std::string stem = Digest::sha256Hex(address).substr(0, 16);
-    std::optional<std::string> extension = pathExtension(address);
-    if (!extension) extension = extensionForContentType(contentType);
-    return stem + "." + extension.value_or("bin");
+std::optional<std::string> AssetMigrator::localFilename(std::string_view address, std::string_view body) {
+    const std::optional<std::string_view> extension = MediaSignature::extension(body);
+    if (!extension) return std::nullopt;
+    return Digest::sha256Hex(address).substr(0, 16) + "." + std::string(*extension);
 }
 
 LoomwrightSite AssetMigrator::replacingAssets(const LoomwrightSite& site,

@@ -56,21 +56,20 @@ std::set<std::string> mediaAssetURLs(const LoomwrightSite& site);
 // Downloads every address of `mediaAssetURLs` in ascending order, one after the other, into
 // `<projectDirectory>/Assets` (created when missing), and returns the site with the
 // downloaded addresses rewritten. Never throws: a failed request, a status outside 200 to
-// 299, an empty body, an answer that is a web page (text/html), a body over the limit, a
-// stall longer than the idle limit, more redirects than allowed or a failed write makes
-// that address a failure, and the run goes on. A stop request makes each remaining
+// 299, an empty body, a body that is no media type the program knows by its bytes (a web
+// page, a script, an SVG that could run script; see `localFilename`), a body over the
+// limit, a stall longer than the idle limit, more redirects than allowed or a failed write
+// makes that address a failure, and the run goes on. A stop request makes each remaining
 // address fail at once. Files land only inside Assets, whatever the address holds.
 AssetMigrationResult migrateRemoteAssets(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
                                          const AssetDownloadLimits& limits = {}, std::stop_token stop = {});
 
-// The file name for a downloaded address: the first 16 lower-case hex digits of the
-// SHA-256 of the address, ".", and the address's path extension lower-cased when it is 1
-// to 5 ASCII letters or digits, else the extension the Content-Type gives, else "bin".
-std::string localFilename(std::string_view address, std::optional<std::string_view> contentType);
-
-// "jpg", "png", "webp", "gif", "svg", "mp4" or "mp3" for a Content-Type that contains the
-// matching type (any letter case); none otherwise.
-std::optional<std::string> extensionForContentType(std::optional<std::string_view> contentType);
+// The file name under which a downloaded body is kept: the first 16 lower-case hex digits
+// of the SHA-256 of the address, ".", and the extension of what the body is by its own
+// bytes (MediaSignature::extension), never the address's extension or a claimed type, so
+// that the site serves the copy as the media it is. None when the body is no image, audio,
+// video, font or PDF the program knows, nor an SVG free of script.
+std::optional<std::string> localFilename(std::string_view address, std::string_view body);
 
 // Whether the address's path ends in an extension of an image, audio, video, font or PDF.
 bool hasMediaExtension(std::string_view address);

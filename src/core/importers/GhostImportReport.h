@@ -7,8 +7,9 @@
 namespace loomwright {
 
 // What a Ghost export brought in. `tags` counts the imported topics; `renamedRoutes` the
-// entries whose slug was given a numbered suffix because another entry or one of the
-// generator's own pages already used it.
+// slugs that were changed so that every page can be built: entry slugs given a numbered
+// suffix because another entry or one of the generator's own pages already used them, and
+// entry, topic and author slugs given a safe form (ImportedRoutes::safeForm).
 struct GhostImportReport {
     std::int64_t posts = 0;
     std::int64_t pages = 0;

@@ -385,7 +385,9 @@ GhostImportResult GhostImporter::importExport(const std::filesystem::path& at,
     for (const auto& row : tables.posts) {
         if (auto imported = entry(row, entryTables)) site.entries.push_back(std::move(*imported));
     }
-    const std::int64_t renamedRoutes = makeRoutesUnique(site.entries);
+    // Topic and author slugs become folders and addresses too.
+    const std::int64_t renamedRoutes = makeRoutesUnique(site.entries) + ImportedRoutes::makeSafe(*site.topics) +
+                                       ImportedRoutes::makeSafe(site.authors);
     site.analytics = std::move(analytics);
 
     site.source.importedAt = now;

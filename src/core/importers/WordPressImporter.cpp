@@ -452,7 +452,9 @@ WordPressImportResult WordPressImporter::importExport(const std::filesystem::pat
     report.commentsSkipped = parser.commentCount;
     report.shortcodesToReview = shortcodeCount(importable);
     report.customItemsSkipped = static_cast<std::int64_t>(parser.items.size() - importable.size() - attachmentsByID.size());
-    report.renamedRoutes = context.routes.renamed();
+    // Category, tag and author slugs become folders and addresses too.
+    report.renamedRoutes = context.routes.renamed() + ImportedRoutes::makeSafe(*site.topics) +
+                           ImportedRoutes::makeSafe(site.tags) + ImportedRoutes::makeSafe(site.authors);
 
     site.importReport = SiteImportReport{.source = SiteImportSource::wordpress,
                                          .importedAt = now,

@@ -32,7 +32,7 @@ struct WordPressImportReport {
     std::int64_t commentsSkipped = 0;
     std::int64_t shortcodesToReview = 0;
     std::int64_t customItemsSkipped = 0;  // items neither imported nor read as attachments
-    std::int64_t renamedRoutes = 0;       // entries whose slug got a numbered suffix
+    std::int64_t renamedRoutes = 0;       // slugs changed so that every page can be built
 
     // One line per count worth a look, in a fixed order; empty when there is none.
     std::vector<std::string> reviewNotes() const;

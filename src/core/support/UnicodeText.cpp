@@ -42,6 +42,28 @@ bool UnicodeText::isWhiteSpace(std::int32_t codePoint) {
     return codePoint >= 0 && u_isUWhiteSpace(codePoint);
 }
 
+bool UnicodeText::isControl(std::int32_t codePoint) {
+    return (codePoint >= 0 && codePoint < 0x20) || (codePoint >= 0x7F && codePoint < 0xA0);
+}
+
+bool UnicodeText::containsControl(std::string_view text) {
+    std::size_t position = 0;
+    while (position < text.size())
+        if (isControl(decodeNext(text, position))) return true;
+    return false;
+}
+
+std::string UnicodeText::withoutControls(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t start = position;
+        if (!isControl(decodeNext(text, position))) result.append(text.substr(start, position - start));
+    }
+    return result;
+}
+
 std::string_view UnicodeText::trimmingWhiteSpace(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());

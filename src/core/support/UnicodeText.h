@@ -17,6 +17,15 @@ std::int32_t decodeNext(std::string_view text, std::size_t& position);
 // paragraph separators and the other spaces of the Zs category.
 bool isWhiteSpace(std::int32_t codePoint);
 
+// A control character: C0 (U+0000 to U+001F), DEL (U+007F) or C1 (U+0080 to U+009F).
+bool isControl(std::int32_t codePoint);
+
+// Whether the text holds a control character (`isControl`); malformed bytes are none.
+bool containsControl(std::string_view text);
+
+// The text without its control characters (`isControl`), every other byte kept as it is.
+std::string withoutControls(std::string_view text);
+
 // The text without Unicode White_Space at either end; malformed bytes are not white space.
 std::string_view trimmingWhiteSpace(std::string_view text);
 

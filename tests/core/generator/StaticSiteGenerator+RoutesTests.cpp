@@ -95,6 +95,54 @@ TEST(StaticSiteGeneratorRoutesTest, EachEntryGetsAtMostOneSlugProblem) {
     }
 }
 
+// Browsers drop tabs and line breaks from addresses and file systems refuse NUL and overlong
+// names: such a slug would lead off the site or stop the whole build.
+TEST(StaticSiteGeneratorRoutesTest, RefusesSlugsThatNoFolderOrAddressCanHold) {
+    const std::string segment255(255, 'a');
+    const std::string segment256(256, 'a');
+    const std::string longRoute = [] {
+        std::string route;
+        for (int index = 0; index < 12; ++index) route += std::string(200, 'b') + "/";
+        return route;  // 2412 bytes, every segment short
+    }();
+    const std::string unsafe = " is not a safe route.";
+    const struct {
+        std::string slug;
+        bool refused;
+    } rows[] = {
+        {"\t/evil.example/x", true},
+        {"a\nb", true},
+        {"a\rb", true},
+        {std::string("a\0b", 3), true},
+        {"a\x7F", true},
+        {"a\u0085b", true},       // C1 next line
+        {"x/" + segment256, true},
+        {segment255 + "/" + segment255, false},
+        {longRoute, true},
+        {"caf\u00E9/\u00E0-la-carte", false},
+        {"a b", false},
+    };
+    const auto site = englishSite();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slug.substr(0, 40));
+        EXPECT_EQ(StaticSiteGenerator::isWritableRoute(row.slug), !row.refused);
+        const Problems problems = StaticSiteGenerator::routeProblems(site, {entry("A", row.slug)});
+        if (!row.refused) {
+            EXPECT_EQ(problems, Problems{});
+            continue;
+        }
+        EXPECT_EQ(problems, Problems{"The URL slug \u201C" + row.slug + "\u201D" + unsafe});
+        // The same slug on a topic, a tag or an author.
+        auto collections = englishSite();
+        collections.topics = std::vector<SiteTag>{tag("T", row.slug)};
+        collections.tags = {tag("G", row.slug)};
+        collections.authors = {author("P", row.slug)};
+        EXPECT_EQ(StaticSiteGenerator::routeProblems(collections, {}),
+                  (Problems{"The author \u201CP\u201D needs a safe URL slug.", "The tag \u201CG\u201D needs a safe URL slug.",
+                            "The topic \u201CT\u201D needs a safe URL slug."}));
+    }
+}
+
 TEST(StaticSiteGeneratorRoutesTest, SharedSlugsIgnoreLetterCaseOuterSlashesAndLanguage) {
     const auto site = englishSite();
     EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {entry("A", "/About/"), entry("B", "about")}),

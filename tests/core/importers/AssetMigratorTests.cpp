@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,8 @@ using testing::TemporaryFolder;
 
 const std::string jpegBytes = "\xFF\xD8\xFF\xE0 a small jpeg";
 const std::string pngBytes = "\x89PNG\r\n\x1A\n a small png";
+const std::string cleanSVG =
+    "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1 1\"><rect width=\"1\"/></svg>";
 
 // A cpp-httplib server on 127.0.0.1 serving the images of the tests, and the ways a real
 // server lets a download down. It counts the requests of each path.
@@ -118,6 +121,27 @@ private:
         server_.Get("/img/login.jpg", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<!doctype html><title>Sign in</title>", "text/html; charset=utf-8");
         });
+        // What an attacker's export could point a feature image, a logo or a profile image at.
+        server_.Get("/evil/logo.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<!doctype html><script>parent.stolen=document.cookie</script>", "text/html");
+        });
+        server_.Get("/evil/photo.php", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body onload=\"alert(1)\"></body></html>", "image/jpeg");
+        });
+        server_.Get("/evil/profile.svg", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"alert(1)\"/>", "image/svg+xml");
+        });
+        server_.Get("/evil/topic", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\"><foreignObject><div>x</div>"
+                                 "</foreignObject></svg>",
+                                 "image/svg+xml");
+        });
+        server_.Get("/evil/polyglot.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string("GIF89a<script>alert(1)</script>"), "text/html");
+        });
+        server_.Get("/clean/icon.svg", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(cleanSVG, "image/svg+xml");
+        });
         server_.Get("/guide", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<!doctype html><title>Guide</title>", "text/html");
         });
@@ -161,12 +185,12 @@ TEST_F(AssetMigratorTest, DownloadsMediaOnceAndRewritesEveryReference) {
 
     const AssetMigrationResult result = AssetMigrator::migrateRemoteAssets(site, project.path(), testLimits);
 
-    const std::string photoName = AssetMigrator::localFilename(photo, "image/jpeg");
-    const std::string logoName = AssetMigrator::localFilename(site.logoURL.value(), "Image/PNG");
-    const std::string octetsName = AssetMigrator::localFilename(url("/img/octets"), "application/octet-stream");
+    const std::string photoName = AssetMigrator::localFilename(photo, jpegBytes).value();
+    const std::string logoName = AssetMigrator::localFilename(site.logoURL.value(), pngBytes).value();
+    const std::string octetsName = AssetMigrator::localFilename(url("/img/octets"), pngBytes).value();
     EXPECT_TRUE(photoName.ends_with(".jpg"));
     EXPECT_TRUE(logoName.ends_with(".png"));
-    EXPECT_TRUE(octetsName.ends_with(".bin"));
+    EXPECT_TRUE(octetsName.ends_with(".png"));  // what it is, whatever the server claimed
     EXPECT_EQ(result.downloaded, 3);
     EXPECT_EQ(result.failures, std::vector<std::string>{});
     EXPECT_EQ(testing::readFile(project / "Assets" / photoName), jpegBytes + "Brae Loomwright CMS/0.1");
@@ -222,6 +246,43 @@ TEST_F(AssetMigratorTest, EachFailedDownloadIsListedInOrderAndLeftPointingAtTheW
     EXPECT_EQ(files, 1u);
 }
 
+// Web pages and scripted SVGs behind image fields would be served from the site's own
+// origin, where their script runs: they are failures, and the fields keep their addresses.
+TEST_F(AssetMigratorTest, WhatIsNotMediaByItsBytesIsAFailedDownload) {
+    TemporaryFolder project;
+    LoomwrightSite site;
+    site.logoURL = url("/evil/logo.html");
+    site.iconURL = url("/clean/icon.svg");
+    site.topics = std::vector<SiteTag>{{.id = "t", .name = "T", .slug = "t", .description = "",
+                                        .featureImage = url("/evil/topic")}};
+    site.authors = {SiteAuthor{.id = "a", .name = "A", .slug = "a", .bio = "", .profileImage = url("/evil/profile.svg")}};
+    SiteEntry entry = entryWith("<img src=\"" + url("/evil/polyglot.html") + "\">", std::nullopt);
+    entry.featureImage = url("/evil/photo.php");
+    site.entries = {entry};
+
+    const AssetMigrationResult result = AssetMigrator::migrateRemoteAssets(site, project.path(), testLimits);
+
+    EXPECT_EQ(result.failures, (std::vector<std::string>{url("/evil/logo.html"), url("/evil/photo.php"),
+                                                         url("/evil/profile.svg"), url("/evil/topic")}));
+    EXPECT_EQ(result.downloaded, 2);
+    EXPECT_EQ(result.site.logoURL, site.logoURL);
+    EXPECT_EQ(result.site.entries[0].featureImage, entry.featureImage);
+    EXPECT_EQ(result.site.topics->at(0).featureImage, url("/evil/topic"));
+    EXPECT_EQ(result.site.authors[0].profileImage, url("/evil/profile.svg"));
+    const std::string iconName = AssetMigrator::localFilename(url("/clean/icon.svg"), cleanSVG).value();
+    EXPECT_EQ(result.site.iconURL, "/assets/" + iconName);
+    EXPECT_TRUE(iconName.ends_with(".svg"));
+    // A GIF at an address ending in ".html" is kept, as the GIF it is.
+    const std::string gifName =
+        AssetMigrator::localFilename(url("/evil/polyglot.html"), "GIF89a<script>alert(1)</script>").value();
+    EXPECT_TRUE(gifName.ends_with(".gif"));
+    EXPECT_EQ(result.site.entries[0].html, "<img src=\"/assets/" + gifName + "\">");
+    std::set<std::string> files;
+    for (const auto& file : std::filesystem::directory_iterator(project / "Assets"))
+        files.insert(file.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{gifName, iconName}));
+}
+
 TEST_F(AssetMigratorTest, NothingToFetchOrNoAssetsFolderMakesNoRequest) {
     TemporaryFolder project;
     LoomwrightSite site;
@@ -242,36 +303,42 @@ TEST_F(AssetMigratorTest, NothingToFetchOrNoAssetsFolderMakesNoRequest) {
     EXPECT_EQ(totalRequests(), 0);
 }
 
-TEST(AssetMigratorNamesTest, FileNamesAreAHashAndASafeExtension) {
+// The extension is what the bytes are, never what the address or the server says, so an
+// address ending in ".html" or ".php" can never put a web page on the site's own origin.
+TEST(AssetMigratorNamesTest, FileNamesAreAHashAndTheExtensionOfWhatTheBytesAre) {
     const std::regex safeName("[0-9a-f]{16}\\.[a-z0-9]{1,5}");
     const struct {
         std::string_view address;
-        std::optional<std::string_view> contentType;
-        std::string_view extension;
+        std::string body;
+        std::optional<std::string_view> extension;
     } rows[] = {
-        {"https://example.com/photo.JPG?w=800", std::nullopt, "jpg"},
-        {"https://example.com/image", "Image/PNG", "png"},
-        {"https://example.com/image", "text/html", "bin"},
-        {"https://example.com/image", std::nullopt, "bin"},
-        {"https://example.com/movie.webm", "video/mp4", "webm"},
-        {"https://example.com/file.php", "image/jpeg", "php"},
-        {"https://example.com/file.toolong", "image/gif", "gif"},   // six letters: from the type
-        {"https://example.com/a.j%2Fpg", "image/webp", "webp"},      // encoded slash
-        {"https://example.com/a.p%00g", "image/svg+xml", "svg"},     // encoded NUL
-        {"https://example.com/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", "audio/mpeg", "mp3"},
-        {"https://example.com/../../../../x.png", std::nullopt, "png"},
-        {"https://example.com/é.jpé", "image/jpeg", "jpg"},
+        {"https://example.com/photo.JPG?w=800", jpegBytes, "jpg"},
+        {"https://example.com/image", pngBytes, "png"},
+        {"https://example.com/file.php", jpegBytes, "jpg"},
+        {"https://example.com/page.html", pngBytes, "png"},
+        {"https://example.com/a.p%00g", pngBytes, "png"},
+        {"https://example.com/%2E%2E%2F%2E%2E%2Fetc%2Fpasswd", "ID3\x04 a song", "mp3"},
+        {"https://example.com/../../../../x.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>", "svg"},
+        {"https://example.com/photo.jpg", "<!doctype html><script>alert(1)</script>", std::nullopt},
+        {"https://example.com/image.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", std::nullopt},
+        {"https://example.com/image", "plain text", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.address);
-        const std::string name = AssetMigrator::localFilename(row.address, row.contentType);
-        EXPECT_TRUE(std::regex_match(name, safeName)) << name;
-        EXPECT_TRUE(name.ends_with("." + std::string(row.extension))) << name;
-        EXPECT_EQ(name, AssetMigrator::localFilename(row.address, row.contentType));
+        const std::optional<std::string> name = AssetMigrator::localFilename(row.address, row.body);
+        if (!row.extension) {
+            EXPECT_EQ(name, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(name.has_value());
+        EXPECT_TRUE(std::regex_match(*name, safeName)) << *name;
+        EXPECT_TRUE(name->ends_with("." + std::string(*row.extension))) << *name;
+        EXPECT_EQ(name, AssetMigrator::localFilename(row.address, row.body));
     }
     const std::string longAddress = "https://example.com/" + std::string(5000, 'a') + ".png";
-    EXPECT_TRUE(std::regex_match(AssetMigrator::localFilename(longAddress, std::nullopt), safeName));
-    EXPECT_EQ(AssetMigrator::localFilename("https://example.com/a.png", std::nullopt).substr(0, 16),
+    EXPECT_TRUE(std::regex_match(AssetMigrator::localFilename(longAddress, pngBytes).value(), safeName));
+    EXPECT_EQ(AssetMigrator::localFilename("https://example.com/a.png", pngBytes).value().substr(0, 16),
               "494a30704d4f32ac");
 }
 
