@@ -114,6 +114,10 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
     if (!buttons.empty()) box.setDefaultButton(buttons.front());
+    // As on the desktop the alerts were written for, Escape presses a button titled Cancel.
+    for (auto* button : buttons) {
+        if (button->text() == QStringLiteral("Cancel")) box.setEscapeButton(button);
+    }
 
     QCheckBox* checkbox = nullptr;
     if (request.checkbox) {

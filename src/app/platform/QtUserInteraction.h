@@ -11,7 +11,7 @@ namespace loomwright {
 // the window given at construction (or none).
 //
 // Alerts show their buttons left to right in the request's order, the first one the
-// default. The file dialogs are Qt's widgets rather than the desktop's, since only those
+// default; Escape presses a button titled "Cancel". The file dialogs are Qt's widgets rather than the desktop's, since only those
 // can show the request's message above the files.
 class QtUserInteraction final : public UserInteraction {
 public:

@@ -122,6 +122,18 @@ TEST(QtUserInteraction, showsEachStyleWithItsIcon) {
     }
 }
 
+TEST(QtUserInteraction, escapePressesTheCancelButton) {
+    QtUserInteraction interaction(nullptr);
+    whenModal([](QWidget* dialog) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &press);
+    });
+    const auto response = interaction.runAlert({.style = AlertRequest::Style::critical,
+                                                .message = QStringLiteral("Delete Entry?"),
+                                                .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
+    EXPECT_EQ(response.button, 1);
+}
+
 TEST(QtUserInteraction, promptsWithATextFieldAndACheckbox) {
     QtUserInteraction interaction(nullptr);
     const AlertRequest request{
