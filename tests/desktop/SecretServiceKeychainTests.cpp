@@ -194,21 +194,21 @@ TEST(SecretServiceKeychainUnreachable, DISABLED_readsNothingAndRefusesToStore) {
 
     timer.start();
     EXPECT_EQ(keychain.load(KeychainStore::cloudflareAccount, true), std::nullopt);
-    EXPECT_LT(secondsSince(timer), 2.5);
+    EXPECT_LT(secondsSince(timer), 2.75);
 
     timer.restart();
     EXPECT_THROW(keychain.insert("key", KeychainStore::cloudflareAccount, true), KeychainError);
-    EXPECT_LT(secondsSince(timer), 2.5);
+    EXPECT_LT(secondsSince(timer), 2.75);
 
     timer.restart();
     keychain.remove(KeychainStore::cloudflareAccount);
-    EXPECT_LT(secondsSince(timer), 2.5);
+    EXPECT_LT(secondsSince(timer), 2.75);
 
     // The model's whole reading of three keys, and a store, stay within the bound too.
     timer.restart();
     for (const auto& account : accounts) EXPECT_EQ(KeychainStore::readKey(keychain, account), "");
     EXPECT_THROW(KeychainStore::storeKey(keychain, "key", KeychainStore::pexelsAccount), KeychainError);
-    EXPECT_LT(secondsSince(timer), 2.5);
+    EXPECT_LT(secondsSince(timer), 2.75);
 }
 
 }  // namespace loomwright

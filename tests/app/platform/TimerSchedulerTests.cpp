@@ -100,10 +100,10 @@ TEST(TimerScheduler, chainsADelayLongerThanOnePiece) {
 
     // Cancelled in the middle of its chain.
     bool ran = false;
-    const auto handle = scheduler.schedule(0.08, [&] { ran = true; });
-    runEventsFor(0.035);
+    const auto handle = scheduler.schedule(0.5, [&] { ran = true; });
+    runEventsFor(0.05);
     scheduler.cancel(handle);
-    runEventsFor(0.1);
+    runEventsFor(0.55);
     EXPECT_FALSE(ran);
 }
 
