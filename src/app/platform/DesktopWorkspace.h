@@ -17,9 +17,9 @@ public:
     // that holds the item.
     void revealInFileManager(const std::filesystem::path& item) override;
     bool moveToTrash(const std::filesystem::path& item) override;
-    // The desktop entry file (".desktop") of the application, searched as the desktop
-    // specification says: the user's data folder first, then the system's; an entry that is
-    // hidden there counts as not installed.
+    // The desktop entry file (".desktop") of the application, searched as freedesktop.org's
+    // desktop entries are: the user's data folder first, then the system's; an entry hidden
+    // there counts as not installed.
     std::optional<std::filesystem::path> applicationForDesktopID(const std::string& desktopID) override;
     // Starts the application's Exec command with the files, without waiting for it.
     bool openFiles(const std::vector<std::filesystem::path>& files,

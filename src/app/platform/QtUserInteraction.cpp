@@ -114,7 +114,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
     if (!buttons.empty()) box.setDefaultButton(buttons.front());
-    // As on the desktop the alerts were written for, Escape presses a button titled Cancel.
+    // Escape presses a button titled Cancel, the usual way out of an alert.
     for (auto* button : buttons) {
         if (button->text() == QStringLiteral("Cancel")) box.setEscapeButton(button);
     }
