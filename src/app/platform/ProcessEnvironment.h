@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/AppServices.h"
+
+namespace loomwright {
+
+// The variables the program was started with.
+class ProcessEnvironment final : public Environment {
+public:
+    std::optional<std::string> value(const std::string& name) const override;
+};
+
+}  // namespace loomwright

@@ -1,0 +1,191 @@
+#include "platform/QtUserInteraction.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon icon(loomwright::AlertRequest::Style style) {
+    switch (style) {
+    case loomwright::AlertRequest::Style::informational: return QMessageBox::Information;
+    case loomwright::AlertRequest::Style::warning: return QMessageBox::Warning;
+    case loomwright::AlertRequest::Style::critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::Information;
+}
+
+// Puts `widget` into the grid at `row`, moving everything from that row on one row down.
+void insertRow(QGridLayout& grid, int row, QWidget* widget, int column, int columnSpan) {
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> moved;
+    for (int index = grid.count() - 1; index >= 0; --index) {
+        Placed placed{};
+        grid.getItemPosition(index, &placed.row, &placed.column, &placed.rowSpan, &placed.columnSpan);
+        if (placed.row < row) continue;
+        placed.item = grid.takeAt(index);
+        moved.push_back(placed);
+    }
+    for (const auto& placed : moved)
+        grid.addItem(placed.item, placed.row + 1, placed.column, placed.rowSpan, placed.columnSpan);
+    grid.addWidget(widget, row, column, 1, columnSpan);
+}
+
+// The field goes under the texts, above the checkbox and the buttons. QMessageBox builds
+// its grid anew whenever its texts, icon or checkbox change, so this comes last.
+void addTextField(QMessageBox& box, QLineEdit* field) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QLabel* lastText = informative && !informative->text().isEmpty() ? informative : message;
+    const int index = grid && lastText ? grid->indexOf(lastText) : -1;
+    if (index < 0) {
+        // An unknown layout: the field still shows, at the bottom.
+        box.layout()->addWidget(field);
+        return;
+    }
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    insertRow(*grid, row + rowSpan, field, column, columnSpan);
+}
+
+// Shows the panel's message above everything else in it.
+void addMessage(QFileDialog& dialog, const QString& message) {
+    if (message.isEmpty()) return;
+    auto* label = new QLabel(message, &dialog);
+    label->setObjectName(QString::fromLatin1(loomwright::QtUserInteraction::panelMessageName));
+    label->setWordWrap(true);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid) {
+        dialog.setWindowTitle(dialog.windowTitle().isEmpty() ? message : dialog.windowTitle() + QStringLiteral(" – ") + message);
+        return;
+    }
+    insertRow(*grid, 0, label, 0, std::max(1, grid->columnCount()));
+}
+
+std::filesystem::path filePath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Qt's open dialog chooses either files or folders. Where both are allowed it chooses
+// files, and a folder selected when Open is pressed is chosen instead of entered.
+class OpenDialog final : public QFileDialog {
+public:
+    OpenDialog(QWidget* parent, const QString& title, bool filesAndFolders)
+        : QFileDialog(parent, title), filesAndFolders_(filesAndFolders) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        const bool allFolders = filesAndFolders_ && !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
+            return QFileInfo(path).isDir();
+        });
+        if (!allFolders) {
+            QFileDialog::accept();
+            return;
+        }
+        // selectedFiles() answers the same after the dialog is closed this way.
+        QDialog::accept();
+    }
+
+private:
+    bool filesAndFolders_;
+};
+
+}  // namespace
+
+loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
+
+loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
+    QMessageBox box(parent_);
+    box.setIcon(icon(request.style));
+    box.setText(request.message);
+    box.setInformativeText(request.informativeText);
+
+    std::vector<QPushButton*> buttons;
+    for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
+    if (!buttons.empty()) box.setDefaultButton(buttons.front());
+    // Escape presses a button titled Cancel, the usual way out of an alert.
+    for (auto* button : buttons) {
+        if (button->text() == QStringLiteral("Cancel")) box.setEscapeButton(button);
+    }
+
+    QCheckBox* checkbox = nullptr;
+    if (request.checkbox) {
+        checkbox = new QCheckBox(request.checkbox->title, &box);
+        checkbox->setChecked(request.checkbox->checked);
+        box.setCheckBox(checkbox);
+    }
+
+    QLineEdit* field = nullptr;
+    if (request.textField) {
+        field = new QLineEdit(request.textField->text, &box);
+        field->setObjectName(QString::fromLatin1(alertTextFieldName));
+        field->setPlaceholderText(request.textField->placeholder);
+        if (request.textField->width > 0) field->setMinimumWidth(request.textField->width);
+        if (request.textField->secure) field->setEchoMode(QLineEdit::Password);
+        addTextField(box, field);
+        field->setFocus();
+    }
+
+    box.exec();
+
+    AlertResponse response;
+    const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    if (clicked != buttons.end()) response.button = static_cast<int>(clicked - buttons.begin());
+    if (field) response.text = field->text();
+    if (checkbox) response.checkboxChecked = checkbox->isChecked();
+    return response;
+}
+
+std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(const OpenPanelRequest& request) {
+    OpenDialog dialog(parent_, request.title, request.chooseFiles && request.chooseFolders);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.chooseFolders && !request.chooseFiles) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    if (request.multiple) {
+        // Qt's folder mode takes one folder unless its views let more be selected.
+        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    addMessage(dialog, request.message);
+
+    if (dialog.exec() != QDialog::Accepted) return {};
+    std::vector<std::filesystem::path> chosen;
+    for (QString path : dialog.selectedFiles()) {
+        if (!request.chooseFolders && QFileInfo(path).isDir()) continue;
+        if (QFileInfo(path).isDir() && !path.endsWith(u'/')) path += u'/';
+        chosen.push_back(filePath(path));
+    }
+    return chosen;
+}
+
+std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel(const SavePanelRequest& request) {
+    QFileDialog dialog(parent_, request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
+    addMessage(dialog, request.message);
+
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return filePath(chosen.first());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "model/UserInteraction.h"
+
+namespace loomwright {
+
+// The program's UserInteraction: QMessageBox alerts and Qt's own file dialogs, modal, over
+// the window given at construction (or none).
+//
+// Alerts show their buttons left to right in the request's order, the first one the
+// default; Escape presses a button titled "Cancel". The file dialogs are Qt's widgets rather than the desktop's, since only those
+// can show the request's message above the files.
+class QtUserInteraction final : public UserInteraction {
+public:
+    explicit QtUserInteraction(QWidget* parent);
+
+    AlertResponse runAlert(const AlertRequest& request) override;
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest& request) override;
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest& request) override;
+
+    // Object names of the widgets an alert and a panel add, for finding them.
+    static constexpr const char* alertTextFieldName = "alertTextField";
+    static constexpr const char* panelMessageName = "panelMessage";
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+}  // namespace loomwright

@@ -1,0 +1,90 @@
+#include "platform/SecretServiceKeychain.h"
+
+#include <memory>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include "model/KeychainStore.h"
+
+namespace {
+
+QString serviceName(bool synchronizable) {
+    return QString::fromLatin1(synchronizable ? loomwright::KeychainStore::service
+                                              : loomwright::SecretServiceKeychain::localService);
+}
+
+template <typename Job>
+std::unique_ptr<Job> makeJob(bool synchronizable, const std::string& account) {
+    auto job = std::make_unique<Job>(serviceName(synchronizable));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(QString::fromStdString(account));
+    return job;
+}
+
+}  // namespace
+
+struct loomwright::SecretServiceKeychain::Outcome {
+    bool answered = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QByteArray data;
+};
+
+loomwright::SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeout)
+    : timeout_(timeout) {}
+
+loomwright::SecretServiceKeychain::~SecretServiceKeychain() = default;
+
+std::optional<std::string> loomwright::SecretServiceKeychain::load(const std::string& account,
+                                                                   bool synchronizable) {
+    const auto outcome = run(makeJob<QKeychain::ReadPasswordJob>(synchronizable, account));
+    if (!outcome.answered || outcome.error != QKeychain::NoError) return std::nullopt;
+    // Bytes that are not UTF-8 become replacement characters.
+    return QString::fromUtf8(outcome.data).toStdString();
+}
+
+void loomwright::SecretServiceKeychain::remove(const std::string& account) {
+    for (const bool synchronizable : {true, false})
+        run(makeJob<QKeychain::DeletePasswordJob>(synchronizable, account));
+}
+
+void loomwright::SecretServiceKeychain::insert(const std::string& text, const std::string& account,
+                                               bool synchronizable) {
+    // The Secret Service replaces an item with the same attributes; the keychain refuses it.
+    if (load(account, synchronizable)) throw KeychainError("The item already exists in the keyring.");
+    auto job = makeJob<QKeychain::WritePasswordJob>(synchronizable, account);
+    job->setTextData(QString::fromStdString(text));
+    const auto outcome = run(std::move(job));
+    if (!outcome.answered) throw KeychainError(outcome.errorText.toStdString());
+    if (outcome.error != QKeychain::NoError) {
+        throw KeychainError(outcome.errorText.isEmpty() ? std::string("The keyring refused the item.")
+                                                        : outcome.errorText.toStdString());
+    }
+}
+
+loomwright::SecretServiceKeychain::Outcome loomwright::SecretServiceKeychain::run(std::unique_ptr<QKeychain::Job> job) {
+    const QString unansweredText = QStringLiteral("The keyring did not answer.");
+    if (unanswered_) return {.errorText = unansweredText};
+
+    Outcome outcome;
+    QEventLoop loop;
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&outcome, &loop](QKeychain::Job* finished) {
+        outcome.answered = true;
+        outcome.error = finished->error();
+        outcome.errorText = finished->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) outcome.data = read->binaryData();
+        loop.quit();
+    });
+    QTimer::singleShot(timeout_, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (outcome.answered) return outcome;
+
+    // Deleting a running job would leave the keyring's answer a dangling pointer to call.
+    job->setAutoDelete(true);
+    unanswered_ = job.release();
+    return {.errorText = unansweredText};
+}

@@ -1,0 +1,5 @@
+#include "platform/SystemClock.h"
+
+loomwright::Date loomwright::SystemClock::now() const {
+    return currentDate();
+}

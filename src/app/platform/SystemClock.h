@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/AppServices.h"
+
+namespace loomwright {
+
+// The computer's wall clock.
+class SystemClock final : public Clock {
+public:
+    Date now() const override;
+};
+
+}  // namespace loomwright

@@ -1,0 +1,280 @@
+#include "platform/QtUserInteraction.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace loomwright {
+namespace {
+
+// Acts on the modal dialog once it is open (called before the call that opens it). A
+// dialog that `act` leaves open (a failed assertion) is closed, so that no test hangs.
+void whenModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act = std::move(act)]() mutable {
+        QWidget* widget = QApplication::activeModalWidget();
+        if (!widget) {
+            whenModal(std::move(act));
+            return;
+        }
+        QPointer<QDialog> dialog = qobject_cast<QDialog*>(widget);
+        act(widget);
+        QTimer::singleShot(0, [dialog] {
+            if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+        });
+    });
+}
+
+// The alert's buttons as they read, left to right.
+std::vector<QAbstractButton*> buttonsLeftToRight(QMessageBox& box) {
+    auto buttons = box.findChild<QDialogButtonBox*>()->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* left, QAbstractButton* right) {
+        return left->mapToGlobal(QPoint()).x() < right->mapToGlobal(QPoint()).x();
+    });
+    return {buttons.begin(), buttons.end()};
+}
+
+int top(QWidget* widget) {
+    return widget->mapToGlobal(QPoint()).y();
+}
+
+std::filesystem::path pathOf(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+TEST(QtUserInteraction, showsAnAlertsTextsAndButtonsInOrderWithTheFirstAsDefault) {
+    QWidget window;
+    QtUserInteraction interaction(&window);
+    const AlertRequest request{
+        .style = AlertRequest::Style::warning,
+        .message = QStringLiteral("This article changed in two editors"),
+        .informativeText = QStringLiteral("Choose which version Loomwright should keep."),
+        .buttons = {QStringLiteral("Use External Version"), QStringLiteral("Keep Loomwright Version"),
+                    QStringLiteral("Cancel")},
+    };
+    QStringList shown;
+    QString defaultButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    whenModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), request.message);
+        EXPECT_EQ(box->informativeText(), request.informativeText);
+        icon = box->icon();
+        parent = box->parentWidget();
+        const auto buttons = buttonsLeftToRight(*box);
+        for (auto* button : buttons) shown << button->text();
+        defaultButton = box->defaultButton()->text();
+        EXPECT_EQ(box->findChild<QLineEdit*>(), nullptr);
+        EXPECT_EQ(box->checkBox(), nullptr);
+        buttons[1]->click();
+    });
+    const auto response = interaction.runAlert(request);
+
+    EXPECT_EQ(shown, request.buttons);
+    EXPECT_EQ(defaultButton, QStringLiteral("Use External Version"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(parent, &window);
+    EXPECT_EQ(response, (AlertResponse{.button = 1}));
+}
+
+TEST(QtUserInteraction, showsEachStyleWithItsIcon) {
+    const struct {
+        AlertRequest::Style style;
+        QMessageBox::Icon icon;
+    } rows[] = {
+        {AlertRequest::Style::informational, QMessageBox::Information},
+        {AlertRequest::Style::warning, QMessageBox::Warning},
+        {AlertRequest::Style::critical, QMessageBox::Critical},
+    };
+    QtUserInteraction interaction(nullptr);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.style));
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        whenModal([&](QWidget* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            shown = box->icon();
+            // The default button answers Return.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        const auto response = interaction.runAlert(
+            {.style = row.style, .message = QStringLiteral("Could not open project"), .buttons = {QStringLiteral("OK")}});
+        EXPECT_EQ(shown, row.icon);
+        EXPECT_EQ(response.button, 0);
+    }
+}
+
+TEST(QtUserInteraction, escapePressesTheCancelButton) {
+    QtUserInteraction interaction(nullptr);
+    whenModal([](QWidget* dialog) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &press);
+    });
+    const auto response = interaction.runAlert({.style = AlertRequest::Style::critical,
+                                                .message = QStringLiteral("Delete Entry?"),
+                                                .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
+    EXPECT_EQ(response.button, 1);
+}
+
+TEST(QtUserInteraction, promptsWithATextFieldAndACheckbox) {
+    QtUserInteraction interaction(nullptr);
+    const AlertRequest request{
+        .style = AlertRequest::Style::informational,
+        .message = QStringLiteral("New Folder"),
+        .informativeText = QStringLiteral("Name the folder."),
+        .buttons = {QStringLiteral("Create"), QStringLiteral("Cancel")},
+        .textField = AlertRequest::TextField{.placeholder = QStringLiteral("Folder name"),
+                                             .text = QStringLiteral("Drafts"),
+                                             .width = 320,
+                                             .secure = true},
+        .checkbox = AlertRequest::Checkbox{.title = QStringLiteral("Move the selected entries"), .checked = false},
+    };
+    whenModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        auto* field = box->findChild<QLineEdit*>(QString::fromLatin1(QtUserInteraction::alertTextFieldName));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QStringLiteral("Drafts"));
+        EXPECT_EQ(field->placeholderText(), QStringLiteral("Folder name"));
+        EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+        EXPECT_GE(field->width(), 320);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_EQ(box->focusWidget(), field);  // typing goes to the field
+        ASSERT_NE(box->checkBox(), nullptr);
+        EXPECT_EQ(box->checkBox()->text(), QStringLiteral("Move the selected entries"));
+        // Under the texts, above the checkbox and the buttons.
+        auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        EXPECT_GT(top(field), top(informative));
+        EXPECT_LT(top(field), top(box->checkBox()));
+        EXPECT_LT(top(box->checkBox()), top(box->findChild<QDialogButtonBox*>()));
+
+        field->setText(QStringLiteral("Essays"));
+        box->checkBox()->setChecked(true);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+    });
+    const auto response = interaction.runAlert(request);
+    EXPECT_EQ(response, (AlertResponse{.button = 0, .text = QStringLiteral("Essays"), .checkboxChecked = true}));
+}
+
+class QtUserInteractionPanels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"export.json", "notes.txt"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Blog.loomwright")));
+    }
+
+    QString path(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+    QtUserInteraction interaction{nullptr};
+};
+
+TEST_F(QtUserInteractionPanels, openPanelShowsItsTitleMessageAndFilters) {
+    const OpenPanelRequest request{.title = QStringLiteral("Import Ghost Export"),
+                                   .message = QStringLiteral("Choose a Ghost JSON export."),
+                                   .nameFilters = {QStringLiteral("JSON files (*.json)")}};
+    whenModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), request.title);
+        EXPECT_EQ(dialog->nameFilters(), request.nameFilters);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+        auto* message = dialog->findChild<QLabel*>(QString::fromLatin1(QtUserInteraction::panelMessageName));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), request.message);
+        EXPECT_TRUE(message->isVisible());
+        // Above everything else in the panel.
+        for (auto* child : dialog->findChildren<QWidget*>()) {
+            if (child != message && child->isVisible() && child->parentWidget() == dialog) {
+                EXPECT_LE(top(message), top(child)) << child->objectName().toStdString();
+            }
+        }
+        dialog->selectFile(path(QStringLiteral("export.json")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(interaction.runOpenPanel(request),
+              std::vector<std::filesystem::path>{pathOf(path(QStringLiteral("export.json")))});
+}
+
+TEST_F(QtUserInteractionPanels, openPanelChoosesFilesFoldersOrBoth) {
+    const struct {
+        const char* name;
+        OpenPanelRequest request;
+        QString typed;
+        std::vector<QString> expected;
+    } rows[] = {
+        {"several files",
+         {.multiple = true},
+         QStringLiteral("\"export.json\" \"notes.txt\""),
+         {QStringLiteral("export.json"), QStringLiteral("notes.txt")}},
+        {"a folder", {.chooseFiles = false, .chooseFolders = true}, QStringLiteral("Blog.loomwright"),
+         {QStringLiteral("Blog.loomwright/")}},
+        {"a folder where files go too", {.chooseFiles = true, .chooseFolders = true}, QStringLiteral("Blog.loomwright"),
+         {QStringLiteral("Blog.loomwright/")}},
+        {"a file where folders go too", {.chooseFiles = true, .chooseFolders = true}, QStringLiteral("notes.txt"),
+         {QStringLiteral("notes.txt")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        whenModal([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            dialog->setDirectory(folder.path());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(row.typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        std::vector<std::filesystem::path> expected;
+        for (const auto& name : row.expected) expected.push_back(pathOf(path(name)));
+        EXPECT_EQ(interaction.runOpenPanel(row.request), expected);
+    }
+}
+
+TEST_F(QtUserInteractionPanels, cancelledPanelsChooseNothing) {
+    whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+    EXPECT_TRUE(interaction.runOpenPanel({}).empty());
+    whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+    EXPECT_EQ(interaction.runSavePanel({}), std::nullopt);
+}
+
+TEST_F(QtUserInteractionPanels, savePanelProposesTheName) {
+    const SavePanelRequest request{.title = QStringLiteral("Export Design"),
+                                   .message = QStringLiteral("Save the design package."),
+                                   .nameFilters = {QStringLiteral("Design packages (*.loomwrightdesign)")},
+                                   .proposedName = QStringLiteral("Alto Design.loomwrightdesign")};
+    whenModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        EXPECT_EQ(dialog->windowTitle(), request.title);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), request.nameFilters);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QString::fromLatin1(QtUserInteraction::panelMessageName))->text(),
+                  request.message);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_EQ(name->text(), request.proposedName);
+        dialog->setDirectory(folder.path());
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(interaction.runSavePanel(request), pathOf(path(QStringLiteral("Alto Design.loomwrightdesign"))));
+}
+
+}  // namespace loomwright

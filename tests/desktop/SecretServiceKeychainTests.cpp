@@ -1,0 +1,214 @@
+#include "platform/SecretServiceKeychain.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include "model/KeychainStore.h"
+
+namespace loomwright {
+namespace {
+
+const std::string accounts[] = {KeychainStore::cloudflareAccount, KeychainStore::unsplashAccount,
+                                KeychainStore::pexelsAccount};
+
+// A key no file holds by chance.
+std::string freshKey(const char* prefix) {
+    return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// A Unix socket that takes connections (the kernel queues them) and never says a word.
+class SilentSocket {
+public:
+    explicit SilentSocket(const QString& path) : descriptor_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof address.sun_path - 1));
+        listening_ = descriptor_ >= 0 && bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(descriptor_, 16) == 0;
+    }
+    ~SilentSocket() {
+        if (descriptor_ >= 0) close(descriptor_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    int descriptor_;
+    bool listening_ = false;
+};
+
+double secondsSince(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.elapsed()) / 1000;
+}
+
+}  // namespace
+
+class SecretServiceKeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& account : accounts) keychain.remove(account);
+    }
+    void TearDown() override {
+        for (const auto& account : accounts) keychain.remove(account);
+    }
+
+    SecretServiceKeychain keychain;
+};
+
+TEST_F(SecretServiceKeychainTest, storesReadsAndDeletesTheThreeKeys) {
+    std::vector<std::string> keys;
+    for (const auto& account : accounts) {
+        SCOPED_TRACE(account);
+        keys.push_back(freshKey("clé ✓ "));
+        KeychainStore::storeKey(keychain, keys.back(), account);
+        EXPECT_EQ(keychain.load(account, true), keys.back());
+        EXPECT_EQ(keychain.load(account, false), std::nullopt);
+    }
+    for (size_t index = 0; index < std::size(accounts); ++index) {
+        SCOPED_TRACE(accounts[index]);
+        EXPECT_EQ(KeychainStore::readKey(keychain, accounts[index]), keys[index]);
+        // Storing again replaces the key.
+        KeychainStore::storeKey(keychain, "replaced", accounts[index]);
+        EXPECT_EQ(KeychainStore::readKey(keychain, accounts[index]), "replaced");
+        keychain.remove(accounts[index]);
+        EXPECT_EQ(keychain.load(accounts[index], true), std::nullopt);
+        EXPECT_EQ(KeychainStore::readKey(keychain, accounts[index]), "");
+    }
+    keychain.remove(accounts[0]);  // nothing left to remove: no error
+}
+
+TEST_F(SecretServiceKeychainTest, readingMigratesALocalItemToASynchronisedOne) {
+    const std::string account = KeychainStore::pexelsAccount;
+    const std::string key = freshKey("pexels-");
+    keychain.insert(key, account, false);
+    EXPECT_EQ(keychain.load(account, true), std::nullopt);
+
+    EXPECT_EQ(KeychainStore::readKey(keychain, account), key);
+    EXPECT_EQ(keychain.load(account, true), key);
+    EXPECT_EQ(keychain.load(account, false), std::nullopt);
+}
+
+TEST_F(SecretServiceKeychainTest, readingPrefersTheSynchronisedItemAndLeavesBoth) {
+    const std::string account = KeychainStore::unsplashAccount;
+    keychain.insert("synchronised", account, true);
+    keychain.insert("local", account, false);
+    EXPECT_EQ(KeychainStore::readKey(keychain, account), "synchronised");
+    EXPECT_EQ(keychain.load(account, true), "synchronised");
+    EXPECT_EQ(keychain.load(account, false), "local");
+
+    keychain.remove(account);
+    EXPECT_EQ(keychain.load(account, true), std::nullopt);
+    EXPECT_EQ(keychain.load(account, false), std::nullopt);
+}
+
+TEST_F(SecretServiceKeychainTest, refusesASecondItemOfTheSameKind) {
+    const std::string account = KeychainStore::cloudflareAccount;
+    keychain.insert("first", account, true);
+    EXPECT_THROW(keychain.insert("second", account, true), KeychainError);
+    EXPECT_EQ(keychain.load(account, true), "first");
+    keychain.insert("local", account, false);  // the other kind is another item
+    EXPECT_EQ(keychain.load(account, false), "local");
+}
+
+TEST_F(SecretServiceKeychainTest, writesNoKeyInClearUnderTheHomeFolder) {
+    std::vector<std::string> keys;
+    for (const auto& account : accounts) {
+        keys.push_back(freshKey("secret-"));
+        KeychainStore::storeKey(keychain, keys.back(), account);
+    }
+    keys.push_back(freshKey("local-"));
+    keychain.insert(keys.back(), KeychainStore::pexelsAccount, false);
+    for (size_t index = 0; index < std::size(accounts); ++index)
+        ASSERT_EQ(keychain.load(accounts[index], true), keys[index]);
+
+    const QString home = qEnvironmentVariable("HOME");
+    ASSERT_FALSE(home.isEmpty());
+    int filesRead = 0;
+    QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QByteArray contents = file.readAll();
+        ++filesRead;
+        for (const auto& key : keys) {
+            EXPECT_FALSE(contents.contains(QByteArray::fromStdString(key))) << file.fileName().toStdString();
+            EXPECT_FALSE(contents.contains(QByteArray::fromStdString(key.substr(key.size() - 12))))
+                << file.fileName().toStdString();
+        }
+    }
+    // The keyring keeps its items in a file there: it was read too.
+    EXPECT_GT(filesRead, 0);
+}
+
+// Where no Secret Service answers, the keychain answers within about two seconds. The
+// session bus is chosen once per process, so each case runs in a process of its own
+// (the disabled test below), on a bus address that leads nowhere or to a socket that
+// takes connections and never speaks.
+TEST(SecretServiceKeychainUnreachable, answersWithinTwoSeconds) {
+    QTemporaryDir folder;
+    const QString silentBus = folder.filePath(QStringLiteral("silent-bus"));
+    SilentSocket silentSocket(silentBus);
+    ASSERT_TRUE(silentSocket.listening());
+    const struct {
+        const char* name;
+        QString address;
+    } rows[] = {
+        {"no bus", QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("missing-bus"))},
+        {"a bus that never answers", QStringLiteral("unix:path=") + silentBus},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), row.address);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The request left waiting on the silent bus is never freed, on purpose.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=SecretServiceKeychainUnreachable.DISABLED_*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+TEST(SecretServiceKeychainUnreachable, DISABLED_readsNothingAndRefusesToStore) {
+    SecretServiceKeychain keychain;
+    QElapsedTimer timer;
+
+    timer.start();
+    EXPECT_EQ(keychain.load(KeychainStore::cloudflareAccount, true), std::nullopt);
+    EXPECT_LT(secondsSince(timer), 2.75);
+
+    timer.restart();
+    EXPECT_THROW(keychain.insert("key", KeychainStore::cloudflareAccount, true), KeychainError);
+    EXPECT_LT(secondsSince(timer), 2.75);
+
+    timer.restart();
+    keychain.remove(KeychainStore::cloudflareAccount);
+    EXPECT_LT(secondsSince(timer), 2.75);
+
+    // The model's whole reading of three keys, and a store, stay within the bound too.
+    timer.restart();
+    for (const auto& account : accounts) EXPECT_EQ(KeychainStore::readKey(keychain, account), "");
+    EXPECT_THROW(KeychainStore::storeKey(keychain, "key", KeychainStore::pexelsAccount), KeychainError);
+    EXPECT_LT(secondsSince(timer), 2.75);
+}
+
+}  // namespace loomwright

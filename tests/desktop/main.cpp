@@ -1,0 +1,19 @@
+#include <cstdio>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+// These tests use the Secret Service and the session bus they find. Outside a private
+// desktop they would write into the user's own keyring, so they refuse to run. They need no
+// display: they run offscreen unless the caller chose a platform.
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
+        std::fprintf(stderr, "These tests use the keyring and the session bus: run them under scripts/with-desktop.\n");
+        return 1;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
