@@ -39,10 +39,10 @@ TEST(HTMLMarkdownConverterTests, ConvertsBlocksAndInlineElements) {
         {"plain 2*3 text", "plain 2\\*3 text\n"},
         {"<h2>Title</h2><p>One <strong>two</strong> <em>three</em></p>", "## Title\n\nOne **two** *three*\n"},
         {"<h6>\n  Deep <b>heading</b>\n</h6>", "###### Deep **heading**\n"},
-        {"<p>x<strong> y </strong>z <b> </b><i>\n</i><s>gone</s> <del>old</del></p>", "x**y**z ~~gone~~ ~~old~~\n"},
-        {"<p>a<br>b</p><hr><p>c</p>", "a\nb\n\n---\n\nc\n"},
+        {"<p>x<strong> y </strong>z <b> </b><i>\n</i><s>gone</s> <del>old</del></p>", "x **y** z ~~gone~~ ~~old~~\n"},
+        {"<p>a<br>b</p><hr><p>c</p>", "a\\\nb\n\n---\n\nc\n"},
         {"<p>a&nbsp;b&nbsp;</p>", "a b\n"},
-        {"<div><span>a</span> <u>b</u> <sup>2</sup></div><section>c</section>", "a b 2c\n"},
+        {"<div><span>a</span> <u>b</u> <sup>2</sup></div><section>c</section>", "a b 2\nc\n"},
         {"<p>a</p>\n\n\n\n<p>b</p>\n\n", "a\n\nb\n"},
         {"<blockquote><p>one</p><p>two</p></blockquote>", "> one\n>\n>\n>\n> two\n"},
         {"<blockquote>outer<blockquote>inner</blockquote></blockquote>", "> outer\n>\n> > inner\n"},
@@ -88,7 +88,7 @@ TEST(HTMLMarkdownConverterTests, KeepsCodeRaw) {
 TEST(HTMLMarkdownConverterTests, EscapesTextButNotMathematics) {
     expectConversions({
         {"<p>2*3 and snake_case and a\\b</p>", "2\\*3 and snake\\_case and a\\\\b\n"},
-        {"<p># not heading [x] `y` &gt; - + 1.</p>", "# not heading [x] `y` > - + 1.\n"},
+        {"<p># not heading [x] `y` &gt; - + 1.</p>", "\\# not heading [x] `y` > - + 1.\n"},
         {"<p>Euler: \\(e^{i\\pi}_1 * 2\\) and \\[x_1\\]</p>", "Euler: \\(e^{i\\pi}_1 * 2\\) and \\[x_1\\]\n"},
         {"<p>\\\\(x \\\\\\\\ y\\\\) a_b</p>", "\\(x \\\\ y\\) a\\_b\n"},
         {"<p>\\(a\\) \\(b\\) \\(c\\) \\(d\\) \\(e\\) \\(f\\) \\(g\\) \\(h\\) \\(i\\) \\(j\\) \\(k_l\\) m_n</p>",
@@ -128,7 +128,7 @@ TEST(HTMLMarkdownConverterTests, DropsInlineMarkupAroundBlocksOnSeveralLines) {
         {"<em><pre>x</pre></em><p>after</p>", "```\nx\n```\n\nafter\n"},
         {"<b><p>one</p><p>two</p></b>", "one\n\ntwo\n"},
         {"<b><p>single</p></b>", "**single**\n"},
-        {"<p><b>a<br>b</b></p>", "**a\nb**\n"},
+        {"<p><b>a<br>b</b></p>", "**a\\\nb**\n"},
         {"<figure><figcaption><pre>c</pre></figcaption></figure>", "```\nc\n```\n"},
     });
 }
