@@ -195,26 +195,35 @@ std::size_t autolinkEnd(std::string_view text, std::size_t start, std::size_t en
     return end;
 }
 
+// An address that the autolink extension links: [start, end) is the link, and up to
+// `runEnd` follows the punctuation that the extension reads with it but leaves out.
+struct LinkedAddress {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t runEnd = 0;
+};
+
 // The address the autolink extension would link at `start` (after "www." or a scheme),
-// as [start, end), or an empty range. The extension takes the address's characters as
-// they stand, so an escape inside it would end up in the link; a host holding "_" or "*"
-// is not linked at all, and its text is escaped as any other.
-std::pair<std::size_t, std::size_t> linkedAddress(std::string_view text, std::size_t start, std::size_t hostStart) {
-    std::size_t end = hostStart;
-    while (end < text.size() && !isHTMLWhiteSpace(text[end]) && text[end] != '<' && whiteSpaceLengthAt(text, end) == 0) ++end;
-    end = autolinkEnd(text, start, end);
+// or an empty one. The extension takes the address's characters as they stand, so an
+// escape inside it would end up in the link; a host holding "_" or "*" is not linked at
+// all, and its text is escaped as any other.
+LinkedAddress linkedAddress(std::string_view text, std::size_t start, std::size_t hostStart) {
+    std::size_t runEnd = hostStart;
+    while (runEnd < text.size() && !isHTMLWhiteSpace(text[runEnd]) && text[runEnd] != '<' && whiteSpaceLengthAt(text, runEnd) == 0)
+        ++runEnd;
+    const std::size_t end = autolinkEnd(text, start, runEnd);
     std::size_t hostEnd = hostStart;
     while (hostEnd < end && text[hostEnd] != '/' && text[hostEnd] != '?' && text[hostEnd] != '#') ++hostEnd;
     const std::string_view host = text.substr(hostStart, hostEnd - hostStart);
     if (host.empty() || !isAsciiAlphanumeric(host.front()) || host.find_first_of("_*") != std::string_view::npos)
-        return {start, start};
-    return {start, end};
+        return {start, start, start};
+    return {start, end, runEnd};
 }
 
 // The ranges of `text` that the autolink extension turns into links: addresses that begin
 // with http://, https://, ftp:// or www.
-std::vector<std::pair<std::size_t, std::size_t>> linkedAddresses(std::string_view text) {
-    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+std::vector<LinkedAddress> linkedAddresses(std::string_view text) {
+    std::vector<LinkedAddress> ranges;
     std::size_t searchFrom = 0;
     while (searchFrom < text.size()) {
         const std::size_t scheme = text.find("://", searchFrom);
@@ -230,10 +239,10 @@ std::vector<std::pair<std::size_t, std::size_t>> linkedAddresses(std::string_vie
                    std::string_view("*_~(").find(text[found - 1]) == std::string_view::npos) {
             continue;
         }
-        const auto range = linkedAddress(text, start, found == scheme ? found + 3 : found + 4);
-        if (range.second == range.first) continue;
+        const LinkedAddress range = linkedAddress(text, start, found == scheme ? found + 3 : found + 4);
+        if (range.end == range.start) continue;
         ranges.push_back(range);
-        searchFrom = range.second;
+        searchFrom = range.runEnd;
     }
     return ranges;
 }
@@ -241,10 +250,12 @@ std::vector<std::pair<std::size_t, std::size_t>> linkedAddresses(std::string_vie
 // Text of the HTML written so that it reads as plain text in Markdown: backslashes are
 // doubled, "*" and "_" escaped, and "<" and "&" escaped where they would otherwise become
 // markup or a character reference. Other Markdown punctuation keeps its meaning, except at
-// the start of a line (see `appendLineStart`). Inside a web address that the autolink
-// extension links, "*" and "_" stay as they are.
+// the start of a line (see `structureAtLineStart`). Inside a web address that the autolink
+// extension links, "*" and "_" stay as they are; in the punctuation right after it, which
+// the extension reads along and then leaves out, they are character references, since a
+// backslash would stay in the link.
 void appendEscapedText(std::string& out, std::string_view text, bool linksAddresses) {
-    std::vector<std::pair<std::size_t, std::size_t>> addresses;
+    std::vector<LinkedAddress> addresses;
     if (linksAddresses && text.size() > 4 &&
         (text.find("://") != std::string_view::npos || text.find("www.") != std::string_view::npos))
         addresses = linkedAddresses(text);
@@ -256,8 +267,14 @@ void appendEscapedText(std::string& out, std::string_view text, bool linksAddres
         if (c == '<' && !opensTag(text, position + 1)) continue;
         if (c == '&' && !opensCharacterReference(text, position + 1)) continue;
         if (c == '*' || c == '_') {
-            while (address != addresses.end() && address->second <= position) ++address;
-            if (address != addresses.end() && address->first <= position) continue;
+            while (address != addresses.end() && address->runEnd <= position) ++address;
+            if (address != addresses.end() && address->start <= position) {
+                if (position < address->end) continue;
+                out.append(text.data() + runStart, position - runStart);
+                out.append(c == '*' ? "&ast;" : "&lowbar;");
+                runStart = position + 1;
+                continue;
+            }
         }
         out.append(text.data() + runStart, position - runStart);
         out.push_back('\\');
@@ -323,10 +340,26 @@ void appendLine(std::string& out, std::string_view line, LineStart where, bool l
     appendEscapedText(out, line, linksAddresses);
 }
 
+// How text may break: over lines and paragraphs, over lines only (inside emphasis, a link
+// or a caption, which a blank line would split), or not at all (in a heading).
+enum class TextBreaks { paragraphs, lines, none };
+
+// The number of line breaks in a run of white space, a CR LF pair counting once.
+std::size_t lineBreaksIn(std::string_view whiteSpace) {
+    std::size_t count = 0;
+    for (std::size_t position = 0; position < whiteSpace.size(); ++position) {
+        const char c = whiteSpace[position];
+        if (c == '\r' && position + 1 < whiteSpace.size() && whiteSpace[position + 1] == '\n') continue;
+        if (isLineBreakCharacter(c)) ++count;
+    }
+    return count;
+}
+
 // The text's lines, escaped. A run of white space that holds a line break becomes one line
-// break (or one blank where the text must stay on one line), so source indentation and
-// blank lines inside a paragraph do not turn into code blocks or new paragraphs.
-void appendTextLines(std::string& out, std::string_view text, LineStart first, bool singleLine, bool linksAddresses) {
+// break, so source indentation does not turn into code blocks; one that holds a blank line
+// stays a paragraph break (as in classic WordPress posts, whose paragraphs are blank lines)
+// where a paragraph may end, and a blank where the text must stay on one line.
+void appendTextLines(std::string& out, std::string_view text, LineStart first, TextBreaks breaks, bool linksAddresses) {
     LineStart where = first;
     std::size_t lineStart = 0;
     while (lineStart <= text.size()) {
@@ -341,8 +374,18 @@ void appendTextLines(std::string& out, std::string_view text, LineStart first, b
         appendLine(out, line, where, linksAddresses);
         std::size_t next = lineBreak;
         while (next < text.size() && isHTMLWhiteSpace(text[next])) ++next;
-        out.push_back(singleLine ? ' ' : '\n');
-        where = singleLine ? LineStart::inside : LineStart::continuation;
+        const bool endsParagraph = breaks == TextBreaks::paragraphs && lineBreaksIn(text.substr(lineBreak, next - lineBreak)) > 1;
+        switch (breaks) {
+            case TextBreaks::none:
+                out.push_back(' ');
+                where = LineStart::inside;
+                break;
+            case TextBreaks::lines:
+            case TextBreaks::paragraphs:
+                out.append(endsParagraph ? "\n\n" : "\n");
+                where = endsParagraph ? LineStart::block : LineStart::continuation;
+                break;
+        }
         lineStart = next;
         if (next == text.size()) return;
     }
@@ -635,6 +678,8 @@ struct Frame {
     bool holdsBlock = false;
     // Headings hold one line: their line breaks become blanks.
     bool singleLine = false;
+    // Emphasis, links and captions around this one: a blank line would split them.
+    int inlineDepth = 0;
     bool isHeading = false;
     // A division is kept apart from the text on either side of it.
     bool isDivision = false;
@@ -751,20 +796,23 @@ private:
             text.remove_prefix(leading);
         }
         if (text.empty()) return;
-        const bool singleLine = top().singleLine;
-        const LineStart where = singleLine ? LineStart::inside : lineStartHere();
+        const Frame& current = top();
+        const TextBreaks breaks = current.singleLine ? TextBreaks::none
+                                  : current.inlineDepth > 0 ? TextBreaks::lines
+                                                            : TextBreaks::paragraphs;
+        const LineStart where = current.singleLine ? LineStart::inside : lineStartHere();
         const bool linksAddresses = linkDepth_ == 0;
         if (!MathMarkup::mayHoldExpressions(text)) {
-            appendTextLines(out_, text, where, singleLine, linksAddresses);
+            appendTextLines(out_, text, where, breaks, linksAddresses);
             return;
         }
         const MathMarkup::ProtectedText protectedText = MathMarkup::protect(text);
         if (protectedText.expressions.empty()) {
-            appendTextLines(out_, text, where, singleLine, linksAddresses);
+            appendTextLines(out_, text, where, breaks, linksAddresses);
             return;
         }
         scratchText_.clear();
-        appendTextLines(scratchText_, protectedText.text, where, singleLine, linksAddresses);
+        appendTextLines(scratchText_, protectedText.text, where, breaks, linksAddresses);
         appendRestoringMathematics(out_, scratchText_, protectedText.expressions);
     }
 
@@ -882,7 +930,8 @@ private:
                     .openedAt = out_.size(),
                     .listDepth = parent.listDepth,
                     .nesting = parent.nesting,
-                    .singleLine = parent.singleLine};
+                    .singleLine = parent.singleLine,
+                    .inlineDepth = parent.inlineDepth + (isInline(container) || container == Container::caption ? 1 : 0)};
         write(prefix);
         frame.contentStart = out_.size();
         frame.trimAnchor = trimsContent(container) ? frame.contentStart : parent.trimAnchor;
