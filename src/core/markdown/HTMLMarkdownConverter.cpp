@@ -294,12 +294,20 @@ bool endsMarker(std::string_view line, std::size_t position) {
     return position == line.size() || isBlankOrTab(line[position]);
 }
 
+// Whether the line could be the delimiter row that turns the line above into a table.
+bool isTableDelimiterRow(std::string_view line) {
+    return line.find('|') != std::string_view::npos && line.find('-') != std::string_view::npos &&
+           line.find_first_not_of("-|: \t") == std::string_view::npos;
+}
+
 // How many bytes of the line's start must be written with a backslash before the last
 // of them, so that the line stays text: "#" (heading), ">" (quote), "-" and "+" (list
 // item, thematic break, heading underline), "=" (heading underline), "```" and "~~~"
-// (fence), and the digits and "." or ")" of an ordered list item. 0 when none.
+// (fence), the digits and "." or ")" of an ordered list item, and the first character of
+// a table's delimiter row. 0 when none.
 std::size_t structureAtLineStart(std::string_view line, LineStart where) {
     if (line.empty()) return 0;
+    if (isTableDelimiterRow(line)) return 1;
     const char first = line.front();
     switch (first) {
         case '#': {
@@ -910,7 +918,7 @@ private:
             return;
         }
         // A blank before the break would be kept by nothing; the backslash is the break.
-        while (!out_.empty() && isBlankOrTab(out_.back())) out_.pop_back();
+        while (out_.size() > frame.contentStart && isBlankOrTab(out_.back())) out_.pop_back();
         out_.append("\\\n");
     }
 

@@ -126,6 +126,7 @@ TEST(HTMLMarkdownConverterTests, WritesWhatRendersAsTheHTMLShowed) {
         {"<p><code> x </code><code></code></p>", "`  x  `\n", "blanks at both ends of code; empty code"},
         {"<p>a\n# b\n- c\n+ d\n2. e\n1. f\n===\n---\n```g\n&gt; h</p><p>1986. Year</p>",
          "a\n\\# b\n\\- c\n\\+ d\n2. e\n1\\. f\n\\===\n\\---\n\\```g\n\\> h\n\n1986\\. Year\n", "line starts that make structure"},
+        {"<p>a | b\n--- | ---</p>", "a | b\n\\--- | ---\n", "a line that would make the line above a table"},
         {"<p>#hashtag and C# -1 +1 1.5</p><h2>Issue #</h2>", "#hashtag and C# -1 +1 1.5\n\n## Issue \\#\n",
          "line starts that make none, and a heading's closing sequence"},
         {"<img src=\"a.png\" alt=\"a [b]\n\n  c\">", "![a &#91;b\\] c](a.png)\n", "alt text with brackets and a blank line"},
