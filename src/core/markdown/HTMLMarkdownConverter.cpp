@@ -221,8 +221,9 @@ LinkedAddress linkedAddress(std::string_view text, std::size_t start, std::size_
 }
 
 // The ranges of `text` that the autolink extension turns into links: addresses that begin
-// with http://, https://, ftp:// or www.
-std::vector<LinkedAddress> linkedAddresses(std::string_view text) {
+// with http://, https://, ftp:// or www. (after white space, "*", "_", "~" or "("). What
+// the output holds before the text counts as the character before its start.
+std::vector<LinkedAddress> linkedAddresses(std::string_view text, char before) {
     std::vector<LinkedAddress> ranges;
     std::size_t searchFrom = 0;
     while (searchFrom < text.size()) {
@@ -234,10 +235,11 @@ std::vector<LinkedAddress> linkedAddresses(std::string_view text) {
         std::size_t start = found;
         if (found == scheme) {
             while (start > 0 && isAsciiLetter(text[start - 1])) --start;
-            if (!isSchemeOfAutolink(text.substr(start, found - start))) continue;
-        } else if (found > 0 && !isHTMLWhiteSpace(text[found - 1]) &&
-                   std::string_view("*_~(").find(text[found - 1]) == std::string_view::npos) {
-            continue;
+            if (!isSchemeOfAutolink(text.substr(start, found - start)) || (start == 0 && isAsciiLetter(before))) continue;
+        } else {
+            const char previous = found > 0 ? text[found - 1] : before;
+            const bool afterWhiteSpace = isHTMLWhiteSpace(previous) || whiteSpaceLengthBefore(text, found) > 0;
+            if (!afterWhiteSpace && std::string_view("*_~(").find(previous) == std::string_view::npos) continue;
         }
         const LinkedAddress range = linkedAddress(text, start, found == scheme ? found + 3 : found + 4);
         if (range.end == range.start) continue;
@@ -258,7 +260,7 @@ void appendEscapedText(std::string& out, std::string_view text, bool linksAddres
     std::vector<LinkedAddress> addresses;
     if (linksAddresses && text.size() > 4 &&
         (text.find("://") != std::string_view::npos || text.find("www.") != std::string_view::npos))
-        addresses = linkedAddresses(text);
+        addresses = linkedAddresses(text, out.empty() ? '\n' : out.back());
     auto address = addresses.begin();
     std::size_t runStart = 0;
     for (std::size_t position = 0; position < text.size(); ++position) {
@@ -300,12 +302,12 @@ bool isTableDelimiterRow(std::string_view line) {
            line.find_first_not_of("-|: \t") == std::string_view::npos;
 }
 
-// How many bytes of the line's start must be written with a backslash before the last
+// How many bytes of the text's start must be written with a backslash before the last
 // of them, so that the line stays text: "#" (heading), ">" (quote), "-" and "+" (list
 // item, thematic break, heading underline), "=" (heading underline), "```" and "~~~"
 // (fence), the digits and "." or ")" of an ordered list item, and the first character of
 // a table's delimiter row. 0 when none.
-std::size_t structureAtLineStart(std::string_view line, LineStart where) {
+std::size_t structureAtTextStart(std::string_view line, LineStart where) {
     if (line.empty()) return 0;
     if (isTableDelimiterRow(line)) return 1;
     const char first = line.front();
@@ -332,6 +334,16 @@ std::size_t structureAtLineStart(std::string_view line, LineStart where) {
     const std::string_view number = line.substr(0, digits);
     const bool isOne = number.find_first_not_of('0') == digits - 1 && number.back() == '1';
     return where == LineStart::block || isOne ? digits + 1 : 0;
+}
+
+// The same at the start of a line, where no-break spaces before the text do not count:
+// the cleaning step may turn them into blanks.
+std::size_t structureAtLineStart(std::string_view line, LineStart where) {
+    std::size_t noBreakSpaces = 0;
+    while (noBreakSpaces + 1 < line.size() && byteAt(line, noBreakSpaces) == 0xC2 && byteAt(line, noBreakSpaces + 1) == 0xA0)
+        noBreakSpaces += 2;
+    const std::size_t structure = structureAtTextStart(line.substr(noBreakSpaces), where);
+    return structure == 0 ? 0 : noBreakSpaces + structure;
 }
 
 // Writes one line of text, escaped, with a backslash before whatever at its start would
@@ -691,6 +703,8 @@ struct Frame {
     bool isHeading = false;
     // A division is kept apart from the text on either side of it.
     bool isDivision = false;
+    // Whether text came first in the content (not a block the writer made).
+    bool startsWithText = false;
     ListKind listKind = ListKind::unordered;
     std::size_t itemCount = 0;
     // A list: blanks before each marker. An item: its marker's width, and the indentation
@@ -794,7 +808,7 @@ private:
     // that an emphasis or link put behind itself is dropped, and white space at the start
     // of emphasis or a link goes before its delimiters.
     void writeText(std::string_view text) {
-        if ((!out_.empty() && out_.back() == '\n') || out_.size() == spaceMovedOutEnd_) {
+        if (out_.empty() || out_.back() == '\n' || out_.size() == spaceMovedOutEnd_) {
             while (!text.empty() && isHTMLWhiteSpace(text.front())) text.remove_prefix(1);
         }
         const Frame& frame = top();
@@ -804,6 +818,7 @@ private:
             text.remove_prefix(leading);
         }
         if (text.empty()) return;
+        if (out_.size() == top().trimAnchor) markStartsWithText(top().trimAnchor);
         const Frame& current = top();
         const TextBreaks breaks = current.singleLine ? TextBreaks::none
                                   : current.inlineDepth > 0 ? TextBreaks::lines
@@ -824,10 +839,19 @@ private:
         appendRestoringMathematics(out_, scratchText_, protectedText.expressions);
     }
 
+    void markStartsWithText(std::size_t anchor) {
+        for (auto frame = stack_.rbegin(); frame != stack_.rend(); ++frame) {
+            if (frame->contentStart != anchor || !trimsContent(frame->container)) continue;
+            frame->startsWithText = true;
+            return;
+        }
+    }
+
     // Where the output stands for text that comes next: looks back past the list markers
     // and quote marks that open the current line.
-    LineStart lineStartHere() const {
-        std::size_t position = out_.size();
+    LineStart lineStartHere() const { return lineStartAt(out_.size()); }
+
+    LineStart lineStartAt(std::size_t position) const {
         bool opensBlock = false;
         while (true) {
             const std::size_t afterBlanks = position;
@@ -899,9 +923,25 @@ private:
         return trimmed;
     }
 
+    // Text that followed a delimiter may stand at the start of a line once the delimiter
+    // is gone; whatever there would make structure is escaped then.
+    void escapeStructureAt(std::size_t position) {
+        const LineStart where = lineStartAt(position);
+        if (where == LineStart::inside) return;
+        std::size_t lineEnd = out_.find('\n', position);
+        if (lineEnd == std::string::npos) lineEnd = out_.size();
+        const std::size_t structure = structureAtLineStart(std::string_view(out_).substr(position, lineEnd - position), where);
+        if (structure > 0) out_.insert(position + structure - 1, 1, '\\');
+    }
+
     // Keeps a division's text apart from the text before or after it.
     void separateBlock() {
-        if (out_.empty() || out_.size() == top().trimAnchor) return;
+        if (out_.empty()) return;
+        if (out_.size() == top().trimAnchor) {
+            // Right after an opening delimiter: the separator goes before it.
+            if (isInline(top().container)) moveBeforeDelimiters(top().singleLine ? " " : "\n");
+            return;
+        }
         const char last = out_.back();
         if (isHTMLWhiteSpace(last)) return;
         out_.push_back(top().singleLine ? ' ' : '\n');
@@ -917,9 +957,19 @@ private:
             if (isInline(frame.container)) moveBeforeDelimiters("\\\n");
             return;
         }
-        // A blank before the break would be kept by nothing; the backslash is the break.
+        // At the start of a block a break would show as a backslash.
+        if (out_.empty() || lineStartHere() == LineStart::block) return;
+        // A blank before the break would be kept by nothing; the backslash is the break,
+        // except after a web address, which the autolink extension would extend over it.
         while (out_.size() > frame.contentStart && isBlankOrTab(out_.back())) out_.pop_back();
-        out_.append("\\\n");
+        out_.append(endsWithAddress() ? " \\\n" : "\\\n");
+    }
+
+    bool endsWithAddress() const {
+        std::size_t wordStart = out_.size();
+        while (wordStart > 0 && !isHTMLWhiteSpace(out_[wordStart - 1])) --wordStart;
+        const std::string_view word = std::string_view(out_).substr(wordStart);
+        return word.find("://") != std::string_view::npos || word.find("www.") != std::string_view::npos;
     }
 
     void visit(HTMLNode node) {
@@ -956,6 +1006,11 @@ private:
 
     bool nestingExhausted() { return top().nesting >= maximumNesting; }
 
+    bool isStruckThrough() const {
+        return std::any_of(stack_.begin(), stack_.end(),
+                           [](const Frame& frame) { return frame.container == Container::delimited && frame.delimiter == "~~"; });
+    }
+
     // Blocks written by leaf elements (code blocks, raw HTML) mark the element around them.
     void writeBlock(std::string_view text) {
         write(text);
@@ -976,7 +1031,15 @@ private:
             case ElementRule::thematicBreak: writeBlock("\n\n---\n\n"); return;
             case ElementRule::strong: openDelimited(element, "**"); return;
             case ElementRule::emphasis: openDelimited(element, "*"); return;
-            case ElementRule::strikethrough: openDelimited(element, "~~"); return;
+            case ElementRule::strikethrough:
+                // Strikethrough inside strikethrough would make a run of four tildes, which
+                // strikes nothing.
+                if (isStruckThrough()) {
+                    push(element, Container::content, {});
+                    return;
+                }
+                openDelimited(element, "~~");
+                return;
             case ElementRule::code: writeInlineCode(preformattedText(element)); return;
             case ElementRule::preformatted: writeFencedCode(preformattedText(element)); return;
             case ElementRule::link: openLink(element); return;
@@ -1095,7 +1158,9 @@ private:
             push(element, Container::block, "\n\n");
             return;
         }
+        separateBlock();
         push(element, Container::content, {});
+        top().isDivision = true;
     }
 
     // Inline markup cannot span blocks: around a code block it would even turn the closing
@@ -1113,7 +1178,11 @@ private:
         if (frame.isHeading) escapeClosingSequence(frame.contentStart);
         const bool isEmpty = out_.size() == frame.contentStart;
         const bool dropped = dropsDelimiters(frame);
-        if (dropped) out_.erase(frame.contentStart - frame.delimiter.size(), frame.delimiter.size());
+        if (dropped) {
+            const std::size_t at = frame.contentStart - frame.delimiter.size();
+            out_.erase(at, frame.delimiter.size());
+            if (frame.startsWithText) escapeStructureAt(at);
+        }
         finishContent(frame, isEmpty);
         stack_.pop_back();
         if (frame.container == Container::link) --linkDepth_;
@@ -1373,7 +1442,8 @@ bool isBlankFrom(std::string_view text, std::size_t position) {
     return true;
 }
 
-// Tidies the converted text in place, line by line: no-break spaces become blanks, blanks
+// Tidies the converted text in place, line by line: no-break spaces become blanks (except
+// at the start of a line's text), blanks
 // and tabs before a line break go, runs of blank lines shrink to one, a hard line break
 // that nothing follows goes, and the text is trimmed and ends in a single line break (or
 // is empty). Lines of fenced code are kept exactly as written.
@@ -1396,13 +1466,23 @@ void clean(std::string& text) {
             continue;
         }
         const std::size_t lineStart = writeAt;
+        // No-break spaces that start a line's text stay: as blanks they would indent it
+        // (four make a code block) or vanish.
+        bool beforeText = true;
         for (std::size_t position = read; position < lineEnd; ++position) {
             if (isNoBreakSpaceAt(text, position)) {
+                if (beforeText) {
+                    text[writeAt++] = text[position++];
+                    text[writeAt++] = text[position];
+                    continue;
+                }
                 text[writeAt++] = ' ';
                 ++position;
                 continue;
             }
-            text[writeAt++] = text[position];
+            const char c = text[position];
+            if (!isBlankOrTab(c) && c != '>') beforeText = false;
+            text[writeAt++] = c;
         }
         while (writeAt > lineStart && isBlankOrTab(text[writeAt - 1])) --writeAt;
         read = hasLineBreak ? lineEnd + 1 : lineEnd;
