@@ -255,7 +255,8 @@ std::vector<LinkedAddress> linkedAddresses(std::string_view text, char before) {
 // the start of a line (see `structureAtLineStart`). Inside a web address that the autolink
 // extension links, "*" and "_" stay as they are; in the punctuation right after it, which
 // the extension reads along and then leaves out, they are character references, since a
-// backslash would stay in the link.
+// backslash would stay in the link (unless the text ends there, and the address may go
+// on into what is written next).
 void appendEscapedText(std::string& out, std::string_view text, bool linksAddresses) {
     std::vector<LinkedAddress> addresses;
     if (linksAddresses && text.size() > 4 &&
@@ -271,7 +272,8 @@ void appendEscapedText(std::string& out, std::string_view text, bool linksAddres
         if (c == '*' || c == '_') {
             while (address != addresses.end() && address->runEnd <= position) ++address;
             if (address != addresses.end() && address->start <= position) {
-                if (position < address->end) continue;
+                // Punctuation at the end of the text may be read on into what follows.
+                if (position < address->end || address->runEnd == text.size()) continue;
                 out.append(text.data() + runStart, position - runStart);
                 out.append(c == '*' ? "&ast;" : "&lowbar;");
                 runStart = position + 1;
@@ -1190,12 +1192,71 @@ private:
         const bool vanished = frame.container == Container::delimited && isEmpty;
         if (!vanished && (frame.holdsBlock || isBlock(frame.container))) top().holdsBlock = true;
         if (!dropped) {
-            writeSuffix(frame, isEmpty);
+            if (frame.container == Container::delimited && !isEmpty && !delimitersTakeEffect(frame, trimmed)) {
+                writeAsElement(frame);
+            } else {
+                writeSuffix(frame, isEmpty);
+            }
             if (isInline(frame.container) && !isEmpty) moveOutTrailing(trimmed);
         } else if (frame.container == Container::caption) {
             write("\n");
         }
         if (frame.isDivision) separateBlock();
+    }
+
+    // Whether the delimiters around the content open and close it. An opening delimiter
+    // right after a letter or digit and before punctuation cannot open, and a closing one
+    // after punctuation and before a letter or digit cannot close ("**Note:**text"), so the
+    // asterisks would show as written.
+    // Delimiters of emphasis nested directly inside count with them as one run.
+    bool delimitersTakeEffect(const Frame& frame, Trimmed trimmed) const {
+        const char mark = frame.delimiter.front();
+        const std::size_t opener = frame.contentStart - frame.delimiter.size();
+        std::size_t runStart = opener;
+        while (runStart > 0 && out_[runStart - 1] == mark) --runStart;
+        std::size_t afterRun = frame.contentStart;
+        while (afterRun < out_.size() && out_[afterRun] == mark) ++afterRun;
+        const bool opensAfterWord = runStart > 0 && isWordByte(out_[runStart - 1]);
+        if (opensAfterWord && afterRun < out_.size() && isAsciiPunctuation(out_[afterRun])) return false;
+        if (trimmed.whiteSpace) return true;
+        std::size_t closingRunStart = out_.size();
+        while (closingRunStart > frame.contentStart && out_[closingRunStart - 1] == mark) --closingRunStart;
+        if (closingRunStart == frame.contentStart || !isAsciiPunctuation(out_[closingRunStart - 1])) return true;
+        return !isFollowedByWord();
+    }
+
+    static bool isWordByte(char c) { return isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+    // Whether the text that comes after the element just closed starts with a letter or
+    // digit: looks at the next node, through wrappers that write nothing of their own.
+    bool isFollowedByWord() const {
+        for (std::size_t level = stack_.size(); level > 0; --level) {
+            const Frame& parent = stack_[level - 1];
+            if (parent.nextChild < parent.node.childCount()) return startsWithWord(parent.node.child(parent.nextChild));
+            if (parent.container != Container::content || parent.isDivision) return false;
+        }
+        return false;
+    }
+
+    static bool startsWithWord(HTMLNode node) {
+        while (node) {
+            if (node.isText()) return !node.text().empty() && isWordByte(node.text().front());
+            if (!node.isElement() || ruleFor(node.tagName()) != ElementRule::content) return false;
+            node = node.child(0);
+        }
+        return false;
+    }
+
+    // Emphasis whose delimiters would not take effect is written as its HTML element.
+    void writeAsElement(const Frame& frame) {
+        const std::string_view name = frame.delimiter == "**" ? "strong" : frame.delimiter == "*" ? "em" : "del";
+        const std::size_t opener = frame.contentStart - frame.delimiter.size();
+        const std::string openingTag = "<" + std::string(name) + ">";
+        out_.replace(opener, frame.delimiter.size(), openingTag);
+        out_.append("</");
+        out_.append(name);
+        out_.push_back('>');
+        spaceMovedOutEnd_ = noAnchor;
     }
 
     // White space or a hard line break that ended emphasis or a link goes after its closing

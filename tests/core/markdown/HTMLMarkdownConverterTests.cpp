@@ -105,13 +105,16 @@ TEST(HTMLMarkdownConverterTests, WritesWhatRendersAsTheHTMLShowed) {
         std::string_view markdown;
         std::string_view guards;
     } rows[] = {
-        {"<p>https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b_)</p>",
-         "https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b&lowbar;)\n", "addresses the autolink extension links stay unescaped"},
+        {"<p>https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b_) now</p>",
+         "https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b&lowbar;) now\n", "addresses the autolink extension links stay unescaped"},
         {"<p><a href=\"https://x.com/a_b\">https://x.com/a_b</a> and https://my_host/x_y</p>",
          "[https://x.com/a\\_b](https://x.com/a_b) and https://my\\_host/x\\_y\n", "link text and unlinkable hosts are escaped"},
         {"<p>insert<strong> images</strong> <em>Right, </em>and<a href=\"/x\"> go </a>now</p>",
          "insert **images** *Right,* and [go](/x) now\n", "white space at the edges of emphasis and links goes outside"},
         {"<p><b><i> both </i></b>x<b> </b>y</p>", "***both*** x y\n", "nested and empty emphasis"},
+        {"<p><b>Note:</b>text, a<i>(x)</i> and <s>a.</s>b but <b><i>x,</i></b> y and a<b><i>x</i></b>b</p>",
+         "<strong>Note:</strong>text, a<em>(x)</em> and <del>a.</del>b but ***x,*** y and a***x***b\n",
+         "emphasis whose delimiters could not open or close is written as its element"},
         {"<dl>\n    <dt>Term</dt>\n        <dd>Definition\n        text</dd>\n</dl>", "Term\nDefinition\ntext\n",
          "indented source is not a code block"},
         {"<div>a</div><div>b</div>", "a\nb\n", "divisions side by side keep their words apart"},
