@@ -20,7 +20,9 @@ namespace loomwright::HTMLMarkdownConverter {
 // - White space is laid out as a browser does: indentation and runs of blanks around a
 //   line break go (a blank line of text stays a paragraph break outside emphasis and
 //   links), blanks at the edges of emphasis and links go outside their delimiters, and
-//   text of elements shown as blocks (div, dt, dd, section, ...) stays apart.
+//   text of elements shown as blocks (div, dt, dd, section, ...) stays apart. Emphasis
+//   whose delimiters could not take effect beside the text around it ("**Note:**text")
+//   is written as its HTML element.
 // - <br> is a hard line break (a line break in pre and code); later lines of a list item
 //   are indented by its marker's width, and nested lists never deep enough to be code.
 // - Fenced code is never cleaned; inline code whose lines would come apart is written as
