@@ -1115,9 +1115,10 @@ private:
 
     // Blanks before the markers of a list inside a list item: the content of an item starts
     // after its marker ("- " two columns, "1. " three), and a nested marker may stand up to
-    // three columns further in; four would make a code block. Nested lists keep two blanks
-    // of their own, counted from the enclosing item's indentation before ordered markers
-    // were indented by their width, wherever that still falls inside those three columns.
+    // three columns further in; four would make a code block. A list nested at depth d
+    // stands 2d + 2 columns right of the enclosing marker (a second level four columns in,
+    // as Markdown written by hand often has it) while that stays within those three
+    // columns, and two columns past the enclosing content where it would not.
     std::size_t nestedListOffset() const {
         const auto depth = static_cast<long>(stack_.back().listDepth);
         bool insideQuote = false;
