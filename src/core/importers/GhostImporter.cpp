@@ -41,11 +41,31 @@ const GhostValue* field(const GhostRow& row, std::string_view key) {
     return found == row.end() ? nullptr : &found->second;
 }
 
-// Strings as they are (empty included), numbers and booleans as their decimal text.
+// Ghost 4 and later write the site's own address as this placeholder in every field that
+// holds an address (bodies, images, navigation, settings). "__GHOST_URL__/path" becomes
+// the site-relative "/path", and the placeholder alone the site's root.
+std::string resolvingGhostURL(std::string text) {
+    static constexpr std::string_view placeholder = "__GHOST_URL__";
+    std::size_t found = text.find(placeholder);
+    if (found == std::string::npos) return text;
+    std::string resolved;
+    resolved.reserve(text.size());
+    std::size_t copied = 0;
+    for (; found != std::string::npos; found = text.find(placeholder, copied)) {
+        resolved.append(text, copied, found - copied);
+        copied = found + placeholder.size();
+        if (copied == text.size() || text[copied] != '/') resolved.push_back('/');
+    }
+    resolved.append(text, copied, std::string::npos);
+    return resolved;
+}
+
+// Strings as they are (empty included, the address placeholder resolved), numbers and
+// booleans as their decimal text.
 std::optional<std::string> string(const GhostValue* value) {
     if (!value) return std::nullopt;
     switch (value->kind) {
-        case GhostValue::Kind::string:
+        case GhostValue::Kind::string: return resolvingGhostURL(value->text);
         case GhostValue::Kind::number:
         case GhostValue::Kind::boolean: return value->text;
         case GhostValue::Kind::null:
@@ -177,6 +197,40 @@ std::vector<SiteNavigationItem> navigation(const std::optional<std::string>& tex
     return items;
 }
 
+bool isAddressStart(char c) { return c == '"' || c == '\'' || c == '(' || c == '=' || c == ' ' || c == '\n' || c == '\t'; }
+
+bool endsSlug(char c) {
+    return c == '/' || c == '"' || c == '\'' || c == ')' || c == '?' || c == '#' || c == ' ' || c == '<' || c == '>' || c == '\n';
+}
+
+// Ghost shows a tag's posts at /tag/NAME/; an imported tag becomes a topic, shown at
+// /topic/NAME/. Site-relative links to the tag page of an imported topic are pointed
+// there, in link addresses and in whole HTML bodies.
+std::string topicLinks(std::string text, const std::unordered_set<std::string>& topicSlugs) {
+    static constexpr std::string_view tagFolder = "/tag/";
+    std::size_t found = text.find(tagFolder);
+    if (found == std::string::npos) return text;
+    std::string linked;
+    linked.reserve(text.size() + 16);
+    std::size_t copied = 0;
+    for (; found != std::string::npos; found = text.find(tagFolder, found + tagFolder.size())) {
+        if (found > 0 && !isAddressStart(text[found - 1])) continue;
+        const std::size_t slugStart = found + tagFolder.size();
+        std::size_t slugEnd = slugStart;
+        while (slugEnd < text.size() && !endsSlug(text[slugEnd])) ++slugEnd;
+        if (slugEnd == slugStart || !topicSlugs.contains(text.substr(slugStart, slugEnd - slugStart))) continue;
+        linked.append(text, copied, found - copied);
+        linked.append("/topic/");
+        copied = slugStart;
+    }
+    linked.append(text, copied, std::string::npos);
+    return linked;
+}
+
+void linkTopicPages(std::vector<SiteNavigationItem>& navigation, const std::unordered_set<std::string>& topicSlugs) {
+    for (auto& item : navigation) item.url = topicLinks(std::move(item.url), topicSlugs);
+}
+
 bool containsIgnoringCase(std::string_view text, std::string_view word) {
     return UnicodeText::lowercased(text).find(word) != std::string::npos;
 }
@@ -259,6 +313,7 @@ struct EntryTables {
     Relationships topicsByPost;
     Relationships authorsByPost;
     std::unordered_set<std::string> knownTopics;
+    std::unordered_set<std::string> topicSlugs;
 };
 
 std::vector<std::string> listFor(const Relationships& relationships, std::string_view postID) {
@@ -279,7 +334,7 @@ std::optional<SiteEntry> entry(const GhostRow& row, const EntryTables& tables) {
     entry.kind = entryKind(row);
     entry.status = statusFromGhostValue(string(field(row, "status")).value_or("draft"));
     entry.visibility = string(field(row, "visibility")).value_or("public");
-    entry.html = string(field(row, "html")).value_or("");
+    entry.html = topicLinks(string(field(row, "html")).value_or(""), tables.topicSlugs);
     entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
     entry.plainText = string(field(row, "plaintext")).value_or("");
     entry.excerpt = string(field(row, "custom_excerpt")).value_or("");
@@ -380,7 +435,12 @@ GhostImportResult GhostImporter::importExport(const std::filesystem::path& at,
     entryTables.metadata = metadataByPost(tables.postsMeta);
     entryTables.topicsByPost = groupedRelationships(tables.postsTags, "post_id", "tag_id");
     entryTables.authorsByPost = groupedRelationships(tables.postsAuthors, "post_id", "author_id");
-    for (const auto& topic : *site.topics) entryTables.knownTopics.insert(topic.id);
+    for (const auto& topic : *site.topics) {
+        entryTables.knownTopics.insert(topic.id);
+        entryTables.topicSlugs.insert(topic.slug);
+    }
+    linkTopicPages(site.navigation, entryTables.topicSlugs);
+    linkTopicPages(site.secondaryNavigation, entryTables.topicSlugs);
     site.entries.reserve(tables.posts.size());
     for (const auto& row : tables.posts) {
         if (auto imported = entry(row, entryTables)) site.entries.push_back(std::move(*imported));

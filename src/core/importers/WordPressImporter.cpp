@@ -146,18 +146,21 @@ std::optional<std::string> isoDate(std::optional<std::string_view> text) {
     return ISO8601::format(*date);
 }
 
-// WordPress writes an all-zero time for "not set"; such a field counts as absent, so the
-// next field in line is read instead.
-std::optional<std::string_view> timeField(const WXRItem& item, std::string_view name) {
-    const auto value = item.field(name);
-    if (value && value->find_first_not_of("0-: T") == std::string_view::npos) return std::nullopt;
-    return value;
-}
-
 std::optional<std::string_view> firstPresent(std::initializer_list<std::optional<std::string_view>> values) {
     for (const auto& value : values)
         if (value) return value;
     return std::nullopt;
+}
+
+// The time of a universal-time field, else of its local counterpart (and any later ones)
+// when the export has no universal field at all. WordPress writes an all-zero universal
+// time for a draft that was never given one: the time is absent then, for the local time
+// beside it is the writer's wall clock, and read as universal time it would be wrong by
+// the site's offset.
+std::optional<std::string> universalTime(const WXRItem& item, std::string_view universalName,
+                                         std::initializer_list<std::optional<std::string_view>> fallbacks) {
+    if (const auto universal = item.field(universalName)) return isoDate(universal);
+    return isoDate(firstPresent(fallbacks));
 }
 
 // ---- Entries ----
@@ -199,6 +202,8 @@ std::vector<std::string> categoryIDs(const WXRItem& item, std::string_view domai
     return ids;
 }
 
+// The text a reader sees of the HTML. Excerpts are read this way too: lists, meta tags and
+// feeds show them as plain text, where Markdown escapes would stand as written.
 std::string plainText(const std::string& html) {
     if (html.empty()) return {};
     return HTMLDocument::parseFragment(html).textContent();
@@ -223,11 +228,10 @@ SiteEntry entry(const WXRItem& item, EntryContext& context) {
             entry.featureImageAlt = found->second.alt;
         }
     }
-    const auto createdGMT = timeField(item, "wp:post_date_gmt");
-    const auto created = timeField(item, "wp:post_date");
-    entry.createdAt = isoDate(firstPresent({createdGMT, created}));
-    entry.updatedAt = isoDate(firstPresent({timeField(item, "wp:post_modified_gmt"), timeField(item, "wp:post_modified")}));
-    entry.publishedAt = isoDate(firstPresent({createdGMT, created, item.field("pubDate")}));
+    const auto created = item.field("wp:post_date");
+    entry.createdAt = universalTime(item, "wp:post_date_gmt", {created});
+    entry.updatedAt = universalTime(item, "wp:post_modified_gmt", {item.field("wp:post_modified")});
+    entry.publishedAt = universalTime(item, "wp:post_date_gmt", {created, item.field("pubDate")});
     entry.topicIDs = categoryIDs(item, "category");
     entry.tagIDs = categoryIDs(item, "post_tag");
     if (const auto creator = item.field("dc:creator")) {
@@ -246,8 +250,7 @@ void convertBodies(std::vector<SiteEntry>& entries, const std::vector<const WXRI
         SiteEntry& entry = entries[index];
         entry.markdown = HTMLMarkdownConverter::markdown(entry.html);
         entry.plainText = plainText(entry.html);
-        entry.excerpt = std::string(UnicodeText::trimmingWhiteSpace(
-            HTMLMarkdownConverter::markdown(text(importable[index]->field("excerpt:encoded")))));
+        entry.excerpt = plainText(text(importable[index]->field("excerpt:encoded")));
     });
 }
 

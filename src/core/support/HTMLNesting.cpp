@@ -71,7 +71,10 @@ std::size_t pastComment(std::string_view html, std::size_t start) {
     const std::string_view opening = html.substr(start + 4);
     if (opening.starts_with(">")) return start + 5;
     if (opening.starts_with("->")) return start + 6;
-    return std::min(pastNext(html, "-->", start + 4), pastNext(html, "--!>", start + 4));
+    // "--!>" is looked for only before the first "-->": searching the whole rest of the
+    // text for it would make every comment cost as much as the text after it.
+    const std::size_t closed = pastNext(html, "-->", start + 4);
+    return pastNext(html.substr(0, closed), "--!>", start + 4);
 }
 
 // The tag whose name starts at `nameStart`, its attributes read as the tokenizer reads

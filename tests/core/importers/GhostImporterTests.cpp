@@ -356,6 +356,53 @@ TEST(GhostImporterTest, SettingsEdgeCases) {
     EXPECT_FALSE(site({{"announcement_content", "null"}}).announcement);
 }
 
+// Ghost 4 and later write the site's own address as a placeholder; tag pages of imported
+// tags live on as topic pages.
+TEST(GhostImporterTest, SiteAddressesAndTagPagesPointIntoTheImportedSite) {
+    json data = settingsData({
+        {"url", "https://harbour.example"},
+        {"logo", "__GHOST_URL__/content/images/logo.png"},
+        {"icon", "__GHOST_URL__"},
+        {"navigation", R"([{"label":"Home","url":"__GHOST_URL__/"},{"label":"News","url":"__GHOST_URL__/tag/news/"},)"
+                       R"({"label":"Hidden","url":"/tag/hidden/"},{"label":"Away","url":"https://other.example/tag/news/"}])"},
+        {"secondary_navigation", R"([{"label":"Travel","url":"/tag/travel"}])"},
+    });
+    data["tags"] = json::array({{{"id", "t1"}, {"name", "News"}, {"slug", "news"}, {"feature_image", "__GHOST_URL__/content/images/news.jpg"}},
+                                {{"id", "t2"}, {"name", "Travel"}, {"slug", "travel"}},
+                                {{"id", "t3"}, {"name", "#hidden"}, {"slug", "hidden"}}});
+    data["users"] = json::array({{{"id", "u1"}, {"name", "Ann"}, {"slug", "ann"}, {"profile_image", "__GHOST_URL__/content/images/ann.png"}}});
+    data["posts"] = json::array({{{"id", "p1"},
+                                  {"title", "One"},
+                                  {"slug", "one"},
+                                  {"feature_image", "__GHOST_URL__/content/images/one.jpg"},
+                                  {"canonical_url", "__GHOST_URL__/one-elsewhere/"},
+                                  {"html", R"(<p><a href="__GHOST_URL__/two/">Two</a>, <a href="__GHOST_URL__/tag/news/">news</a>, )"
+                                           R"(<a href="/tag/travel/#top">travel</a>, <a href="/tag/hidden/">hidden</a>, )"
+                                           R"(<a href="/tag/newsroom/">room</a> and <img src="__GHOST_URL__/content/images/a.png" alt="a">.</p>)"}}});
+    const auto site = importData(data).site;
+
+    EXPECT_EQ(site.logoURL, "/content/images/logo.png");
+    EXPECT_EQ(site.iconURL, "/");
+    ASSERT_EQ(site.navigation.size(), 4u);
+    EXPECT_EQ(site.navigation[0].url, "/");
+    EXPECT_EQ(site.navigation[1].url, "/topic/news/");
+    EXPECT_EQ(site.navigation[2].url, "/tag/hidden/");  // an internal tag is not imported
+    EXPECT_EQ(site.navigation[3].url, "https://other.example/tag/news/");
+    ASSERT_EQ(site.secondaryNavigation.size(), 1u);
+    EXPECT_EQ(site.secondaryNavigation[0].url, "/topic/travel");
+    ASSERT_TRUE(site.topics);
+    EXPECT_EQ(site.topics->front().featureImage, "/content/images/news.jpg");
+    EXPECT_EQ(site.authors.front().profileImage, "/content/images/ann.png");
+
+    const SiteEntry& entry = entryWithID(site, "p1");
+    EXPECT_EQ(entry.featureImage, "/content/images/one.jpg");
+    EXPECT_EQ(entry.canonicalURL, "/one-elsewhere/");
+    EXPECT_EQ(entry.html, R"(<p><a href="/two/">Two</a>, <a href="/topic/news/">news</a>, <a href="/topic/travel/#top">travel</a>, )"
+                          R"(<a href="/tag/hidden/">hidden</a>, <a href="/tag/newsroom/">room</a> and <img src="/content/images/a.png" alt="a">.</p>)");
+    EXPECT_EQ(entry.markdown, "[Two](/two/), [news](/topic/news/), [travel](/topic/travel/#top), [hidden](/tag/hidden/), "
+                              "[room](/tag/newsroom/) and ![a](/content/images/a.png).\n");
+}
+
 TEST(GhostImporterTest, BaseAddressFallsBackToTheFirstAnalyticsRow) {
     const struct {
         const char* url;
@@ -433,7 +480,9 @@ TEST(GhostImporterTest, HugeExportImportsInBoundedMemory) {
     ASSERT_EQ(site.entries.size(), 1u);
     EXPECT_EQ(site.entries[0].title, "Kept");
     EXPECT_EQ(report.posts, 1);
-    if (!freedMemoryIsHeldBack) EXPECT_LT(grownKilobytes, 64 * 1024);
+    if (!freedMemoryIsHeldBack) {
+        EXPECT_LT(grownKilobytes, 64 * 1024);
+    }
 }
 
 }  // namespace

@@ -112,9 +112,10 @@ TEST(WordPressImporterTest, FixtureBecomesSiteWithCountsAndNotes) {
         // "archive" is a folder of the generated site.
         {"11", "archive-2", SiteEntryKind::page, SiteEntryStatus::published, "public", "2024-01-01T08:00:00Z",
          std::nullopt, "2024-01-01T08:00:00Z"},
-        // The all-zero GMT time of a draft counts as absent, not as year 0.
-        {"12", "brouillon", SiteEntryKind::post, SiteEntryStatus::draft, "public", "2024-04-02T09:30:00Z",
-         std::nullopt, "2024-04-02T09:30:00Z"},
+        // The all-zero GMT time of a draft leaves the time absent: neither year 0 nor the
+        // local time beside it read as UTC.
+        {"12", "brouillon", SiteEntryKind::post, SiteEntryStatus::draft, "public", std::nullopt, std::nullopt,
+         std::nullopt},
         {"13", "ete-2", SiteEntryKind::post, SiteEntryStatus::draft, "members", "2024-05-01T12:00:00Z", std::nullopt,
          "2024-05-01T12:00:00Z"},
         {"14", "coming-soon", SiteEntryKind::post, SiteEntryStatus::scheduled, "public", "2030-01-01T00:00:00Z",
@@ -266,8 +267,10 @@ TEST(WordPressImporterTest, TimesAreReadInThreeFormsAndImpossibleOnesAreAbsent) 
          "2024-03-05T13:07:00Z"},
         {"ISO 8601", "<wp:post_date_gmt>2024-03-05T14:07:00+02:00</wp:post_date_gmt>", "2024-03-05T12:07:00Z",
          "2024-03-05T12:07:00Z"},
-        {"zero GMT time falls back", "<wp:post_date_gmt>0000-00-00 00:00:00</wp:post_date_gmt><wp:post_date>2023-12-31 23:59:59</wp:post_date>",
-         "2023-12-31T23:59:59Z", "2023-12-31T23:59:59Z"},
+        {"zero GMT time is absent, the local time not read as UTC",
+         "<wp:post_date_gmt>0000-00-00 00:00:00</wp:post_date_gmt><wp:post_date>2023-12-31 23:59:59</wp:post_date>"
+         "<pubDate>Sun, 31 Dec 2023 23:59:59 +0000</pubDate>",
+         std::nullopt, std::nullopt},
         {"all times zero", "<wp:post_date_gmt>0000-00-00 00:00:00</wp:post_date_gmt><wp:post_date>0000-00-00 00:00:00</wp:post_date>"
                            "<pubDate>Mon, 30 Nov -0001 00:00:00 +0000</pubDate>",
          std::nullopt, std::nullopt},
@@ -282,6 +285,26 @@ TEST(WordPressImporterTest, TimesAreReadInThreeFormsAndImpossibleOnesAreAbsent) 
         ASSERT_EQ(result.site.entries.size(), 1u);
         EXPECT_EQ(result.site.entries[0].createdAt, row.createdAt);
         EXPECT_EQ(result.site.entries[0].publishedAt, row.publishedAt);
+    }
+}
+
+// Excerpts are shown as plain text (lists, meta tags, feeds), so they hold the text a
+// reader sees, without Markdown escapes.
+TEST(WordPressImporterTest, ExcerptsAreThePlainTextAReaderSees) {
+    testing::TemporaryFolder folder;
+    const struct {
+        std::string_view excerpt, expected;
+    } rows[] = {
+        {"<![CDATA[<p>2*3 is <em>six</em>, snake_case &amp; a\\b</p>]]>", "2*3 is six, snake_case & a\\b"},
+        {"<![CDATA[# Not a heading\n\n- not a list]]>", "# Not a heading - not a list"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.excerpt);
+        const std::string item = post("<excerpt:encoded>" + std::string(row.excerpt) + "</excerpt:encoded>");
+        const auto result = WordPressImporter::importExport(writeExport(folder, item));
+        ASSERT_EQ(result.site.entries.size(), 1u);
+        EXPECT_EQ(result.site.entries[0].excerpt, row.expected);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "markdown/MarkdownRenderer.h"
 #include "support/HTMLDocument.h"
+#include "support/TestSupport.h"
 
 namespace loomwright {
 namespace {
@@ -39,10 +40,10 @@ TEST(HTMLMarkdownConverterTests, ConvertsBlocksAndInlineElements) {
         {"plain 2*3 text", "plain 2\\*3 text\n"},
         {"<h2>Title</h2><p>One <strong>two</strong> <em>three</em></p>", "## Title\n\nOne **two** *three*\n"},
         {"<h6>\n  Deep <b>heading</b>\n</h6>", "###### Deep **heading**\n"},
-        {"<p>x<strong> y </strong>z <b> </b><i>\n</i><s>gone</s> <del>old</del></p>", "x**y**z ~~gone~~ ~~old~~\n"},
-        {"<p>a<br>b</p><hr><p>c</p>", "a\nb\n\n---\n\nc\n"},
+        {"<p>x<strong> y </strong>z <b> </b><i>\n</i><s>gone</s> <del>old</del></p>", "x **y** z ~~gone~~ ~~old~~\n"},
+        {"<p>a<br>b</p><hr><p>c</p>", "a\\\nb\n\n---\n\nc\n"},
         {"<p>a&nbsp;b&nbsp;</p>", "a b\n"},
-        {"<div><span>a</span> <u>b</u> <sup>2</sup></div><section>c</section>", "a b 2c\n"},
+        {"<div><span>a</span> <u>b</u> <sup>2</sup></div><section>c</section>", "a b 2\nc\n"},
         {"<p>a</p>\n\n\n\n<p>b</p>\n\n", "a\n\nb\n"},
         {"<blockquote><p>one</p><p>two</p></blockquote>", "> one\n>\n>\n>\n> two\n"},
         {"<blockquote>outer<blockquote>inner</blockquote></blockquote>", "> outer\n>\n> > inner\n"},
@@ -88,12 +89,59 @@ TEST(HTMLMarkdownConverterTests, KeepsCodeRaw) {
 TEST(HTMLMarkdownConverterTests, EscapesTextButNotMathematics) {
     expectConversions({
         {"<p>2*3 and snake_case and a\\b</p>", "2\\*3 and snake\\_case and a\\\\b\n"},
-        {"<p># not heading [x] `y` &gt; - + 1.</p>", "# not heading [x] `y` > - + 1.\n"},
+        {"<p># not heading [x] `y` &gt; - + 1.</p>", "\\# not heading [x] `y` > - + 1.\n"},
         {"<p>Euler: \\(e^{i\\pi}_1 * 2\\) and \\[x_1\\]</p>", "Euler: \\(e^{i\\pi}_1 * 2\\) and \\[x_1\\]\n"},
         {"<p>\\\\(x \\\\\\\\ y\\\\) a_b</p>", "\\(x \\\\ y\\) a\\_b\n"},
         {"<p>\\(a\\) \\(b\\) \\(c\\) \\(d\\) \\(e\\) \\(f\\) \\(g\\) \\(h\\) \\(i\\) \\(j\\) \\(k_l\\) m_n</p>",
          "\\(a\\) \\(b\\) \\(c\\) \\(d\\) \\(e\\) \\(f\\) \\(g\\) \\(h\\) \\(i\\) \\(j\\) \\(k_l\\) m\\_n\n"},
     });
+}
+
+// Where the literal rules would change what a reader sees, the Markdown is written so that
+// it renders as the HTML showed. Each row names the fault it guards.
+TEST(HTMLMarkdownConverterTests, WritesWhatRendersAsTheHTMLShowed) {
+    const struct {
+        std::string_view html;
+        std::string_view markdown;
+        std::string_view guards;
+    } rows[] = {
+        {"<p>https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b_) now</p>",
+         "https://www.instagram.com/p/CX_a_b/ (www.x.com/a*b&lowbar;) now\n", "addresses the autolink extension links stay unescaped"},
+        {"<p><a href=\"https://x.com/a_b\">https://x.com/a_b</a> and https://my_host/x_y</p>",
+         "[https://x.com/a\\_b](https://x.com/a_b) and https://my\\_host/x\\_y\n", "link text and unlinkable hosts are escaped"},
+        {"<p>insert<strong> images</strong> <em>Right, </em>and<a href=\"/x\"> go </a>now</p>",
+         "insert **images** *Right,* and [go](/x) now\n", "white space at the edges of emphasis and links goes outside"},
+        {"<p><b><i> both </i></b>x<b> </b>y</p>", "***both*** x y\n", "nested and empty emphasis"},
+        {"<p><b>Note:</b>text, a<i>(x)</i> and <s>a.</s>b but <b><i>x,</i></b> y and a<b><i>x</i></b>b</p>",
+         "<strong>Note:</strong>text, a<em>(x)</em> and <del>a.</del>b but ***x,*** y and a***x***b\n",
+         "emphasis whose delimiters could not open or close is written as its element"},
+        {"<dl>\n    <dt>Term</dt>\n        <dd>Definition\n        text</dd>\n</dl>", "Term\nDefinition\ntext\n",
+         "indented source is not a code block"},
+        {"<div>a</div><div>b</div>", "a\nb\n", "divisions side by side keep their words apart"},
+        {"<ol><li>A<p>B</p></li></ol>", "1. A\n\n   B\n", "continuations sit under an ordered marker"},
+        {"<ul><li>A<ul><li>B<ul><li>C</li></ul></li></ul></li></ul>", "- A\n    - B\n        - C\n",
+         "a third level of nesting is a list, not code"},
+        {"<p>a<br>b<br></p><pre>x<br>y</pre>", "a\\\nb\n\n```\nx\ny\n```\n", "hard breaks; none at the end; breaks in pre"},
+        {"<p>x<b><br>y</b></p><h2>a<br>b</h2>", "x\\\n**y**\n\n## a b\n", "a break at the start of emphasis; a break in a heading"},
+        {"<p>https://x.com/a_b<br>next</p><br><p>\t# x</p>", "https://x.com/a_b \\\nnext\n\n\\# x\n",
+         "a break after an address stays out of the link; no break at the start of a block"},
+        {"<p>a<br>&nbsp;&nbsp;&nbsp;&nbsp;b</p><div>c<b>d<div>e</div></b></div>", "a\\\n\u00a0\u00a0\u00a0\u00a0b\n\nc**d\ne**\n",
+         "no-break spaces starting a line are not indentation; a division inside emphasis"},
+        {"<pre>a  \n\n\n\u00a0b</pre>", "```\na  \n\n\n\u00a0b\n```\n", "fenced code is not cleaned"},
+        {"<p><code>a\n\nb</code> and <code>a\n# b</code> and <code>a\nb</code></p>",
+         "<code>a&#10;&#10;b</code> and <code>a&#10;# b</code> and `a\nb`\n", "code whose lines would come apart"},
+        {"<p><code> x </code><code></code></p>", "`  x  `\n", "blanks at both ends of code; empty code"},
+        {"<p>a\n# b\n- c\n+ d\n2. e\n1. f\n===\n---\n```g\n&gt; h</p><p>1986. Year</p>",
+         "a\n\\# b\n\\- c\n\\+ d\n2. e\n1\\. f\n\\===\n\\---\n\\```g\n\\> h\n\n1986\\. Year\n", "line starts that make structure"},
+        {"<p>a | b\n--- | ---</p>", "a | b\n\\--- | ---\n", "a line that would make the line above a table"},
+        {"<p>#hashtag and C# -1 +1 1.5</p><h2>Issue #</h2>", "#hashtag and C# -1 +1 1.5\n\n## Issue \\#\n",
+         "line starts that make none, and a heading's closing sequence"},
+        {"<img src=\"a.png\" alt=\"a [b]\n\n  c\">", "![a &#91;b\\] c](a.png)\n", "alt text with brackets and a blank line"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.guards);
+        EXPECT_EQ(HTMLMarkdownConverter::markdown(row.html), row.markdown);
+    }
 }
 
 TEST(HTMLMarkdownConverterTests, KeepsTablesAndMediaAsRawHTML) {
@@ -128,7 +176,7 @@ TEST(HTMLMarkdownConverterTests, DropsInlineMarkupAroundBlocksOnSeveralLines) {
         {"<em><pre>x</pre></em><p>after</p>", "```\nx\n```\n\nafter\n"},
         {"<b><p>one</p><p>two</p></b>", "one\n\ntwo\n"},
         {"<b><p>single</p></b>", "**single**\n"},
-        {"<p><b>a<br>b</b></p>", "**a\nb**\n"},
+        {"<p><b>a<br>b</b></p>", "**a\\\nb**\n"},
         {"<figure><figcaption><pre>c</pre></figcaption></figure>", "```\nc\n```\n"},
     });
 }
@@ -339,6 +387,171 @@ TEST(HTMLMarkdownConverterTests, MessyHTMLKeepsEveryVisibleWord) {
         << "first difference after " << (mismatch.first - expected.begin()) << " words: expected \""
         << (mismatch.first == expected.end() ? "(end)" : *mismatch.first) << "\", found \""
         << (mismatch.second == actual.end() ? "(end)" : *mismatch.second) << "\"";
+}
+
+// ---- Round trip: HTML, converted, rendered back, means what it meant -------------------
+
+std::string normalisedWhiteSpace(std::string_view text) {
+    std::string normalised;
+    bool pendingBlank = false;
+    for (std::size_t position = 0; position < text.size(); ++position) {
+        const auto byte = static_cast<unsigned char>(text[position]);
+        const bool isNoBreakSpace = byte == 0xC2 && position + 1 < text.size() && static_cast<unsigned char>(text[position + 1]) == 0xA0;
+        if (std::isspace(byte) || isNoBreakSpace) {
+            if (isNoBreakSpace) ++position;
+            pendingBlank = !normalised.empty();
+            continue;
+        }
+        if (pendingBlank) normalised.push_back(' ');
+        pendingBlank = false;
+        normalised.push_back(text[position]);
+    }
+    return normalised;
+}
+
+std::string percentDecoded(std::string_view address) {
+    std::string decoded;
+    for (std::size_t position = 0; position < address.size(); ++position) {
+        if (address[position] == '%' && position + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[position + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(address[position + 2]))) {
+            decoded.push_back(static_cast<char>(std::stoi(std::string(address.substr(position + 1, 2)), nullptr, 16)));
+            position += 2;
+            continue;
+        }
+        decoded.push_back(address[position]);
+    }
+    return decoded;
+}
+
+std::size_t ancestorsNamed(HTMLNode node, std::initializer_list<std::string_view> names) {
+    std::size_t count = 0;
+    for (HTMLNode parent = node.parent(); parent; parent = parent.parent())
+        if (std::find(names.begin(), names.end(), parent.tagName()) != names.end()) ++count;
+    return count;
+}
+
+// What a reader gets from a page, element by element.
+struct Meaning {
+    std::string text;                        // visible text, white space normalised
+    std::vector<std::string> links;          // target and text
+    std::vector<std::string> images;         // source and alternative text
+    std::vector<std::string> emphasis;       // kind and text, sorted
+    std::vector<std::string> code;           // block or inline, and the code
+    std::vector<std::string> quotes;         // depth and text
+    std::vector<std::string> listItems;      // depth, kind and text
+    std::vector<std::string> headings;       // level and text
+};
+
+// The text of a code block as a browser shows it, line breaks at both ends aside.
+std::string blockCode(HTMLNode pre) {
+    std::string text;
+    std::vector<std::pair<HTMLNode, std::size_t>> stack{{pre, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node.childCount()) {
+            stack.pop_back();
+            continue;
+        }
+        const HTMLNode child = node.child(next++);
+        if (child.isText()) text.append(child.text());
+        if (child.isElement() && child.tagName() == "br") text.push_back('\n');
+        if (child.isElement()) stack.emplace_back(child, 0);
+    }
+    const std::size_t first = text.find_first_not_of('\n');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of('\n') - first + 1);
+}
+
+Meaning meaningOf(const HTMLNode& root) {
+    Meaning meaning;
+    meaning.text = normalisedWhiteSpace(root.textContent());
+    for (const HTMLNode& link : root.select("a[href]"))
+        meaning.links.push_back(percentDecoded(*link.attribute("href")) + " <- " + normalisedWhiteSpace(link.textContent()));
+    for (const HTMLNode& image : root.select("img[src]"))
+        meaning.images.push_back(percentDecoded(*image.attribute("src")) + " alt " +
+                                 normalisedWhiteSpace(image.attribute("alt").value_or("")));
+    // A caption is written in italics.
+    for (const HTMLNode& element : root.select("strong, b, em, i, figcaption")) {
+        const std::string text = normalisedWhiteSpace(element.textContent());
+        if (text.empty()) continue;
+        const std::string_view name = element.tagName();
+        meaning.emphasis.push_back((name == "strong" || name == "b" ? "strong " : "em ") + text);
+    }
+    std::sort(meaning.emphasis.begin(), meaning.emphasis.end());
+    for (const HTMLNode& pre : root.select("pre")) meaning.code.push_back("block " + blockCode(pre));
+    for (const HTMLNode& code : root.select("code"))
+        if (ancestorsNamed(code, {"pre"}) == 0) meaning.code.push_back("inline " + normalisedWhiteSpace(code.rawText()));
+    for (const HTMLNode& quote : root.select("blockquote"))
+        meaning.quotes.push_back(std::to_string(ancestorsNamed(quote, {"blockquote"})) + " " + normalisedWhiteSpace(quote.textContent()));
+    for (const HTMLNode& item : root.select("ul > li, ol > li"))
+        meaning.listItems.push_back(std::to_string(ancestorsNamed(item, {"ul", "ol"})) + " " + std::string(item.parent().tagName()) +
+                                    " " + normalisedWhiteSpace(item.textContent()));
+    for (const HTMLNode& heading : root.select("h1, h2, h3, h4, h5, h6"))
+        meaning.headings.push_back(std::string(heading.tagName()) + " " + normalisedWhiteSpace(heading.textContent()));
+    return meaning;
+}
+
+// The links the autolink extension made of addresses in the text: their text is an
+// address of the original text, and they go where it says.
+bool isLinkedAddress(std::string_view link, std::string_view originalText) {
+    const std::size_t arrow = link.find(" <- ");
+    const std::string_view target = link.substr(0, arrow);
+    const std::string_view text = link.substr(arrow + 4);
+    if (originalText.find(text) == std::string_view::npos) return false;
+    return target == text || target == "http://" + std::string(text) || target == "mailto:" + std::string(text);
+}
+
+TEST(HTMLMarkdownConverterTests, RealWorldHTMLKeepsItsMeaningThroughMarkdown) {
+    const struct {
+        std::string_view fixture;
+        std::string_view guards;
+    } rows[] = {
+        {"wordpress-blocks.html",
+         "block comments, an Instagram embed's bare address with underscores, code with blank lines and trailing blanks, "
+         "a table, hard line breaks (one at the end of a paragraph), breaks inside pre, buttons side by side"},
+        {"wordpress-classic.html",
+         "paragraphs as blank lines, edge spaces inside bold and italics, the caption shortcode, tab-indented nested "
+         "lists, text lines that start with #, -, +, >, ===, ``` or a number and a dot"},
+        {"ghost-cards.html",
+         "image, callout, button, toggle, bookmark, embed, header and code cards; a no-break space"},
+        {"lists.html",
+         "continuation lines under a three-column marker, a ten-column-wide number, four levels of nesting, code and "
+         "quotes inside items, item text that looks like a marker"},
+        {"definitions-and-forms.html", "indented source (definition lists, form labels, nested divisions) never becoming code"},
+        {"inline-edges.html",
+         "white space at the edges of emphasis and links, empty emphasis, bare addresses with _ and *, code spans with "
+         "blanks at both ends and with a blank line, alt text with brackets and a blank line, a break in a heading, "
+         "a heading ending in #, mathematics"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.fixture) + ": " + std::string(row.guards));
+        const std::string html = testing::readFile(testing::fixturePath("html/" + std::string(row.fixture)));
+        const std::string markdown = HTMLMarkdownConverter::markdown(html);
+        SCOPED_TRACE("Markdown:\n" + markdown);
+        const HTMLDocument source = HTMLDocument::parseFragment(html);
+        const HTMLDocument rendered = HTMLDocument::parseFragment(MarkdownRenderer::html(markdown));
+        const Meaning expected = meaningOf(source.body());
+        const Meaning actual = meaningOf(rendered.body());
+
+        EXPECT_EQ(actual.text, expected.text);
+        // Every link of the HTML, in order; the others are addresses of the text, linked.
+        std::size_t matched = 0;
+        for (const std::string& link : actual.links) {
+            if (matched < expected.links.size() && link == expected.links[matched]) {
+                ++matched;
+                continue;
+            }
+            EXPECT_TRUE(isLinkedAddress(link, expected.text)) << "unexpected link " << link;
+        }
+        EXPECT_EQ(matched, expected.links.size()) << "first missing link: "
+                                                  << (matched < expected.links.size() ? expected.links[matched] : "");
+        EXPECT_EQ(actual.images, expected.images);
+        EXPECT_EQ(actual.emphasis, expected.emphasis);
+        EXPECT_EQ(actual.code, expected.code);
+        EXPECT_EQ(actual.quotes, expected.quotes);
+        EXPECT_EQ(actual.listItems, expected.listItems);
+        EXPECT_EQ(actual.headings, expected.headings);
+    }
 }
 
 TEST(HTMLMarkdownConverterTests, RecognisesCommonTags) {
