@@ -1,9 +1,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include <QCollator>
-#include <QString>
-
 #include "markdown/HTMLMarkdownConverter.h"
 #include "model/AppModel.h"
 #include "model/Workspace.h"
@@ -97,14 +94,11 @@ size_t wordCount(std::string_view text) {
 std::vector<SiteContentFolder> AppModel::contentFolders() const {
     if (!site_ || !site_->contentFolders) return {};
     std::vector<SiteContentFolder> folders = *site_->contentFolders;
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::ranges::stable_sort(folders, [&collator](const SiteContentFolder& left, const SiteContentFolder& right) {
+    std::ranges::stable_sort(folders, [](const SiteContentFolder& left, const SiteContentFolder& right) {
         const int leftRank = folderRank(left);
         const int rightRank = folderRank(right);
         if (leftRank != rightRank) return leftRank < rightRank;
-        return collator.compare(QString::fromStdString(left.name), QString::fromStdString(right.name)) < 0;
+        return UnicodeText::localizedStandardCompare(left.name, right.name) < 0;
     });
     return folders;
 }
