@@ -496,6 +496,8 @@ private:
 
     // Observed state, in declaration order.
     // Project
+    // The window's one live copy of the site, held by value so that an edit can change one
+    // entry in place instead of copying or comparing ten thousand (raising contentRevision).
     std::optional<LoomwrightSite> site_;
     std::optional<std::filesystem::path> projectURL_;
     // Selection and list
