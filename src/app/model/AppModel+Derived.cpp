@@ -1,10 +1,11 @@
+#include "model/AppModel.h"
+
 #include <algorithm>
 #include <unordered_set>
 
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/AppModel.h"
-#include "model/Workspace.h"
 #include "content/SiteEntryText.h"
+#include "markdown/HTMLMarkdownConverter.h"
+#include "model/Workspace.h"
 #include "project/ProjectAssetStore.h"
 #include "project/ProjectStore.h"
 #include "support/UnicodeText.h"
@@ -59,10 +60,9 @@ public:
 private:
     bool contains(std::string_view text) const {
         if (queryIsASCII_ && isASCII(text)) {
-            const auto found = std::ranges::search(text, query_, [](char left, char right) {
-                return asciiLower(left) == right;
-            });
-            return !found.empty() || query_.empty();
+            return !std::ranges::search(text, query_, [](char left, char right) {
+                        return asciiLower(left) == right;
+                    }).empty();
         }
         return UnicodeText::lowercased(text).find(query_) != std::string::npos;
     }
@@ -78,10 +78,10 @@ std::string_view sortKey(const SiteEntry& entry) {
     return {};
 }
 
-size_t wordCount(std::string_view text) {
-    size_t count = 0;
+std::size_t wordCount(std::string_view text) {
+    std::size_t count = 0;
     bool inWord = false;
-    for (size_t position = 0; position < text.size();) {
+    for (std::size_t position = 0; position < text.size();) {
         const bool isSpace = UnicodeText::isWhiteSpace(UnicodeText::decodeNext(text, position));
         if (!isSpace && !inWord) ++count;
         inWord = !isSpace;

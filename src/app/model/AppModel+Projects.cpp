@@ -1,3 +1,5 @@
+#include "model/AppModel.h"
+
 #include <exception>
 
 #include <QCoreApplication>
@@ -5,7 +7,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "model/AppModel.h"
 #include "model/ProjectFileWorker.h"
 #include "model/UserInteraction.h"
 #include "project/ProjectStore.h"

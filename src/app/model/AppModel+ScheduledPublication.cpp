@@ -1,10 +1,11 @@
+#include "model/AppModel.h"
+
 #include <algorithm>
 #include <chrono>
 
 #include <QPointer>
 
 #include "content/SitePublishing.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 

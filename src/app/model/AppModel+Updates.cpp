@@ -1,3 +1,5 @@
+#include "model/AppModel.h"
+
 #include <exception>
 
 #include <QCoreApplication>
@@ -6,7 +8,6 @@
 #include <QString>
 #include <QThreadPool>
 
-#include "model/AppModel.h"
 #include "model/UserInteraction.h"
 #include "services/Updater.h"
 #include "support/HttpClient.h"
