@@ -1,4 +1,5 @@
 #include "model/AppModel.h"
+
 #include "model/UserInteraction.h"
 #include "services/PortableServiceCredentialStore.h"
 
