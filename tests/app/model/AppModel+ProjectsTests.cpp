@@ -1,5 +1,6 @@
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,15 @@ protected:
 class PoolBlocker {
 public:
     PoolBlocker() : released_(release_.get_future().share()) {
-        for (int thread = 0; thread < QThreadPool::globalInstance()->maxThreadCount(); ++thread)
-            QThreadPool::globalInstance()->start([released = released_] { released.wait(); });
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        auto started = std::make_shared<std::latch>(threads);
+        for (int thread = 0; thread < threads; ++thread)
+            QThreadPool::globalInstance()->start([released = released_, started] {
+                started->count_down();
+                released.wait();
+            });
+        // All of them hold a thread: a load queued now cannot overtake one still waiting.
+        started->wait();
     }
     ~PoolBlocker() { release(); }
     void release() {
