@@ -149,6 +149,14 @@ LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
 
 LoomwrightSite ProjectStore::site(std::string_view bytes) {
     LoomwrightSite decoded = decode(bytes);
+    // A newer program may have written fields this one does not know; reading the file would
+    // drop them silently at the next save.
+    if (decoded.schemaVersion > LoomwrightSite::currentSchemaVersion)
+        throw ProjectStoreError(ProjectStoreError::Case::cannotDecode,
+                                "it was written by a newer version of Loomwright (schema " +
+                                    std::to_string(decoded.schemaVersion) + ", this version reads up to " +
+                                    std::to_string(LoomwrightSite::currentSchemaVersion) + ")",
+                                "schemaVersion");
     migrate(decoded);
     return decoded;
 }

@@ -65,7 +65,8 @@ std::string data(const LoomwrightSite& site);
 LoomwrightSite load(const std::filesystem::path& from);
 
 // Decodes the bytes of a project file or history snapshot and applies the migrations.
-// Throws ProjectStoreError(cannotDecode); no partial site is returned.
+// Throws ProjectStoreError(cannotDecode), also for a schema version newer than this
+// program's, whose unknown fields a save would lose; no partial site is returned.
 LoomwrightSite site(std::string_view bytes);
 
 }  // namespace ProjectStore

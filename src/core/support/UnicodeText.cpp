@@ -1,8 +1,11 @@
 #include "support/UnicodeText.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <unicode/locid.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -113,6 +116,24 @@ std::string UnicodeText::asciiLowercased(std::string_view text) {
     for (char& character : result)
         if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
     return result;
+}
+
+int UnicodeText::localizedStandardCompare(std::string_view left, std::string_view right) {
+    UErrorCode status = U_ZERO_ERROR;
+    // Without a language chosen (the C locale, which ICU calls en_US_POSIX) the root order
+    // applies: the POSIX collation compares code points, capitals first.
+    const std::string_view chosen = uloc_getDefault();
+    const char* locale = chosen.find("POSIX") == std::string_view::npos ? chosen.data() : "";
+    const std::unique_ptr<UCollator, decltype(&ucol_close)> collator(ucol_open(locale, &status), ucol_close);
+    if (U_FAILURE(status) || !collator) return left.compare(right);
+    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    // Secondary strength tells accents apart but not letter case.
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    const UCollationResult result =
+        ucol_strcollUTF8(collator.get(), left.data(), static_cast<int32_t>(left.size()), right.data(),
+                         static_cast<int32_t>(right.size()), &status);
+    if (U_FAILURE(status)) return left.compare(right);
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 }  // namespace loomwright

@@ -40,6 +40,11 @@ std::string canonicalComposition(std::string_view text);
 // has its ASCII letters lowered.
 std::string lowercased(std::string_view text);
 
+// The order a file browser gives names, under the default locale's collation: letter case
+// ignored, runs of digits compared as numbers ("folder 9" before "Folder 10"). Negative, 0
+// or positive, as strcmp answers.
+int localizedStandardCompare(std::string_view left, std::string_view right);
+
 // Only the ASCII letters lowered, every other byte kept: for the words of protocols and
 // formats (header names, encoding names, extensions), which are ASCII by definition.
 std::string asciiLowercased(std::string_view text);

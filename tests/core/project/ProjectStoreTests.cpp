@@ -257,6 +257,8 @@ TEST(ProjectStore, UnreadableProjectFilesGiveOneClearErrorAndChangeNothing) {
     dayOnly["source"]["importedAt"] = "2025-03-01";
     auto nullTags = documentOf(tinySite());
     nullTags["tags"] = nullptr;
+    auto newerSchema = documentOf(tinySite());
+    newerSchema["schemaVersion"] = 17;
 
     const struct {
         const char* name;
@@ -274,6 +276,9 @@ TEST(ProjectStore, UnreadableProjectFilesGiveOneClearErrorAndChangeNothing) {
          "The project file could not be read: the value at source.importedAt is not a valid ISO 8601 date "
          "(2025-03-01)."},
         {"null tags", nullTags.dump(), "tags", "The project file could not be read: the value at tags is null."},
+        {"newer schema", newerSchema.dump(), "schemaVersion",
+         "The project file could not be read: it was written by a newer version of Loomwright (schema 17, this "
+         "version reads up to 16)."},
         {"not JSON", "{\"title\": ", "", "The project file could not be read: the file is not valid JSON (at byte 11)."},
     };
     for (const auto& row : rows) {
@@ -336,8 +341,9 @@ TEST_F(ProjectStoreMigrations, LoadReturnsTheMigratedSiteWithDatesToWholeSeconds
     EXPECT_EQ(ProjectStore::load(folder.path()), expected);
 }
 
-TEST_F(ProjectStoreMigrations, SetTheCurrentSchemaVersionWhateverTheFileHeld) {
-    for (const std::int64_t version : {3, 16, 99}) {
+// Newer versions are refused (see UnreadableProjectFilesGiveOneClearErrorAndChangeNothing).
+TEST_F(ProjectStoreMigrations, SetTheCurrentSchemaVersionOnOlderFiles) {
+    for (const std::int64_t version : {0, 3, 16}) {
         SCOPED_TRACE(version);
         auto document = documentOf(tinySite());
         document["schemaVersion"] = version;

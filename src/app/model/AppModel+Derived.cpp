@@ -1,0 +1,253 @@
+#include "model/AppModel.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "content/SiteEntryText.h"
+#include "markdown/HTMLMarkdownConverter.h"
+#include "model/Workspace.h"
+#include "project/ProjectAssetStore.h"
+#include "project/ProjectStore.h"
+#include "support/UnicodeText.h"
+
+namespace fs = std::filesystem;
+
+namespace loomwright {
+
+namespace {
+
+int folderRank(const SiteContentFolder& folder) {
+    if (folder.id == SiteContentFolder::postsID) return 0;
+    if (folder.id == SiteContentFolder::pagesID) return 1;
+    return 2;
+}
+
+bool passesFilter(const SiteEntry& entry, AppModel::ContentFilter filter) {
+    switch (filter) {
+    case AppModel::ContentFilter::all: return true;
+    case AppModel::ContentFilter::posts: return entry.kind == SiteEntryKind::post;
+    case AppModel::ContentFilter::pages: return entry.kind == SiteEntryKind::page;
+    case AppModel::ContentFilter::drafts: return entry.status == SiteEntryStatus::draft;
+    case AppModel::ContentFilter::scheduled: return entry.status == SiteEntryStatus::scheduled;
+    case AppModel::ContentFilter::restricted: return entry.visibility != "public";
+    }
+    return false;
+}
+
+bool passesFolderFilter(const SiteEntry& entry, const std::optional<std::string>& folderID) {
+    if (!folderID) return true;
+    if (*folderID == AppModel::unfiledFolderID) return !entry.folderID;
+    return entry.folderID == folderID;
+}
+
+bool isASCII(std::string_view text) {
+    return std::ranges::all_of(text, [](char character) { return static_cast<unsigned char>(character) < 0x80; });
+}
+
+char asciiLower(char character) {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
+// The search of the entry list, with the query lower-cased once. Titles and slugs are
+// nearly always ASCII, which is compared in place; other text is lower-cased in full.
+class EntrySearch {
+public:
+    explicit EntrySearch(std::string_view query)
+        : query_(UnicodeText::lowercased(query)), queryIsASCII_(isASCII(query_)) {}
+
+    bool matches(const SiteEntry& entry) const { return contains(entry.title) || contains(entry.slug); }
+
+private:
+    bool contains(std::string_view text) const {
+        if (queryIsASCII_ && isASCII(text)) {
+            return !std::ranges::search(text, query_, [](char left, char right) {
+                        return asciiLower(left) == right;
+                    }).empty();
+        }
+        return UnicodeText::lowercased(text).find(query_) != std::string::npos;
+    }
+
+    std::string query_;
+    bool queryIsASCII_;
+};
+
+// Newest first by publication time, else update time; entries without either come last.
+std::string_view sortKey(const SiteEntry& entry) {
+    if (entry.publishedAt) return *entry.publishedAt;
+    if (entry.updatedAt) return *entry.updatedAt;
+    return {};
+}
+
+std::size_t wordCount(std::string_view text) {
+    std::size_t count = 0;
+    bool inWord = false;
+    for (std::size_t position = 0; position < text.size();) {
+        const bool isSpace = UnicodeText::isWhiteSpace(UnicodeText::decodeNext(text, position));
+        if (!isSpace && !inWord) ++count;
+        inWord = !isSpace;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::vector<SiteContentFolder> AppModel::contentFolders() const {
+    if (!site_ || !site_->contentFolders) return {};
+    std::vector<SiteContentFolder> folders = *site_->contentFolders;
+    std::ranges::stable_sort(folders, [](const SiteContentFolder& left, const SiteContentFolder& right) {
+        const int leftRank = folderRank(left);
+        const int rightRank = folderRank(right);
+        if (leftRank != rightRank) return leftRank < rightRank;
+        return UnicodeText::localizedStandardCompare(left.name, right.name) < 0;
+    });
+    return folders;
+}
+
+std::string AppModel::selectedContentFolderName() const {
+    if (!contentFolderFilterID_) return "All Folders";
+    if (*contentFolderFilterID_ == unfiledFolderID) return "Unfiled";
+    for (const SiteContentFolder& folder : contentFolders())
+        if (folder.id == *contentFolderFilterID_) return folder.name;
+    return "All Folders";
+}
+
+const std::vector<const SiteEntry*>& AppModel::filteredEntries() const {
+    static const std::vector<const SiteEntry*> none;
+    if (!site_) return none;
+
+    const std::string query(UnicodeText::trimmingWhiteSpace(searchText_));
+    const std::string_view filter = rawValue(contentFilter_);
+    if (filteredEntriesCacheRevision_ == contentRevision_ && filteredEntriesCacheFilter_ == filter &&
+        filteredEntriesCacheFolderID_ == contentFolderFilterID_ && filteredEntriesCacheQuery_ == query)
+        return filteredEntriesCache_;
+
+    const EntrySearch search(query);
+    std::vector<const SiteEntry*> kept;
+    for (const SiteEntry& entry : site_->entries) {
+        if (!passesFilter(entry, contentFilter_) || !passesFolderFilter(entry, contentFolderFilterID_)) continue;
+        if (!query.empty() && !search.matches(entry)) continue;
+        kept.push_back(&entry);
+    }
+    std::ranges::stable_sort(kept, [](const SiteEntry* left, const SiteEntry* right) {
+        return sortKey(*left) > sortKey(*right);
+    });
+
+    filteredEntriesCacheRevision_ = contentRevision_;
+    filteredEntriesCacheFilter_ = filter;
+    filteredEntriesCacheFolderID_ = contentFolderFilterID_;
+    filteredEntriesCacheQuery_ = query;
+    filteredEntriesCache_ = std::move(kept);
+    return filteredEntriesCache_;
+}
+
+void AppModel::selectContentFolder(std::optional<std::string> folderID) {
+    setContentFolderFilterID(std::move(folderID));
+    const std::vector<const SiteEntry*>& visible = filteredEntries();
+    std::unordered_set<std::string_view> visibleIDs;
+    visibleIDs.reserve(visible.size());
+    for (const SiteEntry* entry : visible) visibleIDs.insert(entry->id);
+    if (std::ranges::all_of(selectedEntryIDs_, [&](const std::string& id) { return visibleIDs.contains(id); }))
+        return;
+
+    if (visible.empty()) {
+        setSelectedEntryID(std::nullopt);
+        setSelectedEntryIDs({});
+        return;
+    }
+    const std::string first = visible.front()->id;
+    setSelectedEntryID(first);
+    setSelectedEntryIDs({first});
+}
+
+std::optional<std::size_t> AppModel::selectedEntryIndex() const {
+    if (!selectedEntryID_ || !site_) return std::nullopt;
+    const auto found = std::ranges::find(site_->entries, *selectedEntryID_, &SiteEntry::id);
+    if (found == site_->entries.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - site_->entries.begin());
+}
+
+const SiteEntry* AppModel::selectedEntry() const {
+    const std::optional<std::size_t> index = selectedEntryIndex();
+    return index ? &site_->entries[*index] : nullptr;
+}
+
+void AppModel::setEntrySelection(std::set<std::string> selection) {
+    std::optional<std::string> edited;
+    for (const std::string& id : selection) {
+        if (selectedEntryIDs_.contains(id)) continue;
+        edited = id;
+        break;
+    }
+    if (!edited && !selection.empty()) edited = *selection.begin();
+    setSelectedEntryIDs(std::move(selection));
+    setSelectedEntryID(std::move(edited));
+}
+
+int AppModel::selectedWordCount() const {
+    const SiteEntry* entry = selectedEntry();
+    if (!entry) return 0;
+    return static_cast<int>(wordCount(SiteEntryText::resolvedPlainText(*entry)));
+}
+
+bool AppModel::selectedContentLooksLikeHTML() const {
+    const SiteEntry* entry = selectedEntry();
+    if (!entry || entry->markdown) return false;
+    return HTMLMarkdownConverter::looksLikeHTML(entry->html);
+}
+
+std::optional<fs::path> AppModel::previewURL() const {
+    if (!projectURL_) return std::nullopt;
+    const fs::path preview = *projectURL_ / ProjectStore::previewDirectoryName;
+    if (const SiteEntry* entry = selectedEntry()) return preview / entry->slug / "index.html";
+    return preview / "index.html";
+}
+
+std::optional<fs::path> AppModel::sitePreviewURL() const {
+    if (!projectURL_) return std::nullopt;
+    return *projectURL_ / ProjectStore::previewDirectoryName / "index.html";
+}
+
+std::optional<fs::path> AppModel::builtSiteURL() const {
+    if (!projectURL_) return std::nullopt;
+    fs::path home = *projectURL_ / ProjectStore::buildDirectoryName / "index.html";
+    std::error_code error;
+    if (!fs::exists(home, error)) return std::nullopt;
+    return home;
+}
+
+std::optional<fs::path> AppModel::siteLogoPreviewURL() const {
+    if (!projectURL_) return std::nullopt;
+    return ProjectAssetStore::localURL(site_ ? site_->logoURL : std::nullopt, projectURL_);
+}
+
+std::optional<fs::path> AppModel::siteIconPreviewURL() const {
+    if (!projectURL_) return std::nullopt;
+    return ProjectAssetStore::localURL(site_ ? site_->iconURL : std::nullopt, projectURL_);
+}
+
+bool AppModel::canPublish() const {
+    return site_ && !isWorking_ && !site_->cloudflare.accountID.empty() && !site_->cloudflare.projectName.empty() &&
+           !cloudflareAPIToken_.empty();
+}
+
+std::string AppModel::statusText() const {
+    if (!site_) return "No site open";
+    int published = 0;
+    int scheduled = 0;
+    int drafts = 0;
+    for (const SiteEntry& entry : site_->entries) {
+        switch (entry.status) {
+        case SiteEntryStatus::published: ++published; break;
+        case SiteEntryStatus::scheduled: ++scheduled; break;
+        case SiteEntryStatus::draft: ++drafts; break;
+        }
+    }
+    return std::to_string(published) + " published · " + std::to_string(scheduled) + " scheduled · " +
+           std::to_string(drafts) + " drafts";
+}
+
+bool AppModel::isPenrillAvailable() const {
+    return services_.workspace->applicationForDesktopID(std::string(penrillDesktopID)).has_value();
+}
+
+}  // namespace loomwright

@@ -1,0 +1,169 @@
+#include "model/AppModel.h"
+
+#include <exception>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "model/ProjectFileWorker.h"
+#include "model/UserInteraction.h"
+#include "project/ProjectStore.h"
+#include "support/UnicodeText.h"
+
+namespace fs = std::filesystem;
+
+namespace loomwright {
+
+// What the background load hands to the main thread: the loaded project and a second copy
+// of its site for the build inspection, made on the loading thread so that the main thread
+// never copies a whole site; or the error's text.
+struct AppModel::LoadResult {
+    std::optional<LoadedProject> project;
+    std::shared_ptr<const LoomwrightSite> inspectionSite;
+    std::string error;
+};
+
+namespace {
+
+// Loads outrank the pool's other work: the window shows its loading screen meanwhile.
+constexpr int userInitiatedPriority = 1;
+
+bool marksItselfAsFolder(const fs::path& item) {
+    const std::string& text = item.native();
+    return !text.empty() && text.back() == fs::path::preferred_separator;
+}
+
+}  // namespace
+
+void AppModel::handleOpen(const fs::path& item) {
+    const std::string extension = UnicodeText::asciiLowercased(item.extension().string());
+    if (extension == ".json") return importGhostExport(item);
+    if (extension == ".xml") return importWordPressExport(item);
+    if (extension == ".loomwright" || marksItselfAsFolder(item)) openProject(item, std::string(loadingSiteTitle));
+}
+
+void AppModel::chooseExistingProject() {
+    const std::vector<fs::path> chosen = services_.interaction->runOpenPanel(
+        {.title = QStringLiteral("Open a Site Project"), .chooseFiles = true, .chooseFolders = true, .multiple = false});
+    if (chosen.empty()) return;
+    const fs::path& item = chosen.front();
+    openProject(marksItselfAsFolder(item) ? item : item.parent_path(), std::string(loadingSiteTitle));
+}
+
+void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) {
+    // The outside-editor hand-over of the previous project ends without taking over its file.
+    cancel(externalEditingTask_);
+    externalEditingSession_.reset();
+    // A render of the previous project still finishing is dropped by the new generation.
+    cancel(previewTask_);
+    pendingPreviewScope_.reset();
+    setHasPendingPreviewChanges(false);
+    ++previewGeneration_;
+
+    cancel(projectLoadTask_);
+    setIsLoadingProject(true);
+    setLoadingProjectTitle(loadingTitle);
+
+    projectLoadTask_ = TaskHandle{};
+    const std::stop_token replaced = projectLoadTask_->stop.get_token();
+    // A replaced load still runs to its end; its result is dropped on the main thread.
+    QThreadPool::globalInstance()->start(
+        [model = QPointer<AppModel>(this), folder = at, replaced] {
+            auto result = std::make_shared<LoadResult>();
+            try {
+                result->project.emplace(LoadedProject{ProjectStore::load(folder)});
+                result->inspectionSite = std::make_shared<const LoomwrightSite>(result->project->site);
+            } catch (const std::exception& error) {
+                result->project.reset();
+                result->error = error.what();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, folder, replaced, result] {
+                    if (!model || replaced.stop_requested()) return;
+                    model->finishLoading(folder, *result);
+                },
+                Qt::QueuedConnection);
+        },
+        userInitiatedPriority);
+}
+
+void AppModel::finishLoading(const fs::path& folder, LoadResult& result) {
+    setIsLoadingProject(false);
+    if (!result.project) {
+        setAlertTitle("Could not open project");
+        setAlertMessage(result.error);
+        setShowingAlert(true);
+        return;
+    }
+    adopt(folder, result);
+}
+
+void AppModel::adopt(const fs::path& folder, LoadResult& result) {
+    std::optional<std::string> first;
+    if (!result.project->site.entries.empty()) first = result.project->site.entries.front().id;
+
+    setSite(std::move(result.project->site));
+    setProjectURL(folder);
+    setSelectedEntryID(first);
+    setSelectedEntryIDs(first ? std::set<std::string>{*first} : std::set<std::string>{});
+    setLastBuildReport(std::nullopt);
+    setIsDirty(false);
+    setBuildNeedsUpdate(true);
+    setMediaAssets({});
+    setMediaReport({});
+    // The build counts as out of date, so this only ends a wait armed for the previous project.
+    scheduleNextPublication();
+    storeSetting(recentProjectPathKey, folder.string());
+
+    const QPointer<AppModel> alive(this);
+    offerCredentialImportIfNeeded(folder);
+    if (!alive) return;
+
+    if (hasExistingPreview(folder))
+        setPreviewRevision(previewRevision_ + 1);
+    else
+        schedulePreview(std::nullopt);
+    inspectExistingBuild(folder, std::move(result.inspectionSite));
+}
+
+void AppModel::inspectExistingBuild(const fs::path& folder, std::shared_ptr<const LoomwrightSite> site) {
+    using StaticSiteGenerator::ExistingSiteBuild;
+    const Date now = services_.clock->now();
+    projectFileWorker_->run<std::optional<ExistingSiteBuild>>(
+        [site = std::move(site), folder, now]() -> std::optional<ExistingSiteBuild> {
+            try {
+                return StaticSiteGenerator::inspectExistingBuild(*site, folder, now);
+            } catch (const std::exception&) {
+                // A build that cannot be looked at counts as no build.
+                return std::nullopt;
+            }
+        },
+        this,
+        [this, folder](JobOutcome<std::optional<ExistingSiteBuild>> outcome) {
+            // Another project was opened meanwhile.
+            if (projectURL_ != folder) return;
+            const std::optional<ExistingSiteBuild> found = outcome.value.value_or(std::nullopt);
+            setLastBuildReport(found ? std::optional(found->report) : std::nullopt);
+            setBuildNeedsUpdate(found ? found->needsUpdate : true);
+            scheduleNextPublication();
+        });
+}
+
+void AppModel::selectRecentProject() {
+    const std::optional<std::string> path = storedSetting(recentProjectPathKey);
+    if (!path || path->empty()) return;
+    const fs::path folder(*path);
+    std::error_code error;
+    if (!fs::exists(folder / ProjectStore::projectFilename, error)) return;
+    openProject(folder, std::string(loadingLastProjectTitle));
+}
+
+bool AppModel::hasExistingPreview(const fs::path& in) {
+    std::error_code error;
+    return fs::exists(in / ProjectStore::previewDirectoryName / "index.html", error);
+}
+
+}  // namespace loomwright

@@ -1,0 +1,79 @@
+#include "model/AppModel.h"
+
+#include <QString>
+#include <QVariant>
+
+#include "model/KeychainStore.h"
+#include "model/ProjectFileWorker.h"
+#include "model/SettingsStore.h"
+
+namespace loomwright {
+
+namespace {
+
+// Only exactly "1" switches the automatic update check off.
+bool isSwitchedOn(const Environment& environment, const std::string& name) {
+    const std::optional<std::string> value = environment.value(name);
+    return value && *value == "1";
+}
+
+}  // namespace
+
+AppModel::AppModel(AppServices services, std::string updateManifest, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      updateManifest_(std::move(updateManifest)),
+      projectFileWorker_(std::make_unique<ProjectFileWorker>()) {
+    // One after the other, in this order; nothing of this is ever shown.
+    cloudflareAPIToken_ = KeychainStore::readKey(*services_.keychain, KeychainStore::cloudflareAccount);
+    unsplashAccessKey_ = KeychainStore::readKey(*services_.keychain, KeychainStore::unsplashAccount);
+    pexelsAPIKey_ = KeychainStore::readKey(*services_.keychain, KeychainStore::pexelsAccount);
+
+    // Through the setter, so that its change handler runs as for any other assignment.
+    const std::optional<std::string> storedCadence = storedSetting(previewRefreshCadenceKey);
+    setPreviewRefreshCadence(
+        fromRaw<PreviewRefreshCadence>(storedCadence.value_or("")).value_or(PreviewRefreshCadence::balanced));
+
+    if (isSwitchedOn(*services_.environment, "BRAE_DISABLE_AUTO_UPDATE")) return;
+    if (isSwitchedOn(*services_.environment, "DISABLE_AUTO_UPDATE")) return;
+    checkForUpdates(false);
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setSite(std::optional<LoomwrightSite> value) {
+    ++contentRevision_;
+    if (site_ == value) return;
+    site_ = std::move(value);
+    emit siteChanged();
+}
+
+void AppModel::setPreviewRefreshCadence(PreviewRefreshCadence value) {
+    if (previewRefreshCadence_ == value) return;
+    previewRefreshCadence_ = value;
+    emit previewRefreshCadenceChanged();
+    storeSetting(previewRefreshCadenceKey, std::string(rawValue(value)));
+    if (!pendingPreviewScope_) return;
+    // A pending request waits for the refresh command under the manual cadence.
+    if (value == PreviewRefreshCadence::manual) cancel(previewTask_);
+}
+
+void AppModel::cancel(std::optional<TaskHandle>& task) {
+    if (!task) return;
+    task->stop.request_stop();
+    if (task->delay) services_.scheduler->cancel(*task->delay);
+    task.reset();
+}
+
+std::optional<std::string> AppModel::storedSetting(std::string_view key) const {
+    const QVariant value = services_.settings->value(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+void AppModel::storeSetting(std::string_view key, const std::string& value) {
+    services_.settings->setValue(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())),
+                                 QString::fromStdString(value));
+}
+
+}  // namespace loomwright

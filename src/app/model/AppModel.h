@@ -1,0 +1,635 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QObject>
+
+#include "content/SiteMediaReport.h"
+#include "generator/StaticSiteGenerator+Driver.h"
+#include "media/MediaAssetRecord.h"
+#include "model/AppServices.h"
+#include "model/LoomwrightSite.h"
+#include "model/Scheduler.h"
+#include "project/ProjectHistoryStore.h"
+#include "publishing/CloudflareRecords.h"
+#include "publishing/PublicationChanges.h"
+#include "publishing/SiteCheckReport.h"
+#include "publishing/SitePublicationOverview.h"
+#include "services/UpdateInfo.h"
+#include "support/RawValue.h"
+
+namespace loomwright {
+
+class ProjectFileWorker;
+
+// Everything one project window knows and does. Views read its properties and call its
+// operations; they never write the site themselves. All state lives on the main thread:
+// background work gets copies and hands its results back here, where they are adopted or
+// dropped as stale.
+//
+// Observation: each property below notifies through its change signal, and only when the
+// assigned value differs from the stored one. The one setter with a side effect is
+// `setSite`: every assignment, of an equal value too, raises `contentRevision`, so memos
+// and background results keyed by it are dropped by any edit.
+//
+// The model never opens a widget, starts a timer, reads settings or touches the keyring
+// itself: it goes through the seams in `AppServices`.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // The entry-list filter; its raw values are the labels shown.
+    enum class ContentFilter { all, posts, pages, drafts, scheduled, restricted };
+    // How soon a change is rendered into the live preview.
+    enum class PreviewRefreshCadence { balanced, fast, relaxed, manual };
+    // Where the next image chosen in the media library or stock-photo picker goes.
+    enum class MediaDestination { featureImage, content };
+
+private:
+    // Project
+    Q_PROPERTY(std::optional<LoomwrightSite> site READ site WRITE setSite NOTIFY siteChanged)
+    Q_PROPERTY(std::optional<std::filesystem::path> projectURL READ projectURL WRITE setProjectURL NOTIFY projectURLChanged)
+    // Selection and list
+    Q_PROPERTY(std::optional<std::string> selectedEntryID READ selectedEntryID WRITE setSelectedEntryID NOTIFY selectedEntryIDChanged)
+    Q_PROPERTY(std::set<std::string> selectedEntryIDs READ selectedEntryIDs WRITE setSelectedEntryIDs NOTIFY selectedEntryIDsChanged)
+    Q_PROPERTY(std::string searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(ContentFilter contentFilter READ contentFilter WRITE setContentFilter NOTIFY contentFilterChanged)
+    Q_PROPERTY(std::optional<std::string> contentFolderFilterID READ contentFolderFilterID WRITE setContentFolderFilterID NOTIFY contentFolderFilterIDChanged)
+    // Work status
+    Q_PROPERTY(bool isWorking READ isWorking WRITE setIsWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(bool isLoadingProject READ isLoadingProject WRITE setIsLoadingProject NOTIFY isLoadingProjectChanged)
+    Q_PROPERTY(std::string loadingProjectTitle READ loadingProjectTitle WRITE setLoadingProjectTitle NOTIFY loadingProjectTitleChanged)
+    Q_PROPERTY(std::string workTitle READ workTitle WRITE setWorkTitle NOTIFY workTitleChanged)
+    Q_PROPERTY(std::string workDetail READ workDetail WRITE setWorkDetail NOTIFY workDetailChanged)
+    Q_PROPERTY(std::optional<double> workProgress READ workProgress WRITE setWorkProgress NOTIFY workProgressChanged)
+    Q_PROPERTY(bool canCancelWork READ canCancelWork WRITE setCanCancelWork NOTIFY canCancelWorkChanged)
+    // Saving and building
+    Q_PROPERTY(bool isDirty READ isDirty WRITE setIsDirty NOTIFY isDirtyChanged)
+    Q_PROPERTY(bool isAutosaving READ isAutosaving WRITE setIsAutosaving NOTIFY isAutosavingChanged)
+    Q_PROPERTY(bool buildNeedsUpdate READ buildNeedsUpdate WRITE setBuildNeedsUpdate NOTIFY buildNeedsUpdateChanged)
+    Q_PROPERTY(std::optional<StaticSiteGenerator::SiteBuildReport> lastBuildReport READ lastBuildReport WRITE setLastBuildReport NOTIFY lastBuildReportChanged)
+    // Import results
+    Q_PROPERTY(int assetDownloadCount READ assetDownloadCount WRITE setAssetDownloadCount NOTIFY assetDownloadCountChanged)
+    Q_PROPERTY(std::vector<std::string> assetFailures READ assetFailures WRITE setAssetFailures NOTIFY assetFailuresChanged)
+    // The window's alert
+    Q_PROPERTY(std::string alertTitle READ alertTitle WRITE setAlertTitle NOTIFY alertTitleChanged)
+    Q_PROPERTY(std::string alertMessage READ alertMessage WRITE setAlertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool showingAlert READ showingAlert WRITE setShowingAlert NOTIFY showingAlertChanged)
+    // Publishing prompt for an oversized file
+    Q_PROPERTY(bool showingOversizedPublishFile READ showingOversizedPublishFile WRITE setShowingOversizedPublishFile NOTIFY showingOversizedPublishFileChanged)
+    Q_PROPERTY(std::string oversizedPublishFileName READ oversizedPublishFileName WRITE setOversizedPublishFileName NOTIFY oversizedPublishFileNameChanged)
+    Q_PROPERTY(std::string oversizedPublishFileMessage READ oversizedPublishFileMessage WRITE setOversizedPublishFileMessage NOTIFY oversizedPublishFileMessageChanged)
+    // Sheet flags
+    Q_PROPERTY(bool showingNewSite READ showingNewSite WRITE setShowingNewSite NOTIFY showingNewSiteChanged)
+    Q_PROPERTY(bool showingStockPhotos READ showingStockPhotos WRITE setShowingStockPhotos NOTIFY showingStockPhotosChanged)
+    Q_PROPERTY(bool showingMediaLibrary READ showingMediaLibrary WRITE setShowingMediaLibrary NOTIFY showingMediaLibraryChanged)
+    Q_PROPERTY(bool showingContentLibrary READ showingContentLibrary WRITE setShowingContentLibrary NOTIFY showingContentLibraryChanged)
+    Q_PROPERTY(bool showingThemeStudio READ showingThemeStudio WRITE setShowingThemeStudio NOTIFY showingThemeStudioChanged)
+    Q_PROPERTY(bool showingSiteCheck READ showingSiteCheck WRITE setShowingSiteCheck NOTIFY showingSiteCheckChanged)
+    Q_PROPERTY(bool showingPublicationOverview READ showingPublicationOverview WRITE setShowingPublicationOverview NOTIFY showingPublicationOverviewChanged)
+    Q_PROPERTY(bool showingImportReport READ showingImportReport WRITE setShowingImportReport NOTIFY showingImportReportChanged)
+    Q_PROPERTY(bool showingMediaHousekeeping READ showingMediaHousekeeping WRITE setShowingMediaHousekeeping NOTIFY showingMediaHousekeepingChanged)
+    Q_PROPERTY(bool showingHistory READ showingHistory WRITE setShowingHistory NOTIFY showingHistoryChanged)
+    Q_PROPERTY(bool showingPublishResult READ showingPublishResult WRITE setShowingPublishResult NOTIFY showingPublishResultChanged)
+    Q_PROPERTY(bool showingDeployments READ showingDeployments WRITE setShowingDeployments NOTIFY showingDeploymentsChanged)
+    // Published versions, site check and updates
+    Q_PROPERTY(bool isLoadingDeployments READ isLoadingDeployments WRITE setIsLoadingDeployments NOTIFY isLoadingDeploymentsChanged)
+    Q_PROPERTY(bool hasLoadedDeployments READ hasLoadedDeployments WRITE setHasLoadedDeployments NOTIFY hasLoadedDeploymentsChanged)
+    Q_PROPERTY(std::string deploymentActivity READ deploymentActivity WRITE setDeploymentActivity NOTIFY deploymentActivityChanged)
+    Q_PROPERTY(SiteCheckReport siteCheckReport READ siteCheckReport WRITE setSiteCheckReport NOTIFY siteCheckReportChanged)
+    Q_PROPERTY(std::optional<UpdateInfo> availableUpdate READ availableUpdate WRITE setAvailableUpdate NOTIFY availableUpdateChanged)
+    Q_PROPERTY(bool isCheckingForUpdate READ isCheckingForUpdate WRITE setIsCheckingForUpdate NOTIFY isCheckingForUpdateChanged)
+    Q_PROPERTY(bool isUpdating READ isUpdating WRITE setIsUpdating NOTIFY isUpdatingChanged)
+    Q_PROPERTY(std::vector<CloudflareDeployment> deployments READ deployments WRITE setDeployments NOTIFY deploymentsChanged)
+    Q_PROPERTY(PublicationChanges publicationChanges READ publicationChanges WRITE setPublicationChanges NOTIFY publicationChangesChanged)
+    // History, media and publication overview
+    Q_PROPERTY(std::vector<ProjectSnapshot> historySnapshots READ historySnapshots WRITE setHistorySnapshots NOTIFY historySnapshotsChanged)
+    Q_PROPERTY(MediaDestination unsplashDestination READ unsplashDestination WRITE setUnsplashDestination NOTIFY unsplashDestinationChanged)
+    Q_PROPERTY(std::vector<MediaAssetRecord> mediaAssets READ mediaAssets WRITE setMediaAssets NOTIFY mediaAssetsChanged)
+    Q_PROPERTY(SiteMediaReport mediaReport READ mediaReport WRITE setMediaReport NOTIFY mediaReportChanged)
+    Q_PROPERTY(std::optional<SitePublicationOverview> publicationOverview READ publicationOverview WRITE setPublicationOverview NOTIFY publicationOverviewChanged)
+    Q_PROPERTY(bool isLoadingMediaLibrary READ isLoadingMediaLibrary WRITE setIsLoadingMediaLibrary NOTIFY isLoadingMediaLibraryChanged)
+    Q_PROPERTY(bool isLoadingPublicationOverview READ isLoadingPublicationOverview WRITE setIsLoadingPublicationOverview NOTIFY isLoadingPublicationOverviewChanged)
+    // Preview, external editing and service keys
+    Q_PROPERTY(int previewRevision READ previewRevision WRITE setPreviewRevision NOTIFY previewRevisionChanged)
+    Q_PROPERTY(PreviewRefreshCadence previewRefreshCadence READ previewRefreshCadence WRITE setPreviewRefreshCadence NOTIFY previewRefreshCadenceChanged)
+    Q_PROPERTY(bool hasPendingPreviewChanges READ hasPendingPreviewChanges WRITE setHasPendingPreviewChanges NOTIFY hasPendingPreviewChangesChanged)
+    Q_PROPERTY(int externalEditingRevision READ externalEditingRevision WRITE setExternalEditingRevision NOTIFY externalEditingRevisionChanged)
+    Q_PROPERTY(std::string cloudflareAPIToken READ cloudflareAPIToken WRITE setCloudflareAPIToken NOTIFY cloudflareAPITokenChanged)
+    Q_PROPERTY(std::string unsplashAccessKey READ unsplashAccessKey WRITE setUnsplashAccessKey NOTIFY unsplashAccessKeyChanged)
+    Q_PROPERTY(std::string pexelsAPIKey READ pexelsAPIKey WRITE setPexelsAPIKey NOTIFY pexelsAPIKeyChanged)
+
+public:
+    // What the next preview render covers: one entry, or the whole site.
+    struct PreviewScope {
+        std::optional<std::string> entryID;  // none: the whole site
+
+        static PreviewScope entry(std::string id) { return {std::move(id)}; }
+        static PreviewScope fullSite() { return {}; }
+        bool isFullSite() const { return !entryID; }
+        bool operator==(const PreviewScope&) const = default;
+    };
+
+    // The result of the background project load, carried to the main thread.
+    struct LoadedProject {
+        LoomwrightSite site;
+    };
+
+    // The entry handed to an outside Markdown editor.
+    struct ExternalEditingSession {
+        std::string entryID;
+        std::filesystem::path fileURL;
+        std::string lastSynchronizedContent;
+        bool operator==(const ExternalEditingSession&) const = default;
+    };
+
+    // One background job of one kind: its stop request, and the delay it waits on, if any.
+    // Cancelling requests the stop and cancels the delay; the job ends without effect.
+    struct TaskHandle {
+        std::stop_source stop;
+        std::optional<Scheduler::Handle> delay;
+    };
+
+    static constexpr std::string_view websiteURL = "https://www.loomwright.app/loomwright-cms/";
+    static constexpr std::string_view feedbackURL = "https://www.loomwright.app/feedback/?app=loomwright-cms";
+    static constexpr std::string_view updateManifestURL = "https://www.loomwright.app/loomwright-cms/latest.json";
+
+    // The folder filter that selects the entries without a content folder.
+    static constexpr std::string_view unfiledFolderID = "__BRAE_UNFILED__";
+    static constexpr std::string_view loadingSiteTitle = "Loading site…";
+    static constexpr std::string_view loadingLastProjectTitle = "Loading last project…";
+    // User defaults.
+    static constexpr std::string_view recentProjectPathKey = "RecentProjectPath";
+    static constexpr std::string_view previewRefreshCadenceKey = "LoomwrightPreviewRefreshCadence";
+    // The sibling Markdown editor, found by its desktop id.
+    static constexpr std::string_view penrillDesktopID = "com.brae.penrill";
+
+    // Creates a window's model: reads the three service keys from the keyring (moving a
+    // local item to a synchronised one), restores the preview cadence and, unless the
+    // environment switches it off, starts the quiet update check against `updateManifest`.
+    explicit AppModel(AppServices services, std::string updateManifest = std::string(updateManifestURL),
+                      QObject* parent = nullptr);
+    // Cancels nothing: background results that come back later are dropped. Waits for the
+    // file jobs already handed to the worker, so that no write is cut short.
+    ~AppModel() override;
+
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Project
+    const std::optional<LoomwrightSite>& site() const { return site_; }
+    void setSite(std::optional<LoomwrightSite> value);
+    const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
+    void setProjectURL(std::optional<std::filesystem::path> value) { assign(projectURL_, std::move(value), &AppModel::projectURLChanged); }
+
+    // Selection and list
+    const std::optional<std::string>& selectedEntryID() const { return selectedEntryID_; }
+    void setSelectedEntryID(std::optional<std::string> value) { assign(selectedEntryID_, std::move(value), &AppModel::selectedEntryIDChanged); }
+    const std::set<std::string>& selectedEntryIDs() const { return selectedEntryIDs_; }
+    void setSelectedEntryIDs(std::set<std::string> value) { assign(selectedEntryIDs_, std::move(value), &AppModel::selectedEntryIDsChanged); }
+    const std::string& searchText() const { return searchText_; }
+    void setSearchText(std::string value) { assign(searchText_, std::move(value), &AppModel::searchTextChanged); }
+    ContentFilter contentFilter() const { return contentFilter_; }
+    void setContentFilter(ContentFilter value) { assign(contentFilter_, std::move(value), &AppModel::contentFilterChanged); }
+    const std::optional<std::string>& contentFolderFilterID() const { return contentFolderFilterID_; }
+    void setContentFolderFilterID(std::optional<std::string> value) { assign(contentFolderFilterID_, std::move(value), &AppModel::contentFolderFilterIDChanged); }
+
+    // Work status
+    bool isWorking() const { return isWorking_; }
+    void setIsWorking(bool value) { assign(isWorking_, std::move(value), &AppModel::isWorkingChanged); }
+    bool isLoadingProject() const { return isLoadingProject_; }
+    void setIsLoadingProject(bool value) { assign(isLoadingProject_, std::move(value), &AppModel::isLoadingProjectChanged); }
+    const std::string& loadingProjectTitle() const { return loadingProjectTitle_; }
+    void setLoadingProjectTitle(std::string value) { assign(loadingProjectTitle_, std::move(value), &AppModel::loadingProjectTitleChanged); }
+    const std::string& workTitle() const { return workTitle_; }
+    void setWorkTitle(std::string value) { assign(workTitle_, std::move(value), &AppModel::workTitleChanged); }
+    const std::string& workDetail() const { return workDetail_; }
+    void setWorkDetail(std::string value) { assign(workDetail_, std::move(value), &AppModel::workDetailChanged); }
+    const std::optional<double>& workProgress() const { return workProgress_; }
+    void setWorkProgress(std::optional<double> value) { assign(workProgress_, std::move(value), &AppModel::workProgressChanged); }
+    bool canCancelWork() const { return canCancelWork_; }
+    void setCanCancelWork(bool value) { assign(canCancelWork_, std::move(value), &AppModel::canCancelWorkChanged); }
+
+    // Saving and building
+    bool isDirty() const { return isDirty_; }
+    void setIsDirty(bool value) { assign(isDirty_, std::move(value), &AppModel::isDirtyChanged); }
+    bool isAutosaving() const { return isAutosaving_; }
+    void setIsAutosaving(bool value) { assign(isAutosaving_, std::move(value), &AppModel::isAutosavingChanged); }
+    bool buildNeedsUpdate() const { return buildNeedsUpdate_; }
+    void setBuildNeedsUpdate(bool value) { assign(buildNeedsUpdate_, std::move(value), &AppModel::buildNeedsUpdateChanged); }
+    const std::optional<StaticSiteGenerator::SiteBuildReport>& lastBuildReport() const { return lastBuildReport_; }
+    void setLastBuildReport(std::optional<StaticSiteGenerator::SiteBuildReport> value) { assign(lastBuildReport_, std::move(value), &AppModel::lastBuildReportChanged); }
+
+    // Import results
+    int assetDownloadCount() const { return assetDownloadCount_; }
+    void setAssetDownloadCount(int value) { assign(assetDownloadCount_, std::move(value), &AppModel::assetDownloadCountChanged); }
+    const std::vector<std::string>& assetFailures() const { return assetFailures_; }
+    void setAssetFailures(std::vector<std::string> value) { assign(assetFailures_, std::move(value), &AppModel::assetFailuresChanged); }
+
+    // The window's alert
+    const std::string& alertTitle() const { return alertTitle_; }
+    void setAlertTitle(std::string value) { assign(alertTitle_, std::move(value), &AppModel::alertTitleChanged); }
+    const std::string& alertMessage() const { return alertMessage_; }
+    void setAlertMessage(std::string value) { assign(alertMessage_, std::move(value), &AppModel::alertMessageChanged); }
+    bool showingAlert() const { return showingAlert_; }
+    void setShowingAlert(bool value) { assign(showingAlert_, std::move(value), &AppModel::showingAlertChanged); }
+
+    // Publishing prompt for an oversized file
+    bool showingOversizedPublishFile() const { return showingOversizedPublishFile_; }
+    void setShowingOversizedPublishFile(bool value) { assign(showingOversizedPublishFile_, std::move(value), &AppModel::showingOversizedPublishFileChanged); }
+    const std::string& oversizedPublishFileName() const { return oversizedPublishFileName_; }
+    void setOversizedPublishFileName(std::string value) { assign(oversizedPublishFileName_, std::move(value), &AppModel::oversizedPublishFileNameChanged); }
+    const std::string& oversizedPublishFileMessage() const { return oversizedPublishFileMessage_; }
+    void setOversizedPublishFileMessage(std::string value) { assign(oversizedPublishFileMessage_, std::move(value), &AppModel::oversizedPublishFileMessageChanged); }
+
+    // Sheet flags
+    bool showingNewSite() const { return showingNewSite_; }
+    void setShowingNewSite(bool value) { assign(showingNewSite_, std::move(value), &AppModel::showingNewSiteChanged); }
+    bool showingStockPhotos() const { return showingStockPhotos_; }
+    void setShowingStockPhotos(bool value) { assign(showingStockPhotos_, std::move(value), &AppModel::showingStockPhotosChanged); }
+    bool showingMediaLibrary() const { return showingMediaLibrary_; }
+    void setShowingMediaLibrary(bool value) { assign(showingMediaLibrary_, std::move(value), &AppModel::showingMediaLibraryChanged); }
+    bool showingContentLibrary() const { return showingContentLibrary_; }
+    void setShowingContentLibrary(bool value) { assign(showingContentLibrary_, std::move(value), &AppModel::showingContentLibraryChanged); }
+    bool showingThemeStudio() const { return showingThemeStudio_; }
+    void setShowingThemeStudio(bool value) { assign(showingThemeStudio_, std::move(value), &AppModel::showingThemeStudioChanged); }
+    bool showingSiteCheck() const { return showingSiteCheck_; }
+    void setShowingSiteCheck(bool value) { assign(showingSiteCheck_, std::move(value), &AppModel::showingSiteCheckChanged); }
+    bool showingPublicationOverview() const { return showingPublicationOverview_; }
+    void setShowingPublicationOverview(bool value) { assign(showingPublicationOverview_, std::move(value), &AppModel::showingPublicationOverviewChanged); }
+    bool showingImportReport() const { return showingImportReport_; }
+    void setShowingImportReport(bool value) { assign(showingImportReport_, std::move(value), &AppModel::showingImportReportChanged); }
+    bool showingMediaHousekeeping() const { return showingMediaHousekeeping_; }
+    void setShowingMediaHousekeeping(bool value) { assign(showingMediaHousekeeping_, std::move(value), &AppModel::showingMediaHousekeepingChanged); }
+    bool showingHistory() const { return showingHistory_; }
+    void setShowingHistory(bool value) { assign(showingHistory_, std::move(value), &AppModel::showingHistoryChanged); }
+    bool showingPublishResult() const { return showingPublishResult_; }
+    void setShowingPublishResult(bool value) { assign(showingPublishResult_, std::move(value), &AppModel::showingPublishResultChanged); }
+    bool showingDeployments() const { return showingDeployments_; }
+    void setShowingDeployments(bool value) { assign(showingDeployments_, std::move(value), &AppModel::showingDeploymentsChanged); }
+
+    // Published versions, site check and updates
+    bool isLoadingDeployments() const { return isLoadingDeployments_; }
+    void setIsLoadingDeployments(bool value) { assign(isLoadingDeployments_, std::move(value), &AppModel::isLoadingDeploymentsChanged); }
+    bool hasLoadedDeployments() const { return hasLoadedDeployments_; }
+    void setHasLoadedDeployments(bool value) { assign(hasLoadedDeployments_, std::move(value), &AppModel::hasLoadedDeploymentsChanged); }
+    const std::string& deploymentActivity() const { return deploymentActivity_; }
+    void setDeploymentActivity(std::string value) { assign(deploymentActivity_, std::move(value), &AppModel::deploymentActivityChanged); }
+    const SiteCheckReport& siteCheckReport() const { return siteCheckReport_; }
+    void setSiteCheckReport(SiteCheckReport value) { assign(siteCheckReport_, std::move(value), &AppModel::siteCheckReportChanged); }
+    const std::optional<UpdateInfo>& availableUpdate() const { return availableUpdate_; }
+    void setAvailableUpdate(std::optional<UpdateInfo> value) { assign(availableUpdate_, std::move(value), &AppModel::availableUpdateChanged); }
+    bool isCheckingForUpdate() const { return isCheckingForUpdate_; }
+    void setIsCheckingForUpdate(bool value) { assign(isCheckingForUpdate_, std::move(value), &AppModel::isCheckingForUpdateChanged); }
+    bool isUpdating() const { return isUpdating_; }
+    void setIsUpdating(bool value) { assign(isUpdating_, std::move(value), &AppModel::isUpdatingChanged); }
+    const std::vector<CloudflareDeployment>& deployments() const { return deployments_; }
+    void setDeployments(std::vector<CloudflareDeployment> value) { assign(deployments_, std::move(value), &AppModel::deploymentsChanged); }
+    const PublicationChanges& publicationChanges() const { return publicationChanges_; }
+    void setPublicationChanges(PublicationChanges value) { assign(publicationChanges_, std::move(value), &AppModel::publicationChangesChanged); }
+
+    // History, media and publication overview
+    const std::vector<ProjectSnapshot>& historySnapshots() const { return historySnapshots_; }
+    void setHistorySnapshots(std::vector<ProjectSnapshot> value) { assign(historySnapshots_, std::move(value), &AppModel::historySnapshotsChanged); }
+    MediaDestination unsplashDestination() const { return unsplashDestination_; }
+    void setUnsplashDestination(MediaDestination value) { assign(unsplashDestination_, std::move(value), &AppModel::unsplashDestinationChanged); }
+    const std::vector<MediaAssetRecord>& mediaAssets() const { return mediaAssets_; }
+    void setMediaAssets(std::vector<MediaAssetRecord> value) { assign(mediaAssets_, std::move(value), &AppModel::mediaAssetsChanged); }
+    const SiteMediaReport& mediaReport() const { return mediaReport_; }
+    void setMediaReport(SiteMediaReport value) { assign(mediaReport_, std::move(value), &AppModel::mediaReportChanged); }
+    const std::optional<SitePublicationOverview>& publicationOverview() const { return publicationOverview_; }
+    void setPublicationOverview(std::optional<SitePublicationOverview> value) { assign(publicationOverview_, std::move(value), &AppModel::publicationOverviewChanged); }
+    bool isLoadingMediaLibrary() const { return isLoadingMediaLibrary_; }
+    void setIsLoadingMediaLibrary(bool value) { assign(isLoadingMediaLibrary_, std::move(value), &AppModel::isLoadingMediaLibraryChanged); }
+    bool isLoadingPublicationOverview() const { return isLoadingPublicationOverview_; }
+    void setIsLoadingPublicationOverview(bool value) { assign(isLoadingPublicationOverview_, std::move(value), &AppModel::isLoadingPublicationOverviewChanged); }
+
+    // Preview, external editing and service keys
+    int previewRevision() const { return previewRevision_; }
+    void setPreviewRevision(int value) { assign(previewRevision_, std::move(value), &AppModel::previewRevisionChanged); }
+    PreviewRefreshCadence previewRefreshCadence() const { return previewRefreshCadence_; }
+    void setPreviewRefreshCadence(PreviewRefreshCadence value);
+    bool hasPendingPreviewChanges() const { return hasPendingPreviewChanges_; }
+    void setHasPendingPreviewChanges(bool value) { assign(hasPendingPreviewChanges_, std::move(value), &AppModel::hasPendingPreviewChangesChanged); }
+    int externalEditingRevision() const { return externalEditingRevision_; }
+    void setExternalEditingRevision(int value) { assign(externalEditingRevision_, std::move(value), &AppModel::externalEditingRevisionChanged); }
+    const std::string& cloudflareAPIToken() const { return cloudflareAPIToken_; }
+    void setCloudflareAPIToken(std::string value) { assign(cloudflareAPIToken_, std::move(value), &AppModel::cloudflareAPITokenChanged); }
+    const std::string& unsplashAccessKey() const { return unsplashAccessKey_; }
+    void setUnsplashAccessKey(std::string value) { assign(unsplashAccessKey_, std::move(value), &AppModel::unsplashAccessKeyChanged); }
+    const std::string& pexelsAPIKey() const { return pexelsAPIKey_; }
+    void setPexelsAPIKey(std::string value) { assign(pexelsAPIKey_, std::move(value), &AppModel::pexelsAPIKeyChanged); }
+
+    // Bookkeeping that notifies nobody.
+    int contentRevision() const { return contentRevision_; }
+    int previewGeneration() const { return previewGeneration_; }
+    const std::optional<PreviewScope>& pendingPreviewScope() const { return pendingPreviewScope_; }
+    const std::optional<ExternalEditingSession>& externalEditingSession() const { return externalEditingSession_; }
+    const std::optional<std::filesystem::path>& credentialImportPromptedProjectURL() const {
+        return credentialImportPromptedProjectURL_;
+    }
+    ProjectFileWorker& projectFileWorker() { return *projectFileWorker_; }
+
+    // Derived views (AppModel+Derived.cpp). Each reads the properties behind it on every
+    // call; a view showing one refreshes when any of those properties changes.
+
+    // The site's folders: Posts, then Pages, then the others by name as a file browser
+    // orders them (case-insensitive, digits as numbers); equal names keep their order.
+    std::vector<SiteContentFolder> contentFolders() const;
+    // "All Folders", "Unfiled" or the filtered folder's name.
+    std::string selectedContentFolderName() const;
+    // The sidebar's list: the entries that pass the filter, the folder filter and the
+    // search, newest first. Memoised by content revision, filter, folder filter and trimmed
+    // search; the pointers lead into `site` and are valid until the next change of the site.
+    const std::vector<const SiteEntry*>& filteredEntries() const;
+    // Sets the folder filter; keeps the selection when all of it stays visible, otherwise
+    // selects the first entry of the new list alone (or nothing).
+    void selectContentFolder(std::optional<std::string> folderID);
+    // The edited entry's position in the site's entries.
+    std::optional<std::size_t> selectedEntryIndex() const;
+    // The edited entry, valid until the next change of the site; null without one.
+    const SiteEntry* selectedEntry() const;
+    // The list selection; the edited entry becomes one just added, else one still selected.
+    void setEntrySelection(std::set<std::string> selection);
+    int selectedWordCount() const;
+    bool selectedContentLooksLikeHTML() const;
+    // The preview page of the edited entry (or the preview's home page); not checked on disk.
+    std::optional<std::filesystem::path> previewURL() const;
+    std::optional<std::filesystem::path> sitePreviewURL() const;
+    // The built home page, only when it exists.
+    std::optional<std::filesystem::path> builtSiteURL() const;
+    std::optional<std::filesystem::path> siteLogoPreviewURL() const;
+    std::optional<std::filesystem::path> siteIconPreviewURL() const;
+    bool canPublish() const;
+    // "3 published · 1 scheduled · 2 drafts", or "No site open".
+    std::string statusText() const;
+    // Asks the workspace on every call.
+    bool isPenrillAvailable() const;
+
+    // Opening a project (AppModel+Projects.cpp).
+
+    // Routes a file or folder handed over by the desktop by its extension: Ghost and
+    // WordPress exports are imported, project folders opened, anything else ignored.
+    void handleOpen(const std::filesystem::path& item);
+    // The open panel; the chosen folder, or the folder of the chosen file, is opened.
+    void chooseExistingProject();
+    // Loads the project in the background and returns at once. Only the newest opening
+    // adopts its project; a failure shows "Could not open project" and leaves the project
+    // open before untouched.
+    void openProject(const std::filesystem::path& at, const std::string& loadingTitle);
+    // Reopens the project remembered under "RecentProjectPath" while its project file exists.
+    void selectRecentProject();
+    // Whether the folder's preview has a home page on disk.
+    static bool hasExistingPreview(const std::filesystem::path& in);
+
+    // Merges a preview request (an entry, or the whole site) into the pending one.
+    void schedulePreview(const std::optional<std::string>& entryID);
+    // Waits until the earliest future publication time of a scheduled public entry, then
+    // marks the build out of date. Arms nothing while the build is out of date already.
+    void scheduleNextPublication();
+    // Reads the update manifest off the main thread and records a newer version. A manual
+    // check tells the person its outcome; an automatic one shows nothing.
+    void checkForUpdates(bool manual);
+    // Offers, once per folder in this window, to import the encrypted service credentials of
+    // a project when this computer holds none of the three keys.
+    void offerCredentialImportIfNeeded(const std::filesystem::path& from);
+    void importGhostExport(const std::filesystem::path& file);
+    void importWordPressExport(const std::filesystem::path& file);
+
+signals:
+    void siteChanged();
+    void projectURLChanged();
+    void selectedEntryIDChanged();
+    void selectedEntryIDsChanged();
+    void searchTextChanged();
+    void contentFilterChanged();
+    void contentFolderFilterIDChanged();
+    void isWorkingChanged();
+    void isLoadingProjectChanged();
+    void loadingProjectTitleChanged();
+    void workTitleChanged();
+    void workDetailChanged();
+    void workProgressChanged();
+    void canCancelWorkChanged();
+    void isDirtyChanged();
+    void isAutosavingChanged();
+    void buildNeedsUpdateChanged();
+    void lastBuildReportChanged();
+    void assetDownloadCountChanged();
+    void assetFailuresChanged();
+    void alertTitleChanged();
+    void alertMessageChanged();
+    void showingAlertChanged();
+    void showingOversizedPublishFileChanged();
+    void oversizedPublishFileNameChanged();
+    void oversizedPublishFileMessageChanged();
+    void showingNewSiteChanged();
+    void showingStockPhotosChanged();
+    void showingMediaLibraryChanged();
+    void showingContentLibraryChanged();
+    void showingThemeStudioChanged();
+    void showingSiteCheckChanged();
+    void showingPublicationOverviewChanged();
+    void showingImportReportChanged();
+    void showingMediaHousekeepingChanged();
+    void showingHistoryChanged();
+    void showingPublishResultChanged();
+    void showingDeploymentsChanged();
+    void isLoadingDeploymentsChanged();
+    void hasLoadedDeploymentsChanged();
+    void deploymentActivityChanged();
+    void siteCheckReportChanged();
+    void availableUpdateChanged();
+    void isCheckingForUpdateChanged();
+    void isUpdatingChanged();
+    void deploymentsChanged();
+    void publicationChangesChanged();
+    void historySnapshotsChanged();
+    void unsplashDestinationChanged();
+    void mediaAssetsChanged();
+    void mediaReportChanged();
+    void publicationOverviewChanged();
+    void isLoadingMediaLibraryChanged();
+    void isLoadingPublicationOverviewChanged();
+    void previewRevisionChanged();
+    void previewRefreshCadenceChanged();
+    void hasPendingPreviewChangesChanged();
+    void externalEditingRevisionChanged();
+    void cloudflareAPITokenChanged();
+    void unsplashAccessKeyChanged();
+    void pexelsAPIKeyChanged();
+
+private:
+    struct LoadResult;
+    struct UpdateCheckResult;
+
+    template <typename T>
+    void assign(T& stored, T value, void (AppModel::*changed)()) {
+        if (stored == value) return;
+        stored = std::move(value);
+        (this->*changed)();
+    }
+
+    // Stops a background job of one kind and forgets its handle.
+    void cancel(std::optional<TaskHandle>& task);
+    std::optional<std::string> storedSetting(std::string_view key) const;
+    void storeSetting(std::string_view key, const std::string& value);
+
+    void finishLoading(const std::filesystem::path& folder, LoadResult& result);
+    void adopt(const std::filesystem::path& folder, LoadResult& result);
+    void inspectExistingBuild(const std::filesystem::path& folder,
+                              std::shared_ptr<const LoomwrightSite> site);
+    void finishUpdateCheck(const UpdateCheckResult& result, bool manual);
+
+    AppServices services_;
+    std::string updateManifest_;
+
+    // Observed state, in declaration order.
+    // Project
+    // The window's one live copy of the site, held by value so that an edit can change one
+    // entry in place instead of copying or comparing ten thousand (raising contentRevision).
+    std::optional<LoomwrightSite> site_;
+    std::optional<std::filesystem::path> projectURL_;
+    // Selection and list
+    std::optional<std::string> selectedEntryID_;
+    std::set<std::string> selectedEntryIDs_;
+    std::string searchText_;
+    ContentFilter contentFilter_ = ContentFilter::all;
+    std::optional<std::string> contentFolderFilterID_;
+    // Work status
+    bool isWorking_ = false;
+    bool isLoadingProject_ = false;
+    std::string loadingProjectTitle_ = std::string(loadingSiteTitle);
+    std::string workTitle_;
+    std::string workDetail_;
+    std::optional<double> workProgress_;
+    bool canCancelWork_ = false;
+    // Saving and building
+    bool isDirty_ = false;
+    bool isAutosaving_ = false;
+    bool buildNeedsUpdate_ = false;
+    std::optional<StaticSiteGenerator::SiteBuildReport> lastBuildReport_;
+    // Import results
+    int assetDownloadCount_ = 0;
+    std::vector<std::string> assetFailures_;
+    // The window's alert
+    std::string alertTitle_;
+    std::string alertMessage_;
+    bool showingAlert_ = false;
+    // Publishing prompt for an oversized file
+    bool showingOversizedPublishFile_ = false;
+    std::string oversizedPublishFileName_;
+    std::string oversizedPublishFileMessage_;
+    // Sheet flags
+    bool showingNewSite_ = false;
+    bool showingStockPhotos_ = false;
+    bool showingMediaLibrary_ = false;
+    bool showingContentLibrary_ = false;
+    bool showingThemeStudio_ = false;
+    bool showingSiteCheck_ = false;
+    bool showingPublicationOverview_ = false;
+    bool showingImportReport_ = false;
+    bool showingMediaHousekeeping_ = false;
+    bool showingHistory_ = false;
+    bool showingPublishResult_ = false;
+    bool showingDeployments_ = false;
+    // Published versions, site check and updates
+    bool isLoadingDeployments_ = false;
+    bool hasLoadedDeployments_ = false;
+    std::string deploymentActivity_;
+    SiteCheckReport siteCheckReport_;
+    std::optional<UpdateInfo> availableUpdate_;
+    bool isCheckingForUpdate_ = false;
+    bool isUpdating_ = false;
+    std::vector<CloudflareDeployment> deployments_;
+    PublicationChanges publicationChanges_;
+    // History, media and publication overview
+    std::vector<ProjectSnapshot> historySnapshots_;
+    MediaDestination unsplashDestination_ = MediaDestination::featureImage;
+    std::vector<MediaAssetRecord> mediaAssets_;
+    SiteMediaReport mediaReport_;
+    std::optional<SitePublicationOverview> publicationOverview_;
+    bool isLoadingMediaLibrary_ = false;
+    bool isLoadingPublicationOverview_ = false;
+    // Preview, external editing and service keys
+    int previewRevision_ = 0;
+    PreviewRefreshCadence previewRefreshCadence_ = PreviewRefreshCadence::balanced;
+    bool hasPendingPreviewChanges_ = false;
+    int externalEditingRevision_ = 0;
+    std::string cloudflareAPIToken_;
+    std::string unsplashAccessKey_;
+    std::string pexelsAPIKey_;
+
+    // Task handles, one per kind of background job.
+    std::optional<TaskHandle> previewTask_;
+    std::optional<TaskHandle> autosaveTask_;
+    std::optional<TaskHandle> scheduledBuildTask_;
+    std::optional<TaskHandle> externalEditingTask_;
+    std::optional<TaskHandle> slugLinkCheckTask_;
+    std::optional<TaskHandle> projectLoadTask_;
+    std::optional<TaskHandle> publishTask_;
+
+    std::optional<ExternalEditingSession> externalEditingSession_;
+    std::optional<std::string> slugBeforeEditing_;
+    std::set<std::string> publishExclusions_;
+    int contentRevision_ = 0;
+    int previewGeneration_ = 0;
+    std::optional<PreviewScope> pendingPreviewScope_;
+
+    // The memo of filteredEntries: the keys it was computed for and the list. It holds
+    // positions into the site, not copies: a second copy of ten thousand entries would
+    // double the memory of an open project.
+    mutable int filteredEntriesCacheRevision_ = -1;
+    mutable std::string filteredEntriesCacheFilter_;
+    mutable std::optional<std::string> filteredEntriesCacheFolderID_;
+    mutable std::string filteredEntriesCacheQuery_;
+    mutable std::vector<const SiteEntry*> filteredEntriesCache_;
+
+    std::optional<std::filesystem::path> credentialImportPromptedProjectURL_;
+
+    // Declared last, so that it goes first: the queued file jobs finish while the rest of
+    // the model still stands (they never touch it, but their results are dropped after).
+    std::unique_ptr<ProjectFileWorker> projectFileWorker_;
+};
+
+template <>
+struct EnumTable<AppModel::ContentFilter> {
+    static constexpr std::array cases{
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::all, "All Content"},
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::posts, "Posts"},
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::pages, "Pages"},
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::drafts, "Drafts"},
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::scheduled, "Scheduled"},
+        EnumCase<AppModel::ContentFilter>{AppModel::ContentFilter::restricted, "Restricted"},
+    };
+};
+
+template <>
+struct EnumTable<AppModel::PreviewRefreshCadence> {
+    static constexpr std::array cases{
+        EnumCase<AppModel::PreviewRefreshCadence>{AppModel::PreviewRefreshCadence::balanced, "balanced"},
+        EnumCase<AppModel::PreviewRefreshCadence>{AppModel::PreviewRefreshCadence::fast, "fast"},
+        EnumCase<AppModel::PreviewRefreshCadence>{AppModel::PreviewRefreshCadence::relaxed, "relaxed"},
+        EnumCase<AppModel::PreviewRefreshCadence>{AppModel::PreviewRefreshCadence::manual, "manual"},
+    };
+};
+
+template <>
+struct EnumTable<AppModel::MediaDestination> {
+    static constexpr std::array cases{
+        EnumCase<AppModel::MediaDestination>{AppModel::MediaDestination::featureImage, "featureImage"},
+        EnumCase<AppModel::MediaDestination>{AppModel::MediaDestination::content, "content"},
+    };
+};
+
+}  // namespace loomwright

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+namespace loomwright {
+
+// What a job on the worker gave back: its value, or the exception it threw.
+template <typename T>
+struct JobOutcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+
+    // The value; rethrows the job's exception.
+    T take() {
+        if (error) std::rethrow_exception(error);
+        return std::move(*value);
+    }
+};
+
+// A window's file work, off the main thread and in single file: one thread that runs the
+// jobs handed to it strictly one after the other, in the order given. A job gets copies
+// of what it needs and never touches the model; its result comes back to the main thread
+// through a queued call, which is dropped when the receiver (the model) has gone.
+class ProjectFileWorker {
+public:
+    ProjectFileWorker();
+    // Waits for the jobs already handed over, so that no file write is cut short; their
+    // results are then dropped with their receiver.
+    ~ProjectFileWorker();
+
+    ProjectFileWorker(const ProjectFileWorker&) = delete;
+    ProjectFileWorker& operator=(const ProjectFileWorker&) = delete;
+
+    // Runs `job` after the jobs before it, then calls `done` with its outcome on the main
+    // thread, unless `receiver` is gone by then. `done` decides whether the result is
+    // still wanted (the staleness checks are the caller's).
+    template <typename Result>
+    void run(std::function<Result()> job, QObject* receiver, std::function<void(JobOutcome<Result>)> done) {
+        post([job = std::move(job), receiver = QPointer<QObject>(receiver), done = std::move(done)] {
+            auto outcome = std::make_shared<JobOutcome<Result>>();
+            try {
+                outcome->value.emplace(job());
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [receiver, done, outcome] {
+                    if (receiver) done(std::move(*outcome));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // Runs `job` after the jobs before it; nothing comes back.
+    void post(std::function<void()> job);
+
+private:
+    struct Queue;
+    class Thread;
+
+    std::shared_ptr<Queue> queue_;
+    std::unique_ptr<Thread> thread_;
+};
+
+}  // namespace loomwright
