@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -405,6 +406,31 @@ public:
     void offerCredentialImportIfNeeded(const std::filesystem::path& from);
     void importGhostExport(const std::filesystem::path& file);
     void importWordPressExport(const std::filesystem::path& file);
+
+    // Saving and building (AppModel+Building.cpp).
+    // Saves with a history snapshot, builds the site into Build and refreshes the preview
+    // from it, showing its progress; does nothing while other work runs. `completion` runs
+    // after a successful build only.
+    void saveAndBuild(std::function<void()> completion = {});
+    // Clears the work status that every long operation shows.
+    void finishWork();
+    // The overlay's stop button; acts only while the running work can be stopped.
+    void cancelCurrentWork();
+    void revealBuild();
+    void openPreviewInBrowser();
+    void testBuiltSite();
+
+    // New site, save, duplicate and restore (AppModel+Saving.cpp).
+    // Asks where to create the project, writes and builds the new site and opens it; false
+    // when nothing was created.
+    bool createNewSite(const std::string& title, const std::string& description, const std::string& baseURL,
+                       const std::string& locale, SiteTheme theme);
+    // Saves the project file now, keeping the previous one in History.
+    void saveProject();
+    void duplicateProject();
+    void refreshHistory();
+    // Asks, then brings back the snapshot's site, keeping the current one in History.
+    void restore(const ProjectSnapshot& snapshot);
 
 signals:
     void siteChanged();
