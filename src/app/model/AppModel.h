@@ -17,6 +17,8 @@
 
 #include "content/SiteMediaReport.h"
 #include "generator/StaticSiteGenerator+Driver.h"
+#include "importers/GhostImportReport.h"
+#include "importers/WordPressImporter.h"
 #include "media/MediaAssetRecord.h"
 #include "model/AppServices.h"
 #include "model/LoomwrightSite.h"
@@ -82,6 +84,7 @@ private:
     // Import results
     Q_PROPERTY(int assetDownloadCount READ assetDownloadCount WRITE setAssetDownloadCount NOTIFY assetDownloadCountChanged)
     Q_PROPERTY(std::vector<std::string> assetFailures READ assetFailures WRITE setAssetFailures NOTIFY assetFailuresChanged)
+    Q_PROPERTY(std::optional<GhostImportReport> lastImportReport READ lastImportReport WRITE setLastImportReport NOTIFY lastImportReportChanged)
     // The window's alert
     Q_PROPERTY(std::string alertTitle READ alertTitle WRITE setAlertTitle NOTIFY alertTitleChanged)
     Q_PROPERTY(std::string alertMessage READ alertMessage WRITE setAlertMessage NOTIFY alertMessageChanged)
@@ -236,6 +239,8 @@ public:
     void setAssetDownloadCount(int value) { assign(assetDownloadCount_, std::move(value), &AppModel::assetDownloadCountChanged); }
     const std::vector<std::string>& assetFailures() const { return assetFailures_; }
     void setAssetFailures(std::vector<std::string> value) { assign(assetFailures_, std::move(value), &AppModel::assetFailuresChanged); }
+    const std::optional<GhostImportReport>& lastImportReport() const { return lastImportReport_; }
+    void setLastImportReport(std::optional<GhostImportReport> value) { assign(lastImportReport_, std::move(value), &AppModel::lastImportReportChanged); }
 
     // The window's alert
     const std::string& alertTitle() const { return alertTitle_; }
@@ -404,8 +409,20 @@ public:
     // Offers, once per folder in this window, to import the encrypted service credentials of
     // a project when this computer holds none of the three keys.
     void offerCredentialImportIfNeeded(const std::filesystem::path& from);
+
+    // Importing (AppModel+Import.cpp). Each import reads the export in the background,
+    // asks to confirm its counts and where to save, then copies web images when asked,
+    // writes, builds and previews the new project off the main thread and adopts it. A
+    // cancel leaves the window as it was; a failure shows "Import failed".
+    void chooseGhostExport();
+    void chooseWordPressExport();
     void importGhostExport(const std::filesystem::path& file);
     void importWordPressExport(const std::filesystem::path& file);
+    // None when the person cancelled; otherwise whether web images are to be copied.
+    std::optional<bool> confirmGhostImport(const GhostImportReport& report);
+    std::optional<bool> confirmWordPressImport(const WordPressImportReport& report);
+    // Adds the note to the site's import record unless it holds it already.
+    static void appendUniqueImportNote(const std::string& note, LoomwrightSite& site);
 
     // Saving and building (AppModel+Building.cpp).
     // Saves with a history snapshot, builds the site into Build and refreshes the preview
@@ -453,6 +470,7 @@ signals:
     void lastBuildReportChanged();
     void assetDownloadCountChanged();
     void assetFailuresChanged();
+    void lastImportReportChanged();
     void alertTitleChanged();
     void alertMessageChanged();
     void showingAlertChanged();
@@ -498,6 +516,9 @@ signals:
 private:
     struct LoadResult;
     struct UpdateCheckResult;
+    struct ImportFlow;
+    struct ImportedExport;
+    struct WrittenImport;
 
     template <typename T>
     void assign(T& stored, T value, void (AppModel::*changed)()) {
@@ -516,6 +537,11 @@ private:
     void inspectExistingBuild(const std::filesystem::path& folder,
                               std::shared_ptr<const LoomwrightSite> site);
     void finishUpdateCheck(const UpdateCheckResult& result, bool manual);
+    void startImport(const ImportFlow& flow, const std::filesystem::path& file);
+    void continueImport(const ImportFlow& flow, const std::filesystem::path& file,
+                        std::shared_ptr<ImportedExport> imported);
+    void finishImport(const ImportFlow& flow, WrittenImport& written);
+    void failImport(const std::string& description);
 
     AppServices services_;
     std::string updateManifest_;
@@ -548,6 +574,7 @@ private:
     // Import results
     int assetDownloadCount_ = 0;
     std::vector<std::string> assetFailures_;
+    std::optional<GhostImportReport> lastImportReport_;
     // The window's alert
     std::string alertTitle_;
     std::string alertMessage_;
