@@ -160,8 +160,10 @@ double millisecondsSince(Clock::time_point start) {
 
 void keystroke(benchmark::State& state, const std::filesystem::path& small, const std::filesystem::path& big) {
     OpenModel models[] = {OpenModel(small), OpenModel(big)};
-    std::string texts[] = {models[0].model->selectedEntry()->markdown.value_or(""),
-                           models[1].model->selectedEntry()->markdown.value_or("")};
+    // The last entry, the farthest from the start of the list, and the same text on both.
+    for (OpenModel& open : models) open.model->setSelectedEntryID(open.model->site()->entries.back().id);
+    const std::string body = models[1].model->selectedEntry()->markdown.value_or("");
+    std::string texts[] = {body, body};
     std::vector<double> times[2];
     for (auto _ : state) {
         // Side by side: the same keystroke on each site in turn.

@@ -18,7 +18,7 @@ void AppModel::updateSite(const std::function<void(LoomwrightSite&)>& change) {
 
 void AppModel::updateEntry(const std::function<void(SiteEntry&)>& change) {
     if (!site_) return;
-    const std::optional<std::size_t> index = selectedEntryIndex();
+    const std::optional<std::size_t> index = editedEntryIndex();
     if (!index) return;
     SiteEntry& stored = site_->entries[*index];
     SiteEntry edited = stored;
@@ -47,7 +47,7 @@ void AppModel::markContentChanged() {
 
 void AppModel::updateSelectedContent(const std::string& text) {
     if (!site_) return;
-    const std::optional<std::size_t> index = selectedEntryIndex();
+    const std::optional<std::size_t> index = editedEntryIndex();
     if (!index) return;
     SiteEntry& entry = site_->entries[*index];
     bool changed = false;
@@ -87,6 +87,17 @@ void AppModel::synchronizeActiveCustomThemeAppearance(LoomwrightSite& site) {
     theme->surfaceStyle = site.surfaceStyle;
     theme->imageShape = site.imageShape;
     theme->accentColor = site.accentColor;
+}
+
+std::optional<std::size_t> AppModel::editedEntryIndex() {
+    if (!site_ || !selectedEntryID_) return std::nullopt;
+    // Identifiers are unique, so the entry found here before is the one a search would find.
+    const std::vector<SiteEntry>& entries = site_->entries;
+    if (editedEntryIndexHint_ < entries.size() && entries[editedEntryIndexHint_].id == *selectedEntryID_)
+        return editedEntryIndexHint_;
+    const std::optional<std::size_t> found = selectedEntryIndex();
+    if (found) editedEntryIndexHint_ = *found;
+    return found;
 }
 
 void AppModel::siteChangedInPlace(bool changed) {

@@ -660,6 +660,11 @@ private:
     std::weak_ptr<const LoomwrightSite> siteForJobs_;
     int siteForJobsRevision_ = -1;
     std::shared_ptr<const LoomwrightSite> siteForJob();
+    // Where the edited entry was last found. Checked by its id before use, so that a
+    // keystroke need not search ten thousand entries for it.
+    std::size_t editedEntryIndexHint_ = 0;
+    // selectedEntryIndex(), through the hint.
+    std::optional<std::size_t> editedEntryIndex();
     // Records an edit made in place: raises contentRevision, and notifies when `changed`.
     void siteChangedInPlace(bool changed);
     void startAutosave(std::stop_token stop);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +199,34 @@ TEST_F(AppModelEditing, TheThemeHookCopiesTheAppearanceButNotTheScales) {
     EXPECT_EQ(theme.headingScale, 1.2);
     EXPECT_EQ(theme.bodyFontSize, std::nullopt);
     EXPECT_EQ(theme.name, "Theme one");
+}
+
+TEST_F(AppModelEditing, TypingFollowsTheEditedEntryWhenTheListChanges) {
+    model->setSite(siteWith("Site", {entryNamed("A"), entryNamed("B"), entryNamed("C")}));
+    select("C");
+    model->updateSelectedContent("C once");
+    const struct {
+        const char* name;
+        std::function<void(LoomwrightSite&)> change;
+    } rows[] = {
+        {"reversed", [](LoomwrightSite& site) { std::ranges::reverse(site.entries); }},
+        {"one added in front", [](LoomwrightSite& site) { site.entries.insert(site.entries.begin(), entryNamed("D")); }},
+        {"that one removed again", [](LoomwrightSite& site) { site.entries.erase(site.entries.begin()); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        model->updateSite(row.change);
+        model->updateSelectedContent(std::string("C after ") + row.name);
+        EXPECT_EQ(stored("C").markdown, std::string("C after ") + row.name);
+        for (const SiteEntry& entry : model->site()->entries) {
+            if (entry.id == "C") continue;
+            EXPECT_EQ(entry.markdown, std::nullopt) << entry.id;
+        }
+    }
+    select("gone");
+    const int revision = model->contentRevision();
+    model->updateSelectedContent("nowhere");
+    EXPECT_EQ(model->contentRevision(), revision);
 }
 
 }  // namespace
