@@ -25,9 +25,10 @@ test: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure
 
 bench: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks crash-safety
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks crash-safety autosave-crash-safety
 	@for program in $(BUILD_DIR)/bench/*Benchmark; do echo "== $$program"; "$$program" || exit 1; done
 	@echo "== crash-safety"; $(BUILD_DIR)/tests/crash-safety --kills 100
+	@echo "== autosave-crash-safety"; $(BUILD_DIR)/tests/autosave-crash-safety --kills 100
 
 # Every test of `make test`, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
 # build folder of its own. Any report, leaks included, fails the test that caused it.

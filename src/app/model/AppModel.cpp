@@ -54,8 +54,13 @@ void AppModel::setPreviewRefreshCadence(PreviewRefreshCadence value) {
     emit previewRefreshCadenceChanged();
     storeSetting(previewRefreshCadenceKey, std::string(rawValue(value)));
     if (!pendingPreviewScope_) return;
-    // A pending request waits for the refresh command under the manual cadence.
-    if (value == PreviewRefreshCadence::manual) cancel(previewTask_);
+    // A pending request waits for the refresh command under the manual cadence, and
+    // restarts with the new delay under any other.
+    if (value == PreviewRefreshCadence::manual) {
+        cancel(previewTask_);
+        return;
+    }
+    queuePendingPreviewRender(false);
 }
 
 void AppModel::cancel(std::optional<TaskHandle>& task) {

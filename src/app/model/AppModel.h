@@ -424,6 +424,39 @@ public:
     // Adds the note to the site's import record unless it holds it already.
     static void appendUniqueImportNote(const std::string& note, LoomwrightSite& site);
 
+    // Editing (AppModel+Editing.cpp). Every change of the open site goes through one of
+    // these funnels or ends in markContentChanged(): the project is marked unsaved and its
+    // build out of date, a preview render and the autosave are scheduled. Each changes the
+    // site in place, so a keystroke costs the same on ten entries as on ten thousand; each
+    // raises contentRevision. With no site open (and, for the entry funnels, nothing
+    // selected) they do nothing. The closures run during the call only.
+
+    // Applies `change` to the site and keeps the active custom theme's appearance in step.
+    // Counts as an edit even when the closure changes nothing.
+    void updateSite(const std::function<void(LoomwrightSite&)>& change);
+    // Applies `change` to the edited entry; previews the whole site.
+    void updateEntry(const std::function<void(SiteEntry&)>& change);
+    // Applies `change` to each entry of the multi-selection, in stored order.
+    void updateSelectedEntries(const std::function<void(SiteEntry&)>& change);
+    // For operations that changed `site` themselves.
+    void markContentChanged();
+    // The editor's whole text for the edited entry: its Markdown, or its HTML when the
+    // body is HTML only. Previews that entry alone.
+    void updateSelectedContent(const std::string& text);
+    // Copies the site's appearance settings into the active custom theme, if there is one.
+    static void synchronizeActiveCustomThemeAppearance(LoomwrightSite& site);
+
+    // Autosave (AppModel+Autosave.cpp).
+    // Writes the project file three seconds after the last call; each call restarts the
+    // wait. A failed write shows "Could not autosave site" and leaves isDirty set.
+    void scheduleAutosave();
+
+    // Live preview (AppModel+Preview.cpp).
+    // Starts a render of the pending scope after the cadence's delay, or at once.
+    void queuePendingPreviewRender(bool immediate);
+    // Seconds a render of `scope` waits under `cadence`.
+    static double previewDelay(PreviewRefreshCadence cadence, const PreviewScope& scope);
+
     // Saving and building (AppModel+Building.cpp).
     // Saves with a history snapshot, builds the site into Build and refreshes the preview
     // from it, showing its progress; does nothing while other work runs. `completion` runs
@@ -647,6 +680,22 @@ private:
     mutable std::optional<std::string> filteredEntriesCacheFolderID_;
     mutable std::string filteredEntriesCacheQuery_;
     mutable std::vector<const SiteEntry*> filteredEntriesCache_;
+
+    // Editing, autosave and live preview. A job gets the site as an immutable value shared
+    // with the other jobs started at the same content revision; the model keeps it only as
+    // long as a job does, so an open project is not held twice.
+    std::weak_ptr<const LoomwrightSite> siteForJobs_;
+    int siteForJobsRevision_ = -1;
+    std::shared_ptr<const LoomwrightSite> siteForJob();
+    // Where the edited entry was last found. Checked by its id before use, so that a
+    // keystroke need not search ten thousand entries for it.
+    std::size_t editedEntryIndexHint_ = 0;
+    // selectedEntryIndex(), through the hint.
+    std::optional<std::size_t> editedEntryIndex();
+    // Records an edit made in place: raises contentRevision, and notifies when `changed`.
+    void siteChangedInPlace(bool changed);
+    void startAutosave(std::stop_token stop);
+    void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
 
     std::optional<std::filesystem::path> credentialImportPromptedProjectURL_;
 

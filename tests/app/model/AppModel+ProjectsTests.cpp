@@ -285,6 +285,8 @@ TEST_F(AppModelProjects, AModelReleasedWhileItsWorkRunsIsLeftAlone) {
     release.set_value();
     model.reset();
     QCoreApplication::processEvents();
+    // The first preview's wait comes due and ends without effect; nothing new is armed.
+    scripted.scheduler->advance(10);
     EXPECT_EQ(scripted.scheduler->pendingCount(), 0u);
 }
 

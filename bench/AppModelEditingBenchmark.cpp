@@ -1,0 +1,236 @@
+// The window model's edit path, on synthetic projects of 10 and 10,000 entries:
+//   keystroke          one keystroke through updateSelectedContent (the funnel, the pending
+//                      preview and autosave scheduling, the change notifications), timed
+//                      one by one and alternating between the two sites; counters give the
+//                      median and 99th percentile of each and their ratio (targets: median
+//                      under 1 ms and p99 under 5 ms on 10,000 entries, ratio under 2)
+//   startAutosave      what starting the autosave blocks the main thread for: reading the
+//                      site and handing its value to the worker (target under 50 ms)
+//   startPreview       the same for the render of one entry's preview page
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Before any Qt header: glib, under libvips, names a member "signals", which Qt defines away.
+#include <vips/vips8>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMap>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+
+#include "CorpusGenerator.h"
+#include "ScratchFolder.h"
+#include "model/AppModel.h"
+#include "model/KeychainBackend.h"
+#include "model/ProjectFileWorker.h"
+#include "model/Scheduler.h"
+#include "model/SettingsStore.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+
+namespace {
+
+using namespace loomwright;
+using Clock = std::chrono::steady_clock;
+
+// Delays that run only when the benchmark says so, by the length they were asked for.
+class HeldScheduler : public Scheduler {
+public:
+    Handle schedule(double seconds, std::function<void()> action) override {
+        pending_[++last_] = {seconds, std::move(action)};
+        return last_;
+    }
+    void cancel(Handle handle) override { pending_.erase(handle); }
+    double now() const override { return 0; }
+
+    // Takes out the action waiting `seconds`; empty when there is none.
+    std::function<void()> take(double seconds) {
+        for (auto item = pending_.begin(); item != pending_.end(); ++item) {
+            if (item->second.first != seconds) continue;
+            std::function<void()> action = std::move(item->second.second);
+            pending_.erase(item);
+            return action;
+        }
+        return {};
+    }
+
+private:
+    Handle last_ = 0;
+    std::map<Handle, std::pair<double, std::function<void()>>> pending_;
+};
+
+class SilentInteraction : public UserInteraction {
+public:
+    AlertResponse runAlert(const AlertRequest&) override { return {}; }
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+};
+
+class MemorySettings : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+private:
+    QMap<QString, QVariant> values_;
+};
+
+class NoWorkspace : public Workspace {
+public:
+    bool openURL(const std::string&) override { return false; }
+    void revealInFileManager(const std::filesystem::path&) override {}
+    bool moveToTrash(const std::filesystem::path&) override { return false; }
+    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
+    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
+};
+
+class SystemClock : public loomwright::Clock {
+public:
+    Date now() const override { return currentDate(); }
+};
+
+class NoUpdateCheck : public Environment {
+public:
+    std::optional<std::string> value(const std::string& name) const override {
+        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
+        return std::nullopt;
+    }
+};
+
+class EmptyKeychain : public KeychainBackend {
+public:
+    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
+    void remove(const std::string&) override {}
+    void insert(const std::string&, const std::string&, bool) override {}
+};
+
+void waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// A model with the project open, its first entry being edited; its scheduler holds every delay.
+struct OpenModel {
+    std::shared_ptr<HeldScheduler> scheduler = std::make_shared<HeldScheduler>();
+    std::unique_ptr<AppModel> model;
+
+    explicit OpenModel(const std::filesystem::path& folder) {
+        model = std::make_unique<AppModel>(AppServices{
+            std::make_shared<SilentInteraction>(), scheduler, std::make_shared<MemorySettings>(),
+            std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
+            std::make_shared<EmptyKeychain>()});
+        model->openProject(folder, "Loading site…");
+        waitUntil([&] { return !model->isLoadingProject(); });
+        if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
+        settle();
+        // The first preview of the whole site, so that later renders are of one entry.
+        if (std::function<void()> render = scheduler->take(5.0)) {
+            render();
+            settle();
+        }
+    }
+
+    // Waits for whatever the worker has been given.
+    void settle() {
+        bool done = false;
+        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
+        waitUntil([&] { return done; });
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void keystroke(benchmark::State& state, const std::filesystem::path& small, const std::filesystem::path& big) {
+    OpenModel models[] = {OpenModel(small), OpenModel(big)};
+    // The last entry, the farthest from the start of the list, and the same text on both.
+    for (OpenModel& open : models) open.model->setSelectedEntryID(open.model->site()->entries.back().id);
+    const std::string body = models[1].model->selectedEntry()->markdown.value_or("");
+    std::string texts[] = {body, body};
+    std::vector<double> times[2];
+    for (auto _ : state) {
+        // Side by side: the same keystroke on each site in turn.
+        for (int site = 0; site < 2; ++site) {
+            texts[site].push_back('a' + static_cast<char>(times[site].size() % 26));
+            const auto start = Clock::now();
+            models[site].model->updateSelectedContent(texts[site]);
+            times[site].push_back(millisecondsSince(start));
+        }
+    }
+    const double smallMedian = percentile(times[0], 0.5);
+    const double bigMedian = percentile(times[1], 0.5);
+    state.counters["median10_ms"] = smallMedian;
+    state.counters["p99_10_ms"] = percentile(times[0], 0.99);
+    state.counters["median10000_ms"] = bigMedian;
+    state.counters["p99_10000_ms"] = percentile(times[1], 0.99);
+    state.counters["medianRatio"] = bigMedian / smallMedian;
+}
+
+// Times the main thread's share of starting the job waiting `delay` after a keystroke.
+void startJob(benchmark::State& state, const std::filesystem::path& folder, double delay) {
+    OpenModel open(folder);
+    std::string text = open.model->selectedEntry()->markdown.value_or("");
+    for (auto _ : state) {
+        state.PauseTiming();
+        text.push_back('b');
+        open.model->updateSelectedContent(text);
+        std::function<void()> start = open.scheduler->take(delay);
+        if (!start) throw std::runtime_error("nothing waits that long");
+        state.ResumeTiming();
+        start();
+        state.PauseTiming();
+        open.settle();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::cerr << "libvips did not start: " << vips_error_buffer() << "\n";
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const bench::ScratchFolder scratch("app-model-editing");
+    std::cerr << "Writing corpora of 10 and 10000 entries…\n";
+    const std::filesystem::path small = scratch.path() / "small.loomwright";
+    const std::filesystem::path big = scratch.path() / "big.loomwright";
+    bench::writeCorpusProject(small, 10, 1);
+    bench::writeCorpusProject(big, 10'000, 1);
+
+    benchmark::RegisterBenchmark("AppModel/keystroke/10vs10000", keystroke, small, big)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(2000);
+    // The autosave waits 3 s, the render of one entry 2 s (the default cadence).
+    benchmark::RegisterBenchmark("AppModel/startAutosave/10000", startJob, big, 3.0)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("AppModel/startPreview/10000", startJob, big, 2.0)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vips_shutdown();
+    return 0;
+}

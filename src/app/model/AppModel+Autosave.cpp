@@ -1,0 +1,68 @@
+#include "model/AppModel.h"
+
+#include <exception>
+
+#include <QPointer>
+
+#include "model/ProjectFileWorker.h"
+#include "project/ProjectStore.h"
+
+namespace loomwright {
+
+namespace {
+
+constexpr double autosaveDelay = 3;
+
+std::string descriptionOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+}  // namespace
+
+void AppModel::scheduleAutosave() {
+    cancel(autosaveTask_);
+    TaskHandle task;
+    task.delay = services_.scheduler->schedule(
+        autosaveDelay, [model = QPointer<AppModel>(this), stop = task.stop.get_token()] {
+            if (!model || stop.stop_requested()) return;
+            model->startAutosave(stop);
+        });
+    autosaveTask_ = std::move(task);
+}
+
+void AppModel::startAutosave(std::stop_token stop) {
+    // Read after the wait: the write pairs the site and the folder current now.
+    if (!site_ || !projectURL_) return;
+    const int startingRevision = contentRevision_;
+    setIsAutosaving(true);
+    projectFileWorker_->run<bool>(
+        [site = siteForJob(), folder = *projectURL_] {
+            ProjectStore::save(*site, folder);
+            return true;
+        },
+        this,
+        [this, stop, startingRevision](JobOutcome<bool> outcome) {
+            // A failure keeps isDirty: the edits stay in memory, and the next change, the
+            // explicit save or a build writes them again.
+            if (outcome.error) {
+                if (!stop.stop_requested()) {
+                    setAlertTitle("Could not autosave site");
+                    setAlertMessage(descriptionOf(outcome.error));
+                    setShowingAlert(true);
+                }
+                setIsAutosaving(false);
+                return;
+            }
+            // An edit made during the write has its own autosave coming.
+            if (!stop.stop_requested() && contentRevision_ == startingRevision) setIsDirty(false);
+            setIsAutosaving(false);
+        });
+}
+
+}  // namespace loomwright

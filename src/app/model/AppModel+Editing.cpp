@@ -1,0 +1,117 @@
+#include "model/AppModel.h"
+
+#include <algorithm>
+
+#include "markdown/HTMLMarkdownConverter.h"
+
+namespace loomwright {
+
+void AppModel::updateSite(const std::function<void(LoomwrightSite&)>& change) {
+    if (!site_) return;
+    change(*site_);
+    synchronizeActiveCustomThemeAppearance(*site_);
+    // Comparing with the site before would mean keeping a copy of it: an edit through this
+    // funnel counts as a change, whatever the closure did.
+    siteChangedInPlace(true);
+    markContentChanged();
+}
+
+void AppModel::updateEntry(const std::function<void(SiteEntry&)>& change) {
+    if (!site_) return;
+    const std::optional<std::size_t> index = editedEntryIndex();
+    if (!index) return;
+    SiteEntry& stored = site_->entries[*index];
+    SiteEntry edited = stored;
+    change(edited);
+    const bool changed = edited != stored;
+    if (changed) stored = std::move(edited);
+    siteChangedInPlace(changed);
+    markContentChanged();
+}
+
+void AppModel::updateSelectedEntries(const std::function<void(SiteEntry&)>& change) {
+    if (!site_ || selectedEntryIDs_.empty()) return;
+    for (SiteEntry& entry : site_->entries) {
+        if (selectedEntryIDs_.contains(entry.id)) change(entry);
+    }
+    siteChangedInPlace(true);
+    markContentChanged();
+}
+
+void AppModel::markContentChanged() {
+    setIsDirty(true);
+    setBuildNeedsUpdate(true);
+    schedulePreview(std::nullopt);
+    scheduleAutosave();
+}
+
+void AppModel::updateSelectedContent(const std::string& text) {
+    if (!site_) return;
+    const std::optional<std::size_t> index = editedEntryIndex();
+    if (!index) return;
+    SiteEntry& entry = site_->entries[*index];
+    bool changed = false;
+    // An imported body kept as HTML only stays HTML; anything else is Markdown from now on.
+    if (!entry.markdown && HTMLMarkdownConverter::looksLikeHTML(entry.html)) {
+        changed = entry.html != text;
+        if (changed) entry.html = text;
+    } else {
+        changed = entry.markdown != text;
+        if (changed) entry.markdown = text;
+    }
+    siteChangedInPlace(changed);
+    setIsDirty(true);
+    setBuildNeedsUpdate(true);
+    schedulePreview(entry.id);
+    scheduleAutosave();
+}
+
+void AppModel::synchronizeActiveCustomThemeAppearance(LoomwrightSite& site) {
+    if (!site.activeCustomThemeID || !site.customThemes || site.customThemes->empty()) return;
+    const auto theme = std::ranges::find(*site.customThemes, *site.activeCustomThemeID, &SiteCustomTheme::id);
+    if (theme == site.customThemes->end()) return;
+    // The heading scale, body size and navigation size are written by the design operations
+    // that change them, never from here.
+    theme->palette = site.palette;
+    theme->customColors = site.customColors;
+    theme->headingFont = site.headingFont;
+    theme->bodyFont = site.bodyFont;
+    theme->brandFont = site.brandFont;
+    theme->navigationFont = site.navigationFont;
+    theme->footerFont = site.footerFont;
+    theme->brandFontSize = site.brandFontSize;
+    theme->footerFontSize = site.footerFontSize;
+    theme->brandStyle = site.brandStyle;
+    theme->contentWidth = site.contentWidth;
+    theme->headerStyle = site.headerStyle;
+    theme->surfaceStyle = site.surfaceStyle;
+    theme->imageShape = site.imageShape;
+    theme->accentColor = site.accentColor;
+}
+
+std::optional<std::size_t> AppModel::editedEntryIndex() {
+    if (!site_ || !selectedEntryID_) return std::nullopt;
+    // Identifiers are unique, so the entry found here before is the one a search would find.
+    const std::vector<SiteEntry>& entries = site_->entries;
+    if (editedEntryIndexHint_ < entries.size() && entries[editedEntryIndexHint_].id == *selectedEntryID_)
+        return editedEntryIndexHint_;
+    const std::optional<std::size_t> found = selectedEntryIndex();
+    if (found) editedEntryIndexHint_ = *found;
+    return found;
+}
+
+void AppModel::siteChangedInPlace(bool changed) {
+    ++contentRevision_;
+    if (changed) emit siteChanged();
+}
+
+std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
+    if (!site_) return nullptr;
+    if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
+    auto copy = std::make_shared<const LoomwrightSite>(*site_);
+    siteForJobs_ = copy;
+    siteForJobsRevision_ = contentRevision_;
+    return copy;
+}
+
+}  // namespace loomwright

@@ -1,0 +1,129 @@
+#include <filesystem>
+#include <string>
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "app/support/ModelOnProject.h"
+#include "model/AppModel.h"
+#include "project/ProjectStore.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entryNamed;
+using testing::folderState;
+
+class AppModelAutosave : public testing::ModelOnProject {
+protected:
+    std::optional<std::string> savedMarkdown(const std::string& id) const {
+        for (const SiteEntry& entry : ProjectStore::load(folder).entries)
+            if (entry.id == id) return entry.markdown;
+        return std::nullopt;
+    }
+};
+
+TEST_F(AppModelAutosave, TenEditsASecondApartGiveOneWriteThreeSecondsAfterTheLast) {
+    open({entryNamed("A"), entryNamed("B")}, "A");
+    QSignalSpy autosaving(model.get(), &AppModel::isAutosavingChanged);
+    for (int edit = 1; edit <= 10; ++edit) {
+        model->updateSelectedContent("Draft " + std::to_string(edit));
+        if (edit < 10) advance(1);
+    }
+    advance(2.99);
+    EXPECT_EQ(autosaving.count(), 0);
+    EXPECT_EQ(savedMarkdown("A"), std::nullopt);
+    EXPECT_TRUE(model->isDirty());
+
+    advance(0.01);
+    EXPECT_EQ(autosaving.count(), 2);  // on, then off: one write
+    EXPECT_EQ(savedMarkdown("A"), "Draft 10");
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_FALSE(model->isAutosaving());
+    advance(60);
+    EXPECT_EQ(autosaving.count(), 2);
+}
+
+TEST_F(AppModelAutosave, AnEditDuringTheWriteKeepsTheProjectUnsavedUntilItsOwnWrite) {
+    open({entryNamed("A")}, "A");
+    model->updateSelectedContent("First");
+    scripted.scheduler->advance(3);  // the write is handed to the worker
+    EXPECT_TRUE(model->isAutosaving());
+    model->updateSelectedContent("Second");
+    settle();
+    EXPECT_FALSE(model->isAutosaving());
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_EQ(savedMarkdown("A"), "First");
+
+    advance(3);
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(savedMarkdown("A"), "Second");
+}
+
+TEST_F(AppModelAutosave, WithoutAProjectFolderNothingIsWritten) {
+    model->setSite(testing::siteWith("Loose", {entryNamed("A")}));
+    select("A");
+    model->updateSelectedContent("Text");
+    advance(10);
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+TEST_F(AppModelAutosave, AClosedWindowWritesNothing) {
+    open({entryNamed("A")}, "A");
+    model->updateSelectedContent("Text");
+    const auto before = folderState(folder);
+    model.reset();
+    scripted.scheduler->advance(10);
+    EXPECT_EQ(folderState(folder), before);
+}
+
+// The project file's place is taken by a folder with something in it, which no rename can
+// replace, for root too.
+void blockProjectFile(const fs::path& folder) {
+    fs::remove(folder / ProjectStore::projectFilename);
+    fs::create_directories(folder / ProjectStore::projectFilename / "blocker");
+}
+
+TEST_F(AppModelAutosave, AFailedWriteIsShownOnceKeepsTheEditsAndTriesAgainOnTheNextChange) {
+    open({entryNamed("A")}, "A");
+    blockProjectFile(folder);
+    QSignalSpy alerts(model.get(), &AppModel::showingAlertChanged);
+    model->updateSelectedContent("Kept");
+    advance(3);
+    EXPECT_EQ(alerts.count(), 1);
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Could not autosave site");
+    EXPECT_FALSE(model->alertMessage().empty());
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_FALSE(model->isAutosaving());
+    EXPECT_EQ(stored("A").markdown, "Kept");
+    advance(30);  // nothing is retried by itself
+    EXPECT_EQ(alerts.count(), 1);
+
+    // The person dismisses the alert and frees the place; the next change writes.
+    model->setShowingAlert(false);
+    fs::remove_all(folder / ProjectStore::projectFilename);
+    model->updateSelectedContent("Kept, then saved");
+    advance(3);
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(savedMarkdown("A"), "Kept, then saved");
+}
+
+TEST_F(AppModelAutosave, AFailureOfACancelledWriteIsNotShown) {
+    open({entryNamed("A")}, "A");
+    blockProjectFile(folder);
+    model->updateSelectedContent("One");
+    scripted.scheduler->advance(3);
+    model->updateSelectedContent("Two");  // cancels the running write's bookkeeping
+    settle();
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_FALSE(model->isAutosaving());
+}
+
+}  // namespace
+}  // namespace loomwright
