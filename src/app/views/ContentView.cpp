@@ -327,6 +327,16 @@ void ContentView::showThemeStudio() {
     workspaceLayout_->addWidget(workspaceContent_);
 }
 
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Sheets stay centred on their window when it is resized or given its remembered frame.
+    const QRect frame = window()->geometry();
+    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, alert_}) {
+        if (!sheet || !sheet->isVisible()) continue;
+        sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
+    }
+}
+
 void ContentView::presentAlert() {
     if (!model_.showingAlert()) {
         if (alert_) alert_->done(QMessageBox::Ok);

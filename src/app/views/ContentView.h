@@ -74,6 +74,9 @@ public:
     bool showingSidebarActions = false;
     bool showingEntryLanguages = false;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* makeLoadingScreen();
     QWidget* makeWelcomeScreen();

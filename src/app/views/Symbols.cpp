@@ -34,16 +34,16 @@ constexpr std::array symbolIcons{
     SymbolIcon{"doc.text.magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
     SymbolIcon{"cloud", "network-server", QStyle::SP_DriveNetIcon},
     SymbolIcon{"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
-    SymbolIcon{"arrow.up.circle.fill", "go-up", QStyle::SP_ArrowUp},
+    SymbolIcon{"arrow.up.circle.fill", "document-send", QStyle::SP_ArrowUp},
     SymbolIcon{"plus", "list-add", QStyle::SP_FileDialogNewFolder},
-    SymbolIcon{"square.and.arrow.down", "document-import", QStyle::SP_DialogSaveButton},
+    SymbolIcon{"square.and.arrow.down", "document-save", QStyle::SP_DialogSaveButton},
     SymbolIcon{"macwindow", "window-new", QStyle::SP_TitleBarNormalButton},
     SymbolIcon{"macwindow.badge.plus", "window-new", QStyle::SP_TitleBarNormalButton},
     SymbolIcon{"clock", "document-open-recent", QStyle::SP_BrowserReload},
     SymbolIcon{"clock.badge.checkmark", "document-open-recent", QStyle::SP_DialogApplyButton},
     SymbolIcon{"doc.badge.clock", "text-x-generic", QStyle::SP_FileIcon},
     SymbolIcon{"doc.text", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"globe", "applications-internet", QStyle::SP_DriveNetIcon},
+    SymbolIcon{"globe", "web-browser", QStyle::SP_DriveNetIcon},
     SymbolIcon{"chevron.right", "go-next", QStyle::SP_ArrowRight},
     SymbolIcon{"photo.on.rectangle", "image-x-generic", QStyle::SP_FileIcon},
     SymbolIcon{"rectangle.grid.1x2", "view-grid", QStyle::SP_FileDialogListView},
@@ -57,8 +57,12 @@ constexpr std::array symbolIcons{
 QIcon Symbols::icon(std::string_view symbol) {
     for (const SymbolIcon& entry : symbolIcons) {
         if (entry.symbol != symbol) continue;
-        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(entry.themeName));
-        if (!themed.isNull()) return themed;
+        // The monochrome form first: it matches the quiet look of symbols in a toolbar.
+        const QString name = QString::fromLatin1(entry.themeName);
+        for (const QString& candidate : {name + QStringLiteral("-symbolic"), name}) {
+            const QIcon themed = QIcon::fromTheme(candidate);
+            if (!themed.isNull()) return themed;
+        }
         return QApplication::style()->standardIcon(entry.fallback);
     }
     return {};

@@ -63,8 +63,11 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     statusText_->setObjectName(QStringLiteral("statusText"));
     statusText_->setFont(TextStyles::caption());
     TextStyles::setSecondary(statusText_);
+    // The two lines stay together, centred in the bar's height.
+    titleBlock->addStretch(1);
     titleBlock->addWidget(title_);
     titleBlock->addWidget(statusText_);
+    titleBlock->addStretch(1);
     row->addLayout(titleBlock);
     row->addStretch(1);
 
