@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QSplitter>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "shell/AppController.h"
 #include "shell/LoomwrightApp.h"
 #include "shell/LoomwrightCommands.h"
+#include "shell/PaneWidthRecorder.h"
 #include "shell/ProjectSettingsHost.h"
 #include "shell/WindowFocusObserver.h"
 #include "views/ContentView.h"
@@ -125,6 +127,31 @@ TEST(ProjectWindow, aNewWindowOpensOnTheRememberedFrame) {
                                         QStringLiteral("{{20, 10}, {1300, 800}}"));
     ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
     EXPECT_TRUE(waitUntil([&] { return window->geometry() == QRect(20, 10, 1300, 800); }));
+}
+
+TEST(ProjectWindow, panesStartFromTheStoredWidthsAndRecordThemWhenTheyLeave) {
+    Fixture fixture;
+    const QString sidebarKey = QString::fromLatin1(PaneWidthRecorder::contentSidebarWidthKey);
+    fixture.services.settings->setValue(sidebarKey, 300.0);
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    window->model().setSite(testing::siteWith("Field Notes", {}));
+    QApplication::processEvents();
+    QSplitter* split = window->contentView()->split();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->sizes().at(0), 300);
+
+    // A drag, then Theme Studio takes the panes away: their widths are written at once.
+    const QList<int> sizes = split->sizes();
+    split->setSizes({320, sizes.at(1) - 20, sizes.at(2)});
+    window->model().setShowingThemeStudio(true);
+    EXPECT_EQ(fixture.services.settings->value(sidebarKey).toDouble(), 320.0);
+
+    // Back in the workspace, the panes start from the widths read when the window was made.
+    window->model().setShowingThemeStudio(false);
+    QApplication::processEvents();
+    EXPECT_EQ(window->contentView()->split()->sizes().at(0), 300);
+    // A window opened now starts from the written ones.
+    EXPECT_EQ(PaneWidthRecorder::storedWidths(*fixture.services.settings).contentSidebar, 320.0);
 }
 
 TEST(ProjectWindow, theSettingsWindowFollowsTheActiveModel) {

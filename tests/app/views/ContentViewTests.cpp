@@ -92,6 +92,13 @@ TEST(ContentView, presentsTheNewSiteAndHistorySheetsWhileTheirFlagsAreRaised) {
     EXPECT_TRUE(testing::waitUntil([&] { return fixture.view.historySheet() == nullptr; }));
 }
 
+TEST(ContentView, welcomeOpensASiteThroughTheModel) {
+    Fixture fixture;
+    fixture.view.findChild<QPushButton*>(QStringLiteral("Open Site…"))->click();
+    ASSERT_EQ(fixture.services.interaction->openPanels.size(), 1u);  // cancelled: nothing opens
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
+}
+
 TEST(ContentView, showsTheModelsAlertAndLowersItsFlagWhenClosed) {
     Fixture fixture;
     AppModel& model = fixture.model;
