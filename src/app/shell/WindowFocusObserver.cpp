@@ -50,10 +50,13 @@ void WindowFocusObserver::attach(QWidget* window) {
     if (!window) return detach();
     detach();
     window_ = window;
+    // The frame is read now: a window manager placing the new window before the restore
+    // below would otherwise overwrite it with the placement it chose.
+    const QVariant stored = settings_->value(QString::fromLatin1(frameKey));
     window->installEventFilter(this);
     // Restoring waits a turn, as a window manager may still be placing the window.
-    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(window)] {
-        if (target && target == window_) restoreFrame(*target, visibleScreenFrames());
+    QTimer::singleShot(0, this, [this, stored, target = QPointer<QWidget>(window)] {
+        if (target && target == window_) applyFrame(*target, stored, visibleScreenFrames());
     });
     if (window->isActiveWindow() && becameKey_) becameKey_();
 }
@@ -72,7 +75,10 @@ void WindowFocusObserver::saveFrame(const QWidget& window) {
 }
 
 void WindowFocusObserver::restoreFrame(QWidget& window, const QList<QRect>& screens) {
-    const QVariant stored = settings_->value(QString::fromLatin1(frameKey));
+    applyFrame(window, settings_->value(QString::fromLatin1(frameKey)), screens);
+}
+
+void WindowFocusObserver::applyFrame(QWidget& window, const QVariant& stored, const QList<QRect>& screens) {
     if (!stored.isValid()) return;
     const QRect frame = rectFromString(stored.toString());
     const QSize minimum = window.minimumSize();

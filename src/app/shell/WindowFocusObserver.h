@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QVariant>
 
 class QWidget;
 
@@ -38,6 +39,8 @@ public:
     // Applies the stored frame when it is at least the window's minimum size and meets
     // the visible area of one of `screens`; otherwise leaves the window where it is.
     void restoreFrame(QWidget& window, const QList<QRect>& screens);
+    // The same for a frame text read earlier; none does nothing.
+    static void applyFrame(QWidget& window, const QVariant& stored, const QList<QRect>& screens);
 
     // The frame's text, "{{x, y}, {w, h}}", in the desktop's top-left coordinates.
     static QString frameText(const QRect& frame);

@@ -76,5 +76,20 @@ TEST(WindowFocusObserver, savesTheFrameWhenTheWindowMovesAndWhenItGoes) {
     EXPECT_EQ(services.settings->value(key).toString(), QStringLiteral("{{30, 40}, {1250, 790}}"));
 }
 
+TEST(WindowFocusObserver, aPlacementBeforeTheRestoreDoesNotOverwriteTheRememberedFrame) {
+    testing::ScriptedServices services;
+    const QString key = QString::fromLatin1(WindowFocusObserver::frameKey);
+    services.settings->setValue(key, QStringLiteral("{{20, 10}, {1300, 800}}"));
+    QWidget window;
+    window.setMinimumSize(1180, 760);
+    window.setGeometry(0, 0, 1440, 900);
+    window.show();
+    WindowFocusObserver observer(services.settings, {});
+    observer.attach(&window);
+    window.move(200, 100);  // a window manager placing the window its own way
+    EXPECT_TRUE(testing::waitUntil([&] { return window.geometry() == QRect(20, 10, 1300, 800); }));
+    EXPECT_EQ(services.settings->value(key).toString(), QStringLiteral("{{20, 10}, {1300, 800}}"));
+}
+
 }  // namespace
 }  // namespace loomwright
