@@ -18,6 +18,7 @@ AppController::AppController(ServicesFactory makeServices, QObject* parent)
     : QObject(parent), makeServices_(std::move(makeServices)) {}
 
 AppController::~AppController() {
+    // Closed windows still waiting for their deferred deletion go too.
     for (const QPointer<ProjectWindow>& window : windows_) delete window.data();
     delete settingsHost_.data();
 }
@@ -42,13 +43,12 @@ ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> req
 std::vector<ProjectWindow*> AppController::windows() const {
     std::vector<ProjectWindow*> open;
     for (const QPointer<ProjectWindow>& window : windows_) {
-        if (window) open.push_back(window);
+        if (window && !window->isClosed()) open.push_back(window);
     }
     return open;
 }
 
 void AppController::windowClosed(ProjectWindow& window) {
-    std::erase_if(windows_, [&window](const QPointer<ProjectWindow>& open) { return open == &window; });
     if (activeModel_ == &window.model()) setActiveModel(nullptr);
 }
 

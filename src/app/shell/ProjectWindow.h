@@ -36,6 +36,8 @@ public:
     ContentView* contentView() const { return contentView_; }
     LoomwrightCommands* commands() const { return commands_; }
     WindowFocusObserver* focusObserver() const { return focusObserver_; }
+    // Closed, and waiting to be deleted.
+    bool isClosed() const { return closed_; }
 
     // A file handed over by the desktop: a window without a site opens or imports it
     // itself; a window showing a site opens a new window for it.
