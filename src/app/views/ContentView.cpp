@@ -203,14 +203,13 @@ QWidget* ContentView::makeWelcomeScreen() {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->setAlignment(Qt::AlignHCenter);
-    const auto largeButton = [screen](QAbstractButton* button, const char* text, const char* symbol) {
+    const auto largeButton = [](QAbstractButton* button, const char* text, const char* symbol) {
         button->setText(QString::fromUtf8(text));
         button->setObjectName(QString::fromUtf8(text));
         Symbols::apply(button, symbol);
         button->setIconSize(QSize(18, 18));
         button->setMinimumHeight(36);
         button->setFont(TextStyles::scaled(14, QFont::Medium));
-        (void)screen;
     };
     auto* create = new QPushButton(screen);
     largeButton(create, "Create New Site…", "plus");
@@ -359,17 +358,22 @@ void ContentView::presentAlert() {
 template <typename Sheet>
 void ContentView::bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool),
                             void (AppModel::*changed)()) {
-    const auto present = [this, &sheet, flag, setFlag] {
-        if (!(model_.*flag)()) {
-            if (sheet) sheet->done(QDialog::Rejected);
+    // Plain pointers, not `this`, in the nested closures: they outlive the call that made them.
+    ContentView* view = this;
+    AppModel* model = &model_;
+    QPointer<QDialog>* slot = &sheet;
+    const auto present = [view, model, slot, flag, setFlag] {
+        if (!(model->*flag)()) {
+            if (*slot) (*slot)->done(QDialog::Rejected);
             return;
         }
-        if (sheet) return;
-        sheet = new Sheet(model_, this);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this, setFlag] { (model_.*setFlag)(false); });
-        sheet->open();
+        if (*slot) return;
+        QDialog* dialog = new Sheet(*model, view);
+        *slot = dialog;
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, view, [model, setFlag] { (model->*setFlag)(false); });
+        dialog->open();
     };
     connect(&model_, changed, this, present);
     present();
