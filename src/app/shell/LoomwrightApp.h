@@ -1,32 +1,44 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QStringList>
 
+#include "shell/AppController.h"
+
 namespace loomwright {
 
-class ProjectWindow;
-
-// The program: owns the objects there is one of per process and the project windows.
+// The program: owns the controller, the one object of its kind per process, and opens the
+// first windows.
 class LoomwrightApp {
 public:
     struct Options {
         // Start, show the first window, then quit at once with status 0: proves that the
         // program can start on a machine (used by the test suite without a display).
         bool smokeTest = false;
+        // Open a window with the new-site form (the desktop entry's "New Site" action).
+        bool newSite = false;
+        // Project folders or exports handed over by the desktop, one window each.
+        std::vector<std::filesystem::path> paths;
     };
 
     static Options parseArguments(const QStringList& arguments);
 
-    LoomwrightApp();
+    explicit LoomwrightApp(AppController::ServicesFactory makeServices);
     ~LoomwrightApp();
 
+    AppController& controller() { return *controller_; }
+
+    // Opens the first windows: one per path, a new-site window, or one plain window that
+    // reopens the most recent project.
+    void openFirstWindows(const Options& options);
     // Runs the event loop until the last window closes; returns the exit status.
     int run(const Options& options);
 
 private:
-    std::unique_ptr<ProjectWindow> window_;
+    std::unique_ptr<AppController> controller_;
 };
 
 }  // namespace loomwright

@@ -1,16 +1,87 @@
 #include "shell/ProjectWindow.h"
 
-#include <QLabel>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "model/AppModel.h"
+#include "shell/AppController.h"
+#include "shell/LoomwrightCommands.h"
+#include "shell/PaneWidthRecorder.h"
+#include "shell/WindowFocusObserver.h"
+#include "views/AppIcon.h"
+#include "views/ContentView.h"
 
 namespace loomwright {
 
-ProjectWindow::ProjectWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Loomwright"));
+ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppController& controller)
+    : QMainWindow(nullptr), request_(std::move(request)), controller_(controller) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(appIcon());
+    services_ = controller_.services(this);
+    model_ = std::make_unique<AppModel>(services_);
+
+    ContentView::Options options;
+    options.widths = PaneWidthRecorder::storedWidths(*services_.settings);
+    options.openSettings = [this] { controller_.openSettings(); };
+    options.paneCreated = [this](QWidget* pane, ContentView::Pane which) {
+        new PaneWidthRecorder(pane, QString::fromLatin1(PaneWidthRecorder::defaultsKey(which)), services_.settings,
+                              services_.scheduler);
+    };
+    contentView_ = new ContentView(*model_, std::move(options), this);
+    setCentralWidget(contentView_);
+    setMinimumSize(ContentView::minimumWindowSize);
     resize(defaultWidth, defaultHeight);
 
-    auto* placeholder = new QLabel(this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    setCentralWidget(placeholder);
+    commands_ = new LoomwrightCommands(controller_, menuBar(), this);
+    focusObserver_ = new WindowFocusObserver(services_.settings, [this] { controller_.setActiveModel(model_.get()); },
+                                             this);
+    connect(model_.get(), &AppModel::siteChanged, this, [this] { refreshTitle(); });
+    refreshTitle();
+}
+
+ProjectWindow::~ProjectWindow() {
+    // The root view and its panes go before the model they read.
+    delete contentView_;
+}
+
+void ProjectWindow::refreshTitle() {
+    const auto& site = model_->site();
+    setWindowTitle(site ? QString::fromStdString(site->title) : QString::fromLatin1(untitled));
+}
+
+void ProjectWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (performedInitialLoad_) return;
+    performInitialLoad();
+    // The frame is watched from a later turn, once the window stands on the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (!closed_) focusObserver_->attach(this);
+    });
+}
+
+void ProjectWindow::performInitialLoad() {
+    performedInitialLoad_ = true;
+    controller_.setActiveModel(model_.get());
+    if (!request_) return model_->selectRecentProject();
+    if (request_->projectPath) return model_->openProject(*request_->projectPath, std::string(AppModel::loadingSiteTitle));
+    if (request_->ghostExportPath) return model_->importGhostExport(*request_->ghostExportPath);
+    if (request_->wordpressExportPath) return model_->importWordPressExport(*request_->wordpressExportPath);
+    if (request_->createsSite) model_->setShowingNewSite(true);
+}
+
+void ProjectWindow::openFile(const std::filesystem::path& item) {
+    if (!model_->site()) return model_->handleOpen(item);
+    controller_.openWindow(ProjectWindowRequest::forOpenedFile(item));
+}
+
+void ProjectWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted() || closed_) return;
+    closed_ = true;
+    if (model_->isDirty()) model_->saveProject();
+    focusObserver_->detach();
+    controller_.windowClosed(*this);
 }
 
 }  // namespace loomwright

@@ -1,18 +1,65 @@
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+
 #include <QMainWindow>
+
+#include "model/AppServices.h"
+#include "shell/ProjectWindowRequest.h"
 
 namespace loomwright {
 
-// The window of one site project.
+class AppController;
+class AppModel;
+class ContentView;
+class LoomwrightCommands;
+class WindowFocusObserver;
+
+// The window of one site project: its own model, the root view, the menus, and what the
+// window does when it first appears, when a file is handed to it and when it closes.
 class ProjectWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     static constexpr int defaultWidth = 1440;
     static constexpr int defaultHeight = 900;
+    static constexpr const char* untitled = "Brae Loomwright CMS";
 
-    explicit ProjectWindow(QWidget* parent = nullptr);
+    // `request` is none for a window opened plainly, as the first window at start-up.
+    ProjectWindow(std::optional<ProjectWindowRequest> request, AppController& controller);
+    ~ProjectWindow() override;
+
+    AppModel& model() { return *model_; }
+    const std::optional<ProjectWindowRequest>& request() const { return request_; }
+    ContentView* contentView() const { return contentView_; }
+    LoomwrightCommands* commands() const { return commands_; }
+    WindowFocusObserver* focusObserver() const { return focusObserver_; }
+    // Closed, and waiting to be deleted.
+    bool isClosed() const { return closed_; }
+
+    // A file handed over by the desktop: a window without a site opens or imports it
+    // itself; a window showing a site opens a new window for it.
+    void openFile(const std::filesystem::path& item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void performInitialLoad();
+    void refreshTitle();
+
+    std::optional<ProjectWindowRequest> request_;
+    AppController& controller_;
+    AppServices services_;
+    std::unique_ptr<AppModel> model_;
+    ContentView* contentView_ = nullptr;
+    LoomwrightCommands* commands_ = nullptr;
+    WindowFocusObserver* focusObserver_ = nullptr;
+    bool performedInitialLoad_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace loomwright

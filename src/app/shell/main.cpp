@@ -1,13 +1,16 @@
 #include <QApplication>
 
+#include "platform/DesktopServices.h"
 #include "shell/LoomwrightApp.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Brae Loomwright CMS"));
     QApplication::setApplicationVersion(QStringLiteral(LOOMWRIGHT_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Loomwright"));
+    QApplication::setDesktopFileName(QStringLiteral("loomwright"));
 
-    loomwright::LoomwrightApp app;
+    loomwright::LoomwrightApp app(loomwright::desktopServices);
     return app.run(loomwright::LoomwrightApp::parseArguments(QApplication::arguments()));
 }

@@ -1,22 +1,273 @@
 #include "shell/ProjectWindow.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QSplitter>
+
 #include <gtest/gtest.h>
 
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "model/AppModel.h"
+#include "shell/AppController.h"
 #include "shell/LoomwrightApp.h"
+#include "shell/LoomwrightCommands.h"
+#include "shell/PaneWidthRecorder.h"
+#include "shell/ProjectSettingsHost.h"
+#include "shell/WindowFocusObserver.h"
+#include "views/ContentView.h"
 
 namespace loomwright {
+namespace {
 
-TEST(ProjectWindow, opensTitledAtItsDefaultSize) {
-    ProjectWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Loomwright"));
-    EXPECT_EQ(window.size(), QSize(ProjectWindow::defaultWidth, ProjectWindow::defaultHeight));
-    EXPECT_TRUE(window.isVisible());
+using testing::ScriptedServices;
+using testing::waitUntil;
+
+// One set of scripted seams shared by every window, as the program shares its settings.
+struct Fixture {
+    ScriptedServices services;
+    AppController controller{[this](QWidget*) { return services.services(); }};
+    testing::TemporaryFolder folder;
+
+    std::filesystem::path project(const char* title) {
+        const auto path = folder.path() / (std::string(title) + ".loomwright");
+        testing::writeProject(path, testing::siteWith(title, {testing::entryNamed("A")}));
+        return path;
+    }
+    static bool loaded(ProjectWindow* window) {
+        return !window->model().isLoadingProject() && window->model().site().has_value();
+    }
+};
+
+TEST(ProjectWindow, aPlainWindowReopensTheRecentProjectOrWelcomes) {
+    Fixture fixture;
+    ProjectWindow* welcome = fixture.controller.openWindow(std::nullopt);
+    EXPECT_EQ(welcome->windowTitle(), QStringLiteral("Brae Loomwright CMS"));
+    EXPECT_EQ(welcome->contentView()->screen(), ContentView::Screen::welcome);
+    EXPECT_EQ(welcome->size(), QSize(1440, 900));
+    EXPECT_EQ(welcome->minimumSize(), QSize(1180, 760));
+    welcome->close();
+
+    // A remembered project that has gone: the welcome screen, and no alert.
+    fixture.services.settings->setValue(QStringLiteral("RecentProjectPath"),
+                                        QString::fromStdString((fixture.folder.path() / "Gone.loomwright").string()));
+    ProjectWindow* missing = fixture.controller.openWindow(std::nullopt);
+    EXPECT_EQ(missing->contentView()->screen(), ContentView::Screen::welcome);
+    EXPECT_FALSE(missing->model().showingAlert());
+    missing->close();
+
+    const auto project = fixture.project("Field Notes");
+    fixture.services.settings->setValue(QStringLiteral("RecentProjectPath"), QString::fromStdString(project.string()));
+    ProjectWindow* recent = fixture.controller.openWindow(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(recent); }));
+    EXPECT_EQ(recent->windowTitle(), QStringLiteral("Field Notes"));
+    EXPECT_EQ(recent->contentView()->screen(), ContentView::Screen::workspace);
 }
 
-TEST(LoomwrightApp, readsTheSmokeTestSwitch) {
-    EXPECT_TRUE(LoomwrightApp::parseArguments({"loomwright", "--smoke-test"}).smokeTest);
+TEST(ProjectWindow, doesTheFirstActionOfItsRequestOnce) {
+    Fixture fixture;
+    const auto project = fixture.project("Field Notes");
+    ProjectWindowRequest both = ProjectWindowRequest::openingProject(project);
+    both.createsSite = true;
+    ProjectWindow* opening = fixture.controller.openWindow(both);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(opening); }));
+    EXPECT_FALSE(opening->model().showingNewSite());
+    EXPECT_EQ(fixture.controller.activeModel(), &opening->model());
+
+    ProjectWindow* creating = fixture.controller.openWindow(ProjectWindowRequest::creatingSite());
+    EXPECT_TRUE(creating->model().showingNewSite());
+    EXPECT_NE(creating->contentView()->newSiteSheet(), nullptr);
+
+    // A request with no action stays on the welcome screen, recent project or not.
+    fixture.services.settings->setValue(QStringLiteral("RecentProjectPath"), QString::fromStdString(project.string()));
+    ProjectWindow* plain = fixture.controller.openWindow(ProjectWindowRequest::none());
+    EXPECT_FALSE(plain->model().isLoadingProject());
+    EXPECT_EQ(plain->contentView()->screen(), ContentView::Screen::welcome);
+    plain->hide();
+    plain->show();
+    EXPECT_FALSE(plain->model().isLoadingProject());
+}
+
+TEST(ProjectWindow, routesAnOpenedFileToItselfOrANewWindow) {
+    Fixture fixture;
+    const auto project = fixture.project("Field Notes");
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    window->openFile(project);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    EXPECT_EQ(fixture.controller.windows().size(), 1u);
+
+    window->openFile(project / "site.loomwright.json");
+    ASSERT_EQ(fixture.controller.windows().size(), 2u);
+    EXPECT_EQ(fixture.controller.windows().back()->request()->ghostExportPath, (project / "site.loomwright.json").string());
+}
+
+TEST(ProjectWindow, closingSavesReleasesTheActiveModelAndKeepsTheFrame) {
+    Fixture fixture;
+    ProjectWindow* first = fixture.controller.openWindow(ProjectWindowRequest::none());
+    ProjectWindow* second = fixture.controller.openWindow(ProjectWindowRequest::none());
+    EXPECT_EQ(fixture.controller.activeModel(), &second->model());
+
+    first->close();  // not the active one
+    EXPECT_EQ(fixture.controller.activeModel(), &second->model());
+    ASSERT_TRUE(waitUntil([&] { return second->focusObserver() != nullptr; }));
+    QApplication::processEvents();
+    second->setGeometry(40, 30, 1200, 780);
+    second->close();
+    EXPECT_EQ(fixture.controller.activeModel(), nullptr);
+    EXPECT_EQ(fixture.services.settings->value(QString::fromLatin1(WindowFocusObserver::frameKey)).toString(),
+              QStringLiteral("{{40, 30}, {1200, 780}}"));
+    EXPECT_TRUE(fixture.controller.windows().empty());
+}
+
+TEST(ProjectWindow, aNewWindowOpensOnTheRememberedFrame) {
+    Fixture fixture;
+    fixture.services.settings->setValue(QString::fromLatin1(WindowFocusObserver::frameKey),
+                                        QStringLiteral("{{20, 10}, {1300, 800}}"));
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    EXPECT_TRUE(waitUntil([&] { return window->geometry() == QRect(20, 10, 1300, 800); }));
+}
+
+TEST(ProjectWindow, panesStartFromTheStoredWidthsAndRecordThemWhenTheyLeave) {
+    Fixture fixture;
+    const QString sidebarKey = QString::fromLatin1(PaneWidthRecorder::contentSidebarWidthKey);
+    fixture.services.settings->setValue(sidebarKey, 300.0);
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    window->model().setSite(testing::siteWith("Field Notes", {}));
+    QApplication::processEvents();
+    QSplitter* split = window->contentView()->split();
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->sizes().at(0), 300);
+
+    // A drag, then Theme Studio takes the panes away: their widths are written at once.
+    const QList<int> sizes = split->sizes();
+    split->setSizes({320, sizes.at(1) - 20, sizes.at(2)});
+    window->model().setShowingThemeStudio(true);
+    EXPECT_EQ(fixture.services.settings->value(sidebarKey).toDouble(), 320.0);
+
+    // Back in the workspace, the panes start from the widths read when the window was made.
+    window->model().setShowingThemeStudio(false);
+    QApplication::processEvents();
+    EXPECT_EQ(window->contentView()->split()->sizes().at(0), 300);
+    // A window opened now starts from the written ones.
+    EXPECT_EQ(PaneWidthRecorder::storedWidths(*fixture.services.settings).contentSidebar, 320.0);
+}
+
+TEST(ProjectWindow, theSettingsWindowFollowsTheActiveModel) {
+    Fixture fixture;
+    fixture.controller.openSettings();
+    ASSERT_NE(fixture.controller.settingsHost(), nullptr);
+    EXPECT_TRUE(fixture.controller.settingsHost()->showsPlaceholder());
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    EXPECT_FALSE(fixture.controller.settingsHost()->showsPlaceholder());
+    window->close();
+    EXPECT_TRUE(fixture.controller.settingsHost()->showsPlaceholder());
+}
+
+TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
+    Fixture fixture;
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    LoomwrightCommands& commands = *window->commands();
+    const auto enabled = [&](const char* label) {
+        QAction* action = commands.action(QString::fromUtf8(label));
+        EXPECT_NE(action, nullptr) << label;
+        return action && action->isEnabled();
+    };
+    const char* alwaysOn[] = {"New Site…", "Open Site…"};
+    const char* needSite[] = {"Save and Build", "Duplicate Site…", "Project History…"};
+
+    // No window is active (as after the last one closed).
+    fixture.controller.setActiveModel(nullptr);
+    for (const char* label : alwaysOn) EXPECT_TRUE(enabled(label)) << label;
+    for (const char* label : needSite) EXPECT_FALSE(enabled(label)) << label;
+    EXPECT_FALSE(enabled("Check for Updates…"));
+    EXPECT_FALSE(commands.action(QStringLiteral("Update to"))->isVisible());
+
+    // A window on its welcome screen.
+    fixture.controller.setActiveModel(&window->model());
+    EXPECT_TRUE(enabled("Check for Updates…"));
+    for (const char* label : needSite) EXPECT_FALSE(enabled(label)) << label;
+
+    window->model().setSite(testing::siteWith("Field Notes", {testing::entryNamed("A")}));
+    for (const char* label : needSite) EXPECT_TRUE(enabled(label)) << label;
+    EXPECT_FALSE(enabled("Reveal Build"));
+    EXPECT_FALSE(enabled("Open Preview in Browser"));
+    window->model().setLastBuildReport(StaticSiteGenerator::SiteBuildReport{});
+    EXPECT_TRUE(enabled("Reveal Build"));
+    EXPECT_TRUE(enabled("Open Preview in Browser"));
+
+    window->model().setIsCheckingForUpdate(true);
+    EXPECT_EQ(commands.action(QStringLiteral("Check for Updates…"))->text(), QStringLiteral("Checking for Updates…"));
+    EXPECT_FALSE(enabled("Check for Updates…"));
+    window->model().setIsCheckingForUpdate(false);
+
+    window->model().setAvailableUpdate(UpdateInfo{.version = "1.2.0"});
+    EXPECT_TRUE(commands.action(QStringLiteral("Update to"))->isVisible());
+    EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Update to 1.2.0…"));
+
+    // Items whose operation is not in the program yet stay disabled, on a site too.
+    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {
+        EXPECT_FALSE(enabled(label)) << label;
+    }
+
+    window->commands()->action(QStringLiteral("Project History…"))->trigger();
+    EXPECT_TRUE(window->model().showingHistory());
+}
+
+TEST(LoomwrightCommands, carryTheirShortcuts) {
+    Fixture fixture;
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    const struct {
+        const char* label;
+        const char* keys;
+    } rows[] = {
+        {"New Site…", "Ctrl+N"},         {"Open Site…", "Ctrl+O"},        {"Ghost Export…", "Ctrl+Shift+I"},
+        {"Save and Build", "Ctrl+S"},    {"Duplicate Post or Page", "Ctrl+D"}, {"Design Site…", "Ctrl+Shift+D"},
+        {"Check Site…", "Ctrl+Shift+K"}, {"Project History…", "Ctrl+Shift+H"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(window->commands()->action(QString::fromUtf8(row.label))->shortcut(),
+                  QKeySequence(QString::fromUtf8(row.keys)))
+            << row.label;
+    }
+}
+
+TEST(LoomwrightCommands, newSiteOpensAWindowOfItsOwnEachTime) {
+    Fixture fixture;
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    window->commands()->action(QStringLiteral("New Site…"))->trigger();
+    window->commands()->action(QStringLiteral("New Site…"))->trigger();
+    const auto windows = fixture.controller.windows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_TRUE(windows[1]->request()->createsSite);
+    EXPECT_NE(windows[1]->request(), windows[2]->request());
+}
+
+TEST(LoomwrightCommands, openSiteOpensAWindowPerChosenItem) {
+    Fixture fixture;
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
+    fixture.services.interaction->openPanelAnswers.push_back({"/sites/A.loomwright/", "/sites/B.loomwright/cover.jpg"});
+    fixture.services.interaction->openPanelAnswers.push_back({});
+    window->commands()->action(QStringLiteral("Open Site…"))->trigger();
+    auto windows = fixture.controller.windows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[1]->request()->projectPath, "/sites/A.loomwright");
+    EXPECT_EQ(windows[2]->request()->projectPath, "/sites/B.loomwright");
+    EXPECT_EQ(fixture.services.interaction->openPanels.back().title, QStringLiteral("Open a Site Project"));
+
+    window->commands()->action(QStringLiteral("Open Site…"))->trigger();  // cancelled
+    EXPECT_EQ(fixture.controller.windows().size(), 3u);
+}
+
+TEST(LoomwrightApp, readsItsArguments) {
+    const auto options = LoomwrightApp::parseArguments({"loomwright", "--smoke-test", "/sites/A.loomwright", "--new-site"});
+    EXPECT_TRUE(options.smokeTest);
+    EXPECT_TRUE(options.newSite);
+    ASSERT_EQ(options.paths.size(), 1u);
+    EXPECT_EQ(options.paths.front(), "/sites/A.loomwright");
     EXPECT_FALSE(LoomwrightApp::parseArguments({"loomwright"}).smokeTest);
 }
 
+}  // namespace
 }  // namespace loomwright

@@ -1,0 +1,88 @@
+#include "shell/AppController.h"
+
+#include "model/AppModel.h"
+#include "model/UserInteraction.h"
+#include "shell/ProjectSettingsHost.h"
+#include "shell/ProjectWindow.h"
+
+namespace loomwright {
+namespace {
+
+// A chosen folder comes back with a trailing separator, so its parent path is the folder
+// itself; a chosen file's parent path is the folder that holds it.
+std::filesystem::path folderOf(const std::filesystem::path& item) { return item.parent_path(); }
+
+}  // namespace
+
+AppController::AppController(ServicesFactory makeServices, QObject* parent)
+    : QObject(parent), makeServices_(std::move(makeServices)) {}
+
+AppController::~AppController() {
+    // Closed windows still waiting for their deferred deletion go too.
+    for (const QPointer<ProjectWindow>& window : windows_) delete window.data();
+    delete settingsHost_.data();
+}
+
+AppModel* AppController::activeModel() const { return activeModel_; }
+
+ProjectSettingsHost* AppController::settingsHost() const { return settingsHost_; }
+
+void AppController::setActiveModel(AppModel* model) {
+    activeModel_ = model;
+    emit activeModelChanged();
+}
+
+ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> request) {
+    auto* window = new ProjectWindow(std::move(request), *this);
+    std::erase_if(windows_, [](const QPointer<ProjectWindow>& open) { return open.isNull(); });
+    windows_.emplace_back(window);
+    window->show();
+    return window;
+}
+
+std::vector<ProjectWindow*> AppController::windows() const {
+    std::vector<ProjectWindow*> open;
+    for (const QPointer<ProjectWindow>& window : windows_) {
+        if (window && !window->isClosed()) open.push_back(window);
+    }
+    return open;
+}
+
+void AppController::windowClosed(ProjectWindow& window) {
+    if (activeModel_ == &window.model()) setActiveModel(nullptr);
+}
+
+void AppController::openSettings() {
+    if (!settingsHost_) settingsHost_ = new ProjectSettingsHost(*this);
+    settingsHost_->show();
+    settingsHost_->raise();
+    settingsHost_->activateWindow();
+}
+
+void AppController::chooseSitesToOpen() {
+    const std::vector<std::filesystem::path> chosen = makeServices_(nullptr).interaction->runOpenPanel(
+        {.title = QStringLiteral("Open a Site Project"), .chooseFiles = true, .chooseFolders = true, .multiple = true});
+    for (const std::filesystem::path& item : chosen) openWindow(ProjectWindowRequest::openingProject(folderOf(item)));
+}
+
+void AppController::chooseWordPressExport() {
+    const std::vector<std::filesystem::path> chosen = makeServices_(nullptr).interaction->runOpenPanel(
+        {.title = QStringLiteral("Import a WordPress export"),
+         .message = QStringLiteral("The imported publication becomes a separate local site project. The original "
+                                   "XML file is not changed."),
+         .nameFilters = {QStringLiteral("XML files (*.xml)")}});
+    if (chosen.empty()) return;
+    openWindow(ProjectWindowRequest::importingWordPressExport(chosen.front()));
+}
+
+void AppController::chooseGhostExport() {
+    const std::vector<std::filesystem::path> chosen = makeServices_(nullptr).interaction->runOpenPanel(
+        {.title = QStringLiteral("Import a Ghost export"),
+         .message = QStringLiteral("The imported publication becomes a separate local site project. The original "
+                                   "file is not changed."),
+         .nameFilters = {QStringLiteral("JSON files (*.json)")}});
+    if (chosen.empty()) return;
+    openWindow(ProjectWindowRequest::importingGhostExport(chosen.front()));
+}
+
+}  // namespace loomwright

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "model/AppServices.h"
+#include "shell/ProjectWindowRequest.h"
+
+class QWidget;
+
+namespace loomwright {
+
+class AppModel;
+class ProjectSettingsHost;
+class ProjectWindow;
+
+// The one controller of the program: opens project windows by request, knows which
+// window's model is active (the window that most recently became active or appeared),
+// and runs the commands that act outside any window.
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes the desktop seams of a new project window (Qt's in the program, scripted in tests).
+    using ServicesFactory = std::function<AppServices(QWidget* window)>;
+
+    explicit AppController(ServicesFactory makeServices, QObject* parent = nullptr);
+    ~AppController() override;
+
+    AppModel* activeModel() const;
+    // Notifies on every assignment, also of the same model.
+    void setActiveModel(AppModel* model);
+
+    // Opens and shows a project window; none opens a plain window, as at start-up, which
+    // reopens the most recent project.
+    ProjectWindow* openWindow(std::optional<ProjectWindowRequest> request);
+    // The project windows still open, oldest first.
+    std::vector<ProjectWindow*> windows() const;
+    // A window closes: its model stops being the active one, if it is.
+    void windowClosed(ProjectWindow& window);
+
+    // The settings window, made on first use.
+    void openSettings();
+    ProjectSettingsHost* settingsHost() const;
+
+    // The open panels of the File menu; each chosen item opens a window of its own.
+    void chooseSitesToOpen();
+    void chooseWordPressExport();
+    void chooseGhostExport();
+
+    AppServices services(QWidget* window) const { return makeServices_(window); }
+
+signals:
+    void activeModelChanged();
+
+private:
+    ServicesFactory makeServices_;
+    QPointer<AppModel> activeModel_;
+    std::vector<QPointer<ProjectWindow>> windows_;
+    QPointer<ProjectSettingsHost> settingsHost_;
+};
+
+}  // namespace loomwright

@@ -1,0 +1,157 @@
+#include "shell/LoomwrightCommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "model/AppModel.h"
+#include "shell/AppController.h"
+#include "shell/ProjectWindowRequest.h"
+#include "views/AppIcon.h"
+#include "views/CommandsAwaitingOperation.h"
+
+namespace loomwright {
+namespace {
+
+bool hasSite(AppModel* model) { return model && model->site().has_value(); }
+bool hasBuild(AppModel* model) { return model && model->lastBuildReport().has_value(); }
+bool canPublish(AppModel* model) { return model && model->canPublish(); }
+
+}  // namespace
+
+LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menuBar, QWidget* window)
+    : QObject(menuBar), controller_(controller), window_(window) {
+    AppController* app = &controller_;
+
+    QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+    add(file, "New Site…", QKeySequence(Qt::CTRL | Qt::Key_N),
+        [app](AppModel*) { app->openWindow(ProjectWindowRequest::creatingSite()); });
+    add(file, "Open Site…", QKeySequence(Qt::CTRL | Qt::Key_O), [app](AppModel*) { app->chooseSitesToOpen(); });
+    file->addSeparator();
+    QMenu* import = file->addMenu(QStringLiteral("Import"));
+    add(import, "WordPress Export…", {}, [app](AppModel*) { app->chooseWordPressExport(); });
+    add(import, "Ghost Export…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+        [app](AppModel*) { app->chooseGhostExport(); });
+    add(import, "Ghost Analytics…", {}, {}, hasSite);
+    file->addSeparator();
+    add(file, "Save and Build", QKeySequence(Qt::CTRL | Qt::Key_S), [](AppModel* model) { model->saveAndBuild(); },
+        hasSite);
+    file->addSeparator();
+    // The application menu's items go where desktop programs put them: settings and quit
+    // in File, about and updates in Help.
+    add(file, "Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), [app](AppModel*) { app->openSettings(); });
+    file->addSeparator();
+    add(file, "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W), [this](AppModel*) { window_->close(); });
+    add(file, "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [](AppModel*) { QApplication::closeAllWindows(); });
+
+    QMenu* site = menuBar->addMenu(QStringLiteral("Site"));
+    add(site, "Duplicate Post or Page", QKeySequence(Qt::CTRL | Qt::Key_D), {},
+        [](AppModel* model) { return model && model->selectedEntry() != nullptr; });
+    add(site, "Duplicate Site…", {}, [](AppModel* model) { model->duplicateProject(); }, hasSite);
+    add(site, "Create Portable Copy…", {}, {}, hasSite);
+    site->addSeparator();
+    add(site, "Design Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+        [](AppModel* model) { model->setShowingThemeStudio(true); }, hasSite);
+    add(site, "Content Library…", {}, [](AppModel* model) { model->setShowingContentLibrary(true); }, hasSite);
+    add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
+    add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), {}, hasSite);
+    add(site, "Publication Overview…", {}, {}, hasSite);
+    add(site, "Media Housekeeping…", {}, {}, hasSite);
+    add(site, "Import Summary…", {}, [](AppModel* model) { model->setShowingImportReport(true); },
+        [](AppModel* model) { return hasSite(model) && model->site()->importReport.has_value(); });
+    add(site, "Project History…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),
+        [](AppModel* model) {
+            model->refreshHistory();
+            model->setShowingHistory(true);
+        },
+        hasSite);
+    add(site, "Published Versions…", {}, {}, canPublish);
+    site->addSeparator();
+    add(site, "Reveal Build", {}, [](AppModel* model) { model->revealBuild(); }, hasBuild);
+    add(site, "Open Preview in Browser", {}, [](AppModel* model) { model->openPreviewInBrowser(); }, hasBuild);
+    site->addSeparator();
+    add(site, "Publish to Cloudflare", {}, {}, canPublish);
+
+    QMenu* help = menuBar->addMenu(QStringLiteral("Help"));
+    add(help, "About Brae Loomwright CMS", {}, [this](AppModel*) {
+        QMessageBox about(window_);
+        about.setWindowTitle(QStringLiteral("About Brae Loomwright CMS"));
+        about.setIconPixmap(appIcon().pixmap(64, 64));
+        about.setText(QStringLiteral("Brae Loomwright CMS"));
+        about.setInformativeText(QStringLiteral("Version ") + QApplication::applicationVersion());
+        about.exec();
+    });
+    add(help, "Update to", {}, {}, [](AppModel* model) { return model && !model->isUpdating(); });
+    commands_.back().label = [](AppModel* model) {
+        if (model && model->isUpdating()) return QStringLiteral("Installing Update…");
+        if (!model || !model->availableUpdate()) return QStringLiteral("Update to …");
+        return QStringLiteral("Update to ") + QString::fromStdString(model->availableUpdate()->version) +
+               QStringLiteral("…");
+    };
+    commands_.back().visible = [](AppModel* model) { return model && model->availableUpdate().has_value(); };
+    add(help, "Check for Updates…", {}, [](AppModel* model) { model->checkForUpdates(true); },
+        [](AppModel* model) { return model && !model->isCheckingForUpdate() && !model->isUpdating(); });
+    commands_.back().label = [](AppModel* model) {
+        return model && model->isCheckingForUpdate() ? QStringLiteral("Checking for Updates…")
+                                                      : QStringLiteral("Check for Updates…");
+    };
+
+    menus_ = {file, import, site, help};
+    for (QMenu* menu : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { refresh(); });
+    connect(&controller_, &AppController::activeModelChanged, this, [this] { observeActiveModel(); });
+    observeActiveModel();
+}
+
+QAction* LoomwrightCommands::add(QMenu* menu, const char* label, QKeySequence shortcut,
+                                 std::function<void(AppModel*)> action, std::function<bool(AppModel*)> enabled) {
+    auto* item = new QAction(QString::fromUtf8(label), menu);
+    item->setObjectName(QString::fromUtf8(label));
+    item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::WindowShortcut);
+    if (action) {
+        connect(item, &QAction::triggered, this, [this, action = std::move(action), enabled] {
+            AppModel* model = controller_.activeModel();
+            // Commands on a model do nothing while there is none, whatever the menu showed.
+            if (enabled && !model) return;
+            action(model);
+        });
+    }
+    menu->addAction(item);
+    commands_.push_back({item, std::move(enabled), {}, {}});
+    return item;
+}
+
+QAction* LoomwrightCommands::action(const QString& label) const {
+    for (const Command& command : commands_) {
+        if (command.action->objectName() == label) return command.action;
+    }
+    return nullptr;
+}
+
+void LoomwrightCommands::observeActiveModel() {
+    for (const QMetaObject::Connection& connection : modelConnections_) disconnect(connection);
+    modelConnections_.clear();
+    if (AppModel* model = controller_.activeModel()) {
+        for (auto signal : {&AppModel::siteChanged, &AppModel::selectedEntryIDChanged, &AppModel::lastBuildReportChanged,
+                            &AppModel::availableUpdateChanged, &AppModel::isCheckingForUpdateChanged,
+                            &AppModel::isUpdatingChanged, &AppModel::isWorkingChanged,
+                            &AppModel::cloudflareAPITokenChanged}) {
+            modelConnections_.push_back(connect(model, signal, this, [this] { refresh(); }));
+        }
+    }
+    refresh();
+}
+
+void LoomwrightCommands::refresh() {
+    AppModel* model = controller_.activeModel();
+    for (const Command& command : commands_) {
+        if (command.label) command.action->setText(command.label(model));
+        if (command.visible) command.action->setVisible(command.visible(model));
+        const bool enabled = !command.enabled || command.enabled(model);
+        command.action->setEnabled(enabled && !awaitsOperation(command.action->objectName().toStdString()));
+    }
+}
+
+}  // namespace loomwright

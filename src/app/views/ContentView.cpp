@@ -1,0 +1,382 @@
+#include "views/ContentView.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/AppModel.h"
+#include "views/ActivitySpinner.h"
+#include "views/AppIcon.h"
+#include "views/CommandsAwaitingOperation.h"
+#include "views/NewSiteView.h"
+#include "views/ProjectHistoryView.h"
+#include "views/Symbols.h"
+#include "views/TextStyles.h"
+#include "views/TopBar.h"
+#include "views/WorkingOverlay.h"
+
+namespace loomwright {
+namespace {
+
+// The welcome screen's backdrop: the accent colour fading into the window's.
+class WelcomeBackdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        const QColor window = palette().color(QPalette::Window);
+        QColor accent = TextStyles::accent(palette());
+        accent.setAlphaF(0.08f);
+        QColor top = window;
+        const double a = accent.alphaF();
+        top.setRgbF(window.redF() * (1 - a) + accent.redF() * a, window.greenF() * (1 - a) + accent.greenF() * a,
+                    window.blueF() * (1 - a) + accent.blueF() * a);
+        gradient.setColorAt(0, top);
+        gradient.setColorAt(0.5, window);
+        gradient.setColorAt(1, window);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// The loading screen's card: material, rounded corners, outline.
+class LoadingCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+        painter.fillPath(shape, palette().color(QPalette::Base));
+        QColor outline = palette().color(QPalette::Mid);
+        outline.setAlphaF(0.7f);
+        painter.setPen(QPen(outline, 1));
+        painter.drawPath(shape);
+    }
+};
+
+QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
+    auto* widget = new QLabel(text, parent);
+    widget->setFont(font);
+    widget->setAlignment(Qt::AlignHCenter);
+    return widget;
+}
+
+void addShadow(QWidget* widget, int alpha, int radius, int offset) {
+    auto* shadow = new QGraphicsDropShadowEffect(widget);
+    shadow->setColor(QColor(0, 0, 0, alpha));
+    shadow->setBlurRadius(radius);
+    shadow->setOffset(0, offset);
+    widget->setGraphicsEffect(shadow);
+}
+
+// A pane's slot: the later parts of the program fill it; until then it shows nothing.
+QWidget* paneSlot(const char* name, QPalette::ColorRole background, int minimum, int maximum, QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    pane->setObjectName(QString::fromLatin1(name));
+    pane->setAutoFillBackground(true);
+    pane->setBackgroundRole(background);
+    pane->setMinimumWidth(minimum);
+    if (maximum > 0) pane->setMaximumWidth(maximum);
+    return pane;
+}
+
+}  // namespace
+
+ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
+    : QWidget(parent), model_(model), options_(std::move(options)) {
+    setObjectName(QStringLiteral("contentView"));
+    setMinimumSize(minimumWindowSize);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    screens_ = new QStackedWidget(this);
+    screens_->addWidget(makeLoadingScreen());
+    screens_->addWidget(makeWelcomeScreen());
+    workspace_ = new QWidget(screens_);
+    workspace_->setObjectName(QStringLiteral("workspace"));
+    workspaceLayout_ = new QVBoxLayout(workspace_);
+    workspaceLayout_->setContentsMargins(0, 0, 0, 0);
+    workspaceLayout_->setSpacing(0);
+    screens_->addWidget(workspace_);
+    root->addWidget(screens_);
+
+    overlay_ = new WorkingOverlay(model_, this);
+
+    for (auto signal : {&AppModel::isLoadingProjectChanged, &AppModel::siteChanged,
+                        &AppModel::showingThemeStudioChanged}) {
+        connect(&model_, signal, this, [this] { refreshScreen(); });
+    }
+    connect(&model_, &AppModel::selectedEntryIDChanged, this, [this] {
+        markdownSelection = {};
+        publishingExpanded = false;
+        searchAndSharingExpanded = false;
+    });
+    connect(&model_, &AppModel::showingAlertChanged, this, [this] { presentAlert(); });
+    bindSheet<NewSiteView>(newSiteSheet_, &AppModel::showingNewSite, &AppModel::setShowingNewSite,
+                           &AppModel::showingNewSiteChanged);
+    bindSheet<ProjectHistoryView>(historySheet_, &AppModel::showingHistory, &AppModel::setShowingHistory,
+                                  &AppModel::showingHistoryChanged);
+    // The other sheets of the window (stock photos, media library, content library, entry
+    // languages, site check, publish result, published versions, publication overview,
+    // import summary, media housekeeping) and the oversized-file alert come with the parts
+    // of the program that own them; their flags present nothing until then.
+    refreshScreen();
+}
+
+QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
+QDialog* ContentView::historySheet() const { return historySheet_; }
+QMessageBox* ContentView::alert() const { return alert_; }
+
+QWidget* ContentView::makeLoadingScreen() {
+    auto* screen = new QWidget(this);
+    screen->setObjectName(QStringLiteral("loadingProject"));
+    screen->setAutoFillBackground(true);
+    auto* centre = new QVBoxLayout(screen);
+    centre->setAlignment(Qt::AlignCenter);
+    auto* card = new LoadingCard(screen);
+    addShadow(card, 31, 24, 10);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(44, 34, 44, 34);
+    column->setSpacing(18);
+    column->addWidget(new ActivitySpinner(32, card), 0, Qt::AlignHCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    auto* title = label(QString::fromStdString(model_.loadingProjectTitle()), TextStyles::scaled(17, QFont::Bold), card);
+    title->setObjectName(QStringLiteral("loadingTitle"));
+    auto* line = label(QStringLiteral("Reading the project and preparing its preview."), QFont(), card);
+    TextStyles::setSecondary(line);
+    texts->addWidget(title);
+    texts->addWidget(line);
+    column->addLayout(texts);
+    centre->addWidget(card);
+    connect(&model_, &AppModel::loadingProjectTitleChanged, screen, [this, title, screen] {
+        title->setText(QString::fromStdString(model_.loadingProjectTitle()));
+        screen->setAccessibleName(title->text());
+    });
+    screen->setAccessibleName(title->text());
+    return screen;
+}
+
+QWidget* ContentView::makeWelcomeScreen() {
+    auto* screen = new WelcomeBackdrop(this);
+    screen->setObjectName(QStringLiteral("welcome"));
+    auto* centre = new QVBoxLayout(screen);
+    centre->setAlignment(Qt::AlignCenter);
+    centre->setContentsMargins(60, 60, 60, 60);
+    centre->setSpacing(26);
+
+    auto* icon = new QLabel(screen);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setPixmap(appIcon().pixmap(108, 108));
+    icon->setAlignment(Qt::AlignHCenter);
+    addShadow(icon, 41, 18, 8);
+    centre->addWidget(icon);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(9);
+    QFont headingFont = TextStyles::scaled(30, QFont::Bold);
+    headingFont.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Ubuntu"), headingFont.family()});
+    auto* heading = label(QStringLiteral("Build a complete website on your Mac"), headingFont, screen);
+    heading->setObjectName(QStringLiteral("welcomeHeading"));
+    auto* subheading =
+        label(QStringLiteral("Write, design, preview and publish from one focused Mac app."), TextStyles::title3(), screen);
+    TextStyles::setSecondary(subheading);
+    texts->addWidget(heading);
+    texts->addWidget(subheading);
+    centre->addLayout(texts);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->setAlignment(Qt::AlignHCenter);
+    const auto largeButton = [](QAbstractButton* button, const char* text, const char* symbol) {
+        button->setText(QString::fromUtf8(text));
+        button->setObjectName(QString::fromUtf8(text));
+        Symbols::apply(button, symbol);
+        button->setIconSize(QSize(18, 18));
+        button->setMinimumHeight(36);
+        button->setFont(TextStyles::scaled(14, QFont::Medium));
+    };
+    auto* create = new QPushButton(screen);
+    largeButton(create, "Create New Site…", "plus");
+    create->setDefault(true);
+    connect(create, &QPushButton::clicked, this, [this] { model_.setShowingNewSite(true); });
+    auto* open = new QPushButton(screen);
+    largeButton(open, "Open Site…", "folder");
+    connect(open, &QPushButton::clicked, this, [this] { model_.chooseExistingProject(); });
+    auto* import = new QToolButton(screen);
+    largeButton(import, "Import…", "square.and.arrow.down");
+    import->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    import->setPopupMode(QToolButton::InstantPopup);
+    auto* importMenu = new QMenu(import);
+    for (const char* item : {"WordPress Export…", "Ghost Export…"}) {
+        QAction* action = importMenu->addAction(QString::fromUtf8(item));
+        action->setObjectName(QString::fromUtf8(item));
+        action->setEnabled(!awaitsOperation(item));
+    }
+    import->setMenu(importMenu);
+    import->setEnabled(!awaitsOperation("Import…"));
+    for (QWidget* button : std::initializer_list<QWidget*>{create, open, import}) {
+        button->setMinimumWidth(160);
+        row->addWidget(button);
+    }
+    centre->addLayout(row);
+
+    auto* note = label(QStringLiteral("Projects remain ordinary folders on your Mac."), TextStyles::callout(), screen);
+    TextStyles::setTertiary(note);
+    centre->addWidget(note);
+    return screen;
+}
+
+void ContentView::refreshScreen() {
+    Screen next = Screen::workspace;
+    if (model_.isLoadingProject()) next = Screen::loading;
+    else if (!model_.site()) next = Screen::welcome;
+    else if (model_.showingThemeStudio()) next = Screen::themeStudio;
+
+    const bool changed = next != screen_ || (next == Screen::workspace && !split_);
+    screen_ = next;
+    switch (next) {
+    case Screen::loading:
+        clearWorkspace();
+        screens_->setCurrentIndex(0);
+        break;
+    case Screen::welcome:
+        clearWorkspace();
+        screens_->setCurrentIndex(1);
+        break;
+    case Screen::workspace:
+        if (changed) showContentWorkspace();
+        screens_->setCurrentIndex(2);
+        break;
+    case Screen::themeStudio:
+        if (changed) showThemeStudio();
+        screens_->setCurrentIndex(2);
+        break;
+    }
+}
+
+void ContentView::clearWorkspace() {
+    if (!workspaceContent_) return;
+    // Hidden first, so that the panes' width recorders see them leave the window now.
+    workspaceContent_->hide();
+    delete workspaceContent_;
+    workspaceContent_ = nullptr;
+    split_ = nullptr;
+    topBar_ = nullptr;
+}
+
+void ContentView::showContentWorkspace() {
+    clearWorkspace();
+    workspaceContent_ = new QWidget(workspace_);
+    workspaceContent_->setObjectName(QStringLiteral("content-workspace"));
+    auto* column = new QVBoxLayout(workspaceContent_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    topBar_ = new TopBar(model_, options_.openSettings, workspaceContent_);
+    column->addWidget(topBar_);
+    auto* divider = new QFrame(workspaceContent_);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    split_ = new QSplitter(Qt::Horizontal, workspaceContent_);
+    split_->setObjectName(QStringLiteral("content-workspace-split"));
+    split_->setChildrenCollapsible(false);
+    // The editor and the preview take extra width; the sidebar keeps its own.
+    QWidget* sidebar = paneSlot("contentSidebar", QPalette::AlternateBase, 250, 340, split_);
+    QWidget* editor = paneSlot("editor", QPalette::Window, 430, 0, split_);
+    QWidget* inspector = paneSlot("inspector", QPalette::Base, 360, 0, split_);
+    split_->addWidget(sidebar);
+    split_->addWidget(editor);
+    split_->addWidget(inspector);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setStretchFactor(2, 1);
+    const PaneWidths& widths = options_.widths;
+    split_->setSizes({int(widths.contentSidebar), int(widths.editor), int(widths.inspector)});
+    column->addWidget(split_, 1);
+    workspaceLayout_->addWidget(workspaceContent_);
+    if (options_.paneCreated) {
+        options_.paneCreated(sidebar, Pane::contentSidebar);
+        options_.paneCreated(editor, Pane::editor);
+        options_.paneCreated(inspector, Pane::inspector);
+    }
+}
+
+void ContentView::showThemeStudio() {
+    clearWorkspace();
+    // Theme Studio's slot: filled by the design workspace when it comes.
+    workspaceContent_ = new QWidget(workspace_);
+    workspaceContent_->setObjectName(QStringLiteral("theme-studio-workspace"));
+    workspaceLayout_->addWidget(workspaceContent_);
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Sheets stay centred on their window when it is resized or given its remembered frame.
+    const QRect frame = window()->geometry();
+    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, alert_}) {
+        if (!sheet || !sheet->isVisible()) continue;
+        sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
+    }
+}
+
+void ContentView::presentAlert() {
+    if (!model_.showingAlert()) {
+        if (alert_) alert_->done(QMessageBox::Ok);
+        return;
+    }
+    if (alert_) return;
+    alert_ = new QMessageBox(QMessageBox::Warning, QString::fromStdString(model_.alertTitle()),
+                             QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
+    alert_->setObjectName(QStringLiteral("alert"));
+    alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
+    QPushButton* ok = alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+    alert_->setDefaultButton(ok);
+    alert_->setEscapeButton(ok);
+    alert_->setWindowModality(Qt::WindowModal);
+    alert_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert_, &QDialog::finished, this, [this] { model_.setShowingAlert(false); });
+    alert_->open();
+}
+
+template <typename Sheet>
+void ContentView::bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool),
+                            void (AppModel::*changed)()) {
+    // Plain pointers, not `this`, in the nested closures: they outlive the call that made them.
+    ContentView* view = this;
+    AppModel* model = &model_;
+    QPointer<QDialog>* slot = &sheet;
+    const auto present = [view, model, slot, flag, setFlag] {
+        if (!(model->*flag)()) {
+            if (*slot) (*slot)->done(QDialog::Rejected);
+            return;
+        }
+        if (*slot) return;
+        QDialog* dialog = new Sheet(*model, view);
+        *slot = dialog;
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::finished, view, [model, setFlag] { (model->*setFlag)(false); });
+        dialog->open();
+    };
+    connect(&model_, changed, this, present);
+    present();
+}
+
+}  // namespace loomwright

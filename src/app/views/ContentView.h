@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+
+#include <QPointer>
+#include <QWidget>
+
+class QDialog;
+class QMessageBox;
+class QSplitter;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace loomwright {
+
+class AppModel;
+class TopBar;
+class WorkingOverlay;
+
+// The root view of a project window. It shows one of three screens (loading, welcome,
+// workspace), puts Theme Studio in the workspace's place while it is open, lays out the
+// workspace's three panes and presents every sheet and alert of the window over whichever
+// screen shows. It reads the model and calls its operations; it keeps no project data.
+class ContentView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Screen { loading, welcome, workspace, themeStudio };
+    enum class Pane { contentSidebar, editor, inspector };
+    enum class PreviewDevice { desktop, tablet, phone };
+
+    struct PaneWidths {
+        double contentSidebar = 280;
+        double editor = 600;
+        double inspector = 600;
+        bool operator==(const PaneWidths&) const = default;
+    };
+
+    struct TextRange {
+        int location = 0;
+        int length = 0;
+        bool operator==(const TextRange&) const = default;
+    };
+
+    struct Options {
+        // The widths the workspace's panes start with, read when the window is made.
+        PaneWidths widths;
+        // Opens the application's settings window.
+        std::function<void()> openSettings;
+        // Called each time a pane is made, so that the window can record its width.
+        std::function<void(QWidget* pane, Pane which)> paneCreated;
+    };
+
+    static constexpr QSize minimumWindowSize{1180, 760};
+
+    ContentView(AppModel& model, Options options, QWidget* parent = nullptr);
+
+    Screen screen() const { return screen_; }
+    const PaneWidths& paneWidths() const { return options_.widths; }
+    // The workspace's split view, or null while the content workspace is not shown.
+    QSplitter* split() const { return split_; }
+    TopBar* topBar() const { return topBar_; }
+    WorkingOverlay* overlay() const { return overlay_; }
+    QDialog* newSiteSheet() const;
+    QDialog* historySheet() const;
+    QMessageBox* alert() const;
+
+    // View state that the workspace's panes share; it outlives the workspace itself.
+    PreviewDevice previewDevice = PreviewDevice::desktop;
+    int previewReloadToken = 0;
+    TextRange markdownSelection;
+    bool publishingExpanded = false;
+    bool searchAndSharingExpanded = false;
+    bool showingSidebarActions = false;
+    bool showingEntryLanguages = false;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* makeLoadingScreen();
+    QWidget* makeWelcomeScreen();
+    void refreshScreen();
+    void showContentWorkspace();
+    void showThemeStudio();
+    void clearWorkspace();
+    void presentAlert();
+    template <typename Sheet>
+    void bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool),
+                   void (AppModel::*changed)());
+
+    AppModel& model_;
+    Options options_;
+    Screen screen_ = Screen::welcome;
+    QStackedWidget* screens_ = nullptr;
+    QWidget* workspace_ = nullptr;
+    QVBoxLayout* workspaceLayout_ = nullptr;
+    QWidget* workspaceContent_ = nullptr;
+    QSplitter* split_ = nullptr;
+    TopBar* topBar_ = nullptr;
+    WorkingOverlay* overlay_ = nullptr;
+    QPointer<QDialog> newSiteSheet_;
+    QPointer<QDialog> historySheet_;
+    QPointer<QMessageBox> alert_;
+};
+
+}  // namespace loomwright

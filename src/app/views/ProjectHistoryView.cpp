@@ -1,0 +1,263 @@
+#include "views/ProjectHistoryView.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <unicode/datefmt.h>
+#include <unicode/unistr.h>
+
+#include "model/AppModel.h"
+#include "views/Symbols.h"
+#include "views/TextStyles.h"
+
+namespace loomwright {
+namespace {
+
+constexpr int rowHeight = 64;
+constexpr int restoreWidth = 92;
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QString badgeText(std::int64_t count, const char* word) { return QString::number(count) + QString::fromUtf8(word); }
+
+// Draws a row: symbol, date, the two badges and a "Restore…" button; a click on the
+// button's rectangle restores that row's snapshot.
+class SnapshotRowDelegate : public QStyledItemDelegate {
+public:
+    SnapshotRowDelegate(ProjectHistoryView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+
+    static QRect restoreRect(const QRect& row) {
+        return {row.right() - restoreWidth - 8, row.center().y() - 14, restoreWidth, 28};
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        const QPalette& palette = option.palette;
+        const QIcon symbol = Symbols::icon("doc.badge.clock");
+        symbol.paint(painter, QRect(row.left() + 8, row.center().y() - 11, 22, 22));
+
+        const int textLeft = row.left() + 8 + 28 + 14;
+        painter->setFont(TextStyles::headline());
+        painter->setPen(palette.color(QPalette::Text));
+        const QFontMetrics headline(TextStyles::headline());
+        const int top = row.top() + 7;
+        painter->drawText(QRect(textLeft, top, row.width(), headline.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(ProjectSnapshotList::dateRole).toString());
+
+        const QFont caption = TextStyles::caption();
+        const QFontMetrics metrics(caption);
+        painter->setFont(caption);
+        int left = textLeft;
+        const int badgeTop = top + headline.height() + 5;
+        for (const auto& [text, symbolName] :
+             {std::pair{index.data(ProjectSnapshotList::entriesRole).toString(), "doc.text"},
+              std::pair{index.data(ProjectSnapshotList::publishedRole).toString(), "globe"}}) {
+            const int width = 8 + 12 + 4 + metrics.horizontalAdvance(text) + 8;
+            const QRect badge(left, badgeTop, width, metrics.height() + 8);
+            QColor fill = TextStyles::secondary(palette);
+            fill.setAlphaF(0.08f);
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(badge), badge.height() / 2.0, badge.height() / 2.0);
+            painter->fillPath(capsule, fill);
+            Symbols::icon(symbolName).paint(painter, QRect(badge.left() + 8, badge.center().y() - 6, 12, 12));
+            painter->setPen(TextStyles::secondary(palette));
+            painter->drawText(badge.adjusted(8 + 12 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+            left += width + 7;
+        }
+
+        QStyleOptionButton button;
+        button.rect = restoreRect(row);
+        button.text = QStringLiteral("Restore…");
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.palette = palette;
+        QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!restoreRect(option.rect).contains(mouse->position().toPoint())) return false;
+        view_.restoreRow(index.row());
+        return true;
+    }
+
+private:
+    ProjectHistoryView& view_;
+};
+
+}  // namespace
+
+void ProjectSnapshotList::setSnapshots(std::vector<ProjectSnapshot> snapshots) {
+    beginResetModel();
+    snapshots_ = std::move(snapshots);
+    endResetModel();
+}
+
+int ProjectSnapshotList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(snapshots_.size());
+}
+
+QVariant ProjectSnapshotList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ProjectSnapshot& item = snapshots_[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case dateRole: return dateText(item.createdAt);
+    case entriesRole: return badgeText(item.entryCount, " entries");
+    case publishedRole: return badgeText(item.publishedCount, " published");
+    case Qt::AccessibleTextRole:
+        return dateText(item.createdAt) + QStringLiteral(", ") + badgeText(item.entryCount, " entries") +
+               QStringLiteral(", ") + badgeText(item.publishedCount, " published");
+    default: return {};
+    }
+}
+
+QString ProjectSnapshotList::dateText(Date createdAt) {
+    const icu::Locale locale(QLocale().bcp47Name().toUtf8().constData());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    if (!format) return {};
+    icu::UnicodeString text;
+    format->format(UDate(createdAt.time_since_epoch().count()), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString ProjectHistoryView::countLine(std::size_t count) {
+    return QString::number(count) + QStringLiteral(" saved ") +
+           (count == 1 ? QStringLiteral("version") : QStringLiteral("versions"));
+}
+
+ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("historySheet"));
+    setWindowTitle(QStringLiteral("Project History"));
+    setFixedSize(740, 580);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(64);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(22, 0, 22, 0);
+    headerRow->setSpacing(12);
+    auto* symbol = new QLabel(header);
+    Symbols::apply(symbol, "clock.arrow.circlepath", 20);
+    auto* title = new QLabel(QStringLiteral("Project History"), header);
+    title->setFont(TextStyles::scaled(17, QFont::Bold));
+    auto* subtitle = new QLabel(QStringLiteral("Earlier autosaved versions stored inside this project."), header);
+    subtitle->setFont(TextStyles::callout());
+    TextStyles::setSecondary(subtitle);
+    auto* done = new QPushButton(QStringLiteral("Done"), header);
+    done->setObjectName(QStringLiteral("Done"));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    headerRow->addWidget(symbol);
+    headerRow->addWidget(title);
+    headerRow->addWidget(subtitle);
+    headerRow->addStretch(1);
+    headerRow->addWidget(done);
+    column->addWidget(header);
+    column->addWidget(divider(this));
+
+    body_ = new QStackedWidget(this);
+    auto* empty = new QWidget(body_);
+    empty->setObjectName(QStringLiteral("noEarlierVersions"));
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->setAlignment(Qt::AlignCenter);
+    emptyColumn->setSpacing(8);
+    auto* emptySymbol = new QLabel(empty);
+    Symbols::apply(emptySymbol, "clock", 40);
+    auto* emptyTitle = new QLabel(QStringLiteral("No Earlier Versions"), empty);
+    emptyTitle->setFont(TextStyles::scaled(17, QFont::Bold));
+    auto* emptyText =
+        new QLabel(QStringLiteral("History appears after the project has been changed and autosaved."), empty);
+    TextStyles::setSecondary(emptyText);
+    for (QLabel* label : {emptySymbol, emptyTitle, emptyText}) {
+        label->setAlignment(Qt::AlignHCenter);
+        emptyColumn->addWidget(label);
+    }
+    body_->addWidget(empty);
+
+    auto* listPage = new QWidget(body_);
+    auto* listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    auto* summary = new QWidget(listPage);
+    auto* summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(20, 20, 20, 20);
+    summaryRow->setSpacing(14);
+    auto* summarySymbol = new QLabel(summary);
+    summarySymbol->setFixedSize(48, 48);
+    summarySymbol->setAlignment(Qt::AlignCenter);
+    Symbols::apply(summarySymbol, "clock.badge.checkmark", 28);
+    auto* summaryTexts = new QVBoxLayout;
+    summaryTexts->setSpacing(3);
+    countLine_ = new QLabel(summary);
+    countLine_->setObjectName(QStringLiteral("countLine"));
+    countLine_->setFont(TextStyles::headline());
+    auto* summaryText = new QLabel(QStringLiteral("Restore a complete earlier version of this project."), summary);
+    summaryText->setFont(TextStyles::callout());
+    TextStyles::setSecondary(summaryText);
+    summaryTexts->addWidget(countLine_);
+    summaryTexts->addWidget(summaryText);
+    summaryRow->addWidget(summarySymbol);
+    summaryRow->addLayout(summaryTexts);
+    summaryRow->addStretch(1);
+    listColumn->addWidget(summary);
+    listColumn->addWidget(divider(listPage));
+    list_ = new QListView(listPage);
+    list_->setObjectName(QStringLiteral("snapshots"));
+    list_->setModel(&snapshots_);
+    list_->setItemDelegate(new SnapshotRowDelegate(*this, list_));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setUniformItemSizes(true);
+    list_->setSpacing(4);
+    listColumn->addWidget(list_, 1);
+    body_->addWidget(listPage);
+    column->addWidget(body_, 1);
+
+    connect(&model_, &AppModel::historySnapshotsChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void ProjectHistoryView::refresh() {
+    snapshots_.setSnapshots(model_.historySnapshots());
+    const std::size_t count = model_.historySnapshots().size();
+    countLine_->setText(countLine(count));
+    body_->setCurrentIndex(count == 0 ? 0 : 1);
+}
+
+void ProjectHistoryView::restoreRow(int row) {
+    if (row < 0 || row >= snapshots_.rowCount()) return;
+    // A copy: restoring refreshes the list, which replaces the row it came from.
+    const ProjectSnapshot snapshot = snapshots_.snapshot(row);
+    model_.restore(snapshot);
+}
+
+}  // namespace loomwright

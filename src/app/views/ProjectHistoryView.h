@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QDialog>
+
+#include "project/ProjectHistoryStore.h"
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace loomwright {
+
+class AppModel;
+
+// The model's history snapshots as list rows.
+class ProjectSnapshotList : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { dateRole = Qt::UserRole + 1, entriesRole, publishedRole };
+
+    void setSnapshots(std::vector<ProjectSnapshot> snapshots);
+    const ProjectSnapshot& snapshot(int row) const { return snapshots_.at(std::size_t(row)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The date as the user's locale writes it with an abbreviated date and a short time.
+    static QString dateText(Date createdAt);
+
+private:
+    std::vector<ProjectSnapshot> snapshots_;
+};
+
+// The sheet listing the project's earlier versions, from which one is restored. It shows
+// the model's snapshots as they stand (whoever opens it refreshes them first) and stays
+// open after a restore.
+class ProjectHistoryView : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ProjectHistoryView(AppModel& model, QWidget* parent = nullptr);
+
+    // "1 saved version", "3 saved versions".
+    static QString countLine(std::size_t count);
+
+    QListView* list() const { return list_; }
+    // Asks the model to restore the snapshot of a row, as the row's "Restore…" button does.
+    void restoreRow(int row);
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    ProjectSnapshotList snapshots_;
+    QStackedWidget* body_ = nullptr;
+    QLabel* countLine_ = nullptr;
+    QListView* list_ = nullptr;
+};
+
+}  // namespace loomwright

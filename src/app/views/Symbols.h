@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include <QIcon>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QWidget;
+
+namespace loomwright::Symbols {
+
+// The widget property that keeps the symbol a control shows, so that tests and
+// accessibility tools can tell which one it is whatever icon theme draws it.
+inline constexpr const char* propertyName = "symbol";
+
+// The icon for a symbol name of the interface ("hammer", "folder"): the matching icon of
+// the freedesktop theme when the theme has it, else one of the style's own pixmaps.
+QIcon icon(std::string_view symbol);
+
+// Shows the symbol on the control and records its name in `propertyName`.
+void apply(QAbstractButton* button, std::string_view symbol);
+void apply(QAction* action, std::string_view symbol);
+void apply(QLabel* label, std::string_view symbol, int size);
+
+}  // namespace loomwright::Symbols

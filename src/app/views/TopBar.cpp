@@ -1,0 +1,189 @@
+#include "views/TopBar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/AppModel.h"
+#include "views/ActivitySpinner.h"
+#include "views/CommandsAwaitingOperation.h"
+#include "views/StatusPill.h"
+#include "views/Symbols.h"
+#include "views/TextStyles.h"
+
+namespace loomwright {
+namespace {
+
+const QColor orange(255, 149, 0);
+const QColor green(52, 199, 89);
+
+QToolButton* makeButton(const char* text, const char* symbol, Qt::ToolButtonStyle style, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(QString::fromUtf8(text));
+    button->setObjectName(QString::fromUtf8(text));
+    button->setAccessibleName(QString::fromUtf8(text));
+    button->setToolButtonStyle(style);
+    button->setAutoRaise(false);
+    button->setIconSize(QSize(16, 16));
+    Symbols::apply(button, symbol);
+    return button;
+}
+
+// Buttons of one group sit side by side without a gap, as one control.
+QWidget* group(std::initializer_list<QWidget*> buttons, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QWidget* button : buttons) layout->addWidget(button);
+    return box;
+}
+
+}  // namespace
+
+TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* parent)
+    : QWidget(parent), model_(model), openSettings_(std::move(openSettings)) {
+    setObjectName(QStringLiteral("topBar"));
+    setFixedHeight(barHeight);
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 0, 18, 0);
+    row->setSpacing(14);
+
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(2);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("siteTitle"));
+    title_->setFont(TextStyles::headline());
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("statusText"));
+    statusText_->setFont(TextStyles::caption());
+    TextStyles::setSecondary(statusText_);
+    // The two lines stay together, centred in the bar's height.
+    titleBlock->addStretch(1);
+    titleBlock->addWidget(title_);
+    titleBlock->addWidget(statusText_);
+    titleBlock->addStretch(1);
+    row->addLayout(titleBlock);
+    row->addStretch(1);
+
+    saving_ = new QWidget(this);
+    saving_->setObjectName(QStringLiteral("saving"));
+    auto* savingRow = new QHBoxLayout(saving_);
+    savingRow->setContentsMargins(0, 0, 0, 0);
+    savingRow->setSpacing(6);
+    savingRow->addWidget(new ActivitySpinner(14, saving_));
+    auto* savingLabel = new QLabel(QStringLiteral("Saving"), saving_);
+    savingLabel->setFont(TextStyles::caption());
+    TextStyles::setSecondary(savingLabel);
+    savingRow->addWidget(savingLabel);
+    row->addWidget(saving_);
+    pill_ = new StatusPill(this);
+    pill_->setObjectName(QStringLiteral("statusPill"));
+    row->addWidget(pill_);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    divider->setFixedHeight(24);
+    row->addWidget(divider);
+
+    design_ = makeButton("Design", "paintbrush", Qt::ToolButtonIconOnly, this);
+    design_->setToolTip(QStringLiteral("Design Site"));
+    connect(design_, &QToolButton::clicked, this, [this] { model_.setShowingThemeStudio(true); });
+    review_ = makeButton("Review", "checkmark.circle", Qt::ToolButtonIconOnly, this);
+    review_->setToolTip(QStringLiteral("Review Before Publishing"));
+    row->addWidget(group({design_, review_}, this));
+
+    build_ = makeButton("Build", "hammer", Qt::ToolButtonTextBesideIcon, this);
+    build_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    connect(build_, &QToolButton::clicked, this, [this] { model_.saveAndBuild(); });
+    preview_ = makeButton("Preview", "safari", Qt::ToolButtonTextBesideIcon, this);
+    connect(preview_, &QToolButton::clicked, this, [this] { model_.testBuiltSite(); });
+    row->addWidget(group({build_, preview_}, this));
+
+    more_ = makeButton("More", "ellipsis.circle", Qt::ToolButtonIconOnly, this);
+    more_->setAutoRaise(true);
+    more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    moreMenu_ = new QMenu(more_);
+    more_->setMenu(moreMenu_);
+    revealBuild_ = addMoreItem("Reveal Build in Finder", "folder", [this] { model_.revealBuild(); });
+    addMoreItem("Project History…", "clock.arrow.circlepath", [this] {
+        model_.refreshHistory();
+        model_.setShowingHistory(true);
+    });
+    addMoreItem("Duplicate Site…", "doc.on.doc", [this] { model_.duplicateProject(); });
+    addMoreItem("Create Portable Copy…", "externaldrive.badge.plus", {});
+    addMoreItem("Media Housekeeping…", "photo.stack", {});
+    importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass", {});
+    publishedVersions_ = addMoreItem("Published Versions…", "cloud", {});
+    moreMenu_->addSeparator();
+    addMoreItem("Settings…", "gearshape", [this] {
+        if (openSettings_) openSettings_();
+    });
+    row->addWidget(more_);
+
+    publish_ = new QPushButton(QStringLiteral("Publish"), this);
+    publish_->setObjectName(QStringLiteral("Publish"));
+    Symbols::apply(publish_, "arrow.up.circle.fill");
+    publish_->setDefault(true);
+    row->addWidget(publish_);
+
+    const auto refreshAll = [this] { refresh(); };
+    for (auto signal : {&AppModel::siteChanged, &AppModel::isAutosavingChanged, &AppModel::isDirtyChanged,
+                        &AppModel::buildNeedsUpdateChanged, &AppModel::publicationOverviewChanged,
+                        &AppModel::lastBuildReportChanged, &AppModel::isWorkingChanged,
+                        &AppModel::cloudflareAPITokenChanged, &AppModel::projectURLChanged}) {
+        connect(&model_, signal, this, refreshAll);
+    }
+    refresh();
+}
+
+QAction* TopBar::addMoreItem(const char* text, const char* symbol, std::function<void()> action) {
+    QAction* item = moreMenu_->addAction(QString::fromUtf8(text));
+    item->setObjectName(QString::fromUtf8(text));
+    Symbols::apply(item, symbol);
+    if (action) connect(item, &QAction::triggered, this, std::move(action));
+    if (awaitsOperation(text)) item->setEnabled(false);
+    return item;
+}
+
+QString TopBar::workspaceStatus() const {
+    if (model_.isAutosaving()) return QStringLiteral("Saving");
+    return pill_->text();
+}
+
+void TopBar::refreshStatus() {
+    saving_->setVisible(model_.isAutosaving());
+    pill_->setVisible(!model_.isAutosaving());
+    if (model_.isDirty()) return pill_->setStatus(QStringLiteral("Edited"), orange);
+    if (model_.buildNeedsUpdate()) return pill_->setStatus(QStringLiteral("Build needed"), orange);
+    pill_->setStatus(QStringLiteral("Up to date"), green);
+}
+
+void TopBar::refresh() {
+    const auto& site = model_.site();
+    title_->setText(site ? QString::fromStdString(site->title) : QString());
+    statusText_->setText(QString::fromStdString(model_.statusText()));
+    refreshStatus();
+
+    const auto& overview = model_.publicationOverview();
+    const bool warns = overview && overview->blockingProblems > 0;
+    Symbols::apply(review_, warns ? "exclamationmark.triangle" : "checkmark.circle");
+
+    preview_->setEnabled(model_.builtSiteURL().has_value() && !model_.buildNeedsUpdate());
+    revealBuild_->setEnabled(model_.lastBuildReport().has_value());
+    const bool imported = site && site->importReport.has_value();
+    importSummary_->setEnabled(imported && !awaitsOperation("Import Summary…"));
+    publishedVersions_->setEnabled(model_.canPublish() && !awaitsOperation("Published Versions…"));
+    design_->setEnabled(!awaitsOperation("Design"));
+    review_->setEnabled(!awaitsOperation("Review"));
+    publish_->setEnabled(model_.canPublish() && !awaitsOperation("Publish"));
+}
+
+}  // namespace loomwright

@@ -1,0 +1,137 @@
+#include "views/ContentView.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "model/AppModel.h"
+#include "views/WorkingOverlay.h"
+
+namespace loomwright {
+namespace {
+
+using testing::ScriptedServices;
+
+struct Fixture {
+    ScriptedServices services;
+    AppModel model{services.services()};
+    ContentView view{model, {}};
+    Fixture() {
+        view.resize(ContentView::minimumWindowSize);
+        view.show();
+    }
+};
+
+TEST(ContentView, choosesItsScreenFromTheModel) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
+
+    model.setSite(testing::siteWith("Field Notes", {testing::entryNamed("A")}));
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::workspace);
+    ASSERT_NE(fixture.view.split(), nullptr);
+    EXPECT_EQ(fixture.view.split()->count(), 3);
+
+    // Loading wins even while a site is still open.
+    model.setIsLoadingProject(true);
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::loading);
+    model.setIsLoadingProject(false);
+
+    model.setShowingThemeStudio(true);
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::themeStudio);
+    EXPECT_EQ(fixture.view.split(), nullptr);
+    EXPECT_NE(fixture.view.findChild<QWidget*>(QStringLiteral("theme-studio-workspace")), nullptr);
+    model.setShowingThemeStudio(false);
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::workspace);
+    EXPECT_NE(fixture.view.split(), nullptr);
+
+    model.setSite(std::nullopt);
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
+    EXPECT_EQ(fixture.view.minimumSize(), QSize(1180, 760));
+}
+
+TEST(ContentView, coversEveryScreenWithTheOverlayWhileWorking) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    WorkingOverlay* overlay = fixture.view.overlay();
+    EXPECT_FALSE(overlay->isVisible());
+    for (int screen = 0; screen < 3; ++screen) {
+        SCOPED_TRACE(screen);
+        model.setIsLoadingProject(screen == 0);
+        model.setSite(screen == 2 ? std::optional(testing::siteWith("Site", {})) : std::nullopt);
+        model.setIsWorking(true);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(overlay->geometry(), fixture.view.rect());
+        model.setIsWorking(false);
+        EXPECT_FALSE(overlay->isVisible());
+    }
+}
+
+TEST(ContentView, presentsTheNewSiteAndHistorySheetsWhileTheirFlagsAreRaised) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    EXPECT_EQ(fixture.view.newSiteSheet(), nullptr);
+
+    // The welcome screen's button raises the flag; closing the sheet lowers it.
+    fixture.view.findChild<QPushButton*>(QStringLiteral("Create New Site…"))->click();
+    ASSERT_TRUE(model.showingNewSite());
+    ASSERT_NE(fixture.view.newSiteSheet(), nullptr);
+    EXPECT_TRUE(fixture.view.newSiteSheet()->isVisible());
+    EXPECT_EQ(fixture.view.newSiteSheet()->windowModality(), Qt::WindowModal);
+    fixture.view.newSiteSheet()->reject();
+    EXPECT_FALSE(model.showingNewSite());
+
+    model.setShowingHistory(true);
+    ASSERT_NE(fixture.view.historySheet(), nullptr);
+    model.setShowingHistory(false);
+    EXPECT_TRUE(testing::waitUntil([&] { return fixture.view.historySheet() == nullptr; }));
+}
+
+TEST(ContentView, welcomeOpensASiteThroughTheModel) {
+    Fixture fixture;
+    fixture.view.findChild<QPushButton*>(QStringLiteral("Open Site…"))->click();
+    ASSERT_EQ(fixture.services.interaction->openPanels.size(), 1u);  // cancelled: nothing opens
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
+}
+
+TEST(ContentView, showsTheModelsAlertAndLowersItsFlagWhenClosed) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    model.setAlertTitle("Could not open project");
+    model.setAlertMessage("The project file is damaged.");
+    model.setShowingAlert(true);
+    QMessageBox* alert = fixture.view.alert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not open project"));
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("The project file is damaged."));
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
+    alert->buttons().front()->click();
+    EXPECT_FALSE(model.showingAlert());
+    EXPECT_EQ(model.alertTitle(), "Could not open project");
+}
+
+TEST(ContentView, aNewlySelectedEntryStartsAtItsBeginningWithTheFormClosed) {
+    Fixture fixture;
+    ContentView& view = fixture.view;
+    view.markdownSelection = {12, 3};
+    view.publishingExpanded = true;
+    view.searchAndSharingExpanded = true;
+    fixture.model.setSelectedEntryID(std::string("B"));
+    EXPECT_EQ(view.markdownSelection, ContentView::TextRange{});
+    EXPECT_FALSE(view.publishingExpanded);
+    EXPECT_FALSE(view.searchAndSharingExpanded);
+
+    // Selecting the same entry again changes nothing.
+    view.publishingExpanded = true;
+    fixture.model.setSelectedEntryID(std::string("B"));
+    EXPECT_TRUE(view.publishingExpanded);
+}
+
+}  // namespace
+}  // namespace loomwright

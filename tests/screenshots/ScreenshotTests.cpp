@@ -1,0 +1,120 @@
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "support/TestSupport.h"
+
+// The real program on the private display: each screen it shows first is saved as a PNG
+// in the build folder at the default window size and at the minimum one, for a person to
+// look at. The program opens at the frame remembered in its settings, which this test
+// writes, so the window stands at the display's top-left corner.
+namespace loomwright {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+struct Screen {
+    const char* name;
+    QStringList arguments;
+};
+
+bool showsSomething(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (image.pixel(x, y) != first) return true;
+        }
+    }
+    return false;
+}
+
+QImage grab(const QSize& size) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, size.width(), size.height()).toImage();
+}
+
+TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    std::vector<SiteEntry> entries;
+    for (int index = 1; index <= 12; ++index) entries.push_back(testing::entryNamed(std::to_string(index)));
+    testing::writeProject(project, testing::siteWith("Field Notes", entries));
+
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    const Screen screens[] = {
+        {"welcome", {}},
+        {"new-site", {QStringLiteral("--new-site")}},
+        {"workspace", {QString::fromStdString(project.string())}},
+    };
+    for (const QSize size : {QSize(1440, 900), QSize(1180, 760)}) {
+        for (const Screen& screen : screens) {
+            const std::string name = std::string(screen.name) + "-" + std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height());
+            SCOPED_TRACE(name);
+            // A fresh configuration each time: no recent project, the frame to open at.
+            const auto config = folder.path() / ("config-" + name);
+            {
+                QSettings settings(QString::fromStdString((config / "Loomwright" / "Loomwright.conf").string()),
+                                   QSettings::IniFormat);
+                settings.setValue(QStringLiteral("BraeLoomwrightCMS.MainWindowFrame"),
+                                  QStringLiteral("{{0, 0}, {%1, %2}}").arg(size.width()).arg(size.height()));
+            }
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config.string()));
+            environment.insert(QStringLiteral("BRAE_DISABLE_AUTO_UPDATE"), QStringLiteral("1"));
+            environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            program.setProcessEnvironment(environment);
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(QStringLiteral(LOOMWRIGHT_PROGRAM), screen.arguments);
+            ASSERT_TRUE(program.waitForStarted(10'000));
+
+            ASSERT_TRUE(QTest::qWaitFor([&] { return showsSomething(grab(size)); }, 20'000)) << "no window appeared";
+            // Loading, the frame's restore and the sheet settle within a moment.
+            QTest::qWait(2500);
+            const QImage image = grab(size);
+            EXPECT_EQ(program.state(), QProcess::Running);
+            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + ".png")).string())));
+
+            program.terminate();
+            if (!program.waitForFinished(5'000)) {
+                program.kill();
+                program.waitForFinished(5'000);
+            }
+            // The display is empty again before the next window opens.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !showsSomething(grab(size)); }, 5'000));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
+        std::fprintf(stderr, "The screenshot test needs a display of its own: run it under scripts/with-desktop.\n");
+        return 1;
+    }
+    if (!loomwright::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
+    else qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
