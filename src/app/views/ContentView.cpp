@@ -223,13 +223,13 @@ QWidget* ContentView::makeWelcomeScreen() {
     import->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     import->setPopupMode(QToolButton::InstantPopup);
     auto* importMenu = new QMenu(import);
-    for (const char* item : {"WordPress Export…", "Ghost Export…"}) {
-        QAction* action = importMenu->addAction(QString::fromUtf8(item));
-        action->setObjectName(QString::fromUtf8(item));
-        action->setEnabled(!awaitsOperation(item));
-    }
+    QAction* wordPress = importMenu->addAction(QStringLiteral("WordPress Export…"));
+    wordPress->setObjectName(wordPress->text());
+    connect(wordPress, &QAction::triggered, this, [this] { model_.chooseWordPressExport(); });
+    QAction* ghost = importMenu->addAction(QStringLiteral("Ghost Export…"));
+    ghost->setObjectName(ghost->text());
+    connect(ghost, &QAction::triggered, this, [this] { model_.chooseGhostExport(); });
     import->setMenu(importMenu);
-    import->setEnabled(!awaitsOperation("Import…"));
     for (QWidget* button : std::initializer_list<QWidget*>{create, open, import}) {
         button->setMinimumWidth(160);
         row->addWidget(button);

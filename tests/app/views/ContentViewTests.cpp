@@ -1,9 +1,12 @@
 #include "views/ContentView.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,24 @@ TEST(ContentView, welcomeOpensASiteThroughTheModel) {
     Fixture fixture;
     fixture.view.findChild<QPushButton*>(QStringLiteral("Open Site…"))->click();
     ASSERT_EQ(fixture.services.interaction->openPanels.size(), 1u);  // cancelled: nothing opens
+    EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
+}
+
+TEST(ContentView, welcomeImportsThroughTheModel) {
+    Fixture fixture;
+    auto* import = fixture.view.findChild<QToolButton*>(QStringLiteral("Import…"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_TRUE(import->isEnabled());
+    const QList<QAction*> items = import->menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("WordPress Export…"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Ghost Export…"));
+    items[0]->trigger();
+    items[1]->trigger();
+    const auto& panels = fixture.services.interaction->openPanels;  // both cancelled
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels[0].title, QStringLiteral("Import a WordPress export"));
+    EXPECT_EQ(panels[1].title, QStringLiteral("Import a Ghost export"));
     EXPECT_EQ(fixture.view.screen(), ContentView::Screen::welcome);
 }
 
