@@ -1,17 +1,187 @@
 #include "model/AppModel.h"
 
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include <QUrl>
+
+#include "generator/SiteBuildCache.h"
+#include "model/ProjectFileWorker.h"
+#include "model/Workspace.h"
+#include "project/ProjectHistoryStore.h"
+#include "project/ProjectStore.h"
+
+namespace fs = std::filesystem;
+
 namespace loomwright {
 
-void AppModel::saveAndBuild(std::function<void()>) {}
+namespace {
 
-void AppModel::finishWork() {}
+constexpr double savingProgress = 0.05;
+constexpr double generatingProgress = 0.18;
+constexpr double previewingProgress = 0.92;
 
-void AppModel::cancelCurrentWork() {}
+std::string fileAddress(const fs::path& file) {
+    return QUrl::fromLocalFile(QString::fromStdString(file.string())).toString().toStdString();
+}
 
-void AppModel::revealBuild() {}
+// What the three steps of one save-and-build share on the worker: the site taken once at
+// the start, and whether a step failed, so that the later ones do not run.
+struct BuildPipeline {
+    std::shared_ptr<const LoomwrightSite> site;
+    fs::path folder;
+    Date at;
+    std::shared_ptr<SiteBuildCache> cache;
+    bool failed = false;  // written and read on the worker only
+};
 
-void AppModel::openPreviewInBrowser() {}
+// The marker of a step skipped after an earlier one failed; its outcome is ignored.
+struct SkippedStep {};
 
-void AppModel::testBuiltSite() {}
+}  // namespace
+
+void AppModel::saveAndBuild(std::function<void()> completion) {
+    if (isWorking_) return;
+    if (!site_ || !projectURL_) return;
+
+    // A render already on the worker is ignored by the new generation.
+    cancel(previewTask_);
+    pendingPreviewScope_.reset();
+    setHasPendingPreviewChanges(false);
+    ++previewGeneration_;
+
+    if (autosaveTask_) {
+        autosaveTask_->stop.request_stop();
+        if (autosaveTask_->delay) services_.scheduler->cancel(*autosaveTask_->delay);
+    }
+    setIsAutosaving(false);
+
+    setIsWorking(true);
+    setWorkTitle("Building site");
+    setWorkDetail("Saving the latest content…");
+    setWorkProgress(savingProgress);
+
+    if (!buildCache_) buildCache_ = std::make_shared<SiteBuildCache>();
+    auto pipeline = std::make_shared<BuildPipeline>(
+        BuildPipeline{std::make_shared<const LoomwrightSite>(*site_), *projectURL_, services_.clock->now(), buildCache_});
+
+    // The three steps are queued together, so that no other file job comes between them and
+    // they run to their end even when the window closes meanwhile; only their results are
+    // then dropped.
+    const auto failed = [this](const std::exception_ptr& error) {
+        std::string message;
+        try {
+            std::rethrow_exception(error);
+        } catch (const SkippedStep&) {
+            return;  // an earlier step failed and has ended the pipeline already
+        } catch (const std::exception& failure) {
+            message = failure.what();
+        } catch (...) {
+            message = "An unknown error occurred.";
+        }
+        finishWork();
+        setAlertTitle("Could not build site");
+        setAlertMessage(message);
+        setShowingAlert(true);
+    };
+    const auto guarded = [pipeline](const std::function<void()>& step) {
+        if (pipeline->failed) throw SkippedStep{};
+        try {
+            step();
+        } catch (...) {
+            pipeline->failed = true;
+            throw;
+        }
+    };
+
+    projectFileWorker_->run<bool>(
+        [pipeline, guarded] {
+            guarded([&] { ProjectHistoryStore::save(*pipeline->site, pipeline->folder); });
+            return true;
+        },
+        this,
+        [this, failed](JobOutcome<bool> outcome) {
+            if (outcome.error) return failed(outcome.error);
+            setWorkDetail("Generating pages, feeds and site files…");
+            setWorkProgress(generatingProgress);
+        });
+
+    projectFileWorker_->run<StaticSiteGenerator::SiteBuildReport>(
+        [pipeline, guarded] {
+            StaticSiteGenerator::SiteBuildReport report;
+            guarded([&] {
+                report = StaticSiteGenerator::build(*pipeline->site, pipeline->folder, pipeline->at, {}, {},
+                                                    std::max(1u, std::thread::hardware_concurrency()),
+                                                    *pipeline->cache);
+            });
+            return report;
+        },
+        this,
+        [this, failed](JobOutcome<StaticSiteGenerator::SiteBuildReport> outcome) {
+            if (outcome.error) return failed(outcome.error);
+            setLastBuildReport(std::move(*outcome.value));
+            setWorkDetail("Preparing the local preview…");
+            setWorkProgress(previewingProgress);
+        });
+
+    projectFileWorker_->run<bool>(
+        [pipeline, guarded] {
+            guarded([&] { StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder); });
+            return true;
+        },
+        this,
+        [this, failed, completion = std::move(completion)](JobOutcome<bool> outcome) {
+            if (outcome.error) return failed(outcome.error);
+            setIsDirty(false);
+            setBuildNeedsUpdate(false);
+            setPreviewRevision(previewRevision_ + 1);
+            scheduleNextPublication();
+            finishWork();
+            if (completion) completion();
+        });
+}
+
+void AppModel::finishWork() {
+    setIsWorking(false);
+    setCanCancelWork(false);
+    setWorkTitle("");
+    setWorkDetail("");
+    setWorkProgress(std::nullopt);
+    publishTask_.reset();
+}
+
+void AppModel::cancelCurrentWork() {
+    if (!canCancelWork_) return;
+    setCanCancelWork(false);
+    setWorkDetail("Stopping before Cloudflare creates the published version…");
+    if (publishTask_) {
+        publishTask_->stop.request_stop();
+        if (publishTask_->delay) services_.scheduler->cancel(*publishTask_->delay);
+    }
+}
+
+void AppModel::revealBuild() {
+    if (!projectURL_) return;
+    services_.workspace->revealInFileManager(*projectURL_ / ProjectStore::buildDirectoryName);
+}
+
+void AppModel::openPreviewInBrowser() {
+    const std::optional<fs::path> preview = previewURL();
+    if (!preview) return;
+    services_.workspace->openURL(fileAddress(*preview));
+}
+
+void AppModel::testBuiltSite() {
+    const std::optional<fs::path> home = builtSiteURL();
+    if (!home) {
+        setAlertTitle("Build the site first");
+        setAlertMessage("Choose Build, then test the finished site directly in your browser.");
+        setShowingAlert(true);
+        return;
+    }
+    services_.workspace->openURL(fileAddress(*home));
+}
 
 }  // namespace loomwright
