@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include <QUrl>
@@ -28,12 +30,15 @@ std::string fileAddress(const fs::path& file) {
 }
 
 // What the three steps of one save-and-build share on the worker: the site taken once at
-// the start, and whether a step failed, so that the later ones do not run.
+// the start, the generation under way, and whether a step failed, so that the later ones
+// do not run.
 struct BuildPipeline {
     std::shared_ptr<const LoomwrightSite> site;
     fs::path folder;
     Date at;
     std::shared_ptr<SiteBuildCache> cache;
+    std::stop_source stopBuild;
+    std::future<StaticSiteGenerator::SiteBuildReport> build;
     bool failed = false;  // written and read on the worker only
 };
 
@@ -96,9 +101,26 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
         }
     };
 
+    // The generation reads nothing the save writes, so it starts beside the save instead of
+    // after it: the save of a big site costs as much as a good part of its build. A failed
+    // save stops the generation before it replaces "Build".
     projectFileWorker_->run<bool>(
         [pipeline, guarded] {
-            guarded([&] { ProjectHistoryStore::save(*pipeline->site, pipeline->folder); });
+            // Not sharing ownership: the future would keep its own pipeline alive. The next
+            // job waits for it while the pipeline stands.
+            BuildPipeline* const shared = pipeline.get();
+            pipeline->build = std::async(std::launch::async, [shared] {
+                return StaticSiteGenerator::build(*shared->site, shared->folder, shared->at, {},
+                                                  shared->stopBuild.get_token(),
+                                                  std::max(1u, std::thread::hardware_concurrency()), *shared->cache);
+            });
+            try {
+                guarded([&] { ProjectHistoryStore::save(*pipeline->site, pipeline->folder); });
+            } catch (...) {
+                pipeline->stopBuild.request_stop();
+                pipeline->build.wait();
+                throw;
+            }
             return true;
         },
         this,
@@ -111,11 +133,7 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
     projectFileWorker_->run<StaticSiteGenerator::SiteBuildReport>(
         [pipeline, guarded] {
             StaticSiteGenerator::SiteBuildReport report;
-            guarded([&] {
-                report = StaticSiteGenerator::build(*pipeline->site, pipeline->folder, pipeline->at, {}, {},
-                                                    std::max(1u, std::thread::hardware_concurrency()),
-                                                    *pipeline->cache);
-            });
+            guarded([&] { report = pipeline->build.get(); });
             return report;
         },
         this,

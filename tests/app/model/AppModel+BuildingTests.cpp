@@ -148,6 +148,24 @@ TEST_F(AppModelBuilding, AFailedGenerationShowsItsErrorAndKeepsTheUnsavedMark) {
     ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
 }
 
+TEST_F(AppModelBuilding, AFailedSaveStopsTheBuildAndShowsTheSavesError) {
+    const fs::path folder = openProject({entryNamed("A")});
+    model->setIsDirty(true);
+    fs::remove(folder / "site.loomwright.json");
+    fs::create_directories(folder / "site.loomwright.json" / "in the way");
+
+    int completions = 0;
+    model->saveAndBuild([&] { ++completions; });
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+    settleWorker();
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(model->alertTitle(), "Could not build site");
+    EXPECT_NE(model->alertMessage().find("site.loomwright.json"), std::string::npos);
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_FALSE(model->lastBuildReport());
+    expectIdleStatus();
+}
+
 TEST_F(AppModelBuilding, WithoutAProjectNothingRunsAndTheCommandsDoNothing) {
     recordStatus();
     model->saveAndBuild();
