@@ -4,7 +4,8 @@
 //                        that site into one project folder (counter coreMs) and the model's
 //                        whole pipeline (save with history, build, preview from the build)
 //                        into another (the iteration's time, counter modelMs); counter
-//                        ratio = modelMs / coreMs, target under 1.2
+//                        ratio = modelMs / coreMs, target under 1.2; saveMs, restOfBuildMs
+//                        and previewMs split the pipeline at its progress steps
 //   saveAndBuild/unchanged/10000  the pipeline again with nothing changed since the last
 //                        build: the model's build cache stands for the build
 
@@ -123,13 +124,28 @@ void open(AppModel& model, const std::filesystem::path& folder) {
     waitUntil([&] { return done; });
 }
 
-double runPipeline(AppModel& model) {
+// Seconds from the start of the pipeline to each change of its progress: the save done,
+// the build done, the preview done.
+struct Steps {
+    double saved = 0;
+    double built = 0;
+    double total = 0;
+};
+
+Steps runPipeline(AppModel& model) {
+    Steps steps;
     const auto start = Clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const QMetaObject::Connection watch = QObject::connect(&model, &AppModel::workProgressChanged, [&] {
+        if (model.workProgress() == 0.18) steps.saved = since();
+        if (model.workProgress() == 0.92) steps.built = since();
+    });
     model.saveAndBuild();
     waitUntil([&] { return !model.isWorking(); });
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    steps.total = since();
+    QObject::disconnect(watch);
     if (model.showingAlert()) throw std::runtime_error("the build failed: " + model.alertMessage());
-    return seconds;
+    return steps;
 }
 
 struct Projects {
@@ -142,6 +158,7 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
     open(model, projects.model);
     double coreSeconds = 0;
     double modelSeconds = 0;
+    Steps sum;
     int edit = 0;
     for (auto _ : state) {
         // The same edit for both, so that neither build can stand on the last one.
@@ -152,12 +169,18 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
         const auto start = Clock::now();
         StaticSiteGenerator::build(site, projects.core, currentDate());
         const double core = std::chrono::duration<double>(Clock::now() - start).count();
-        const double pipeline = runPipeline(model);
-        state.SetIterationTime(pipeline);
+        const Steps pipeline = runPipeline(model);
+        state.SetIterationTime(pipeline.total);
         coreSeconds += core;
-        modelSeconds += pipeline;
+        modelSeconds += pipeline.total;
+        sum.saved += pipeline.saved;
+        sum.built += pipeline.built - pipeline.saved;
+        sum.total += pipeline.total - pipeline.built;
     }
     const double iterations = static_cast<double>(state.iterations());
+    state.counters["saveMs"] = sum.saved * 1000 / iterations;
+    state.counters["restOfBuildMs"] = sum.built * 1000 / iterations;
+    state.counters["previewMs"] = sum.total * 1000 / iterations;
     state.counters["coreMs"] = coreSeconds * 1000 / iterations;
     state.counters["modelMs"] = modelSeconds * 1000 / iterations;
     state.counters["ratio"] = modelSeconds / coreSeconds;
@@ -167,7 +190,7 @@ void unchanged(benchmark::State& state, const Projects& projects) {
     AppModel model(quietServices());
     open(model, projects.model);
     runPipeline(model);
-    for (auto _ : state) state.SetIterationTime(runPipeline(model));
+    for (auto _ : state) state.SetIterationTime(runPipeline(model).total);
 }
 
 }  // namespace
