@@ -103,7 +103,7 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
 
     // The generation reads nothing the save writes, so it starts beside the save instead of
     // after it: the save of a big site costs as much as a good part of its build. A failed
-    // save stops the generation before it replaces "Build".
+    // save stops the generation, which then leaves "Build" as it was unless it had finished.
     projectFileWorker_->run<bool>(
         [pipeline, guarded] {
             // Not sharing ownership: the future would keep its own pipeline alive. The next
