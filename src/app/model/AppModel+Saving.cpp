@@ -1,18 +1,269 @@
 #include "model/AppModel.h"
 
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include <QString>
+#include <QTimeZone>
+
+#include "generator/StaticSiteGenerator.h"
+#include "model/ProjectFileWorker.h"
+#include "model/UserInteraction.h"
+#include "project/ProjectHistoryStore.h"
+#include "project/ProjectStore.h"
+#include "project/SiteProjectFactory.h"
+#include "support/AtomicFile.h"
+#include "support/UnicodeText.h"
+
+namespace fs = std::filesystem;
+
 namespace loomwright {
 
-bool AppModel::createNewSite(const std::string&, const std::string&, const std::string&, const std::string&,
-                             SiteTheme) {
-    return false;
+namespace {
+
+std::string trimmed(const std::string& text) {
+    return std::string(UnicodeText::trimmingWhiteSpace(text));
 }
 
-void AppModel::saveProject() {}
+std::string replacingPathSeparators(std::string name) {
+    for (char& character : name)
+        if (character == '/' || character == ':') character = '-';
+    return name;
+}
 
-void AppModel::duplicateProject() {}
+// The names in a project's history folder; none when it does not exist.
+std::set<fs::path> historyItems(const fs::path& folder) {
+    std::set<fs::path> items;
+    std::error_code error;
+    for (auto item = fs::directory_iterator(folder / ProjectHistoryStore::historyDirectoryName, error);
+         !error && item != fs::directory_iterator(); item.increment(error))
+        items.insert(item->path());
+    return items;
+}
 
-void AppModel::refreshHistory() {}
+// Removes what the history folder holds now and did not hold `before`.
+void removeHistoryItemsAddedSince(const fs::path& folder, const std::set<fs::path>& before) {
+    for (const fs::path& item : historyItems(folder)) {
+        if (before.contains(item)) continue;
+        std::error_code ignored;
+        fs::remove(item, ignored);
+    }
+}
 
-void AppModel::restore(const ProjectSnapshot&) {}
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+}  // namespace
+
+bool AppModel::createNewSite(const std::string& title, const std::string& description, const std::string& baseURL,
+                             const std::string& locale, SiteTheme theme) {
+    const std::string siteTitle = trimmed(title);
+    if (siteTitle.empty()) {
+        setAlertTitle("Give the site a name");
+        setAlertMessage("The site name is used in its header, browser title and project file.");
+        setShowingAlert(true);
+        return false;
+    }
+
+    const std::optional<fs::path> chosen = services_.interaction->runSavePanel(
+        {.title = QStringLiteral("Create Site Project"),
+         .message = QStringLiteral("Choose where the local site project and its generated Build folder should live."),
+         .proposedName = QString::fromStdString(replacingPathSeparators(siteTitle) + ".loomwright")});
+    if (!chosen || chosen->empty()) return false;
+    const fs::path& folder = *chosen;
+
+    const std::string siteLocale = trimmed(locale).empty() ? std::string("en") : locale;
+    const std::string timezone = QTimeZone::systemTimeZoneId().toStdString();
+    const Date now = services_.clock->now();
+    LoomwrightSite site = SiteProjectFactory::newSite(siteTitle, trimmed(description), trimmed(baseURL), siteLocale,
+                                                      timezone, theme, now);
+
+    StaticSiteGenerator::SiteBuildReport report;
+    try {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, folder, error.message());
+        // Every file goes through the atomic writer: a new folder chosen over an old project
+        // holds either its old project file or the whole new one.
+        ProjectHistoryStore::save(site, folder);
+        report = StaticSiteGenerator::build(site, folder, now);
+        StaticSiteGenerator::preview(site, folder);
+    } catch (const std::exception& failure) {
+        setAlertTitle("Could not create site");
+        setAlertMessage(failure.what());
+        setShowingAlert(true);
+        return false;
+    }
+
+    setSite(std::move(site));
+    setProjectURL(folder);
+    setSelectedEntryID(std::nullopt);
+    setSelectedEntryIDs({});
+    setLastBuildReport(std::move(report));
+    setIsDirty(false);
+    setBuildNeedsUpdate(false);
+    scheduleNextPublication();
+    // The media library's scan joins here once the model has one.
+    storeSetting(recentProjectPathKey, folder.string());
+    return true;
+}
+
+void AppModel::saveProject() {
+    if (!site_ || !projectURL_) return;
+    if (autosaveTask_) {
+        autosaveTask_->stop.request_stop();
+        if (autosaveTask_->delay) services_.scheduler->cancel(*autosaveTask_->delay);
+    }
+    setIsAutosaving(false);
+
+    try {
+        // The main thread waits, so the job may read the site where it stands.
+        runOnWorkerAndWait([this] { ProjectHistoryStore::save(*site_, *projectURL_); });
+        setIsDirty(false);
+    } catch (const std::exception& failure) {
+        setAlertTitle("Could not save site");
+        setAlertMessage(failure.what());
+        setShowingAlert(true);
+    }
+}
+
+void AppModel::duplicateProject() {
+    if (!site_ || !projectURL_) return;
+    saveProject();
+
+    const std::optional<fs::path> chosen = services_.interaction->runSavePanel(
+        {.title = QStringLiteral("Duplicate Site Project"),
+         .message = QStringLiteral("Create a copy with content, images, themes, site settings, history and the "
+                                   "current Build. Service credentials are not included."),
+         .proposedName = QString::fromStdString(site_->title + " Copy.loomwright")});
+    if (!chosen || chosen->empty()) return;
+
+    setIsWorking(true);
+    setWorkTitle("Creating site copy");
+    setWorkDetail("Copying project files…");
+    copyProject(*projectURL_, *chosen, std::nullopt, std::nullopt, "Site copy created",
+                "The project copy is ready. Service credentials remain protected in this Mac’s Keychain.");
+}
+
+void AppModel::copyProject(const fs::path& from, const fs::path& to,
+                           std::optional<PortableServiceCredentials> credentials, std::optional<std::string> password,
+                           std::string successTitle, std::string successMessage) {
+    projectFileWorker_->run<bool>(
+        [from, to, credentials = std::move(credentials), password = std::move(password)] {
+            ProjectFileWorker::copyProject(from, to, credentials, password);
+            return true;
+        },
+        this,
+        [this, to, successTitle = std::move(successTitle),
+         successMessage = std::move(successMessage)](JobOutcome<bool> outcome) {
+            if (outcome.error) {
+                setAlertTitle("Could not create copy");
+                setAlertMessage(describe(outcome.error));
+            } else {
+                setAlertTitle(successTitle);
+                setAlertMessage(successMessage + "\n\n" + to.string());
+            }
+            setShowingAlert(true);
+            setIsWorking(false);
+            setWorkTitle("");
+            setWorkDetail("");
+        });
+}
+
+void AppModel::refreshHistory() {
+    if (!projectURL_) {
+        setHistorySnapshots({});
+        return;
+    }
+    try {
+        setHistorySnapshots(ProjectHistoryStore::snapshots(*projectURL_));
+    } catch (const std::exception& failure) {
+        setHistorySnapshots({});
+        setAlertTitle("Could not read project history");
+        setAlertMessage(failure.what());
+        setShowingAlert(true);
+    }
+}
+
+void AppModel::restore(const ProjectSnapshot& snapshot) {
+    if (!site_ || !projectURL_) return;
+
+    const AlertResponse answer = services_.interaction->runAlert(
+        {.style = AlertRequest::Style::warning,
+         .message = QStringLiteral("Restore this project version?"),
+         .informativeText = QStringLiteral(
+             "The current project is saved to History first. The generated Build and local images are not replaced."),
+         .buttons = {QStringLiteral("Restore"), QStringLiteral("Cancel")}});
+    if (answer.button != 0) return;
+
+    // On the worker, after any autosave write under way, so that the restored file lands
+    // last. A failure takes back what was written, so the project stays exactly as it was.
+    std::optional<LoomwrightSite> restored;
+    try {
+        runOnWorkerAndWait([this, &restored, &snapshot] {
+            restored.emplace(ProjectHistoryStore::site(snapshot.fileURL));
+            const std::set<fs::path> before = historyItems(*projectURL_);
+            try {
+                ProjectHistoryStore::record(*site_, *projectURL_);
+                ProjectStore::save(*restored, *projectURL_);
+            } catch (...) {
+                removeHistoryItemsAddedSince(*projectURL_, before);
+                // A replacement that failed may leave its scratch file; no other write of the
+                // project file runs now, the worker being ours.
+                std::error_code ignored;
+                fs::remove(*projectURL_ / ProjectStore::temporaryProjectFilename, ignored);
+                throw;
+            }
+        });
+    } catch (const std::exception& failure) {
+        setAlertTitle("Could not restore project");
+        setAlertMessage(failure.what());
+        setShowingAlert(true);
+        return;
+    }
+
+    std::optional<std::string> selected = selectedEntryID_;
+    const bool selectionGone =
+        selected && std::none_of(restored->entries.begin(), restored->entries.end(),
+                                 [&](const SiteEntry& entry) { return entry.id == *selected; });
+    if (selectionGone) {
+        selected = restored->entries.empty() ? std::nullopt : std::optional(restored->entries.front().id);
+    }
+    setSite(std::move(restored));
+    if (selectionGone) {
+        setSelectedEntryID(selected);
+        setSelectedEntryIDs(selected ? std::set<std::string>{*selected} : std::set<std::string>{});
+    }
+    setIsDirty(false);
+    setBuildNeedsUpdate(true);
+    schedulePreview(std::nullopt);
+    // The media library's scan joins here once the model has one.
+    refreshHistory();
+}
+
+void AppModel::runOnWorkerAndWait(const std::function<void()>& job) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    projectFileWorker_->post([&job, done] {
+        try {
+            job();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    finished.get();
+}
 
 }  // namespace loomwright

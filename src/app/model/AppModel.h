@@ -28,6 +28,7 @@
 #include "publishing/PublicationChanges.h"
 #include "publishing/SiteCheckReport.h"
 #include "publishing/SitePublicationOverview.h"
+#include "services/PortableServiceCredentials.h"
 #include "services/UpdateInfo.h"
 #include "support/RawValue.h"
 
@@ -481,6 +482,12 @@ public:
     void refreshHistory();
     // Asks, then brings back the snapshot's site, keeping the current one in History.
     void restore(const ProjectSnapshot& snapshot);
+    // Copies the project folder `from` to `to` on the worker, with the credential file sealed
+    // by `password` when both are given and without any otherwise, then tells the outcome
+    // in the window's alert and clears the work status.
+    void copyProject(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::optional<PortableServiceCredentials> credentials, std::optional<std::string> password,
+                     std::string successTitle, std::string successMessage);
 
 signals:
     void siteChanged();
@@ -698,6 +705,13 @@ private:
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
 
     std::optional<std::filesystem::path> credentialImportPromptedProjectURL_;
+
+    // What the last build wrote, so that building an unchanged site again costs nothing. Used
+    // only by jobs on the worker, one at a time.
+    std::shared_ptr<SiteBuildCache> buildCache_;
+    // Runs a file job on the worker and waits for it: the explicit saves must land after any
+    // write already queued there (an autosave under way).
+    void runOnWorkerAndWait(const std::function<void()>& job);
 
     // Declared last, so that it goes first: the queued file jobs finish while the rest of
     // the model still stands (they never touch it, but their results are dropped after).

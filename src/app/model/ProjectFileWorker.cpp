@@ -1,12 +1,84 @@
 #include "model/ProjectFileWorker.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <system_error>
+
+#include <fcntl.h>
 
 #include <QThread>
 
+#include "services/PortableServiceCredentialStore.h"
+#include "support/AtomicFile.h"
+#include "support/Cancellation.h"
+#include "support/UUID.h"
+
 namespace loomwright {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(ProjectCopyErrorCase errorCase) {
+    switch (errorCase) {
+        case ProjectCopyErrorCase::destinationExists:
+            return "The file couldn’t be saved because a file with the same name already exists.";
+        case ProjectCopyErrorCase::destinationInsideSource:
+            return "The copy couldn’t be saved inside the project it copies.";
+    }
+    return {};
+}
+
+// Whether `inner` is `outer` or lies somewhere below it; both are canonical.
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart, ++innerPart) {
+        if (outerPart->empty() && std::next(outerPart) == outer.end()) break;  // a trailing separator
+        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
+    }
+    return true;
+}
+
+// Copies the folder `from` as the new folder `to`, item by item: links are made again as
+// links to the same target, never followed, so a link pointing outside the project (or
+// back into it) neither drags in foreign files nor loops. Sockets, pipes and devices are
+// no part of a project and are left out.
+void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop) {
+    std::error_code error;
+    fs::create_directory(to, from, error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, to, error.message());
+    auto items = fs::directory_iterator(from, error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, from, error.message());
+    for (; items != fs::directory_iterator(); items.increment(error)) {
+        throwIfCancelled(stop);
+        const fs::path source = items->path();
+        const fs::path target = to / source.filename();
+        const fs::file_status status = fs::symlink_status(source, error);
+        if (error) throw FileSystemError(FileSystemError::Case::cannotRead, source, error.message());
+        switch (status.type()) {
+            case fs::file_type::directory: copyFolder(source, target, stop); break;
+            case fs::file_type::regular:
+                fs::copy_file(source, target, fs::copy_options::none, error);
+                if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, target, error.message());
+                break;
+            case fs::file_type::symlink:
+                fs::copy_symlink(source, target, error);
+                if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, target, error.message());
+                break;
+            default: break;
+        }
+    }
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, from, error.message());
+}
+
+}  // namespace
+
+ProjectCopyError::ProjectCopyError(Case errorCase) : CaseError(errorCase, describe(errorCase)) {}
 
 struct ProjectFileWorker::Queue {
     std::mutex mutex;
@@ -64,6 +136,55 @@ void ProjectFileWorker::post(std::function<void()> job) {
         queue_->jobs.push_back(std::move(job));
     }
     queue_->changed.notify_one();
+}
+
+}  // namespace loomwright
+
+namespace loomwright {
+
+void ProjectFileWorker::copyProject(const fs::path& from, const fs::path& to,
+                                    const std::optional<PortableServiceCredentials>& credentials,
+                                    const std::optional<std::string>& password, std::stop_token stop) {
+    throwIfCancelled(stop);
+
+    fs::path destination = fs::absolute(to).lexically_normal();
+    if (!destination.has_filename()) destination = destination.parent_path();
+    std::error_code error;
+    const fs::path source = fs::weakly_canonical(fs::absolute(from), error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, from, error.message());
+    const fs::path resolvedDestination = fs::weakly_canonical(destination, error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, destination, error.message());
+    // A dangling link at the destination is something too.
+    const bool occupied = fs::symlink_status(destination, error).type() != fs::file_type::not_found;
+    if (resolvedDestination == source || occupied) throw ProjectCopyError(ProjectCopyError::Case::destinationExists);
+    // A copy into itself would copy its own growing copy without end.
+    if (isWithin(resolvedDestination, source)) throw ProjectCopyError(ProjectCopyError::Case::destinationInsideSource);
+
+    // Made under a hidden name beside the destination, so that the destination appears only
+    // complete; the rename keeps within one file system.
+    const fs::path staging =
+        destination.parent_path() / ("." + destination.filename().string() + ".copy-" + UUID::random().uuidString());
+    try {
+        copyFolder(source, staging, stop);
+        throwIfCancelled(stop);
+        if (credentials && password)
+            PortableServiceCredentialStore::write(*credentials, *password, staging,
+                                                  PortableServiceCredentialStore::defaultIterations);
+        else
+            PortableServiceCredentialStore::remove(staging);
+        throwIfCancelled(stop);
+        // Never over something that appeared at the destination meanwhile.
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+            const int reason = errno;
+            if (reason == EEXIST || reason == ENOTEMPTY) throw ProjectCopyError(ProjectCopyError::Case::destinationExists);
+            throw FileSystemError(FileSystemError::Case::cannotWrite, destination,
+                                  std::generic_category().message(reason));
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staging, ignored);
+        throw;
+    }
 }
 
 }  // namespace loomwright

@@ -1,15 +1,21 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <utility>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+
+#include "services/PortableServiceCredentials.h"
+#include "support/LoomwrightError.h"
 
 namespace loomwright {
 
@@ -24,6 +30,14 @@ struct JobOutcome {
         if (error) std::rethrow_exception(error);
         return std::move(*value);
     }
+};
+
+enum class ProjectCopyErrorCase { destinationExists, destinationInsideSource };
+
+// A copy refused before anything was written.
+class ProjectCopyError : public CaseError<ProjectCopyErrorCase> {
+public:
+    explicit ProjectCopyError(Case errorCase);
 };
 
 // A window's file work, off the main thread and in single file: one thread that runs the
@@ -63,6 +77,17 @@ public:
 
     // Runs `job` after the jobs before it; nothing comes back.
     void post(std::function<void()> job);
+
+    // Copies the project folder `from` to `to`, which must not exist yet nor lie inside
+    // `from`. Links are copied as links, never followed. The copy is made beside `to` under
+    // a hidden name and renamed into place only when complete, so a failure or a
+    // cancellation leaves nothing at `to`. With credentials and a password, the copy gets
+    // the password-sealed credential file; otherwise a credential file the source held is
+    // left out. Runs on the worker; throws ProjectCopyError, FileSystemError,
+    // PortableServiceCredentialsError and CancellationError.
+    static void copyProject(const std::filesystem::path& from, const std::filesystem::path& to,
+                            const std::optional<PortableServiceCredentials>& credentials,
+                            const std::optional<std::string>& password, std::stop_token stop = {});
 
 private:
     struct Queue;

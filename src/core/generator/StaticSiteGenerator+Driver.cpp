@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <unistd.h>
+
 #include "content/SiteEntryText.h"
 #include "content/SiteLanguageSupport.h"
 #include "content/SitePublishing.h"
@@ -529,6 +531,38 @@ unsigned allThreads() {
     return ParallelWork::allThreads();
 }
 
+// Gives `to` the files of `from` as `fs::copy` with `recursive` does, but as hard links
+// where the file system allows them (a copy where not), on all cores. Safe because no
+// writer changes a file of an output folder in place: every page and image written into
+// an existing folder is a scratch file renamed over the old one, which parts the two
+// folders' names. So the preview of a build of ten thousand pages costs no data written,
+// and removing the previous preview later frees nothing the build still holds.
+void shareFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop) {
+    std::error_code error;
+    fs::create_directory(to, from, error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, to, error.message());
+    std::vector<fs::path> files;
+    for (auto item = fs::recursive_directory_iterator(from, error); !error && item != fs::recursive_directory_iterator();
+         item.increment(error)) {
+        const fs::path relative = item->path().lexically_relative(from);
+        if (item->is_directory()) {
+            fs::create_directory(to / relative, item->path(), error);
+            if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, to / relative, error.message());
+        } else {
+            files.push_back(relative);
+        }
+    }
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, from, error.message());
+    ParallelWork::forEachIndex(files.size(), allThreads(), stop, [&](std::size_t index) {
+        const fs::path source = from / files[index];
+        const fs::path target = to / files[index];
+        std::error_code copyError;
+        if (!fs::is_symlink(source, copyError) && ::link(source.c_str(), target.c_str()) == 0) return;
+        fs::copy(source, target, fs::copy_options::none, copyError);
+        if (copyError) throw FileSystemError(FileSystemError::Case::cannotWrite, target, copyError.message());
+    });
+}
+
 bool isShown(const SiteEntry& entry) {
     return entry.visibility == "public";
 }
@@ -695,19 +729,29 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     StagingFolder staging(previewFolder, stagingPath(previewFolder), StagingFolder::Preparation::clearedOnly);
     throwIfCancelled(stop);
-    std::error_code error;
-    fs::copy(buildFolder, staging.path(), fs::copy_options::recursive, error);
-    if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, staging.path(), error.message());
+    shareFolder(buildFolder, staging.path(), stop);
 
     const Date now = currentDate();
     const DateFormatter dates = displayDateFormatter(site);
+    // The pages rendered on all cores, each with its own formatter; where two entries share
+    // a route the later one's page stands, as when they were written one after the other.
+    std::vector<std::pair<const SiteEntry*, fs::path>> pages;
+    std::unordered_map<std::string, std::size_t> pageAtRoute;
     for (const SiteEntry& entry : site.entries) {
         if (!isShown(entry) || SitePublishing::isPublic(entry, now)) continue;
-        throwIfCancelled(stop);
-        const fs::path page = staging.path() / outputRoute(entry, site) / "index.html";
+        fs::path page = staging.path() / outputRoute(entry, site) / "index.html";
         requireWithinOutput(page, staging.path());
-        write(entryPage(SiteEntryText::resolvingPlainText(entry), site, dates, now), page);
+        const auto [found, added] = pageAtRoute.try_emplace(page.string(), pages.size());
+        if (added)
+            pages.emplace_back(&entry, std::move(page));
+        else
+            pages[found->second].first = &entry;
     }
+    ParallelWork::forEachIndex(pages.size(), allThreads(), stop, [&](std::size_t index) {
+        const DateFormatter pageDates = dates;
+        write(entryPage(SiteEntryText::resolvingPlainText(*pages[index].first), site, pageDates, now),
+              pages[index].second);
+    });
     throwIfCancelled(stop);
     staging.commit();
     return previewFolder;

@@ -574,6 +574,22 @@ TEST(StaticSiteGeneratorDriverTests, PreviewFromBuildCopiesTheBuildAndAddsShownD
     EXPECT_FALSE(hasStagingFolder(project.path()));
 }
 
+TEST(StaticSiteGeneratorDriverTests, APreviewFromTheBuildNeverWritesThroughToTheBuild) {
+    TemporaryFolder project;
+    LoomwrightSite site = makeSite({makeEntry("public-post")});
+    build(site, project.path(), buildDate);
+    previewFromBuild(site, project.path());
+    const auto built = snapshot(project / "Build");
+    const std::string page = readFile(project / "Build/public-post/index.html");
+
+    // The live preview rewrites the entry's page and the home page; the build keeps its own.
+    site.entries[0].title = "Changed in the editor";
+    previewEntry(site.entries[0].id, site, project.path());
+    EXPECT_NE(readFile(project / ".Preview/public-post/index.html").find("Changed in the editor"), std::string::npos);
+    EXPECT_EQ(readFile(project / "Build/public-post/index.html"), page);
+    EXPECT_EQ(snapshot(project / "Build"), built);
+}
+
 // ---- Existing builds -------------------------------------------------------------------
 
 TEST(StaticSiteGeneratorDriverTests, InspectExistingBuildTellsWhenItIsOutOfDate) {

@@ -1,0 +1,226 @@
+// Save and build of a synthetic project of 10,000 entries, through the window model and
+// by the core alone, side by side:
+//   saveAndBuild/10000   each iteration edits one entry, then times the core's build of
+//                        that site into one project folder (counter coreMs) and the model's
+//                        whole pipeline (save with history, build, preview from the build)
+//                        into another (the iteration's time, counter modelMs); counter
+//                        ratio = modelMs / coreMs, target under 1.2; saveMs, restOfBuildMs
+//                        and previewMs split the pipeline at its progress steps
+//   saveAndBuild/unchanged/10000  the pipeline again with nothing changed since the last
+//                        build: the model's build cache stands for the build
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// Before any Qt header: glib, under libvips, names a member "signals", which Qt defines away.
+#include <vips/vips8>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <benchmark/benchmark.h>
+
+#include "CorpusGenerator.h"
+#include "ScratchFolder.h"
+#include "generator/StaticSiteGenerator.h"
+#include "model/AppModel.h"
+#include "model/KeychainBackend.h"
+#include "model/ProjectFileWorker.h"
+#include "model/Scheduler.h"
+#include "model/SettingsStore.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+#include "project/ProjectStore.h"
+
+namespace {
+
+using namespace loomwright;
+using Clock = std::chrono::steady_clock;
+
+constexpr int corpusEntries = 10'000;
+constexpr std::uint64_t corpusSeed = 1;
+
+// Quiet seams: nobody at the window, delays that never come due, defaults in memory, no keys.
+class SilentInteraction : public UserInteraction {
+public:
+    AlertResponse runAlert(const AlertRequest&) override { return {}; }
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+};
+
+class StillScheduler : public Scheduler {
+public:
+    Handle schedule(double, std::function<void()>) override { return ++last_; }
+    void cancel(Handle) override {}
+    double now() const override { return 0; }
+
+private:
+    Handle last_ = 0;
+};
+
+class MemorySettings : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+private:
+    QMap<QString, QVariant> values_;
+};
+
+class NoWorkspace : public Workspace {
+public:
+    bool openURL(const std::string&) override { return false; }
+    void revealInFileManager(const std::filesystem::path&) override {}
+    bool moveToTrash(const std::filesystem::path&) override { return false; }
+    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
+    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
+};
+
+class SystemClock : public loomwright::Clock {
+public:
+    Date now() const override { return currentDate(); }
+};
+
+class NoUpdateCheck : public Environment {
+public:
+    std::optional<std::string> value(const std::string& name) const override {
+        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
+        return std::nullopt;
+    }
+};
+
+class EmptyKeychain : public KeychainBackend {
+public:
+    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
+    void remove(const std::string&) override {}
+    void insert(const std::string&, const std::string&, bool) override {}
+};
+
+AppServices quietServices() {
+    return {std::make_shared<SilentInteraction>(), std::make_shared<StillScheduler>(),
+            std::make_shared<MemorySettings>(),    std::make_shared<NoWorkspace>(),
+            std::make_shared<SystemClock>(),       std::make_shared<NoUpdateCheck>(),
+            std::make_shared<EmptyKeychain>()};
+}
+
+void waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Opens the project and waits for its build inspection.
+void open(AppModel& model, const std::filesystem::path& folder) {
+    model.openProject(folder, "Loading site…");
+    waitUntil([&] { return !model.isLoadingProject(); });
+    if (!model.site()) throw std::runtime_error("the project was not adopted");
+    bool done = false;
+    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
+    waitUntil([&] { return done; });
+}
+
+// Seconds from the start of the pipeline to each change of its progress: the save done,
+// the build done, the preview done.
+struct Steps {
+    double saved = 0;
+    double built = 0;
+    double total = 0;
+};
+
+Steps runPipeline(AppModel& model) {
+    Steps steps;
+    const auto start = Clock::now();
+    const auto since = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    const QMetaObject::Connection watch = QObject::connect(&model, &AppModel::workProgressChanged, [&] {
+        if (model.workProgress() == 0.18) steps.saved = since();
+        if (model.workProgress() == 0.92) steps.built = since();
+    });
+    model.saveAndBuild();
+    waitUntil([&] { return !model.isWorking(); });
+    steps.total = since();
+    QObject::disconnect(watch);
+    if (model.showingAlert()) throw std::runtime_error("the build failed: " + model.alertMessage());
+    return steps;
+}
+
+struct Projects {
+    std::filesystem::path core;
+    std::filesystem::path model;
+};
+
+void saveAndBuild(benchmark::State& state, const Projects& projects) {
+    AppModel model(quietServices());
+    open(model, projects.model);
+    double coreSeconds = 0;
+    double modelSeconds = 0;
+    Steps sum;
+    int edit = 0;
+    for (auto _ : state) {
+        // The same edit for both, so that neither build can stand on the last one.
+        LoomwrightSite site = *model.site();
+        site.entries[0].title = "Edited " + std::to_string(++edit);
+        model.setSite(site);
+
+        const auto start = Clock::now();
+        StaticSiteGenerator::build(site, projects.core, currentDate());
+        const double core = std::chrono::duration<double>(Clock::now() - start).count();
+        const Steps pipeline = runPipeline(model);
+        state.SetIterationTime(pipeline.total);
+        coreSeconds += core;
+        modelSeconds += pipeline.total;
+        sum.saved += pipeline.saved;
+        sum.built += pipeline.built - pipeline.saved;
+        sum.total += pipeline.total - pipeline.built;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["saveMs"] = sum.saved * 1000 / iterations;
+    state.counters["restOfBuildMs"] = sum.built * 1000 / iterations;
+    state.counters["previewMs"] = sum.total * 1000 / iterations;
+    state.counters["coreMs"] = coreSeconds * 1000 / iterations;
+    state.counters["modelMs"] = modelSeconds * 1000 / iterations;
+    state.counters["ratio"] = modelSeconds / coreSeconds;
+}
+
+void unchanged(benchmark::State& state, const Projects& projects) {
+    AppModel model(quietServices());
+    open(model, projects.model);
+    runPipeline(model);
+    for (auto _ : state) state.SetIterationTime(runPipeline(model).total);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::cerr << "libvips did not start: " << vips_error_buffer() << "\n";
+        return 1;
+    }
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    const bench::ScratchFolder scratch("save-and-build");
+    std::cerr << "Writing two corpora of " << corpusEntries << " entries…\n";
+    const Projects projects{scratch.path() / "core.loomwright", scratch.path() / "model.loomwright"};
+    bench::writeCorpusProject(projects.core, corpusEntries, corpusSeed);
+    bench::writeCorpusProject(projects.model, corpusEntries, corpusSeed);
+
+    benchmark::RegisterBenchmark("AppModel/saveAndBuild/10000", saveAndBuild, projects)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("AppModel/saveAndBuild/unchanged/10000", unchanged, projects)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QThreadPool::globalInstance()->waitForDone();
+    vips_shutdown();
+    return 0;
+}

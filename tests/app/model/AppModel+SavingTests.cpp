@@ -1,0 +1,391 @@
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "model/AppModel.h"
+#include "model/ProjectFileWorker.h"
+#include "project/ProjectHistoryStore.h"
+#include "project/ProjectStore.h"
+#include "services/PortableServiceCredentialStore.h"
+#include "support/Cancellation.h"
+#include "support/TestSupport.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entryNamed;
+using testing::ScriptedServices;
+using testing::siteWith;
+using testing::waitUntil;
+
+// The files and links under `folder` with their contents or targets: what a failed
+// operation must leave exactly as it was (folder times aside).
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (auto item = fs::recursive_directory_iterator(folder); item != fs::recursive_directory_iterator(); ++item) {
+        const std::string name = item->path().lexically_relative(folder).string();
+        if (item->is_symlink())
+            found[name] = "link to " + fs::read_symlink(item->path()).string();
+        else if (item->is_regular_file())
+            found[name] = testing::readFile(item->path());
+    }
+    return found;
+}
+
+class AppModelSaving : public ::testing::Test {
+protected:
+    fs::path openProject(const std::string& name, std::vector<SiteEntry> entries) {
+        const fs::path folder = temporary / (name + ".loomwright");
+        testing::writeProject(folder, siteWith(name, std::move(entries)));
+        model->openProject(folder, "Loading site…");
+        EXPECT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
+        settleWorker();
+        return folder;
+    }
+
+    void settleWorker() {
+        bool done = false;
+        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+
+    void edit(const std::string& title) {
+        LoomwrightSite site = *model->site();
+        site.entries[0].title = title;
+        model->setSite(std::move(site));
+        model->setIsDirty(true);
+    }
+
+    testing::TemporaryFolder temporary;
+    ScriptedServices scripted;
+    std::unique_ptr<AppModel> model = std::make_unique<AppModel>(scripted.services());
+};
+
+// ---- New site -------------------------------------------------------------------------
+
+TEST_F(AppModelSaving, ANewSiteNeedsANameAndProposesAFolderNamedAfterIt) {
+    EXPECT_FALSE(model->createNewSite(" \n\u00A0", "", "", "en", SiteTheme::alto));
+    EXPECT_EQ(model->alertTitle(), "Give the site a name");
+    EXPECT_EQ(model->alertMessage(), "The site name is used in its header, browser title and project file.");
+    EXPECT_TRUE(scripted.interaction->savePanels.empty());
+
+    model->setShowingAlert(false);
+    EXPECT_FALSE(model->createNewSite("  Notes: 2026/27 ", "", "", "en", SiteTheme::alto));  // cancelled
+    EXPECT_FALSE(model->showingAlert());
+    ASSERT_EQ(scripted.interaction->savePanels.size(), 1u);
+    const SavePanelRequest& panel = scripted.interaction->savePanels[0];
+    EXPECT_EQ(panel.title, "Create Site Project");
+    EXPECT_EQ(panel.message, "Choose where the local site project and its generated Build folder should live.");
+    EXPECT_EQ(panel.proposedName, "Notes- 2026-27.loomwright");
+    EXPECT_FALSE(model->site());
+}
+
+TEST_F(AppModelSaving, ANewSiteIsWrittenBuiltAndOpened) {
+    const fs::path folder = temporary / "Deep" / "Notes.loomwright";
+    scripted.interaction->savePanelAnswers.push_back(folder);
+    ASSERT_TRUE(model->createNewSite(" Notes ", " About things\n", " https://notes.example ", "   ",
+                                     SiteTheme::alto));
+    EXPECT_FALSE(model->showingAlert());
+
+    ASSERT_TRUE(model->site());
+    EXPECT_EQ(model->site()->title, "Notes");
+    EXPECT_EQ(model->site()->description, "About things");
+    EXPECT_EQ(model->site()->baseURL, "https://notes.example");
+    EXPECT_EQ(model->site()->locale, "en");
+    EXPECT_EQ(testing::readFile(folder / "site.loomwright.json"), ProjectStore::data(*model->site()));
+    EXPECT_EQ(model->projectURL(), folder);
+    EXPECT_EQ(model->selectedEntryID(), std::nullopt);
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_FALSE(model->buildNeedsUpdate());
+    ASSERT_TRUE(model->lastBuildReport());
+    EXPECT_EQ(model->lastBuildReport()->outputDirectory, folder / "Build");
+    EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString().toStdString(), folder.string());
+    // Only whole files: no scratch file or staging folder is left beside them.
+    std::set<std::string> items;
+    for (const auto& item : fs::directory_iterator(folder)) items.insert(item.path().filename().string());
+    EXPECT_EQ(items, (std::set<std::string>{".Preview", "Build", "site.loomwright.json"}));
+    EXPECT_TRUE(fs::exists(folder / "Build" / "index.html"));
+    EXPECT_TRUE(fs::exists(folder / ".Preview" / "index.html"));
+
+    // A locale with spaces around it is kept as given.
+    scripted.interaction->savePanelAnswers.push_back(temporary / "Spaced.loomwright");
+    ASSERT_TRUE(model->createNewSite("Spaced", "", "", " fr ", SiteTheme::alto));
+    EXPECT_EQ(model->site()->locale, " fr ");
+}
+
+TEST_F(AppModelSaving, ANewSiteThatCannotBeWrittenLeavesTheOpenProject) {
+    const fs::path open = openProject("Open", {entryNamed("A")});
+    const LoomwrightSite site = *model->site();
+    testing::writeFile(temporary / "plain-file", "not a folder");
+    scripted.interaction->savePanelAnswers.push_back(temporary / "plain-file" / "New.loomwright");
+    EXPECT_FALSE(model->createNewSite("New", "", "", "en", SiteTheme::alto));
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Could not create site");
+    EXPECT_FALSE(model->alertMessage().empty());
+    EXPECT_EQ(model->site(), site);
+    EXPECT_EQ(model->projectURL(), open);
+}
+
+// ---- Save -----------------------------------------------------------------------------
+
+TEST_F(AppModelSaving, SavingWritesTheSiteAndKeepsThePreviousFileInHistory) {
+    const fs::path folder = openProject("Saved", {entryNamed("A")});
+    edit("Changed");
+    model->saveProject();
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_FALSE(model->isAutosaving());
+    EXPECT_EQ(ProjectStore::load(folder), model->site());
+    ASSERT_EQ(ProjectHistoryStore::snapshots(folder).size(), 1u);
+    EXPECT_EQ(ProjectHistoryStore::snapshots(folder)[0].title, "Saved");
+}
+
+TEST_F(AppModelSaving, TheExplicitSaveLandsAfterAWriteAlreadyOnTheWorker) {
+    const fs::path folder = openProject("Raced", {entryNamed("A")});
+    const LoomwrightSite older = *model->site();
+    edit("Newest");
+    // An autosave of the older site still under way when the person saves.
+    model->projectFileWorker().post([older, folder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ProjectStore::save(older, folder);
+    });
+    model->saveProject();
+    EXPECT_EQ(ProjectStore::load(folder).entries[0].title, "Newest");
+}
+
+TEST_F(AppModelSaving, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
+    const fs::path folder = openProject("Blocked", {entryNamed("A")});
+    edit("Unsaved");
+    fs::remove(folder / "site.loomwright.json");
+    fs::create_directories(folder / "site.loomwright.json" / "in the way");
+    model->saveProject();
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Could not save site");
+    EXPECT_FALSE(model->alertMessage().empty());
+}
+
+// ---- Duplicate ------------------------------------------------------------------------
+
+TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCredentials) {
+    const fs::path folder = openProject("Original", {entryNamed("A")});
+    testing::writeFile(folder / "assets" / "photo.jpg", "pixels");
+    testing::writeFile(temporary / "Outside" / "shared.txt", "shared");
+    fs::create_symlink(temporary / "Outside", folder / "outside-link");
+    fs::create_symlink(".", folder / "loop");  // followed, it would never end
+    PortableServiceCredentialStore::write({"token", "", ""}, "secret", folder, 1);
+    edit("Saved before the copy");
+
+    const fs::path copy = temporary / "Copies" / "Original Copy.loomwright";
+    fs::create_directories(copy.parent_path());
+    scripted.interaction->savePanelAnswers.push_back(copy);
+    model->duplicateProject();
+    EXPECT_FALSE(model->isDirty());
+    ASSERT_EQ(scripted.interaction->savePanels.size(), 1u);
+    EXPECT_EQ(scripted.interaction->savePanels[0].title, "Duplicate Site Project");
+    EXPECT_EQ(scripted.interaction->savePanels[0].message,
+              "Create a copy with content, images, themes, site settings, history and the current Build. Service "
+              "credentials are not included.");
+    EXPECT_EQ(scripted.interaction->savePanels[0].proposedName, "Original Copy.loomwright");
+    EXPECT_TRUE(model->isWorking());
+    EXPECT_EQ(model->workTitle(), "Creating site copy");
+    EXPECT_EQ(model->workDetail(), "Copying project files…");
+    EXPECT_EQ(model->workProgress(), std::nullopt);
+
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+    EXPECT_EQ(model->workTitle(), "");
+    EXPECT_EQ(model->workDetail(), "");
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Site copy created");
+    EXPECT_EQ(model->alertMessage(),
+              "The project copy is ready. Service credentials remain protected in this Mac’s Keychain.\n\n" +
+                  copy.string());
+
+    auto expected = contents(folder);
+    expected.erase(".service-credentials.loomwright");
+    EXPECT_EQ(contents(copy), expected);
+    EXPECT_EQ(ProjectStore::load(copy).entries[0].title, "Saved before the copy");
+    EXPECT_TRUE(fs::is_symlink(copy / "outside-link"));
+    EXPECT_EQ(fs::read_symlink(copy / "outside-link"), temporary / "Outside");
+    EXPECT_EQ(fs::read_symlink(copy / "loop"), ".");
+    EXPECT_EQ(std::distance(fs::directory_iterator(copy.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(AppModelSaving, DuplicatingOntoSomethingThatExistsOrIntoTheProjectCopiesNothing) {
+    const fs::path folder = openProject("Original", {entryNamed("A")});
+    testing::writeFile(temporary / "taken.txt", "taken");
+    fs::create_directories(temporary / "Taken.loomwright");
+    fs::create_symlink(temporary / "nowhere", temporary / "dangling");
+    const std::string exists = "The file couldn\u2019t be saved because a file with the same name already exists.";
+    const std::string inside = "The copy couldn\u2019t be saved inside the project it copies.";
+    model->saveProject();  // each duplicate saves first; after this one nothing changes
+
+    const struct {
+        const char* name;
+        fs::path destination;
+        std::string message;
+    } rows[] = {
+        {"the project itself", folder, exists},
+        {"the project, spelt otherwise", temporary / "Taken.loomwright" / ".." / "Original.loomwright" / "", exists},
+        {"an existing folder", temporary / "Taken.loomwright", exists},
+        {"an existing file", temporary / "taken.txt", exists},
+        {"a dangling link", temporary / "dangling", exists},
+        {"inside the project", folder / "Nested Copy.loomwright", inside},
+        {"deeper inside the project", folder / "Build" / "Copy.loomwright", inside},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto before = contents(temporary.path());
+        model->setShowingAlert(false);
+        scripted.interaction->savePanelAnswers.push_back(row.destination);
+        model->duplicateProject();
+        ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), "Could not create copy");
+        EXPECT_EQ(model->alertMessage(), row.message);
+        EXPECT_EQ(contents(temporary.path()), before);
+    }
+}
+
+TEST_F(AppModelSaving, ACopyThatFailsAfterCopyingLeavesNothingBehind) {
+    const fs::path folder = openProject("Original", {entryNamed("A")});
+    fs::create_directories(temporary / "Copies");
+    // An empty password is refused once the files are copied.
+    EXPECT_THROW(ProjectFileWorker::copyProject(folder, temporary / "Copies" / "Copy.loomwright",
+                                                PortableServiceCredentials{"token", "", ""}, std::string()),
+                 PortableServiceCredentialsError);
+    EXPECT_TRUE(fs::is_empty(temporary / "Copies"));
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(ProjectFileWorker::copyProject(folder, temporary / "Copies" / "Copy.loomwright", std::nullopt,
+                                                std::nullopt, stopped.get_token()),
+                 CancellationError);
+    EXPECT_TRUE(fs::is_empty(temporary / "Copies"));
+
+    // With credentials and a password, the copy carries them sealed.
+    ProjectFileWorker::copyProject(folder, temporary / "Copies" / "Copy.loomwright",
+                                   PortableServiceCredentials{"token", "", ""}, std::string("secret"));
+    EXPECT_EQ(PortableServiceCredentialStore::read(temporary / "Copies" / "Copy.loomwright", "secret"),
+              (PortableServiceCredentials{"token", "", ""}));
+}
+
+// ---- History and restore --------------------------------------------------------------
+
+TEST_F(AppModelSaving, HistoryListsTheSnapshotsOfTheOpenProject) {
+    model->setShowingAlert(false);
+    model->setHistorySnapshots({ProjectSnapshot{}});
+    model->refreshHistory();
+    EXPECT_TRUE(model->historySnapshots().empty());
+    EXPECT_FALSE(model->showingAlert());
+
+    const fs::path folder = openProject("Kept", {entryNamed("A")});
+    edit("Second");
+    model->saveProject();
+    model->refreshHistory();
+    EXPECT_EQ(model->historySnapshots(), ProjectHistoryStore::snapshots(folder));
+    EXPECT_EQ(model->historySnapshots().size(), 1u);
+
+    fs::remove_all(folder / ".History");
+    testing::writeFile(folder / ".History", "a file where the folder belongs");
+    model->refreshHistory();
+    EXPECT_TRUE(model->historySnapshots().empty());
+    EXPECT_EQ(model->alertTitle(), "Could not read project history");
+}
+
+TEST_F(AppModelSaving, RestoringAsksThenBringsBackTheSnapshotAndKeepsTheCurrentSite) {
+    const fs::path folder = openProject("Restored", {entryNamed("A"), entryNamed("B")});
+    ProjectHistoryStore::record(siteWith("Earlier", {entryNamed("C"), entryNamed("A")}), folder);
+    ProjectHistoryStore::record(siteWith("Empty", {}), folder);
+    model->refreshHistory();
+    ASSERT_EQ(model->historySnapshots().size(), 2u);
+    // Recorded within one millisecond, the two may list in either order.
+    const auto titled = [&](const std::string& title) {
+        for (const ProjectSnapshot& snapshot : model->historySnapshots())
+            if (snapshot.title == title) return snapshot;
+        return ProjectSnapshot{};
+    };
+    const ProjectSnapshot empty = titled("Empty");
+    const ProjectSnapshot earlier = titled("Earlier");
+    model->setEntrySelection({"B"});
+    edit("Current");
+    const LoomwrightSite current = *model->site();
+
+    // Anything but "Restore" changes nothing.
+    model->restore(earlier);
+    ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
+    const AlertRequest& alert = scripted.interaction->alerts[0];
+    EXPECT_EQ(alert.style, AlertRequest::Style::warning);
+    EXPECT_EQ(alert.message, "Restore this project version?");
+    EXPECT_EQ(alert.informativeText,
+              "The current project is saved to History first. The generated Build and local images are not replaced.");
+    EXPECT_EQ(alert.buttons, (QStringList{"Restore", "Cancel"}));
+    EXPECT_EQ(ProjectHistoryStore::snapshots(folder).size(), 2u);
+    EXPECT_EQ(model->site(), current);
+
+    // The selected entry is not in the snapshot: its first entry is selected.
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->restore(earlier);
+    EXPECT_EQ(model->site()->title, "Earlier");
+    EXPECT_EQ(ProjectStore::load(folder), model->site());
+    EXPECT_EQ(model->selectedEntryID(), "C");
+    EXPECT_EQ(model->selectedEntryIDs(), std::set<std::string>{"C"});
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_TRUE(model->buildNeedsUpdate());
+    EXPECT_EQ(model->pendingPreviewScope(), AppModel::PreviewScope::fullSite());
+    ASSERT_EQ(model->historySnapshots().size(), 3u);
+    const ProjectSnapshot kept = titled("Restored");
+    ASSERT_FALSE(kept.fileURL.empty());
+    EXPECT_EQ(ProjectHistoryStore::site(kept.fileURL).entries[0].title, "Current");
+
+    // Still present entries keep the selection; a snapshot without entries selects nothing.
+    model->setEntrySelection({"A"});
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->restore(earlier);
+    EXPECT_EQ(model->selectedEntryID(), "A");
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->restore(empty);
+    EXPECT_EQ(model->site()->title, "Empty");
+    EXPECT_EQ(model->selectedEntryID(), std::nullopt);
+    EXPECT_TRUE(model->selectedEntryIDs().empty());
+}
+
+TEST_F(AppModelSaving, AFailedRestoreLeavesTheProjectAndItsFilesAsTheyWere) {
+    const fs::path folder = openProject("Kept", {entryNamed("A")});
+    ProjectHistoryStore::record(siteWith("Earlier", {entryNamed("B")}), folder);
+    model->refreshHistory();
+    const ProjectSnapshot earlier = model->historySnapshots().at(0);
+    edit("Current");
+    const LoomwrightSite current = *model->site();
+
+    // The project file cannot be replaced: a folder holding something stands in its place.
+    fs::remove(folder / "site.loomwright.json");
+    fs::create_directories(folder / "site.loomwright.json" / "in the way");
+    ProjectSnapshot missing = earlier;
+    missing.fileURL = folder / ".History" / "gone.json";
+    for (const ProjectSnapshot& snapshot : {earlier, missing}) {
+        const auto before = contents(folder);
+        model->setShowingAlert(false);
+        scripted.interaction->alertAnswers.push_back({.button = 0});
+        model->restore(snapshot);
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), "Could not restore project");
+        EXPECT_FALSE(model->alertMessage().empty());
+        EXPECT_EQ(model->site(), current);
+        EXPECT_TRUE(model->isDirty());
+        EXPECT_EQ(contents(folder), before);
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
