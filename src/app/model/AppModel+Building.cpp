@@ -70,7 +70,7 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
 
     if (!buildCache_) buildCache_ = std::make_shared<SiteBuildCache>();
     auto pipeline = std::make_shared<BuildPipeline>(
-        BuildPipeline{std::make_shared<const LoomwrightSite>(*site_), *projectURL_, services_.clock->now(), buildCache_});
+        BuildPipeline{siteForJob(), *projectURL_, services_.clock->now(), buildCache_});
 
     // The three steps are queued together, so that no other file job comes between them and
     // they run to their end even when the window closes meanwhile; only their results are
