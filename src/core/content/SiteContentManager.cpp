@@ -1,6 +1,7 @@
 #include "content/SiteContentManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <set>
@@ -135,6 +136,34 @@ bool linksToRoute(const SiteEntry& entry, std::string_view targetRoute) {
     return false;
 }
 
+// Whether the entry's body can hold a link to the slug's address at all, without rendering
+// or parsing it: the link's text names the slug unless it is written percent-encoded, with
+// character references or Markdown escapes, or it is relative to an address that holds the
+// slug already. Most bodies of a large site fail every test here, and this look is a
+// hundredth of what rendering and parsing each one costs.
+bool mayLinkTo(const SiteEntry& entry, std::string_view slug) {
+    // A slug of several segments can be put together from the base's and the link's.
+    if (slug.empty() || slug.find('/') != std::string_view::npos) return true;
+    if (entry.slug.find(slug) != std::string::npos) return true;
+    const std::string_view body = entry.markdown ? std::string_view(*entry.markdown) : std::string_view(entry.html);
+    if (body.find(slug) != std::string_view::npos) return true;
+    const auto isHex = [](char character) { return std::isxdigit(static_cast<unsigned char>(character)) != 0; };
+    for (std::size_t position = body.find('%'); position != std::string_view::npos;
+         position = body.find('%', position + 1)) {
+        if (position + 2 < body.size() && isHex(body[position + 1]) && isHex(body[position + 2])) return true;
+    }
+    if (body.find("&#") != std::string_view::npos) return true;
+    const bool onlyLettersDigitsAndHyphens = std::ranges::all_of(slug, [](char character) {
+        return std::isalnum(static_cast<unsigned char>(character)) || character == '-';
+    });
+    // Named references stand for no ASCII letter, digit or hyphen; a backslash escapes
+    // punctuation only, the hyphen among it.
+    if (!onlyLettersDigitsAndHyphens && body.find('&') != std::string_view::npos) return true;
+    const bool onlyLettersAndDigits = std::ranges::all_of(
+        slug, [](char character) { return std::isalnum(static_cast<unsigned char>(character)) != 0; });
+    return !onlyLettersAndDigits && body.find('\\') != std::string_view::npos;
+}
+
 // The images the site refers to: local site paths in their normal form, web addresses
 // as written. Sets keep both sorted and free of repeats.
 struct ImageReferences {
@@ -222,6 +251,7 @@ std::vector<std::string> SiteContentManager::internalLinks(std::string_view toSl
     for (const SiteEntry& entry : in.entries) {
         if (excluding && entry.id == *excluding) continue;
         if (listed.contains(entry.title)) continue;
+        if (!mayLinkTo(entry, trimmingSlashes(toSlug))) continue;
         if (!linksToRoute(entry, target)) continue;
         titles.push_back(entry.title);
         listed.insert(entry.title);
