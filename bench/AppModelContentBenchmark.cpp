@@ -2,7 +2,8 @@
 //   slugLinkSearch     a slug change from the moment its field loses focus to the redirect
 //                      offer: the main thread's share (handing the site to the worker) and
 //                      the whole way through the link search on the worker and back
-//                      (target: whole under 50 ms)
+//                      (target: whole under 50 ms); each change starts with the worker idle,
+//                      as a person's next slug edit does
 //   addEntry, duplicateSelectedEntry, deleteSelectedEntry, createTranslation
 //                      what each single-entry operation blocks the main thread for; none
 //                      copies the site
@@ -152,7 +153,10 @@ void slugLinkSearch(benchmark::State& state, const std::filesystem::path& folder
     double whole = 0;
     int changes = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        open.settle();  // the previous search's copy of the site is gone
         const int alerts = open.interaction->alerts;
+        state.ResumeTiming();
         open.model->beginSlugEditing();
         open.model->updateEntry([&](SiteEntry& entry) { entry.slug = changes % 2 == 0 ? slug + "-new" : slug; });
         const auto start = SteadyClock::now();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <set>
 #include <system_error>
@@ -146,22 +147,31 @@ bool mayLinkTo(const SiteEntry& entry, std::string_view slug) {
     if (slug.empty() || slug.find('/') != std::string_view::npos) return true;
     if (entry.slug.find(slug) != std::string::npos) return true;
     const std::string_view body = entry.markdown ? std::string_view(*entry.markdown) : std::string_view(entry.html);
-    if (body.find(slug) != std::string_view::npos) return true;
+    // memmem rather than find: it does not stop at every letter the slug starts with.
+    if (memmem(body.data(), body.size(), slug.data(), slug.size()) != nullptr) return true;
+
     const auto isHex = [](char character) { return std::isxdigit(static_cast<unsigned char>(character)) != 0; };
-    for (std::size_t position = body.find('%'); position != std::string_view::npos;
-         position = body.find('%', position + 1)) {
-        if (position + 2 < body.size() && isHex(body[position + 1]) && isHex(body[position + 2])) return true;
-    }
-    if (body.find("&#") != std::string_view::npos) return true;
-    const bool onlyLettersDigitsAndHyphens = std::ranges::all_of(slug, [](char character) {
-        return std::isalnum(static_cast<unsigned char>(character)) || character == '-';
+    const auto isAlphanumeric = [](char character) { return std::isalnum(static_cast<unsigned char>(character)) != 0; };
+    const bool onlyLettersDigitsAndHyphens =
+        std::ranges::all_of(slug, [&](char character) { return isAlphanumeric(character) || character == '-'; });
+    const auto each = [&](char marker, const auto& found) {
+        for (std::size_t position = body.find(marker); position != std::string_view::npos;
+             position = body.find(marker, position + 1)) {
+            if (found(position)) return true;
+        }
+        return false;
+    };
+    if (each('%', [&](std::size_t at) { return at + 2 < body.size() && isHex(body[at + 1]) && isHex(body[at + 2]); }))
+        return true;
+    // Named references stand for no ASCII letter, digit or hyphen; numeric ones for anything.
+    if (each('&', [&](std::size_t at) {
+            return (at + 1 < body.size() && body[at + 1] == '#') || !onlyLettersDigitsAndHyphens;
+        }))
+        return true;
+    // A Markdown backslash escapes punctuation only: it matters before one the slug holds.
+    return each('\\', [&](std::size_t at) {
+        return at + 1 < body.size() && !isAlphanumeric(body[at + 1]) && slug.find(body[at + 1]) != std::string_view::npos;
     });
-    // Named references stand for no ASCII letter, digit or hyphen; a backslash escapes
-    // punctuation only, the hyphen among it.
-    if (!onlyLettersDigitsAndHyphens && body.find('&') != std::string_view::npos) return true;
-    const bool onlyLettersAndDigits = std::ranges::all_of(
-        slug, [](char character) { return std::isalnum(static_cast<unsigned char>(character)) != 0; });
-    return !onlyLettersAndDigits && body.find('\\') != std::string_view::npos;
 }
 
 // The images the site refers to: local site paths in their normal form, web addresses
