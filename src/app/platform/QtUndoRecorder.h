@@ -11,7 +11,7 @@ namespace loomwright {
 
 // The model's undo steps on a window's QUndoStack. Each registration outside an undo or
 // redo pushes one command; the registrations the command's own actions make while it runs
-// become its other direction.
+// become its other direction. The steps refer to the recorder: it lives as long as the stack.
 class QtUndoRecorder : public UndoRecorder {
 public:
     explicit QtUndoRecorder(QUndoStack& stack);
