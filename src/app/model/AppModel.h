@@ -35,6 +35,7 @@
 namespace loomwright {
 
 class ProjectFileWorker;
+class UndoRecorder;
 
 // Everything one project window knows and does. Views read its properties and call its
 // operations; they never write the site themselves. All state lives on the main thread:
@@ -155,6 +156,9 @@ public:
         std::string entryID;
         std::filesystem::path fileURL;
         std::string lastSynchronizedContent;
+        // Bytes of the file already refused as not UTF-8, so that one bad save is reported
+        // once, not at every poll.
+        std::optional<std::string> refusedContent;
         bool operator==(const ExternalEditingSession&) const = default;
     };
 
@@ -447,6 +451,52 @@ public:
     // Copies the site's appearance settings into the active custom theme, if there is one.
     static void synchronizeActiveCustomThemeAppearance(LoomwrightSite& site);
 
+    // External editing (AppModel+ExternalEditing.cpp). The selected entry's Markdown is
+    // written to a file in ".External Editing" and opened in the sibling editor (when wanted
+    // and installed) or the default one; the file is then polled every half second and
+    // every change saved there is taken into the entry, asking when both sides changed.
+    // An entry whose body is HTML only is not handed out.
+    void openSelectedEntryInExternalEditor(bool preferPenrill);
+    // Runs one exchange at once, then polls until the next opening or project.
+    void startExternalEditingMonitor();
+    // One exchange with the handed-out file. A file gone or unreadable ends the session.
+    void importExternalEditingChange();
+    // "<slug with unsafe characters as ->-<first eight of id>.md".
+    static std::string externalEditingFileName(const SiteEntry& entry);
+    static constexpr std::string_view externalEditingFolderName = ".External Editing";
+    static constexpr double externalEditingPollInterval = 0.5;
+
+    // Entry body text (AppModel+EntryText.cpp).
+    // Turns the selected HTML-only body into Markdown, undoably as "Convert to Markdown".
+    void convertSelectedContentToMarkdown(UndoRecorder* undo);
+    // Sets the Markdown of the entry `entryID`; with `undo`, records the way back (which
+    // records the way forward again when it runs). Does nothing when the value is the same.
+    void setMarkdown(std::optional<std::string> markdown, const std::string& entryID, UndoRecorder* undo);
+    // Adds a snippet (an image) after the selected entry's body, a blank line between.
+    void appendMarkdown(const std::string& snippet);
+    static constexpr std::string_view convertToMarkdownActionName = "Convert to Markdown";
+
+    // Entry operations (AppModel+Entries.cpp). Each changes the site in place, selects the
+    // result and ends in markContentChanged().
+    // A draft "New Post" or "New Page" with a unique slug, in the folder the list shows.
+    void addEntry(SiteEntryKind kind);
+    void duplicateSelectedEntry();
+    // Asks, then removes the multi-selection and selects the site's first entry left.
+    void deleteSelectedEntries();
+    // A draft version of `source` in the language, unless its group has one already.
+    void createTranslation(const SiteEntry& source, const std::string& languageCode);
+
+    // Slug editing (AppModel+Slugs.cpp). The editor's slug field calls these on gaining and
+    // losing focus; a changed slug is checked for links on the worker and then offered a
+    // redirect, unless anything changed meanwhile.
+    void beginSlugEditing();
+    void finishSlugEditing();
+    void presentSlugChangeAlert(const std::string& oldSlug, const std::string& newSlug,
+                                const std::vector<std::string>& linkedEntries);
+    const std::optional<std::string>& slugBeforeEditing() const { return slugBeforeEditing_; }
+    // Without "/" and spaces at either end.
+    static std::string trimmedSlug(std::string_view slug);
+
     // Autosave (AppModel+Autosave.cpp).
     // Writes the project file three seconds after the last call; each call restarts the
     // wait. A failed write shows "Could not autosave site" and leaves isDirty set.
@@ -703,6 +753,12 @@ private:
     void siteChangedInPlace(bool changed);
     void startAutosave(std::stop_token stop);
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
+    // Schedules the next external-editing poll; re-armed only after a round has ended.
+    void armExternalEditingPoll();
+    // The handed-out file's text, or none when it is gone or unreadable.
+    std::optional<std::string> readExternalEditingFile(const std::filesystem::path& file) const;
+    void takeExternalEditingChange(std::size_t entryIndex, const std::string& fileText);
+    std::optional<std::size_t> indexOfEntry(const std::string& id);
 
     std::optional<std::filesystem::path> credentialImportPromptedProjectURL_;
 

@@ -1,7 +1,9 @@
 #include "content/SiteContentManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <set>
 #include <system_error>
@@ -135,6 +137,43 @@ bool linksToRoute(const SiteEntry& entry, std::string_view targetRoute) {
     return false;
 }
 
+// Whether the entry's body can hold a link to the slug's address at all, without rendering
+// or parsing it: the link's text names the slug unless it is written percent-encoded, with
+// character references or Markdown escapes, or it is relative to an address that holds the
+// slug already. Most bodies of a large site fail every test here, and this look is a
+// hundredth of what rendering and parsing each one costs.
+bool mayLinkTo(const SiteEntry& entry, std::string_view slug) {
+    // A slug of several segments can be put together from the base's and the link's.
+    if (slug.empty() || slug.find('/') != std::string_view::npos) return true;
+    if (entry.slug.find(slug) != std::string::npos) return true;
+    const std::string_view body = entry.markdown ? std::string_view(*entry.markdown) : std::string_view(entry.html);
+    // memmem rather than find: it does not stop at every letter the slug starts with.
+    if (memmem(body.data(), body.size(), slug.data(), slug.size()) != nullptr) return true;
+
+    const auto isHex = [](char character) { return std::isxdigit(static_cast<unsigned char>(character)) != 0; };
+    const auto isAlphanumeric = [](char character) { return std::isalnum(static_cast<unsigned char>(character)) != 0; };
+    const bool onlyLettersDigitsAndHyphens =
+        std::ranges::all_of(slug, [&](char character) { return isAlphanumeric(character) || character == '-'; });
+    const auto each = [&](char marker, const auto& found) {
+        for (std::size_t position = body.find(marker); position != std::string_view::npos;
+             position = body.find(marker, position + 1)) {
+            if (found(position)) return true;
+        }
+        return false;
+    };
+    if (each('%', [&](std::size_t at) { return at + 2 < body.size() && isHex(body[at + 1]) && isHex(body[at + 2]); }))
+        return true;
+    // Named references stand for no ASCII letter, digit or hyphen; numeric ones for anything.
+    if (each('&', [&](std::size_t at) {
+            return (at + 1 < body.size() && body[at + 1] == '#') || !onlyLettersDigitsAndHyphens;
+        }))
+        return true;
+    // A Markdown backslash escapes punctuation only: it matters before one the slug holds.
+    return each('\\', [&](std::size_t at) {
+        return at + 1 < body.size() && !isAlphanumeric(body[at + 1]) && slug.find(body[at + 1]) != std::string_view::npos;
+    });
+}
+
 // The images the site refers to: local site paths in their normal form, web addresses
 // as written. Sets keep both sorted and free of repeats.
 struct ImageReferences {
@@ -222,6 +261,7 @@ std::vector<std::string> SiteContentManager::internalLinks(std::string_view toSl
     for (const SiteEntry& entry : in.entries) {
         if (excluding && entry.id == *excluding) continue;
         if (listed.contains(entry.title)) continue;
+        if (!mayLinkTo(entry, trimmingSlashes(toSlug))) continue;
         if (!linksToRoute(entry, target)) continue;
         titles.push_back(entry.title);
         listed.insert(entry.title);

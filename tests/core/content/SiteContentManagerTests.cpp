@@ -209,6 +209,32 @@ TEST(SiteContentManagerTest, InternalLinksReadMarkdownWhenPresentAndNothingElse)
     }
 }
 
+TEST(SiteContentManagerTest, InternalLinksFindLinksThatDoNotSpellTheSlugOut) {
+    const struct {
+        std::string_view name;
+        std::string slug;      // of the linking entry
+        std::optional<std::string> markdown;
+        std::string html;
+        std::string target;
+    } rows[] = {
+        {"percent-encoded", "news", std::nullopt, "<a href=\"/%61bout-us/\">x</a>", "about-us"},
+        {"numeric reference", "news", std::nullopt, "<a href=\"/&#97;bout-us/\">x</a>", "about-us"},
+        {"named reference", "news", std::nullopt, "<a href=\"/a&lowbar;b/\">x</a>", "a_b"},
+        {"markdown escape", "news", "[x](/about\\-us/)", "", "about-us"},
+        {"markdown reference", "news", "[x](/&#x61;bout-us/)", "", "about-us"},
+        {"relative to a base holding the slug", "about-us/team", "[up](../)", "", "about-us"},
+        {"segments from base and link", "blog/x", "[x](../about/)", "", "blog/about"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoomwrightSite site;
+        SiteEntry entry = linkingEntry(row.slug, row.html);
+        entry.markdown = row.markdown;
+        site.entries = {entry};
+        EXPECT_EQ(SiteContentManager::internalLinks(row.target, site), std::vector<std::string>{"Linking"});
+    }
+}
+
 TEST(SiteContentManagerTest, InternalLinksToAnAccentedSlugMatchEscapedLinks) {
     LoomwrightSite site;
     site.entries = {linkingEntry("news", "<a href=\"/caf%C3%A9/\">Café</a>")};

@@ -1,0 +1,68 @@
+#include "model/AppModel.h"
+
+#include <algorithm>
+
+#include <QPointer>
+
+#include "markdown/HTMLMarkdownConverter.h"
+#include "model/UndoRecorder.h"
+#include "support/UnicodeText.h"
+
+namespace loomwright {
+
+void AppModel::convertSelectedContentToMarkdown(UndoRecorder* undo) {
+    if (!site_) return;
+    const std::optional<std::size_t> index = editedEntryIndex();
+    if (!index) return;
+    const SiteEntry& entry = site_->entries[*index];
+    if (entry.markdown || !HTMLMarkdownConverter::looksLikeHTML(entry.html)) return;
+    setMarkdown(HTMLMarkdownConverter::markdown(entry.html), entry.id, undo);
+}
+
+void AppModel::setMarkdown(std::optional<std::string> markdown, const std::string& entryID, UndoRecorder* undo) {
+    if (!site_) return;
+    // The undo step names the entry, not its place: the list may be re-sorted or the entry
+    // deleted before it runs.
+    const std::optional<std::size_t> index = indexOfEntry(entryID);
+    if (!index) return;
+    SiteEntry& entry = site_->entries[*index];
+    if (entry.markdown == markdown) return;
+    std::optional<std::string> old = std::move(entry.markdown);
+    entry.markdown = std::move(markdown);
+    siteChangedInPlace(true);
+    setIsDirty(true);
+    setBuildNeedsUpdate(true);
+    schedulePreview(entryID);
+    scheduleAutosave();
+    if (undo) {
+        undo->registerUndo(
+            [model = QPointer<AppModel>(this), old = std::move(old), entryID, undo] {
+                if (model) model->setMarkdown(old, entryID, undo);
+            },
+            std::string(convertToMarkdownActionName));
+    }
+}
+
+void AppModel::appendMarkdown(const std::string& snippet) {
+    updateEntry([&](SiteEntry& entry) {
+        const std::string base = entry.markdown ? *entry.markdown : HTMLMarkdownConverter::markdown(entry.html);
+        const std::string_view trimmed = UnicodeText::trimmingWhiteSpace(base);
+        if (trimmed.empty()) {
+            entry.markdown = snippet + "\n";
+        } else {
+            entry.markdown = std::string(trimmed) + "\n\n" + snippet + "\n";
+        }
+    });
+}
+
+std::optional<std::size_t> AppModel::indexOfEntry(const std::string& id) {
+    if (!site_) return std::nullopt;
+    const std::vector<SiteEntry>& entries = site_->entries;
+    // The edited entry is the one most operations look for.
+    if (editedEntryIndexHint_ < entries.size() && entries[editedEntryIndexHint_].id == id) return editedEntryIndexHint_;
+    const auto found = std::ranges::find(entries, id, &SiteEntry::id);
+    if (found == entries.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - entries.begin());
+}
+
+}  // namespace loomwright
