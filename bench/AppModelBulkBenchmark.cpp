@@ -153,6 +153,8 @@ void deleteFolder(benchmark::State& state, const LoomwrightSite* site) {
         state.ResumeTiming();
         model->deleteCurrentContentFolder();
     }
+    // What the list shows afterwards: the entries moved to Unfiled.
+    state.counters["unfiled"] = static_cast<double>(model->filteredEntries().size());
 }
 
 }  // namespace
