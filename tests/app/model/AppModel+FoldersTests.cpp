@@ -146,6 +146,19 @@ TEST_F(AppModelFolders, RenamingActsOnTheFilteredFolderOnly) {
     EXPECT_TRUE(scripted.interaction->alerts.empty());
 }
 
+TEST_F(AppModelFolders, WithoutASiteNoFolderOperationAsks) {
+    model->setSite(std::nullopt);
+    model->setContentFolderFilterID("notes");
+    answer(0, "Essays");
+    model->createContentFolder();
+    model->renameCurrentContentFolder();
+    model->deleteCurrentContentFolder();
+    model->moveSelectedEntries("notes");
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
+    EXPECT_FALSE(model->site());
+    EXPECT_FALSE(model->isDirty());
+}
+
 TEST_F(AppModelFolders, RenamingReplacesTheNameAndKeepsFilterAndSelection) {
     const struct {
         const char* why;
