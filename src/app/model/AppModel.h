@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -538,6 +539,94 @@ public:
     void copyProject(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::optional<PortableServiceCredentials> credentials, std::optional<std::string> password,
                      std::string successTitle, std::string successMessage);
+
+    // Content folders and bulk edits (AppModel+Folders.cpp). Folders only organise the
+    // entries for the author: they never change the published site or its addresses. The
+    // folder operations act on the folder the list is filtered by; two folder names clash
+    // when they read as the same (letter case ignored, locale-aware, canonically equal).
+
+    // Asks for a name, adds the folder and shows it, empty; a clash shows "Folder already exists".
+    void createContentFolder();
+    // Asks for a new name of the filtered folder; the same name in another letter case is fine.
+    void renameCurrentContentFolder();
+    // Asks, then removes the filtered folder: its entries move to Unfiled, which the list
+    // shows next, with its first entry selected.
+    void deleteCurrentContentFolder();
+    // The modal name prompt: the trimmed name, or none when cancelled or left blank.
+    std::optional<std::string> promptForFolderName(const std::string& title, const std::string& action,
+                                                   const std::string& currentName);
+    // Moves the multi-selection into the folder (none: Unfiled); when some of it leaves the
+    // list, the first entry left in the list is selected alone.
+    void moveSelectedEntries(const std::optional<std::string>& to);
+    // Each sets one field of every selected entry, nothing else.
+    void bulkSetStatus(SiteEntryStatus status);
+    void bulkSetVisibility(const std::string& visibility);
+    // The entries' topics, or authors, become just this one (none: no topic, no author).
+    void bulkSetTopic(const std::optional<std::string>& topicID);
+    void bulkSetAuthor(const std::optional<std::string>& authorID);
+
+    // Topics, tags, authors and navigation (AppModel+Taxonomy.cpp). Each is one call of
+    // updateSite, so each counts as an edit even when it finds nothing to change. Topic
+    // operations start from the tags in projects from before topics and store `topics`;
+    // they never change `tags`.
+
+    // Appends a record named "New Topic", "New Tag" or "New Author" with a slug unique in
+    // its own list.
+    void addTopic();
+    void addTag();
+    void addAuthor();
+    // Removes the record and every reference of the entries to it.
+    void removeTopic(const std::string& id);
+    void removeTag(const std::string& id);
+    void removeAuthor(const std::string& id);
+    // `secondary` chooses the secondary navigation over the primary one.
+    void addNavigationItem(bool secondary);
+    void removeNavigationItem(const UUID& id, bool secondary);
+    // Moves the link by `offset` places (-1 up, +1 down); a move past either end does nothing.
+    void moveNavigationItem(const UUID& id, bool secondary, int offset);
+
+    // Reusable blocks, shared sections and languages (AppModel+Library.cpp).
+
+    void addReusableBlock();
+    // Replaces the block with the same identifier, whole; an unknown one changes nothing
+    // and marks nothing.
+    void updateReusableBlock(const SiteReusableBlock& block);
+    // Markers of the deleted block stay in the entries; pages drop them.
+    void deleteReusableBlock(const std::string& id);
+    // Appends the block's marker to the edited entry's Markdown, after a blank line; an
+    // HTML-only body is converted to Markdown first.
+    void insertReusableBlock(const SiteReusableBlock& block);
+    void addGlobalSection();
+    void updateGlobalSection(const SiteGlobalSection& section);
+    void deleteGlobalSection(const std::string& id);
+    // Adds the language of the normalised code unless the site has it (its default language
+    // included); a blank name becomes the language's display name.
+    void addLanguage(const std::string& code, const std::string& name);
+
+    // Site edits of the settings window (AppModel+SiteEdits.cpp). Each is one call of
+    // updateSite, made for every change of a control (every keystroke of a text field);
+    // texts are stored exactly as typed.
+
+    void editSiteText(std::string LoomwrightSite::*field, const std::string& text);
+    void setHomepageEntryLimit(std::int64_t limit);
+    void setArchivePageSize(std::int64_t size);
+    // An empty identifier means the usual list of entries.
+    void setHomepagePage(const std::string& pageID);
+    // Both create a switched-off, empty announcement first when the site has none.
+    void setAnnouncementEnabled(bool enabled);
+    void editAnnouncementText(std::string SiteAnnouncement::*field, const std::string& text);
+    // Appends the placeholder redirect from "old-address" to "new-address", made now.
+    void addRedirect();
+    void editCloudflareText(std::string CloudflareConfiguration::*field, const std::string& text);
+    // The connection sheet's values; the API token never goes into the site.
+    void connectCloudflare(const std::string& accountID, const std::string& projectName,
+                           const std::string& productionBranch, const std::string& customDomain);
+    // A field of the first record with that identifier; an unknown one changes nothing.
+    void editTag(const std::string& id, std::string SiteTag::*field, const std::string& text);
+    void editTopic(const std::string& id, std::string SiteTag::*field, const std::string& text);
+    void editAuthor(const std::string& id, std::string SiteAuthor::*field, const std::string& text);
+    // An empty text makes the field absent.
+    void editAuthor(const std::string& id, std::optional<std::string> SiteAuthor::*field, const std::string& text);
 
 signals:
     void siteChanged();

@@ -118,7 +118,11 @@ std::string UnicodeText::asciiLowercased(std::string_view text) {
     return result;
 }
 
-int UnicodeText::localizedStandardCompare(std::string_view left, std::string_view right) {
+namespace {
+
+enum class DigitOrder { asWritten, asNumbers };
+
+int collate(std::string_view left, std::string_view right, DigitOrder digits) {
     UErrorCode status = U_ZERO_ERROR;
     // Without a language chosen (the C locale, which ICU calls en_US_POSIX) the root order
     // applies: the POSIX collation compares code points, capitals first.
@@ -126,7 +130,9 @@ int UnicodeText::localizedStandardCompare(std::string_view left, std::string_vie
     const char* locale = chosen.find("POSIX") == std::string_view::npos ? chosen.data() : "";
     const std::unique_ptr<UCollator, decltype(&ucol_close)> collator(ucol_open(locale, &status), ucol_close);
     if (U_FAILURE(status) || !collator) return left.compare(right);
-    ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    if (digits == DigitOrder::asNumbers) ucol_setAttribute(collator.get(), UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    // Decomposed and composed accents are the same letter.
+    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     // Secondary strength tells accents apart but not letter case.
     ucol_setStrength(collator.get(), UCOL_SECONDARY);
     const UCollationResult result =
@@ -134,6 +140,16 @@ int UnicodeText::localizedStandardCompare(std::string_view left, std::string_vie
                          static_cast<int32_t>(right.size()), &status);
     if (U_FAILURE(status)) return left.compare(right);
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+}  // namespace
+
+int UnicodeText::localizedStandardCompare(std::string_view left, std::string_view right) {
+    return collate(left, right, DigitOrder::asNumbers);
+}
+
+int UnicodeText::localizedCaseInsensitiveCompare(std::string_view left, std::string_view right) {
+    return collate(canonicalComposition(left), canonicalComposition(right), DigitOrder::asWritten);
 }
 
 }  // namespace loomwright

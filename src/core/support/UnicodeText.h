@@ -45,6 +45,12 @@ std::string lowercased(std::string_view text);
 // or positive, as strcmp answers.
 int localizedStandardCompare(std::string_view left, std::string_view right);
 
+// Whether two names read as the same to a person, under the default locale's collation:
+// letter case ignored, accents told apart, canonically equal texts (NFC) the same, and
+// digits compared as they are written ("Notes 1" and "Notes 01" differ). Negative, 0 or
+// positive, as strcmp answers.
+int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right);
+
 // Only the ASCII letters lowered, every other byte kept: for the words of protocols and
 // formats (header names, encoding names, extensions), which are ASCII by definition.
 std::string asciiLowercased(std::string_view text);

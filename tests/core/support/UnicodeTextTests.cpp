@@ -24,5 +24,24 @@ TEST(UnicodeText, LocalizedStandardCompareOrdersNamesAsAFileBrowserDoes) {
     }
 }
 
+TEST(UnicodeText, LocalizedCaseInsensitiveCompareTellsWhetherNamesReadAsTheSame) {
+    const struct {
+        const char* left;
+        const char* right;
+        bool same;
+    } rows[] = {
+        {"News", "news", true},
+        {"ÉTÉ", "été", true},                  // case of accented letters
+        {"Caf\u00e9", "Cafe\u0301", true},     // composed and decomposed accent
+        {"Cafe", "Café", false},               // accents count
+        {"Notes 1", "Notes 01", false},        // digits as written
+        {"Posts", "Pages", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.left) + " / " + row.right);
+        EXPECT_EQ(UnicodeText::localizedCaseInsensitiveCompare(row.left, row.right) == 0, row.same);
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
