@@ -21,19 +21,14 @@
 #include <vips/vips8>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
+#include "QuietServices.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
 #include "model/ProjectFileWorker.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 #include "project/ProjectStore.h"
 
 namespace {
@@ -43,68 +38,8 @@ using namespace loomwright;
 constexpr int corpusEntries = 10'000;
 constexpr std::uint64_t corpusSeed = 1;
 
-// Quiet seams: nobody at the window, delays that never come due, defaults in memory, no keys.
-class SilentInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {}; }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class StillScheduler : public Scheduler {
-public:
-    Handle schedule(double, std::function<void()>) override { return ++last_; }
-    void cancel(Handle) override {}
-    double now() const override { return 0; }
-
-private:
-    Handle last_ = 0;
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
 AppServices quietServices() {
-    return {std::make_shared<SilentInteraction>(), std::make_shared<StillScheduler>(),
-            std::make_shared<MemorySettings>(),    std::make_shared<NoWorkspace>(),
-            std::make_shared<SystemClock>(),       std::make_shared<NoUpdateCheck>(),
-            std::make_shared<EmptyKeychain>()};
+    return quiet::services();
 }
 
 struct Corpus {
@@ -112,14 +47,10 @@ struct Corpus {
     double fileBytes = 0;
 };
 
-void waitUntil(const std::function<bool()>& condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // Opens the project and returns once it is adopted and the entry list is ready.
 void openUntilAdopted(AppModel& model, const Corpus& corpus) {
     model.openProject(corpus.folder, "Loading site…");
-    waitUntil([&] { return !model.isLoadingProject(); });
+    quiet::waitUntil([&] { return !model.isLoadingProject(); });
     if (!model.site() || !model.selectedEntryID()) throw std::runtime_error("the project was not adopted");
     benchmark::DoNotOptimize(model.filteredEntries().size());
 }
@@ -128,7 +59,7 @@ void openUntilAdopted(AppModel& model, const Corpus& corpus) {
 void settle(AppModel& model) {
     bool done = false;
     model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
-    waitUntil([&] { return done; });
+    quiet::waitUntil([&] { return done; });
     QThreadPool::globalInstance()->waitForDone();
 }
 

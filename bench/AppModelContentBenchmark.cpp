@@ -21,107 +21,32 @@
 #include <vips/vips8>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QMap>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
+#include "QuietServices.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
 #include "model/ProjectFileWorker.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 
 namespace {
 
 using namespace loomwright;
 using SteadyClock = std::chrono::steady_clock;
 
-// Delays that never run: the benchmark times the operations, not what they schedule.
-class HeldScheduler : public Scheduler {
-public:
-    Handle schedule(double, std::function<void()>) override { return ++last_; }
-    void cancel(Handle) override {}
-    double now() const override { return 0; }
-
-private:
-    Handle last_ = 0;
-};
-
-// Answers every alert with one button and notes when the last one came.
-class AnsweringInteraction : public UserInteraction {
-public:
-    int button = 0;
-    SteadyClock::time_point lastAlert;
-    int alerts = 0;
-
-    AlertResponse runAlert(const AlertRequest&) override {
-        lastAlert = SteadyClock::now();
-        ++alerts;
-        return {.button = button};
-    }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public loomwright::Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
-void waitUntil(const std::function<bool()>& condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 struct OpenModel {
-    std::shared_ptr<AnsweringInteraction> interaction = std::make_shared<AnsweringInteraction>();
+    std::shared_ptr<quiet::AnsweringInteraction> interaction = [] {
+        auto answering = std::make_shared<quiet::AnsweringInteraction>();
+        answering->button = 0;
+        return answering;
+    }();
     std::unique_ptr<AppModel> model;
 
     explicit OpenModel(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(AppServices{
-            interaction, std::make_shared<HeldScheduler>(), std::make_shared<MemorySettings>(),
-            std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
-            std::make_shared<EmptyKeychain>()});
+        model = std::make_unique<AppModel>(quiet::services(interaction));
         model->openProject(folder, "Loading site…");
-        waitUntil([&] { return !model->isLoadingProject(); });
+        quiet::waitUntil([&] { return !model->isLoadingProject(); });
         if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
         settle();
     }
@@ -129,7 +54,7 @@ struct OpenModel {
     void settle() {
         bool done = false;
         model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        waitUntil([&] { return done; });
+        quiet::waitUntil([&] { return done; });
         QThreadPool::globalInstance()->waitForDone();
     }
 
@@ -162,7 +87,7 @@ void slugLinkSearch(benchmark::State& state, const std::filesystem::path& folder
         const auto start = SteadyClock::now();
         open.model->finishSlugEditing();
         const auto handedOver = SteadyClock::now();
-        waitUntil([&] { return open.interaction->alerts > alerts; });
+        quiet::waitUntil([&] { return open.interaction->alerts > alerts; });
         mainThread += millisecondsBetween(start, handedOver);
         whole += millisecondsBetween(start, open.interaction->lastAlert);
         ++changes;

@@ -22,20 +22,14 @@
 #include <vips/vips8>
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QMap>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
+#include "QuietServices.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
 #include "model/ProjectFileWorker.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 
 namespace {
 
@@ -43,7 +37,7 @@ using namespace loomwright;
 using Clock = std::chrono::steady_clock;
 
 // Delays that run only when the benchmark says so, by the length they were asked for.
-class HeldScheduler : public Scheduler {
+class TakingScheduler : public Scheduler {
 public:
     Handle schedule(double seconds, std::function<void()> action) override {
         pending_[++last_] = {seconds, std::move(action)};
@@ -68,68 +62,15 @@ private:
     std::map<Handle, std::pair<double, std::function<void()>>> pending_;
 };
 
-class SilentInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {}; }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public loomwright::Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
-void waitUntil(const std::function<bool()>& condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A model with the project open, its first entry being edited; its scheduler holds every delay.
 struct OpenModel {
-    std::shared_ptr<HeldScheduler> scheduler = std::make_shared<HeldScheduler>();
+    std::shared_ptr<TakingScheduler> scheduler = std::make_shared<TakingScheduler>();
     std::unique_ptr<AppModel> model;
 
     explicit OpenModel(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(AppServices{
-            std::make_shared<SilentInteraction>(), scheduler, std::make_shared<MemorySettings>(),
-            std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
-            std::make_shared<EmptyKeychain>()});
+        model = std::make_unique<AppModel>(quiet::services(std::make_shared<quiet::AnsweringInteraction>(), scheduler));
         model->openProject(folder, "Loading site…");
-        waitUntil([&] { return !model->isLoadingProject(); });
+        quiet::waitUntil([&] { return !model->isLoadingProject(); });
         if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
         settle();
         // The first preview of the whole site, so that later renders are of one entry.
@@ -143,7 +84,7 @@ struct OpenModel {
     void settle() {
         bool done = false;
         model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        waitUntil([&] { return done; });
+        quiet::waitUntil([&] { return done; });
         QThreadPool::globalInstance()->waitForDone();
     }
 };

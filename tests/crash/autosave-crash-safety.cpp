@@ -30,17 +30,12 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QMap>
 #include <QTimer>
 
 #include "CorpusGenerator.h"
 #include "markdown/HTMLMarkdownConverter.h"
+#include "QuietServices.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "platform/SystemClock.h"
 #include "platform/TimerScheduler.h"
 #include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
@@ -110,47 +105,6 @@ private:
     TimerScheduler timers_;
 };
 
-class SilentInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {}; }
-    std::vector<fs::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<fs::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const fs::path&) override {}
-    bool moveToTrash(const fs::path&) override { return false; }
-    std::optional<fs::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<fs::path>&, const fs::path&) override { return false; }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
 // Edit `number` of round `round`: which entry it changes, and the text it types.
 std::size_t editedEntry(std::size_t number, std::size_t entries) { return (number * 7919) % entries; }
 std::string editText(int round, std::size_t number) {
@@ -198,10 +152,7 @@ std::size_t lastEditIn(const LoomwrightSite& site, int round) {
         if (::write(logFile, text.data(), text.size()) < 0) std::_Exit(4);
     };
 
-    AppModel model(AppServices{std::make_shared<SilentInteraction>(), std::make_shared<QuickScheduler>(),
-                               std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(),
-                               std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
-                               std::make_shared<EmptyKeychain>()});
+    AppModel model(quiet::services(std::make_shared<quiet::AnsweringInteraction>(), std::make_shared<QuickScheduler>()));
     // The preview would only add renders to the worker; the autosave is what is on trial.
     model.setPreviewRefreshCadence(AppModel::PreviewRefreshCadence::manual);
     std::size_t edits = 0;

@@ -1,0 +1,106 @@
+#pragma once
+
+// The desktop seams of a window model that runs without anybody at the window: for the
+// benchmarks and the crash-safety programs, which time or kill the model, not the desktop.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include "model/AppServices.h"
+#include "model/KeychainBackend.h"
+#include "model/Scheduler.h"
+#include "model/SettingsStore.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+#include "platform/SystemClock.h"
+
+namespace loomwright::quiet {
+
+// Delays that never come due: what is timed is the operation, not what it schedules.
+class HeldScheduler : public Scheduler {
+public:
+    Handle schedule(double, std::function<void()>) override { return ++last_; }
+    void cancel(Handle) override {}
+    double now() const override { return 0; }
+
+private:
+    Handle last_ = 0;
+};
+
+// Answers every alert with `button` (-1: closed without one) and `text`; cancels panels.
+class AnsweringInteraction : public UserInteraction {
+public:
+    int button = -1;
+    QString text;
+    int alerts = 0;
+    std::chrono::steady_clock::time_point lastAlert;
+
+    AlertResponse runAlert(const AlertRequest&) override {
+        lastAlert = std::chrono::steady_clock::now();
+        ++alerts;
+        return {.button = button, .text = text};
+    }
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+};
+
+class MemorySettings : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+private:
+    QMap<QString, QVariant> values_;
+};
+
+class NoWorkspace : public Workspace {
+public:
+    bool openURL(const std::string&) override { return false; }
+    void revealInFileManager(const std::filesystem::path&) override {}
+    bool moveToTrash(const std::filesystem::path&) override { return false; }
+    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
+    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
+};
+
+// Only the switch that keeps the automatic update check off the network.
+class NoUpdateCheck : public Environment {
+public:
+    std::optional<std::string> value(const std::string& name) const override {
+        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
+        return std::nullopt;
+    }
+};
+
+class EmptyKeychain : public KeychainBackend {
+public:
+    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
+    void remove(const std::string&) override {}
+    void insert(const std::string&, const std::string&, bool) override {}
+};
+
+inline AppServices services(std::shared_ptr<UserInteraction> interaction = std::make_shared<AnsweringInteraction>(),
+                            std::shared_ptr<Scheduler> scheduler = std::make_shared<HeldScheduler>()) {
+    return {std::move(interaction),           std::move(scheduler),
+            std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(),
+            std::make_shared<SystemClock>(),    std::make_shared<NoUpdateCheck>(),
+            std::make_shared<EmptyKeychain>()};
+}
+
+// Runs the event loop until `condition` holds.
+inline void waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace loomwright::quiet
