@@ -13,16 +13,6 @@ namespace {
 
 constexpr double autosaveDelay = 3;
 
-std::string descriptionOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
-
 }  // namespace
 
 void AppModel::scheduleAutosave() {
@@ -53,7 +43,7 @@ void AppModel::startAutosave(std::stop_token stop) {
             if (outcome.error) {
                 if (!stop.stop_requested()) {
                     setAlertTitle("Could not autosave site");
-                    setAlertMessage(descriptionOf(outcome.error));
+                    setAlertMessage(outcome.errorDescription());
                     setShowingAlert(true);
                 }
                 setIsAutosaving(false);

@@ -54,16 +54,6 @@ void removeHistoryItemsAddedSince(const fs::path& folder, const std::set<fs::pat
     }
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "An unknown error occurred.";
-    }
-}
-
 }  // namespace
 
 bool AppModel::createNewSite(const std::string& title, const std::string& description, const std::string& baseURL,
@@ -169,7 +159,7 @@ void AppModel::copyProject(const fs::path& from, const fs::path& to,
          successMessage = std::move(successMessage)](JobOutcome<bool> outcome) {
             if (outcome.error) {
                 setAlertTitle("Could not create copy");
-                setAlertMessage(describe(outcome.error));
+                setAlertMessage(outcome.errorDescription());
             } else {
                 setAlertTitle(successTitle);
                 setAlertMessage(successMessage + "\n\n" + to.string());

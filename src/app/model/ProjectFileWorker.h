@@ -30,6 +30,17 @@ struct JobOutcome {
         if (error) std::rethrow_exception(error);
         return std::move(*value);
     }
+
+    // The text a person reads for the job's exception.
+    std::string errorDescription() const {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& failure) {
+            return failure.what();
+        } catch (...) {
+            return "An unknown error occurred.";
+        }
+    }
 };
 
 enum class ProjectCopyErrorCase { destinationExists, destinationInsideSource };
