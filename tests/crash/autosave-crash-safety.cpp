@@ -33,8 +33,10 @@
 #include <QTimer>
 
 #include "CorpusGenerator.h"
-#include "markdown/HTMLMarkdownConverter.h"
+#include "CrashProgram.h"
 #include "QuietServices.h"
+#include "ScratchFolder.h"
+#include "markdown/HTMLMarkdownConverter.h"
 #include "model/AppModel.h"
 #include "platform/TimerScheduler.h"
 #include "project/ProjectHistoryStore.h"
@@ -44,53 +46,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace loomwright;
-
-constexpr std::string_view usage = "usage: autosave-crash-safety [--kills N] [--entries N] [--seed N]\n";
+using crash::Arguments;
+using crash::Failure;
 
 // The model's waits run a hundred times faster, on real timers: the three-second autosave
 // wait becomes 30 ms, so that a run of a hundred kills takes minutes, not hours.
 constexpr double timeScale = 0.01;
-
-struct Arguments {
-    int kills = 10;
-    int entries = 1000;
-    std::uint64_t seed = std::random_device{}();
-};
-
-struct Failure {
-    std::string message;
-};
-
-struct UsageError {
-    std::string message;
-};
-
-template <typename Number>
-Number parseNumber(std::string_view option, std::string_view text, Number minimum) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < minimum)
-        throw UsageError{std::string(option) + " needs a whole number of at least " + std::to_string(minimum)};
-    return value;
-}
-
-Arguments parseArguments(int argc, char** argv) {
-    Arguments arguments;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view option = argv[index];
-        if (index + 1 >= argc) throw UsageError{"unknown option or missing value: " + std::string(option)};
-        const std::string_view value = argv[++index];
-        if (option == "--kills")
-            arguments.kills = parseNumber(option, value, 1);
-        else if (option == "--entries")
-            arguments.entries = parseNumber(option, value, 1);
-        else if (option == "--seed")
-            arguments.seed = parseNumber<std::uint64_t>(option, value, 0);
-        else
-            throw UsageError{"unknown option " + std::string(option)};
-    }
-    return arguments;
-}
 
 // Real timers, shortened.
 class QuickScheduler : public Scheduler {
@@ -297,43 +258,14 @@ private:
     fs::path log_;
 };
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : path_(fs::temp_directory_path() / ("loomwright-autosave-crash-safety-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const Arguments arguments = parseArguments(argc, argv);
+    return crash::runProgram("autosave-crash-safety", argc, argv, [](const Arguments& arguments) {
         std::cout << "autosave-crash-safety: " << arguments.entries << " entries, " << arguments.kills
                   << " kills, seed " << arguments.seed << "\n";
-        const ScratchFolder scratch;
+        const bench::ScratchFolder scratch("autosave-crash-safety");
         AutosaveCrashRun run(arguments, scratch.path());
         run.run();
-        std::cout << "autosave-crash-safety: passed\n";
-        return 0;
-    } catch (const UsageError& failure) {
-        std::cerr << "autosave-crash-safety: " << failure.message << "\n" << usage;
-    } catch (const Failure& failure) {
-        std::cerr << "autosave-crash-safety: " << failure.message << "\n";
-    } catch (const std::exception& failure) {
-        std::cerr << "autosave-crash-safety: " << failure.what() << "\n";
-    }
-    return 1;
+    });
 }

@@ -27,6 +27,8 @@
 #include <unistd.h>
 
 #include "CorpusGenerator.h"
+#include "CrashProgram.h"
+#include "ScratchFolder.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "support/AtomicFile.h"
@@ -37,58 +39,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace loomwright;
-
-constexpr std::string_view usage = "usage: crash-safety [--kills N] [--entries N] [--seed N]\n";
+using crash::Arguments;
+using crash::Failure;
 
 // Fixed, so that two builds of one site are byte for byte the same.
 constexpr std::string_view buildMoment = "2026-06-01T12:00:00Z";
 
 // Entry pages render on two threads: the machine running the tests is shared.
 constexpr unsigned buildThreads = 2;
-
-struct Arguments {
-    int kills = 10;
-    int entries = 1000;
-    std::uint64_t seed = std::random_device{}();
-};
-
-// A check that failed.
-struct Failure {
-    std::string message;
-};
-
-// A command line that cannot be used.
-struct UsageError {
-    std::string message;
-};
-
-template <typename Number>
-Number parseNumber(std::string_view option, std::string_view text, Number minimum) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < minimum)
-        throw UsageError{std::string(option) + " needs a whole number of at least " + std::to_string(minimum)};
-    return value;
-}
-
-Arguments parseArguments(int argc, char** argv) {
-    Arguments arguments;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view option = argv[index];
-        if (index + 1 >= argc) throw UsageError{"unknown option or missing value: " + std::string(option)};
-        const std::string_view value = argv[++index];
-        if (option == "--kills") {
-            arguments.kills = parseNumber(option, value, 1);
-        } else if (option == "--entries") {
-            arguments.entries = parseNumber(option, value, 1);
-        } else if (option == "--seed") {
-            arguments.seed = parseNumber<std::uint64_t>(option, value, 0);
-        } else {
-            throw UsageError{"unknown option " + std::string(option)};
-        }
-    }
-    return arguments;
-}
 
 // Every regular file below `folder` by its relative path, with the SHA-256 of its bytes.
 // Anything else (a link, a device) is recorded as such, so it cannot pass for a file.
@@ -266,46 +224,16 @@ private:
     TreeFingerprint buildFingerprints_[2];
 };
 
-// A folder under the system's temporary folder, removed with everything in it at the end.
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(fs::temp_directory_path() / ("loomwright-crash-safety-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const Arguments arguments = parseArguments(argc, argv);
-        std::cout << "crash-safety: " << arguments.entries << " entries, " << arguments.kills
-                  << " kills each, seed " << arguments.seed << "\n";
-        const ScratchFolder scratch;
+    return crash::runProgram("crash-safety", argc, argv, [](const Arguments& arguments) {
+        std::cout << "crash-safety: " << arguments.entries << " entries, " << arguments.kills << " kills each, seed "
+                  << arguments.seed << "\n";
+        const bench::ScratchFolder scratch("crash-safety");
         CrashSafetyRun run(arguments, scratch.path());
         run.runSaves();
         run.runBuilds();
         run.checkNothingLeftBehind();
-        std::cout << "crash-safety: passed\n";
-        return 0;
-    } catch (const UsageError& failure) {
-        std::cerr << "crash-safety: " << failure.message << "\n" << usage;
-    } catch (const Failure& failure) {
-        std::cerr << "crash-safety: " << failure.message << "\n";
-    } catch (const std::exception& failure) {
-        std::cerr << "crash-safety: " << failure.what() << "\n";
-    }
-    return 1;
+    });
 }
