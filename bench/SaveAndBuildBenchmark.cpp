@@ -5,7 +5,8 @@
 //                        whole pipeline (save with history, build, preview from the build)
 //                        into another (the iteration's time, counter modelMs); counter
 //                        ratio = modelMs / coreMs, target under 1.2; saveMs, restOfBuildMs
-//                        and previewMs split the pipeline at its progress steps
+//                        and previewMs split the pipeline at its progress steps; removalMs
+//                        is the untimed removal of the replaced trees that follows it
 //   saveAndBuild/unchanged/10000  the pipeline again with nothing changed since the last
 //                        build: the model's build cache stands for the build
 
@@ -26,9 +27,9 @@
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
+#include "QuietServices.h"
 #include "ScratchFolder.h"
 #include "generator/StaticSiteGenerator.h"
-#include "QuietServices.h"
 #include "model/AppModel.h"
 #include "model/ProjectFileWorker.h"
 #include "project/ProjectStore.h"
@@ -45,14 +46,19 @@ AppServices quietServices() {
     return quiet::services();
 }
 
+// Waits until the jobs handed to the model's worker so far have run.
+void drain(AppModel& model) {
+    bool done = false;
+    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
+    quiet::waitUntil([&] { return done; });
+}
+
 // Opens the project and waits for its build inspection.
 void open(AppModel& model, const std::filesystem::path& folder) {
     model.openProject(folder, "Loading site…");
     quiet::waitUntil([&] { return !model.isLoadingProject(); });
     if (!model.site()) throw std::runtime_error("the project was not adopted");
-    bool done = false;
-    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
-    quiet::waitUntil([&] { return done; });
+    drain(model);
 }
 
 // Seconds from the start of the pipeline to each change of its progress: the save done,
@@ -89,9 +95,16 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
     open(model, projects.model);
     double coreSeconds = 0;
     double modelSeconds = 0;
+    double removalSeconds = 0;
     Steps sum;
     int edit = 0;
     for (auto _ : state) {
+        // The model's removal of the trees its last pipeline replaced runs after that
+        // pipeline has reported; it is let finish untimed, so that it neither slows the
+        // core's build nor waits in front of the next pipeline.
+        const auto removalStart = Clock::now();
+        drain(model);
+        removalSeconds += std::chrono::duration<double>(Clock::now() - removalStart).count();
         // The same edit for both, so that neither build can stand on the last one.
         LoomwrightSite site = *model.site();
         site.entries[0].title = "Edited " + std::to_string(++edit);
@@ -115,13 +128,21 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
     state.counters["coreMs"] = coreSeconds * 1000 / iterations;
     state.counters["modelMs"] = modelSeconds * 1000 / iterations;
     state.counters["ratio"] = modelSeconds / coreSeconds;
+    // The last pipeline's removal is waited for here, so that every iteration counts one.
+    const auto removalStart = Clock::now();
+    drain(model);
+    removalSeconds += std::chrono::duration<double>(Clock::now() - removalStart).count();
+    state.counters["removalMs"] = removalSeconds * 1000 / iterations;
 }
 
 void unchanged(benchmark::State& state, const Projects& projects) {
     AppModel model(quietServices());
     open(model, projects.model);
     runPipeline(model);
-    for (auto _ : state) state.SetIterationTime(runPipeline(model).total);
+    for (auto _ : state) {
+        drain(model);
+        state.SetIterationTime(runPipeline(model).total);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "CorpusGenerator.h"
 #include "CrashProgram.h"
 #include "ScratchFolder.h"
+#include "generator/SiteBuildCache.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "support/AtomicFile.h"
@@ -156,7 +157,11 @@ public:
         int outcomes[2] = {0, 0};  // the old build, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
             const pid_t child = startChild([&, current] {
-                build(1 - current, project_);
+                // The first the way a window builds: the replaced "Build" is removed after.
+                SiteBuildCache empty;
+                StaticSiteGenerator::build(sites_[1 - current], project_, at_, {}, {}, buildThreads, empty,
+                                           ReplacedOutput::leftAtStagingPath);
+                StaticSiteGenerator::removeReplacedOutputs(project_);
                 build(current, project_);
             });
             killAfter(child, randomDelay(duration));

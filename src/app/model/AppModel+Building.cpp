@@ -112,7 +112,8 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
             pipeline->build = std::async(std::launch::async, [shared] {
                 return StaticSiteGenerator::build(*shared->site, shared->folder, shared->at, {},
                                                   shared->stopBuild.get_token(),
-                                                  std::max(1u, std::thread::hardware_concurrency()), *shared->cache);
+                                                  std::max(1u, std::thread::hardware_concurrency()), *shared->cache,
+                                                  ReplacedOutput::leftAtStagingPath);
             });
             try {
                 guarded([&] { ProjectHistoryStore::save(*pipeline->site, pipeline->folder); });
@@ -146,7 +147,10 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
 
     projectFileWorker_->run<bool>(
         [pipeline, guarded] {
-            guarded([&] { StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder); });
+            guarded([&] {
+                StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder, {},
+                                                      ReplacedOutput::leftAtStagingPath);
+            });
             return true;
         },
         this,
@@ -159,6 +163,11 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
             finishWork();
             if (completion) completion();
         });
+
+    // The replaced "Build" and ".Preview" were left hidden beside the new ones so that the
+    // pipeline could report as soon as the new site stood; removing them can take longer
+    // than building. This runs after the pipeline, failed or not, and before any later job.
+    projectFileWorker_->post([folder = pipeline->folder] { StaticSiteGenerator::removeReplacedOutputs(folder); });
 }
 
 void AppModel::finishWork() {

@@ -438,7 +438,8 @@ std::vector<const SiteEntry*> entriesAt(const LoomwrightSite& site, const std::v
 SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
                          const std::optional<std::vector<std::size_t>>& listingPositions,
                          const fs::path& projectDirectory, std::string_view outputDirectoryName, Date now,
-                         std::stop_token stop, const SiteBuildProgress* progress, unsigned threadCount) {
+                         std::stop_token stop, const SiteBuildProgress* progress, unsigned threadCount,
+                         ReplacedOutput replaced = ReplacedOutput::removed) {
     throwIfCancelled(stop);
     validateRoutes(site, entriesAt(site, pagePositions));
 
@@ -511,7 +512,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         StaticSiteGenerator::enhanceGeneratedImages(staging.path() / "assets", catalog, stop, threadCount);
     generation.reportProgress();
     throwIfCancelled(stop);
-    staging.commit();
+    staging.commit(replaced);
 
     return SiteBuildReport{.outputDirectory = output,
                            .filesWritten = generation.filesWritten,
@@ -663,7 +664,7 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,
                                            const SiteBuildProgress& progress, std::stop_token stop,
-                                           unsigned threadCount, SiteBuildCache& cache) {
+                                           unsigned threadCount, SiteBuildCache& cache, ReplacedOutput replaced) {
     throwIfCancelled(stop);
     auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
     // The build's moment reaches the pages only through the footer's year.
@@ -674,18 +675,18 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
     }
     cache.forget();
     SiteBuildReport report = generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName,
-                                      at, std::move(stop), &progress, std::max(1u, threadCount));
+                                      at, std::move(stop), &progress, std::max(1u, threadCount), replaced);
     cache.remember(site, projectDirectory, std::move(positions), footerYear, report);
     return report;
 }
 
 fs::path StaticSiteGenerator::preview(const LoomwrightSite& site, const fs::path& projectDirectory,
-                                      std::stop_token stop) {
+                                      std::stop_token stop, ReplacedOutput replaced) {
     const Date now = currentDate();
     const auto shown = positionsWhere(site, isShown);
     const auto listed = positionsWhere(site, [now](const SiteEntry& entry) { return SitePublishing::isPublic(entry, now); });
     return generate(site, shown, listed, projectDirectory, ProjectStore::previewDirectoryName, now, std::move(stop),
-                    nullptr, allThreads())
+                    nullptr, allThreads(), replaced)
         .outputDirectory;
 }
 
@@ -722,9 +723,9 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
 }
 
 fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const fs::path& projectDirectory,
-                                               std::stop_token stop) {
+                                               std::stop_token stop, ReplacedOutput replaced) {
     const fs::path buildFolder = projectDirectory / ProjectStore::buildDirectoryName;
-    if (!fs::exists(buildFolder / "index.html")) return preview(site, projectDirectory, std::move(stop));
+    if (!fs::exists(buildFolder / "index.html")) return preview(site, projectDirectory, std::move(stop), replaced);
 
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     StagingFolder staging(previewFolder, stagingPath(previewFolder), StagingFolder::Preparation::clearedOnly);
@@ -753,8 +754,13 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
               pages[index].second);
     });
     throwIfCancelled(stop);
-    staging.commit();
+    staging.commit(replaced);
     return previewFolder;
+}
+
+void StaticSiteGenerator::removeReplacedOutputs(const fs::path& projectDirectory) noexcept {
+    for (const std::string_view name : {ProjectStore::buildDirectoryName, ProjectStore::previewDirectoryName})
+        StagingFolder::removeLeftover(stagingPath(projectDirectory / name));
 }
 
 std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspectExistingBuild(

@@ -11,6 +11,7 @@
 #include "model/LoomwrightSite.h"
 #include "support/Date.h"
 #include "support/LoomwrightError.h"
+#include "support/StagingFolder.h"
 
 // The entrance to the generator: a whole build into "Build", the live preview in
 // ".Preview" (whole, one entry at a time, or as a copy of the last build), and the look at
@@ -78,16 +79,18 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 
 // The same, and when `cache` holds the last build of this very site into an untouched
 // "Build" (see SiteBuildCache), returns that build's report at once without writing
-// anything; otherwise builds and remembers the new build in `cache`.
+// anything; otherwise builds and remembers the new build in `cache`. With
+// `ReplacedOutput::leftAtStagingPath` the replaced "Build" stays hidden beside the new one
+// until `removeReplacedOutputs` (or the next build) clears it.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
                       const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
-                      SiteBuildCache& cache);
+                      SiteBuildCache& cache, ReplacedOutput replaced = ReplacedOutput::removed);
 
 // Generates every entry whose visibility is "public", drafts and scheduled ones included,
 // into ".Preview"; only the entries public now appear in the lists. Returns the folder.
 // Throws as `build` does.
 std::filesystem::path preview(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
-                              std::stop_token stop = {});
+                              std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
 
 // Refreshes the page of one entry inside an existing preview (the whole preview when
 // there is none yet) and copies the project images it shows. An entry that is no longer
@@ -101,9 +104,13 @@ std::filesystem::path previewEntry(const std::string& entryID, const LoomwrightS
 // Makes ".Preview" a copy of "Build" plus the pages of entries that are shown but not yet
 // public, swapped into place in one step; without a build, a whole preview. Returns
 // ".Preview". Throws CancellationError and the file system's errors, leaving the previous
-// preview as it was.
+// preview as it was. `replaced` as for `build`.
 std::filesystem::path previewFromBuild(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
-                                       std::stop_token stop = {});
+                                       std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
+
+// Removes the replaced "Build" and ".Preview" that a build or preview left beside the new
+// ones. Never throws; the next build or preview clears what is left.
+void removeReplacedOutputs(const std::filesystem::path& projectDirectory) noexcept;
 
 // None when "Build/index.html" does not exist. Otherwise the build's file count and the
 // entries public at `at`, and whether it needs rebuilding: the project file is newer than

@@ -80,6 +80,11 @@ int swapInTwoSteps(const std::filesystem::path& staging, const std::filesystem::
 // rebuild. Links are removed, never followed (remove_all does not follow them).
 void removeTree(const std::filesystem::path& path) {
     std::error_code ignored;
+    // A link at the path itself is removed as a link: its target's contents stay.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
+        std::filesystem::remove(path, ignored);
+        return;
+    }
     std::vector<std::filesystem::path> items;
     for (auto it = std::filesystem::directory_iterator(path, ignored); !ignored && it != std::filesystem::directory_iterator();
          it.increment(ignored))
@@ -134,6 +139,9 @@ StagingFolder::StagingFolder(std::filesystem::path destination)
 StagingFolder::StagingFolder(std::filesystem::path destination, std::filesystem::path stagingPath,
                              Preparation preparation)
     : destination_(withoutTrailingSeparator(std::move(destination))), path_(std::move(stagingPath)) {
+    // What an earlier run left here can be a whole old output; it goes on several threads,
+    // and only what that could not remove is reported.
+    removeQuietly(path_);
     std::error_code error;
     std::filesystem::remove_all(path_, error);
     if (error) throw FileSystemError(FileSystemError::Case::cannotRemove, path_, error.message());
@@ -146,7 +154,7 @@ StagingFolder::~StagingFolder() {
     if (!committed_) removeQuietly(path_);
 }
 
-void StagingFolder::commit() {
+void StagingFolder::commit(ReplacedOutput replaced) {
     if (committed_) return;
     if (!pathExists(destination_)) {
         if (::rename(path_.c_str(), destination_.c_str()) != 0) {
@@ -161,7 +169,11 @@ void StagingFolder::commit() {
     if (error != 0) throw FileSystemError(FileSystemError::Case::cannotReplace, destination_, systemReason(error));
     committed_ = true;
     // The old output now sits at the staging path.
-    removeQuietly(path_);
+    if (replaced == ReplacedOutput::removed) removeQuietly(path_);
+}
+
+void StagingFolder::removeLeftover(const std::filesystem::path& stagingPath) noexcept {
+    removeQuietly(stagingPath);
 }
 
 }  // namespace loomwright

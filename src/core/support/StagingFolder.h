@@ -4,6 +4,13 @@
 
 namespace loomwright {
 
+// What `StagingFolder::commit()` does with the output it replaced.
+enum class ReplacedOutput {
+    removed,             // removed before commit returns
+    leftAtStagingPath,   // left at the staging path, for the caller to remove later with
+                         // `StagingFolder::removeLeftover` (or the next run to clear)
+};
+
 // A fresh, empty folder beside an output folder. A generation fills it and then
 // `commit()` puts it in the output folder's place in one step; until then, and whenever
 // the work fails or is cancelled, the output folder stays exactly as it was. The staging
@@ -33,9 +40,16 @@ public:
 
     // Swaps the staging folder into the destination's place (an exchange of the two
     // names when the destination exists, a rename otherwise), then removes the old
-    // output. Throws FileSystemError when the swap fails; the destination is then
-    // unchanged. Removing the old output afterwards never throws.
-    void commit();
+    // output unless told to leave it at the staging path: removing a big tree can take
+    // longer than writing it, and whoever waits for the new output need not wait for that.
+    // Leaving it is meant for the fixed staging path, which the next run clears anyway.
+    // Throws FileSystemError when the swap fails; the destination is then unchanged.
+    // Removing the old output afterwards never throws.
+    void commit(ReplacedOutput replaced = ReplacedOutput::removed);
+
+    // Removes whatever lies at `stagingPath`, such as the output a commit left there.
+    // Links are removed, never followed. Never throws; leftovers are cleared by the next run.
+    static void removeLeftover(const std::filesystem::path& stagingPath) noexcept;
 
 private:
     std::filesystem::path destination_;

@@ -113,6 +113,28 @@ TEST_F(AppModelBuilding, SaveAndBuildReportsItsStepsSavesBuildsAndRefreshesThePr
     EXPECT_TRUE(fs::exists(folder / ".Preview" / "index.html"));
 }
 
+TEST_F(AppModelBuilding, TheReplacedBuildAndPreviewAreRemovedAfterThePipeline) {
+    const fs::path folder = openProject({entryNamed("A"), entryNamed("B")});
+    for (const std::string title : {"First build", "Second build"}) {
+        LoomwrightSite edited = *model->site();
+        edited.entries[0].title = title;
+        model->setSite(edited);
+        // What an earlier run killed midway would have left; the pipeline clears it too.
+        testing::writeFile(folder / "..Preview.staging" / "entry-A" / "index.html", "left over");
+
+        bool completed = false;
+        model->saveAndBuild([&] { completed = true; });
+        ASSERT_TRUE(waitUntil([&] { return completed; }));
+        EXPECT_FALSE(model->showingAlert());
+        settleWorker();
+        EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
+        EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
+        for (const char* output : {"Build", ".Preview"})
+            EXPECT_NE(testing::readFile(folder / output / "entry-A" / "index.html").find(title), std::string::npos)
+                << output;
+    }
+}
+
 TEST_F(AppModelBuilding, AFailedGenerationShowsItsErrorAndKeepsTheUnsavedMark) {
     SiteEntry twin = entryNamed("B");
     twin.slug = "entry-A";  // two entries at one address cannot be built

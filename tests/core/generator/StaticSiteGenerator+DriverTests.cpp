@@ -16,6 +16,7 @@
 #include <vips/vips8>
 
 #include "CorpusGenerator.h"
+#include "generator/SiteBuildCache.h"
 
 #include "model/LoomwrightSite.h"
 #include "project/ProjectStore.h"
@@ -422,6 +423,37 @@ TEST(StaticSiteGeneratorDriverTests, NewBuildReplacesTheOldOneWholeAndClearsLeft
     TemporaryFolder fresh;
     build(makeSite({makeEntry("new")}), fresh.path(), buildDate);
     EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
+}
+
+TEST(StaticSiteGeneratorDriverTests, DeferredRemovalLeavesTheReplacedTreesUntilAskedOrTheNextRun) {
+    TemporaryFolder project;
+    SiteEntry draft = makeEntry("draft-post");
+    draft.status = SiteEntryStatus::draft;
+    build(makeSite({makeEntry("gone"), draft}), project.path(), buildDate);
+    previewFromBuild(makeSite({makeEntry("gone"), draft}), project.path());
+    const auto oldBuild = snapshot(project / "Build");
+    const auto oldPreview = snapshot(project / ".Preview");
+
+    const LoomwrightSite site = makeSite({makeEntry("new"), draft});
+    SiteBuildCache cache;
+    build(site, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::leftAtStagingPath);
+    previewFromBuild(site, project.path(), {}, ReplacedOutput::leftAtStagingPath);
+    EXPECT_EQ(snapshot(project / ".Build.staging"), oldBuild);
+    EXPECT_EQ(snapshot(project / "..Preview.staging"), oldPreview);
+
+    TemporaryFolder fresh;
+    build(site, fresh.path(), buildDate);
+    previewFromBuild(site, fresh.path());
+    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
+    EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
+
+    // The next build clears its own leftover before it starts; the rest goes when asked.
+    build(site, project.path(), buildDate);
+    EXPECT_FALSE(fs::exists(project / ".Build.staging"));
+    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
+    StaticSiteGenerator::removeReplacedOutputs(project.path());
+    EXPECT_FALSE(hasStagingFolder(project.path()));
+    EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
 }
 
 // ---- Previews ------------------------------------------------------------------------

@@ -118,5 +118,56 @@ TEST(SupportStagingFolder, FailedSwapLeavesTheDestinationUnchanged) {
     EXPECT_EQ(snapshot(output), before);
 }
 
+TEST(SupportStagingFolder, ADeferredCommitLeavesTheOldOutputForTheNextRunToClear) {
+    TemporaryFolder folder;
+    const fs::path output = folder / "Output";
+    const fs::path stagingPath = folder / ".Output.staging";
+    writeOldOutput(output);
+    const auto old = snapshot(output);
+    {
+        StagingFolder staging(output, stagingPath);
+        testing::writeFile(staging.path() / "index.html", "<p>new</p>");
+        staging.commit(ReplacedOutput::leftAtStagingPath);
+    }
+    EXPECT_EQ(snapshot(output), (std::map<std::string, std::string>{{"index.html", "<p>new</p>"}}));
+    EXPECT_EQ(snapshot(stagingPath), old);
+
+    // The next run starts from an empty staging folder; without a commit it leaves nothing.
+    {
+        StagingFolder staging(output, stagingPath);
+        EXPECT_TRUE(fs::is_directory(stagingPath));
+        EXPECT_TRUE(fs::is_empty(stagingPath));
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+
+    // A commit into a missing destination leaves nothing behind either.
+    fs::remove_all(output);
+    StagingFolder staging(output, stagingPath);
+    staging.commit(ReplacedOutput::leftAtStagingPath);
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+}
+
+TEST(SupportStagingFolder, RemovingALeftoverRemovesALinkButNotWhatItPointsTo) {
+    TemporaryFolder folder;
+    const fs::path stagingPath = folder / ".Output.staging";
+    writeOldOutput(stagingPath);
+    StagingFolder::removeLeftover(stagingPath);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stagingPath)));
+    StagingFolder::removeLeftover(stagingPath);  // nothing there: no error
+
+    const fs::path elsewhere = folder / "Elsewhere";
+    writeOldOutput(elsewhere);
+    const auto kept = snapshot(elsewhere);
+    fs::create_directory_symlink(elsewhere, stagingPath);
+    StagingFolder::removeLeftover(stagingPath);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stagingPath)));
+    EXPECT_EQ(snapshot(elsewhere), kept);
+
+    // The same for a link the next run finds at its staging path.
+    fs::create_directory_symlink(elsewhere, stagingPath);
+    { StagingFolder staging(folder / "Output", stagingPath); }
+    EXPECT_EQ(snapshot(elsewhere), kept);
+}
+
 }  // namespace
 }  // namespace loomwright
