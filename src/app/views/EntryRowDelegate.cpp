@@ -1,5 +1,7 @@
 #include "views/EntryRowDelegate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -26,14 +28,16 @@ QFont titleFont() {
     return font;
 }
 
-// The title broken into at most two lines, the second elided when more would follow.
-void drawTitle(QPainter* painter, const QString& title, const QRect& area) {
+// The title broken into at most two lines, the second elided when more would follow;
+// returns the number of lines drawn.
+int drawTitle(QPainter* painter, const QString& title, const QRect& area) {
     const QFont font = titleFont();
     const QFontMetrics metrics(font);
     painter->setFont(font);
     QTextLayout layout(title, font);
     layout.beginLayout();
     int y = area.top();
+    int lines = 0;
     for (int line = 0; line < 2; ++line) {
         QTextLine text = layout.createLine();
         if (!text.isValid()) break;
@@ -45,9 +49,26 @@ void drawTitle(QPainter* painter, const QString& title, const QRect& area) {
         painter->drawText(QRect(area.left(), y, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           shown.trimmed());
         y += metrics.height();
+        ++lines;
         if (last) break;
     }
     layout.endLayout();
+    return lines;
+}
+
+// How many lines the title takes, at most two.
+int titleLines(const QString& title, int width) {
+    QTextLayout layout(title, titleFont());
+    layout.beginLayout();
+    int lines = 0;
+    while (lines < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
 }
 
 }  // namespace
@@ -94,6 +115,14 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect area = option.rect.adjusted(horizontalPadding, verticalPadding, -horizontalPadding, -verticalPadding);
     const int titleHeight = QFontMetrics(titleFont()).height();
 
+    // The title and the status line stay together, centred in the row's fixed height.
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const int width = area.width() - symbolWidth - gap;
+    const QFont caption = TextStyles::caption();
+    const QFontMetrics captionMetrics(caption);
+    const int block = titleLines(title, width) * titleHeight + lineGap + captionMetrics.height();
+    const int top = area.top() + (area.height() - block) / 2;
+    const QRect column(area.left() + symbolWidth + gap, top, width, block);
     // The symbol, tinted: a mask of the icon filled with the colour.
     const QPixmap symbol = Symbols::icon(kindSymbol(kind)).pixmap(QSize(16, 16), painter->device()->devicePixelRatioF());
     if (!symbol.isNull()) {
@@ -105,16 +134,12 @@ void EntryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(tinted.rect(), selected ? text : symbolColor(status, palette));
         tint.end();
-        painter->drawPixmap(area.left() + 1, area.top() + (titleHeight - 16) / 2, tinted);
+        painter->drawPixmap(area.left() + 1, top + (titleHeight - 16) / 2, tinted);
     }
 
-    const QRect column(area.left() + symbolWidth + gap, area.top(), area.width() - symbolWidth - gap, area.height());
     painter->setPen(text);
-    drawTitle(painter, index.data(Qt::DisplayRole).toString(), column);
-
-    const QFont caption = TextStyles::caption();
-    const QFontMetrics captionMetrics(caption);
-    const int statusTop = column.bottom() + 1 - captionMetrics.height();
+    const int lines = drawTitle(painter, title, column);
+    const int statusTop = top + lines * titleHeight + lineGap;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(dotColor(status));

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -22,7 +21,9 @@
 namespace loomwright {
 namespace {
 
-constexpr int arrowHeight = 8;
+// Without a compositor a see-through window shows black corners: the popover is an opaque
+// panel with a frame, its arrow drawn inside its bottom edge.
+constexpr int arrowHeight = 6;
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -36,7 +37,6 @@ QFrame* divider(QWidget* parent) {
 SidebarActionsPopover::SidebarActionsPopover(AppModel& model, std::function<void()> closed, QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), model_(model), closed_(std::move(closed)) {
     setObjectName(QStringLiteral("sidebarActionsPopover"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(320);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16 + arrowHeight);
@@ -140,20 +140,16 @@ void SidebarActionsPopover::mousePressEvent(QMouseEvent* event) {
 
 void SidebarActionsPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - arrowHeight);
-    QPainterPath path;
-    path.addRoundedRect(body, 10, 10);
-    QPainterPath arrow;
-    const double middle = width() / 2.0;
-    arrow.moveTo(middle - arrowHeight, body.bottom() - 1);
-    arrow.lineTo(middle, body.bottom() + arrowHeight);
-    arrow.lineTo(middle + arrowHeight, body.bottom() - 1);
-    arrow.closeSubpath();
-    path = path.united(arrow);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Mid));
-    painter.setBrush(palette().color(QPalette::Window));
-    painter.drawPath(path);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(palette().color(QPalette::Mid));
+    const double middle = width() / 2.0;
+    const double bottom = height() - 1;
+    const QPointF arrow[] = {{middle - arrowHeight, bottom}, {middle, bottom - arrowHeight}, {middle + arrowHeight, bottom}};
+    painter.setPen(Qt::NoPen);
+    painter.drawPolygon(arrow, 3);
 }
 
 }  // namespace loomwright
