@@ -3,7 +3,10 @@
 #include <string>
 #include <thread>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -14,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "model/AppModel.h"
+#include "views/ContentView.h"
+#include "views/EntrySidebarView.h"
 #include "support/TestSupport.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
@@ -104,6 +111,53 @@ TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
     }
 }
 
+
+// The project window made in this process, so that the test can type and click in it: the
+// entry sidebar as it opens, a filtered search and the bulk actions popover.
+TEST(Screenshots, entrySidebarSearchAndBulkPopover) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    const char* titles[] = {"A walk through the winter garden", "Notes on sourdough", "About", "Colophon",
+                            "The garden in spring: what came up, what did not, and what the slugs ate first",
+                            "", "Reading list", "Garden tools worth keeping"};
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 40; ++index) {
+        SiteEntry entry = testing::entryNamed(std::to_string(index), titles[index % 8]);
+        if (index % 8 == 5) entry.title.clear();
+        entry.kind = index % 8 == 2 || index % 8 == 3 ? SiteEntryKind::page : SiteEntryKind::post;
+        entry.status = index % 3 == 0 ? SiteEntryStatus::published
+                       : index % 3 == 1 ? SiteEntryStatus::draft : SiteEntryStatus::scheduled;
+        entries.push_back(entry);
+    }
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    ContentView window(model, {});
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    const QSize size(1440, 900);
+    window.setGeometry(QRect(QPoint(0, 0), size));
+    model.setSite(testing::siteWith("Field Notes", entries));
+    model.setEntrySelection({"4"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sidebar = window.findChild<EntrySidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    const auto save = [&](const char* name) {
+        QTest::qWait(400);
+        const QImage image = grab(size);
+        EXPECT_TRUE(showsSomething(image)) << name;
+        EXPECT_TRUE(image.save(QString::fromStdString((out / name).string()))) << name;
+    };
+    save("sidebar-1440x900.png");
+    QTest::keyClicks(sidebar->searchField(), QStringLiteral("garden"));
+    save("sidebar-search-1440x900.png");
+    sidebar->searchField()->clear();
+    model.setEntrySelection({"1", "4", "7"});
+    sidebar->actionsButton()->click();
+    save("sidebar-bulk-popover-1440x900.png");
+}
+
 }  // namespace
 }  // namespace loomwright
 
@@ -114,7 +168,7 @@ int main(int argc, char* argv[]) {
     }
     if (!loomwright::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
     else qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -18,6 +18,7 @@
 #include "views/ActivitySpinner.h"
 #include "views/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
+#include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/ProjectHistoryView.h"
 #include "views/Symbols.h"
@@ -301,6 +302,9 @@ void ContentView::showContentWorkspace() {
     QWidget* sidebar = paneSlot("contentSidebar", QPalette::AlternateBase, 250, 340, split_);
     QWidget* editor = paneSlot("editor", QPalette::Window, 430, 0, split_);
     QWidget* inspector = paneSlot("inspector", QPalette::Base, 360, 0, split_);
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->addWidget(new EntrySidebarView(model_, *this, sidebar));
     split_->addWidget(sidebar);
     split_->addWidget(editor);
     split_->addWidget(inspector);

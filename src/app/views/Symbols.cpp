@@ -50,6 +50,22 @@ constexpr std::array symbolIcons{
     SymbolIcon{"textformat.size.larger", "format-text-bold", QStyle::SP_FileDialogDetailedView},
     SymbolIcon{"books.vertical", "accessories-dictionary", QStyle::SP_DirIcon},
     SymbolIcon{"newspaper", "x-office-document", QStyle::SP_FileIcon},
+    // The entry sidebar and its bulk actions.
+    SymbolIcon{"doc.on.doc.fill", "edit-copy", QStyle::SP_FileIcon},
+    SymbolIcon{"plus.circle.fill", "list-add", QStyle::SP_FileDialogNewFolder},
+    SymbolIcon{"doc", "text-x-generic", QStyle::SP_FileIcon},
+    SymbolIcon{"doc.fill", "text-x-generic", QStyle::SP_FileIcon},
+    SymbolIcon{"doc.text.fill", "text-x-generic", QStyle::SP_FileIcon},
+    SymbolIcon{"folder.badge.plus", "folder-new", QStyle::SP_FileDialogNewFolder},
+    SymbolIcon{"tray.full", "folder-open", QStyle::SP_DirOpenIcon},
+    SymbolIcon{"tray", "inbox", QStyle::SP_DirClosedIcon},
+    SymbolIcon{"pencil", "document-edit", QStyle::SP_FileDialogDetailedView},
+    SymbolIcon{"trash", "edit-delete", QStyle::SP_TrashIcon},
+    SymbolIcon{"plus.square.on.square", "edit-copy", QStyle::SP_FileIcon},
+    SymbolIcon{"chevron.up.chevron.down", "go-down", QStyle::SP_ArrowDown},
+    SymbolIcon{"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
+    SymbolIcon{"line.3.horizontal.decrease.circle", "view-filter", QStyle::SP_FileDialogListView},
+    SymbolIcon{"checklist.checked", "emblem-ok", QStyle::SP_DialogApplyButton},
 };
 
 }  // namespace

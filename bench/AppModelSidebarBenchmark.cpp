@@ -1,0 +1,176 @@
+// The entry sidebar on the 10,000-entry corpus, in a real window on the offscreen
+// platform: the list read again from scratch (all 10,000 rows after a search that showed
+// none; target under 20 ms), and one keystroke in the search field (target under 10 ms).
+// Each time covers the model's filtering, the list model's reset, the selection shown
+// again and one synchronous paint of the rows in view.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// Before any Qt header: glib, under libvips, names a member "signals", which Qt defines away.
+#include <vips/vips8>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMap>
+#include <benchmark/benchmark.h>
+
+#include "CorpusGenerator.h"
+#include "model/AppModel.h"
+#include "model/KeychainBackend.h"
+#include "model/Scheduler.h"
+#include "model/SettingsStore.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+#include "views/ContentView.h"
+#include "views/EntryListModel.h"
+#include "views/EntrySidebarView.h"
+
+namespace {
+
+using namespace loomwright;
+
+// Delays that never run: the benchmark times the operations, not the jobs they schedule.
+class HeldScheduler : public Scheduler {
+public:
+    Handle schedule(double, std::function<void()>) override { return ++last_; }
+    void cancel(Handle) override {}
+    double now() const override { return 0; }
+
+private:
+    Handle last_ = 0;
+};
+
+// Answers every alert with its first button and the folder name "Bench".
+class ConfirmingInteraction : public UserInteraction {
+public:
+    AlertResponse runAlert(const AlertRequest&) override { return {0, "Bench", false}; }
+    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
+    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
+};
+
+class MemorySettings : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+private:
+    QMap<QString, QVariant> values_;
+};
+
+class NoWorkspace : public Workspace {
+public:
+    bool openURL(const std::string&) override { return false; }
+    void revealInFileManager(const std::filesystem::path&) override {}
+    bool moveToTrash(const std::filesystem::path&) override { return false; }
+    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
+    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
+};
+
+class SystemClock : public loomwright::Clock {
+public:
+    Date now() const override { return currentDate(); }
+};
+
+class NoUpdateCheck : public Environment {
+public:
+    std::optional<std::string> value(const std::string& name) const override {
+        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
+        return std::nullopt;
+    }
+};
+
+class EmptyKeychain : public KeychainBackend {
+public:
+    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
+    void remove(const std::string&) override {}
+    void insert(const std::string&, const std::string&, bool) override {}
+};
+
+std::unique_ptr<AppModel> modelWith(const LoomwrightSite& site) {
+    auto model = std::make_unique<AppModel>(AppServices{
+        std::make_shared<ConfirmingInteraction>(), std::make_shared<HeldScheduler>(),
+        std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(),
+        std::make_shared<NoUpdateCheck>(), std::make_shared<EmptyKeychain>()});
+    model->setSite(site);
+    return model;
+}
+
+struct Window {
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<ContentView> root;
+    EntrySidebarView* sidebar = nullptr;
+
+    explicit Window(const LoomwrightSite& site) {
+        model = std::make_unique<AppModel>(AppServices{
+            std::make_shared<ConfirmingInteraction>(), std::make_shared<HeldScheduler>(),
+            std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(),
+            std::make_shared<NoUpdateCheck>(), std::make_shared<EmptyKeychain>()});
+        root = std::make_unique<ContentView>(*model, ContentView::Options{});
+        root->resize(ContentView::minimumWindowSize);
+        root->show();
+        model->setSite(site);
+        sidebar = root->findChild<EntrySidebarView*>();
+        // One selected entry, as while editing.
+        model->setEntrySelection({site.entries[site.entries.size() / 2].id});
+        QApplication::processEvents();
+    }
+
+    void paint() { sidebar->list()->viewport()->repaint(); }
+};
+
+void resetAllRows(benchmark::State& state, const LoomwrightSite* site) {
+    Window window(*site);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.sidebar->searchField()->setText(QStringLiteral("no title holds this"));
+        state.ResumeTiming();
+        window.sidebar->searchField()->clear();
+        window.paint();
+    }
+    state.counters["rows"] = window.sidebar->listModel()->rowCount();
+}
+
+// Typing the last letter of a word and taking it back again.
+void searchKeystroke(benchmark::State& state, const LoomwrightSite* site) {
+    Window window(*site);
+    bool longer = false;
+    for (auto _ : state) {
+        window.sidebar->searchField()->setText(longer ? QStringLiteral("the") : QStringLiteral("th"));
+        window.paint();
+        longer = !longer;
+    }
+    state.counters["rows"] = window.sidebar->listModel()->rowCount();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::cerr << "libvips did not start: " << vips_error_buffer() << "\n";
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    std::cerr << "Making a corpus of 10000 entries…\n";
+    const LoomwrightSite site = bench::makeCorpusSite(10'000, 1);
+    benchmark::RegisterBenchmark("AppModel/sidebar/resetAllRows/10000", resetAllRows, &site)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AppModel/sidebar/searchKeystroke/10000", searchKeystroke, &site)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vips_shutdown();
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+
+#include "model/SiteEntry.h"
+
+namespace loomwright {
+
+class AppModel;
+
+// The rows of the entry sidebar: the model's `filteredEntries`, one row per entry, read in
+// place (no copies of the entries). It follows the model's list signals by itself: a list
+// whose rows keep their identifiers is refreshed row by row, any other change resets it.
+class EntryListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { idRole = Qt::UserRole + 1, kindRole, statusRole };
+
+    explicit EntryListModel(AppModel& model, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const std::string& idAt(int row) const { return ids_[std::size_t(row)]; }
+    // The row of an entry, or -1 when the list does not show it.
+    int rowOf(const std::string& id) const;
+    // Reads the model's list again; `refreshed` tells whether the rows were reset.
+    void refresh();
+
+    // What a row shows of an entry: the title, or "Untitled" when it is empty.
+    static QString displayTitle(const SiteEntry& entry);
+    // "Draft", "Published" or "Scheduled".
+    static QString statusText(SiteEntryStatus status);
+
+signals:
+    // After every refresh, reset or not, so that the view can show the selection again.
+    void refreshed();
+
+private:
+    AppModel& model_;
+    std::vector<const SiteEntry*> rows_;
+    std::vector<std::string> ids_;
+};
+
+}  // namespace loomwright
