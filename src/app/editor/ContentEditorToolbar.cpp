@@ -102,6 +102,8 @@ QWidget* ContentEditorToolbar::makeFormattingBar() {
     heading->setObjectName(QStringLiteral("format-heading"));
     Symbols::apply(heading, "textformat.size");
     heading->setToolTip(tr("Heading"));
+    // Shown only where the icon theme has no symbol for it.
+    heading->setText(tr("Heading"));
     heading->setAutoRaise(true);
     heading->setPopupMode(QToolButton::InstantPopup);
     auto* levels = new QMenu(heading);

@@ -81,7 +81,10 @@ EntryEditorView::EntryEditorView(AppModel& model, ContentView& root, std::functi
     toolbarRefresh_ = new QTimer(this);
     toolbarRefresh_->setSingleShot(true);
     toolbarRefresh_->setInterval(300);
-    connect(toolbarRefresh_, &QTimer::timeout, this, [this] { toolbar_->refresh(); });
+    connect(toolbarRefresh_, &QTimer::timeout, this, [this] {
+        toolbar_->refresh();
+        if (model_.selectedEntry()) htmlNotice_->setVisible(model_.selectedContentLooksLikeHTML());
+    });
     pages_ = new QStackedLayout(this);
     pages_->addWidget(makeBulkPanel());
     pages_->addWidget(makeEmptyState());
@@ -325,8 +328,10 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     discovery_->setObjectName(QStringLiteral("discovery"));
     connect(discovery_, &QCheckBox::clicked, this, [this](bool on) { includeInDiscoveryBinding(model_).set(on); });
     discoveryColumn->addWidget(discovery_);
-    discoveryColumn->addWidget(
-        noticeLabel("", tr("Adds it to search, the sitemap and AI-readable guides."), discovery));
+    QLabel* discoveryHelp = noticeLabel("", tr("Adds it to search, the sitemap and AI-readable guides."), discovery);
+    // One line: wrapped, the left-aligned row would squeeze it to its narrowest width.
+    discoveryHelp->setWordWrap(false);
+    discoveryColumn->addWidget(discoveryHelp);
     addRow(tr("Discovery"), discovery, Qt::AlignTop);
 
     auto* publication = new QWidget;
@@ -470,6 +475,12 @@ void EntryEditorView::applyMarkdownFormat(MarkdownFormatStyle style) {
 }
 
 void EntryEditorView::refresh() {
+    // A keystroke in the text editor changes the body alone: the form and the editor
+    // already show everything else, so only the body's length waits to be shown.
+    if (typing_) {
+        scheduleToolbarRefresh();
+        return;
+    }
     const std::size_t selected = model_.selectedEntryIDs().size();
     const SiteEntry* entry = model_.selectedEntry();
     page_ = selected >= 2 ? Page::bulkSelection : entry ? Page::form : Page::empty;
