@@ -18,10 +18,12 @@
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
+#include "support/TestSupport.h"
+#include "views/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 #include "views/EntrySidebarView.h"
-#include "support/TestSupport.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
 // in the build folder at the default window size and at the minimum one, for a person to
@@ -156,6 +158,46 @@ TEST(Screenshots, entrySidebarSearchAndBulkPopover) {
     model.setEntrySelection({"1", "4", "7"});
     sidebar->actionsButton()->click();
     save("sidebar-bulk-popover-1440x900.png");
+}
+
+// The entry editor in a window of this process: a long post, its Publishing section open
+// and a few words selected, at the default window size.
+TEST(Screenshots, entryEditorWithLongEntry) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    SiteEntry post = testing::entryNamed("long", "Notes from the river walk");
+    post.excerpt = "Twelve miles of towpath, three locks and a heron that would not move.";
+    post.visibility = "members";
+    post.publishedAt = "2026-12-09T14:20:20Z";
+    std::string body = "# Notes from the river walk\n\n";
+    for (int paragraph = 1; paragraph <= 30; ++paragraph) {
+        body += "## Stretch " + std::to_string(paragraph) + "\n\n";
+        body += "The towpath narrows past the old mill, where the water runs **fast and brown** after the rain; "
+                "a [heron](https://example.com/heron) stands on the weir and watches the walkers go by, as it "
+                "has every morning this week.\n\n- [ ] photograph the lock gates\n- bring a flask\n\n";
+    }
+    post.markdown = body;
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    LoomwrightSite site = testing::siteWith("Field Notes", {post, testing::entryNamed("other")});
+    site.tags = {{.id = "t1", .name = "Walks"}, {.id = "t2", .name = "Rivers"}};
+    site.entries[0].tagIDs = {"t2", "t1"};
+    model.setSite(site);
+    model.setSelectedEntryIDs({"long"});
+    model.setSelectedEntryID(std::string("long"));
+
+    ContentView view(model, {});
+    view.resize(1440, 900);
+    view.show();
+    auto* pane = view.findChild<EntryEditorView*>();
+    ASSERT_NE(pane, nullptr);
+    pane->publishingSection()->header()->click();
+    MarkdownTextEditor* editor = pane->textEditor();
+    editor->pushSelection({int(editor->text().indexOf("fast and brown")), 14}, int(editor->text().size()));
+    editor->setFocus();
+    QTest::qWait(500);
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "entry-editor-1440x900.png").string())));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
 #include "views/ActivitySpinner.h"
 #include "views/AppIcon.h"
@@ -301,6 +302,9 @@ void ContentView::showContentWorkspace() {
     // The editor and the preview take extra width; the sidebar keeps its own.
     QWidget* sidebar = paneSlot("contentSidebar", QPalette::AlternateBase, 250, 340, split_);
     QWidget* editor = paneSlot("editor", QPalette::Window, 430, 0, split_);
+    auto* editorLayout = new QVBoxLayout(editor);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(new EntryEditorView(model_, *this, options_.openSettings, nullptr, editor));
     QWidget* inspector = paneSlot("inspector", QPalette::Base, 360, 0, split_);
     auto* sidebarLayout = new QVBoxLayout(sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);

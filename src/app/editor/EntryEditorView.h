@@ -1,0 +1,114 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "editor/MarkdownTextEditor.h"
+#include "markdown/MarkdownFormatting.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedLayout;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace loomwright {
+
+class AppModel;
+class BraeDisclosureGroup;
+class ContentEditorToolbar;
+class ContentView;
+class UndoRecorder;
+
+// The editor pane: the bulk-selection panel for several selected entries, the empty state
+// without a selected entry, or the form of the selected entry. The form is made once and
+// refreshed in place as the model changes, so the text editor is never rebuilt under the
+// cursor; only a new outside-editing revision brings a fresh text editor.
+class EntryEditorView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Page { bulkSelection, empty, form };
+
+    // `root` keeps the pane's shared view state (selection, open sections); `openSettings`
+    // brings up the settings window; `undo`, which may be null, takes the HTML
+    // conversion's undo step.
+    EntryEditorView(AppModel& model, ContentView& root, std::function<void()> openSettings,
+                    UndoRecorder* undo = nullptr, QWidget* parent = nullptr);
+
+    Page page() const { return page_; }
+    MarkdownTextEditor* textEditor() const { return editor_; }
+    ContentEditorToolbar* toolbar() const { return toolbar_; }
+    BraeDisclosureGroup* publishingSection() const { return publishing_; }
+
+    // Runs one formatting command on the selected entry's body and the editor's selection.
+    void applyMarkdownFormat(MarkdownFormatStyle style);
+    // The smallest height of the text editor in a pane this high.
+    static int minimumEditorHeight(int paneHeight) { return std::max(paneHeight - 520, 360); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeBulkPanel();
+    QWidget* makeEmptyState();
+    QWidget* makeForm();
+    QWidget* makeHeaderRow(QWidget* parent);
+    QWidget* makeTitleCard(QWidget* parent);
+    QWidget* makePublishingSection(QWidget* parent);
+    QWidget* makeHTMLNotice(QWidget* parent);
+    QToolButton* makeAssignmentPicker(int row, QWidget* parent);
+    void makeTextEditor();
+    void refresh();
+    void refreshForm();
+    void refreshText();
+    void scheduleToolbarRefresh();
+
+    AppModel& model_;
+    ContentView& root_;
+    std::function<void()> openSettings_;
+    UndoRecorder* undo_;
+    Page page_ = Page::empty;
+    QStackedLayout* pages_ = nullptr;
+    QLabel* bulkTitle_ = nullptr;
+    QScrollArea* formScroll_ = nullptr;
+    QVBoxLayout* formColumn_ = nullptr;
+
+    QLabel* kindLabel_ = nullptr;
+    QLabel* kindIcon_ = nullptr;
+    QComboBox* statusPicker_ = nullptr;
+    QLineEdit* titleField_ = nullptr;
+    QLineEdit* slugField_ = nullptr;
+    QLineEdit* excerptField_ = nullptr;
+    BraeDisclosureGroup* publishing_ = nullptr;
+    QWidget* homepageRow_ = nullptr;
+    QCheckBox* featured_ = nullptr;
+    QComboBox* accessPicker_ = nullptr;
+    QCheckBox* discovery_ = nullptr;
+    QCheckBox* setDate_ = nullptr;
+    QDateTimeEdit* datePicker_ = nullptr;
+    QToolButton* pickers_[3] = {};
+    QLabel* restrictedNotice_ = nullptr;
+    QLabel* schedulingNotice_ = nullptr;
+    ContentEditorToolbar* toolbar_ = nullptr;
+    QWidget* htmlNotice_ = nullptr;
+    QWidget* editorFrame_ = nullptr;
+    MarkdownTextEditor* editor_ = nullptr;
+    BraeDisclosureGroup* searchAndSharing_ = nullptr;
+
+    // What the text editor shows: the entry and the body last exchanged with the model.
+    std::string shownEntryID_;
+    std::string shownBody_;
+    bool typing_ = false;
+    QTimer* toolbarRefresh_ = nullptr;
+};
+
+}  // namespace loomwright

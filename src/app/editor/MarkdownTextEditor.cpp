@@ -1,0 +1,133 @@
+#include "editor/MarkdownTextEditor.h"
+
+#include <QFontDatabase>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+
+namespace loomwright {
+
+namespace {
+
+// Moves `position` back to the start of the grapheme it falls in, or on to its end, so
+// that no emoji or combining sequence is ever cut in two.
+int graphemeEdge(const QString& text, int position, bool forward) {
+    if (position <= 0 || position >= text.size()) return position;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(position);
+    if (finder.isAtBoundary()) return position;
+    const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    return edge < 0 ? position : int(edge);
+}
+
+}  // namespace
+
+MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName(QStringLiteral("markdown-text-editor"));
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    setUndoRedoEnabled(true);
+    setTabChangesFocus(false);
+    document()->setDocumentMargin(14);
+    viewport()->setAutoFillBackground(false);
+    setPlainText(text);
+
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (pushing_ || composing_) return;
+        emit textEdited(this->text());
+        emit selectionEdited(selection());
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (pushing_ || composing_) return;
+        emit selectionEdited(selection());
+    });
+    connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
+        if (pushing_ || composing_) return;
+        emit selectionEdited(selection());
+    });
+}
+
+QString MarkdownTextEditor::text() const {
+    // toPlainText would turn no-break spaces into spaces; the raw text keeps them.
+    QString raw = document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+MarkdownTextEditor::Range MarkdownTextEditor::selection() const {
+    const QTextCursor cursor = textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+}
+
+void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
+    if (composing_) return;
+    const QString current = text();
+    if (current != newText) {
+        // Replace the differing middle only: the rest keeps its layout and the scroll stays.
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(current.size(), newText.size());
+        while (prefix < shorter && current[prefix] == newText[prefix]) ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix &&
+               current[current.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
+            ++suffix;
+        pushing_ = true;
+        QTextCursor cursor(document());
+        cursor.setPosition(int(prefix));
+        cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
+        cursor.insertText(newText.mid(prefix, newText.size() - prefix - suffix));
+        pushing_ = false;
+    }
+    pushSelection(newSelection, int(newText.size()));
+}
+
+void MarkdownTextEditor::pushSelection(Range newSelection, int textLength) {
+    if (composing_ || selection() == newSelection) return;
+    if (newSelection.location < 0 || newSelection.length < 0 ||
+        qint64(newSelection.location) + newSelection.length > textLength)
+        return;
+    applySelection(newSelection);
+}
+
+void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelection) {
+    if (composing_) return;
+    pushing_ = true;
+    if (text() != newText) setPlainText(newText);
+    pushing_ = false;
+    pushSelection(newSelection, int(newText.size()));
+}
+
+void MarkdownTextEditor::applySelection(Range range) {
+    const QString current = text();
+    const int start = graphemeEdge(current, range.location, false);
+    const int end = range.length == 0 ? start : graphemeEdge(current, range.location + range.length, true);
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    pushing_ = true;
+    setTextCursor(cursor);
+    pushing_ = false;
+}
+
+void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    const bool wasComposing = composing_;
+    composing_ = !event->preeditString().isEmpty();
+    // The committed characters reach the owner through the ordinary change signal once
+    // the composition is over; the marked text itself never does.
+    QPlainTextEdit::inputMethodEvent(event);
+    if (wasComposing && !composing_ && event->commitString().isEmpty()) emit selectionEdited(selection());
+}
+
+void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
+    // Styled text arrives as its characters only.
+    if (source && source->hasText()) insertPlainText(source->text());
+}
+
+}  // namespace loomwright

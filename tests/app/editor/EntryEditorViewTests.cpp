@@ -1,0 +1,225 @@
+#include "editor/EntryEditorView.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "editor/ContentEditorToolbar.h"
+#include "model/AppModel.h"
+#include "views/BraeDisclosureStyle.h"
+#include "views/ContentView.h"
+
+namespace loomwright {
+namespace {
+
+using testing::ScriptedServices;
+
+SiteEntry entry(std::string id, SiteEntryKind kind = SiteEntryKind::post, std::string markdown = "Hello world") {
+    SiteEntry made = testing::entryNamed(std::move(id));
+    made.kind = kind;
+    made.markdown = std::move(markdown);
+    return made;
+}
+
+struct Fixture {
+    ScriptedServices services;
+    AppModel model{services.services()};
+    int settingsOpened = 0;
+    ContentView view{model, {.openSettings = [this] { ++settingsOpened; }}};
+
+    explicit Fixture(std::vector<SiteEntry> entries) {
+        view.resize(ContentView::minimumWindowSize);
+        view.show();
+        model.setSite(testing::siteWith("Site", std::move(entries)));
+    }
+    void select(std::set<std::string> ids) {
+        model.setSelectedEntryIDs(ids);
+        model.setSelectedEntryID(ids.empty() ? std::nullopt : std::optional(*ids.begin()));
+    }
+    EntryEditorView* pane() const { return view.findChild<EntryEditorView*>(); }
+    template <typename T>
+    T* find(const char* name) const {
+        T* found = pane()->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    bool shown(const char* name) const { return find<QWidget>(name)->isVisibleTo(pane()); }
+    const SiteEntry& selected() const { return *model.selectedEntry(); }
+};
+
+TEST(EntryEditorView, choosesBulkPanelEmptyStateOrForm) {
+    Fixture fixture({entry("a"), entry("b")});
+    ASSERT_NE(fixture.pane(), nullptr);
+    EXPECT_EQ(fixture.pane()->page(), EntryEditorView::Page::empty);
+
+    fixture.select({"a"});
+    EXPECT_EQ(fixture.pane()->page(), EntryEditorView::Page::form);
+    fixture.select({"a", "b"});
+    EXPECT_EQ(fixture.pane()->page(), EntryEditorView::Page::bulkSelection);
+
+    // The empty state's buttons add and select an entry, which brings the form.
+    fixture.select({});
+    EXPECT_EQ(fixture.pane()->page(), EntryEditorView::Page::empty);
+    for (QPushButton* button : fixture.pane()->findChildren<QPushButton*>())
+        if (button->text() == "New Page") button->click();
+    EXPECT_EQ(fixture.pane()->page(), EntryEditorView::Page::form);
+    EXPECT_EQ(fixture.selected().kind, SiteEntryKind::page);
+}
+
+TEST(EntryEditorView, showsRowsAndNoticesByKindVisibilityAndStatus) {
+    SiteEntry page = entry("page", SiteEntryKind::page);
+    page.visibility = "patrons";
+    page.status = SiteEntryStatus::scheduled;
+    Fixture fixture({entry("post"), page});
+    fixture.select({"post"});
+    EntryEditorView* pane = fixture.pane();
+    EXPECT_FALSE(pane->publishingSection()->isExpanded());
+    pane->publishingSection()->header()->click();
+    EXPECT_TRUE(fixture.view.publishingExpanded);
+
+    EXPECT_TRUE(fixture.shown("row-homepage"));
+    EXPECT_FALSE(fixture.shown("restricted-notice"));
+    EXPECT_FALSE(fixture.shown("scheduling-notice"));
+    EXPECT_FALSE(fixture.find<QDateTimeEdit>("publication-date")->isEnabled());
+    EXPECT_EQ(fixture.find<QComboBox>("status-picker")->currentText(), "Published");
+    EXPECT_EQ(fixture.find<QLabel>("entry-kind")->text(), "Post");
+
+    fixture.find<QCheckBox>("set-date")->click();
+    EXPECT_TRUE(fixture.selected().publishedAt.has_value());
+    EXPECT_TRUE(fixture.find<QDateTimeEdit>("publication-date")->isEnabled());
+    QComboBox* access = fixture.find<QComboBox>("access-picker");
+    access->activated(1);
+    EXPECT_EQ(fixture.selected().visibility, "members");
+    EXPECT_TRUE(fixture.shown("restricted-notice"));
+
+    // Another entry opens with the section closed; an unknown word chooses no item.
+    fixture.select({"page"});
+    EXPECT_FALSE(pane->publishingSection()->isExpanded());
+    pane->publishingSection()->header()->click();
+    EXPECT_FALSE(fixture.shown("row-homepage"));
+    EXPECT_EQ(access->currentIndex(), -1);
+    EXPECT_TRUE(fixture.shown("restricted-notice"));
+    EXPECT_TRUE(fixture.shown("scheduling-notice"));
+    EXPECT_EQ(fixture.find<QLabel>("entry-kind")->text(), "Page");
+}
+
+TEST(EntryEditorView, pickersFollowTheSitesTopicsAndTags) {
+    SiteEntry post = entry("a");
+    post.tagIDs = {"t2", "t1"};
+    Fixture fixture({post});
+    LoomwrightSite site = *fixture.model.site();
+    site.topics.reset();
+    site.tags = {{.id = "t1", .name = "One"}, {.id = "t2", .name = "Two"}};
+    site.authors.clear();
+    fixture.model.setSite(site);
+    fixture.select({"a"});
+    EXPECT_EQ(fixture.find<QToolButton>("topics-picker")->text(), "One, Two");
+    EXPECT_EQ(fixture.find<QToolButton>("tags-picker")->text(), "Create Tags in Settings…");
+    QToolButton* authors = fixture.find<QToolButton>("authors-picker");
+    EXPECT_EQ(authors->text(), "Create Authors in Settings…");
+    authors->click();
+    EXPECT_EQ(fixture.settingsOpened, 1);
+
+    // Unticking a topic from the menu writes the entry's own topics.
+    QMenu* menu = fixture.find<QToolButton>("topics-picker")->menu();
+    emit menu->aboutToShow();
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[0]->setChecked(false);
+    EXPECT_EQ(fixture.selected().topicIDs, std::optional(std::vector<std::string>{"t2"}));
+    EXPECT_EQ(fixture.find<QToolButton>("topics-picker")->text(), "Two");
+}
+
+TEST(EntryEditorView, slugFocusStartsAndEndsSlugEditing) {
+    Fixture fixture({entry("a")});
+    fixture.select({"a"});
+    QLineEdit* slug = fixture.find<QLineEdit>("slug-field");
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(slug, &focusIn);
+    EXPECT_EQ(fixture.model.slugBeforeEditing(), std::optional<std::string>("entry-a"));
+    QTest::keyClicks(slug, "-2");
+    EXPECT_EQ(fixture.selected().slug, "entry-a-2");
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QApplication::sendEvent(slug, &focusOut);
+    EXPECT_EQ(fixture.model.slugBeforeEditing(), std::nullopt);
+    EXPECT_EQ(fixture.selected().slug, "entry-a-2");
+}
+
+TEST(EntryEditorView, typingAndFormattingGoThroughTheModel) {
+    Fixture fixture({entry("a", SiteEntryKind::post, "Hello world"), entry("b", SiteEntryKind::post, "Other")});
+    fixture.select({"a"});
+    MarkdownTextEditor* editor = fixture.pane()->textEditor();
+    EXPECT_EQ(editor->text(), "Hello world");
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, " ");
+    // The emoji arrives whole, as an input method or the keyboard delivers it.
+    QKeyEvent emoji(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(editor, &emoji);
+    EXPECT_EQ(fixture.selected().markdown, std::optional<std::string>("Hello world \xF0\x9F\x98\x80"));
+    EXPECT_EQ(fixture.view.markdownSelection, (ContentView::TextRange{14, 0}));
+
+    // Select "world" and press Bold: the word is wrapped and stays selected.
+    fixture.view.markdownSelection = {6, 5};
+    fixture.pane()->findChild<QToolButton*>("format-bold")->click();
+    EXPECT_EQ(fixture.selected().markdown, std::optional<std::string>("Hello **world** \xF0\x9F\x98\x80"));
+    EXPECT_EQ(editor->text(), QString::fromUtf8("Hello **world** \xF0\x9F\x98\x80"));
+    EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{8, 5}));
+    fixture.pane()->findChild<QToolButton*>("format-link")->click();
+    EXPECT_EQ(fixture.selected().markdown,
+              std::optional<std::string>("Hello **[world](https://)** \xF0\x9F\x98\x80"));
+    EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{16, 8}));
+
+    // After another entry is selected a command acts at the start of its body.
+    fixture.select({"b"});
+    EXPECT_EQ(editor->text(), "Other");
+    fixture.pane()->findChild<QToolButton*>("format-task")->click();
+    EXPECT_EQ(fixture.selected().markdown, std::optional<std::string>("- [ ] Other"));
+}
+
+TEST(EntryEditorView, statusLineCountsWordsAndMinutesAndFollowsHTML) {
+    struct Case {
+        long long words;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "Markdown · 0 words · 1 min read"}, Case{220, "Markdown · 220 words · 1 min read"},
+                          Case{221, "Markdown · 221 words · 2 min read"}, Case{441, "Markdown · 441 words · 3 min read"}})
+        EXPECT_EQ(ContentEditorToolbar::statusText(false, c.words), QString::fromUtf8(c.text));
+
+    SiteEntry imported = entry("h");
+    imported.markdown.reset();
+    imported.html = "<p>Some  imported\ntext</p>";
+    Fixture fixture({imported});
+    fixture.select({"h"});
+    ContentEditorToolbar* toolbar = fixture.pane()->toolbar();
+    QApplication::processEvents();
+    EXPECT_EQ(toolbar->status()->text(), QString::fromUtf8("HTML · 3 words · 1 min read"));
+    EXPECT_FALSE(toolbar->openMenuButton()->isEnabled());
+    EXPECT_FALSE(toolbar->formattingRow()->isVisibleTo(toolbar));
+    EXPECT_TRUE(fixture.shown("html-notice"));
+
+    fixture.find<QPushButton>("convert-to-markdown")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(fixture.shown("html-notice"));
+    EXPECT_TRUE(toolbar->formattingRow()->isVisibleTo(toolbar));
+    EXPECT_TRUE(toolbar->status()->text().startsWith("Markdown"));
+}
+
+TEST(EntryEditorView, editorHeightFollowsThePane) {
+    EXPECT_EQ(EntryEditorView::minimumEditorHeight(800), 360);
+    EXPECT_EQ(EntryEditorView::minimumEditorHeight(1000), 480);
+}
+
+}  // namespace
+}  // namespace loomwright

@@ -1,0 +1,135 @@
+#include "editor/MarkdownTextEditor.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace loomwright {
+namespace {
+
+using Range = MarkdownTextEditor::Range;
+
+// "Hi 👋" then "e" and a combining acute accent: the emoji is two UTF-16 units.
+const QString emojiText = QStringLiteral("Hi \U0001F44B e\u0301!");
+
+// Lets the test paste without a clipboard.
+struct PastingEditor : MarkdownTextEditor {
+    using MarkdownTextEditor::MarkdownTextEditor;
+    using MarkdownTextEditor::insertFromMimeData;
+};
+
+TEST(MarkdownTextEditor, isAPlainFixedWidthEditorThatWrapsAtItsWidth) {
+    PastingEditor editor(QStringLiteral("word ").repeated(400));
+    editor.resize(300, 200);
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(QFontInfo(editor.font()).fixedPitch());
+    EXPECT_TRUE(editor.isUndoRedoEnabled());
+    EXPECT_GT(editor.document()->lineCount(), editor.document()->blockCount());
+
+    // Styled text arrives as its characters; no-break spaces survive the round trip.
+    editor.setPlainText({});
+    QMimeData styled;
+    styled.setHtml(QStringLiteral("<b>bold</b>"));
+    styled.setText(QStringLiteral("bold\u00a0\"text\" -- x"));
+    editor.insertFromMimeData(&styled);
+    EXPECT_EQ(editor.text(), QStringLiteral("bold\u00a0\"text\" -- x"));
+}
+
+TEST(MarkdownTextEditor, exchangesTextAndSelectionInUTF16Units) {
+    MarkdownTextEditor editor;
+    QSignalSpy texts(&editor, &MarkdownTextEditor::textEdited);
+    editor.update(emojiText, {3, 2});
+    EXPECT_EQ(editor.text(), emojiText);
+    EXPECT_EQ(editor.selection(), (Range{3, 2}));
+    EXPECT_EQ(texts.count(), 0);  // pushed text is not reported back
+
+    struct Case {
+        Range pushed;
+        Range shown;
+    };
+    const Case cases[] = {
+        {{int(emojiText.size()), 0}, {int(emojiText.size()), 0}},  // the end exactly is applied
+        {{4, 0}, {3, 0}},                                          // inside the emoji: moved to its start
+        {{3, 1}, {3, 2}},                                          // half the emoji: the whole emoji
+        {{6, 1}, {6, 2}},                                          // the accent goes with its letter
+        {{1, 50}, {6, 2}},                                         // past the end: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pushed.location);
+        editor.update(emojiText, c.pushed);
+        EXPECT_EQ(editor.selection(), c.shown);
+    }
+
+    // Typing reports the whole text, then the caret after it.
+    editor.update(emojiText, {5, 0});
+    QSignalSpy selections(&editor, &MarkdownTextEditor::selectionEdited);
+    QTest::keyClicks(&editor, QStringLiteral("x"));
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts.last().at(0).toString(), QStringLiteral("Hi \U0001F44Bx e\u0301!"));
+    EXPECT_EQ(selections.last().at(0).value<Range>(), (Range{6, 0}));
+}
+
+TEST(MarkdownTextEditor, equalTextKeepsCaretScrollAndUndo) {
+    const QString text = QStringLiteral("line\n").repeated(500);
+    MarkdownTextEditor editor(text);
+    editor.resize(300, 200);
+    editor.show();
+    editor.update(text, {2000, 0});
+    QTest::keyClicks(&editor, QStringLiteral("ab"));
+    const QString typed = editor.text();
+    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+    const int scroll = editor.verticalScrollBar()->value();
+
+    editor.update(typed, {2002, 0});
+    EXPECT_EQ(editor.selection(), (Range{2002, 0}));
+    EXPECT_EQ(editor.verticalScrollBar()->value(), scroll);
+    ASSERT_TRUE(editor.document()->isUndoAvailable());
+    while (editor.document()->isUndoAvailable()) editor.undo();
+    EXPECT_EQ(editor.text(), text);
+
+    // A changed text replaces only what differs, as one undoable step.
+    editor.update(QStringLiteral("**line**\n") + text.mid(5), {2, 4});
+    EXPECT_EQ(editor.selection(), (Range{2, 4}));
+    editor.undo();
+    EXPECT_EQ(editor.text(), text);
+
+    // Another document starts without the old one's undo.
+    editor.resetDocument(QStringLiteral("other"), {0, 0});
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+}
+
+TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
+    MarkdownTextEditor editor(QStringLiteral("abc"));
+    editor.show();
+    editor.update(QStringLiteral("abc"), {3, 0});
+    QSignalSpy texts(&editor, &MarkdownTextEditor::textEdited);
+
+    QInputMethodEvent compose(QStringLiteral("ni"), {});
+    QApplication::sendEvent(&editor, &compose);
+    EXPECT_TRUE(editor.isComposing());
+    editor.update(QStringLiteral("replaced"), {0, 0});
+    editor.resetDocument(QStringLiteral("replaced"), {0, 0});
+    EXPECT_EQ(editor.text(), QStringLiteral("abc"));
+    EXPECT_EQ(texts.count(), 0);
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u4f60"));
+    QApplication::sendEvent(&editor, &commit);
+    EXPECT_FALSE(editor.isComposing());
+    ASSERT_EQ(texts.count(), 1);
+    EXPECT_EQ(texts.last().at(0).toString(), QStringLiteral("abc\u4f60"));
+
+    editor.update(QStringLiteral("replaced"), {0, 0});
+    EXPECT_EQ(editor.text(), QStringLiteral("replaced"));
+}
+
+}  // namespace
+}  // namespace loomwright
