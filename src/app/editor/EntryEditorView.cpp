@@ -22,6 +22,7 @@
 #include "model/AppModel.h"
 #include "support/RawValue.h"
 #include "views/BraeDisclosureStyle.h"
+#include "views/BulkSelectionView.h"
 #include "views/ContentView.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
@@ -101,15 +102,8 @@ EntryEditorView::EntryEditorView(AppModel& model, ContentView& root, std::functi
 }
 
 QWidget* EntryEditorView::makeBulkPanel() {
-    auto* panel = new QWidget(this);
+    auto* panel = new BulkSelectionView(model_, this);
     panel->setObjectName(QStringLiteral("bulk-selection"));
-    auto* column = new QVBoxLayout(panel);
-    column->addStretch(1);
-    bulkTitle_ = new QLabel(panel);
-    bulkTitle_->setAlignment(Qt::AlignCenter);
-    bulkTitle_->setFont(TextStyles::title2());
-    column->addWidget(bulkTitle_);
-    column->addStretch(1);
     return panel;
 }
 
@@ -485,7 +479,6 @@ void EntryEditorView::refresh() {
     const SiteEntry* entry = model_.selectedEntry();
     page_ = selected >= 2 ? Page::bulkSelection : entry ? Page::form : Page::empty;
     pages_->setCurrentIndex(int(page_));
-    if (page_ == Page::bulkSelection) bulkTitle_->setText(tr("%1 items selected").arg(selected));
     if (page_ != Page::form) {
         shownEntryID_.clear();
         return;

@@ -78,7 +78,6 @@ private:
     UndoRecorder* undo_;
     Page page_ = Page::empty;
     QStackedLayout* pages_ = nullptr;
-    QLabel* bulkTitle_ = nullptr;
     QScrollArea* formScroll_ = nullptr;
     QVBoxLayout* formColumn_ = nullptr;
 
