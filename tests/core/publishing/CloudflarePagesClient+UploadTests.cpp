@@ -27,8 +27,10 @@ using Stage = CloudflarePublishProgress::Stage;
 
 constexpr const char* commitMessage = "Published from Brae Loomwright CMS";
 
+// A generous time-out: these tests upload files of up to 25 MiB while the whole suite runs
+// on every core; the time-out itself is tested against a server that never answers.
 CloudflarePagesClient clientFor(const FakeCloudflarePages& fake) {
-    return CloudflarePagesClient(fake.accountID(), "blog", fake.apiToken(), HttpClient(), fake.baseURL(), 5000ms);
+    return CloudflarePagesClient(fake.accountID(), "blog", fake.apiToken(), HttpClient(), fake.baseURL(), 30000ms);
 }
 
 struct Publication {
