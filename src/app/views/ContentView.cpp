@@ -19,6 +19,7 @@
 #include "views/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
 #include "views/NewSiteView.h"
+#include "views/PreviewPaneView.h"
 #include "views/ProjectHistoryView.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
@@ -301,6 +302,9 @@ void ContentView::showContentWorkspace() {
     QWidget* sidebar = paneSlot("contentSidebar", QPalette::AlternateBase, 250, 340, split_);
     QWidget* editor = paneSlot("editor", QPalette::Window, 430, 0, split_);
     QWidget* inspector = paneSlot("inspector", QPalette::Base, 360, 0, split_);
+    auto* inspectorLayout = new QVBoxLayout(inspector);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorLayout->addWidget(new PreviewPaneView(model_, *this, inspector));
     split_->addWidget(sidebar);
     split_->addWidget(editor);
     split_->addWidget(inspector);

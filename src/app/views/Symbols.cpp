@@ -50,6 +50,9 @@ constexpr std::array symbolIcons{
     SymbolIcon{"textformat.size.larger", "format-text-bold", QStyle::SP_FileDialogDetailedView},
     SymbolIcon{"books.vertical", "accessories-dictionary", QStyle::SP_DirIcon},
     SymbolIcon{"newspaper", "x-office-document", QStyle::SP_FileIcon},
+    SymbolIcon{"clock.badge.exclamationmark", "appointment-soon", QStyle::SP_MessageBoxWarning},
+    SymbolIcon{"arrow.up.right.square", "window-new", QStyle::SP_ArrowUp},
+    SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
 };
 
 }  // namespace
