@@ -94,8 +94,8 @@ TEST(WebPreview, loadsAPreviewPageAndReadsItAgainOnANewToken) {
     EXPECT_EQ(preview.webView()->url().toLocalFile(), QString::fromStdString(files.entryPage().string()));
     EXPECT_TRUE(pageText(preview.webView()).contains(QStringLiteral("Hello Preview")));
     // The page's stylesheet beside it was allowed in: the page is styled.
-    EXPECT_EQ(evaluate(preview.webView(), QStringLiteral("document.styleSheets.length > 0 && "
-                                                         "document.styleSheets[0].cssRules.length > 10")),
+    EXPECT_EQ(evaluate(preview.webView(), QStringLiteral("getComputedStyle(document.querySelector('.article-shell'))"
+                                                         ".maxWidth !== 'none'")),
               QVariant(true));
 
     // The page changes on disk; the same token shows nothing new, a new one reads it again.
