@@ -192,6 +192,8 @@ QWidget* PreviewPaneView::makeHeader() {
     title_ = new QLabel(header);
     title_->setObjectName(QStringLiteral("previewTitle"));
     title_->setFont(TextStyles::headline());
+    // A narrow pane clips the title before it squeezes the controls.
+    title_->setMinimumWidth(1);
     row->addWidget(title_);
     row->addStretch(1);
 
@@ -199,7 +201,10 @@ QWidget* PreviewPaneView::makeHeader() {
     picker->setObjectName(QStringLiteral("previewSize"));
     picker->setAccessibleName(QStringLiteral("Preview Size"));
     picker->setToolTip(QStringLiteral("Preview Size"));
-    picker->setFixedWidth(230);
+    // 230 wide where the pane has room; narrower panes shrink it rather than overlap it.
+    picker->setMinimumWidth(168);
+    picker->setMaximumWidth(230);
+    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -215,7 +220,7 @@ QWidget* PreviewPaneView::makeHeader() {
         segments->addWidget(segment);
     }
     connect(devices_, &QButtonGroup::idClicked, this, [this](int id) { setDevice(Device(id)); });
-    row->addWidget(picker);
+    row->addWidget(picker, 1);
 
     refreshGroup_ = new QWidget(header);
     refreshGroup_->setObjectName(QStringLiteral("refreshGroup"));

@@ -91,8 +91,6 @@ WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent) : QWidget(
     auto* page = new QWebEnginePage(webView_);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    // The pane behind shows until a page paints.
-    page->setBackgroundColor(Qt::transparent);
     page->setUrlRequestInterceptor(new FileAccessLimit(page));
     // Whether region clicks can reach the application is fixed here, once.
     if (value.onDesignSectionSelected) {

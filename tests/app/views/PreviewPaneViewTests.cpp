@@ -201,7 +201,7 @@ TEST(PreviewPaneView, drawsThePageAtTheDevicesWidthCentredWithoutReloadingIt) {
         EXPECT_EQ(page->lastStep(), before);
         EXPECT_EQ(page->coordinator().reloadToken(), 0);
     }
-    EXPECT_EQ(fixture.find<QWidget>("previewSize")->width(), 230);
+    EXPECT_EQ(fixture.find<QWidget>("previewSize")->width(), 230);  // a 900 wide pane has room
     EXPECT_EQ(PreviewPaneView::deviceLabel(Device::tablet), QStringLiteral("Tablet"));
 }
 
