@@ -202,7 +202,7 @@ QWidget* PreviewPaneView::makeHeader() {
     picker->setAccessibleName(QStringLiteral("Preview Size"));
     picker->setToolTip(QStringLiteral("Preview Size"));
     // 230 wide where the pane has room; narrower panes shrink it rather than overlap it.
-    picker->setMinimumWidth(168);
+    picker->setMinimumWidth(150);
     picker->setMaximumWidth(230);
     picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* segments = new QHBoxLayout(picker);
