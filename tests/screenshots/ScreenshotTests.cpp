@@ -13,17 +13,22 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "editor/EntryEditorView.h"
+#include "generator/StaticSiteGenerator+Driver.h"
 #include "model/AppModel.h"
 #include "support/TestSupport.h"
 #include "views/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 #include "views/EntrySidebarView.h"
+#include "views/PreviewPaneView.h"
+#include "views/WebPreview.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
 // in the build folder at the default window size and at the minimum one, for a person to
@@ -200,6 +205,51 @@ TEST(Screenshots, entryEditorWithLongEntry) {
     EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "entry-editor-1440x900.png").string())));
 }
 
+// A project window's root view with the live preview of a written post at each device
+// width, drawn by the real browser engine.
+TEST(Screenshots, previewAtEachDeviceWidth) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    SiteEntry post = testing::entryNamed("1", "A walk along the estuary");
+    post.html = "<p>The tide was out when we set off, and the mud flats shone under a low sun. Curlews worked the "
+                "edges of the channels while a heron stood, unmoving, by the old sluice gate.</p>"
+                "<h2>What we saw</h2><ul><li>Curlews and redshanks</li><li>A grey heron</li><li>Two little "
+                "egrets</li></ul><p>We turned back at the sea wall as the light went.</p>";
+    std::vector<SiteEntry> entries{post};
+    for (int index = 2; index <= 6; ++index) entries.push_back(testing::entryNamed(std::to_string(index)));
+    const LoomwrightSite site = testing::writeProject(project, testing::siteWith("Field Notes", entries));
+    StaticSiteGenerator::preview(site, project);
+
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(site);
+    model.setProjectURL(project);
+    model.setSelectedEntryID("1");
+    model.setSelectedEntryIDs({"1"});
+    ContentView window(model, {});
+    window.setGeometry(0, 0, 1440, 900);
+    window.show();
+    auto* pane = window.findChild<PreviewPaneView*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->webPreview()->webView(), nullptr);
+    bool loaded = false;
+    QObject::connect(pane->webPreview()->webView(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20'000));
+
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    for (const char* device : {"Desktop", "Tablet", "Phone"}) {
+        SCOPED_TRACE(device);
+        pane->findChild<QToolButton*>(QString::fromLatin1(device))->click();
+        QTest::qWait(1500);
+        const QImage image = grab(QSize(1440, 900));
+        EXPECT_TRUE(showsSomething(image));
+        const std::string name = "preview-" + QString::fromLatin1(device).toLower().toStdString() + "-1440x900.png";
+        EXPECT_TRUE(image.save(QString::fromStdString((out / name).string())));
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
 
@@ -210,6 +260,10 @@ int main(int argc, char* argv[]) {
     }
     if (!loomwright::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
     else qputenv("QT_QPA_PLATFORM", "offscreen");
+<<<<<<< HEAD
+=======
+    loomwright::WebPreview::prepareBrowserEngine();
+>>>>>>> work-23b
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -2,8 +2,10 @@
 
 #include "platform/DesktopServices.h"
 #include "shell/LoomwrightApp.h"
+#include "views/WebPreview.h"
 
 int main(int argc, char* argv[]) {
+    loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brae Loomwright CMS"));

@@ -21,6 +21,7 @@
 #include "views/CommandsAwaitingOperation.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
+#include "views/PreviewPaneView.h"
 #include "views/ProjectHistoryView.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
@@ -309,6 +310,9 @@ void ContentView::showContentWorkspace() {
     auto* sidebarLayout = new QVBoxLayout(sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     sidebarLayout->addWidget(new EntrySidebarView(model_, *this, sidebar));
+    auto* inspectorLayout = new QVBoxLayout(inspector);
+    inspectorLayout->setContentsMargins(0, 0, 0, 0);
+    inspectorLayout->addWidget(new PreviewPaneView(model_, *this, inspector));
     split_->addWidget(sidebar);
     split_->addWidget(editor);
     split_->addWidget(inspector);

@@ -66,6 +66,9 @@ constexpr std::array symbolIcons{
     SymbolIcon{"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
     SymbolIcon{"line.3.horizontal.decrease.circle", "view-filter", QStyle::SP_FileDialogListView},
     SymbolIcon{"checklist.checked", "emblem-ok", QStyle::SP_DialogApplyButton},
+    SymbolIcon{"clock.badge.exclamationmark", "appointment-soon", QStyle::SP_MessageBoxWarning},
+    SymbolIcon{"arrow.up.right.square", "window-new", QStyle::SP_ArrowUp},
+    SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
 };
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include "views/WebPreview.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace loomwright {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps a loaded page to the files of the folder it was given; pages from the web (fonts,
+// scripts of a content network) pass.
+class FileAccessLimit : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    std::optional<fs::path> folder;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (!url.isLocalFile() || !folder) return;
+        const fs::path file = fs::path(url.toLocalFile().toStdString()).lexically_normal();
+        const auto [folderEnd, fileAt] = std::mismatch(folder->begin(), folder->end(), file.begin(), file.end());
+        // A trailing separator makes an empty last component; it matches any file inside.
+        const bool inside = folderEnd == folder->end() || (std::next(folderEnd) == folder->end() && folderEnd->empty());
+        if (!inside) info.block(true);
+    }
+};
+
+// Defines the page's message handler the bridge script posts to, and forwards its messages
+// over the web channel once the channel is up; messages posted before wait for it.
+constexpr const char* messageHandlerScript = R"JS((function () {
+  var pending = [], handler = null;
+  window.webkit = window.webkit || {};
+  window.webkit.messageHandlers = window.webkit.messageHandlers || {};
+  window.webkit.messageHandlers.braeDesignSection = {
+    postMessage: function (body) { if (handler) handler.postMessage(body); else pending.push(body); }
+  };
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    handler = channel.objects.braeDesignSection;
+    pending.forEach(function (body) { handler.postMessage(body); });
+    pending = [];
+  });
+})();)JS";
+
+QWebEngineScript documentScript(const QString& name, const QString& source) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+QString channelLibrary() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QUrl fileAddress(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
+
+}  // namespace
+
+WebPreviewMessageHandler::WebPreviewMessageHandler(WebPreview& preview) : QObject(&preview), preview_(preview) {}
+
+void WebPreviewMessageHandler::postMessage(const QVariant& body) { preview_.receiveMessage(body); }
+
+WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent) : QWidget(parent), coordinator_(value) {
+    setObjectName(QStringLiteral("webPreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!canUseBrowserEngine()) return;
+
+    webView_ = new QWebEngineView(this);
+    webView_->setObjectName(QStringLiteral("webView"));
+    auto* page = new QWebEnginePage(webView_);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    page->setUrlRequestInterceptor(new FileAccessLimit(page));
+    // Whether region clicks can reach the application is fixed here, once.
+    if (value.onDesignSectionSelected) {
+        channel_ = new QWebChannel(page);
+        channel_->registerObject(QString::fromLatin1(WebPreviewCoordinator::messageHandlerName.data(),
+                                                     qsizetype(WebPreviewCoordinator::messageHandlerName.size())),
+                                 new WebPreviewMessageHandler(*this));
+        page->setWebChannel(channel_);
+        page->scripts().insert(documentScript(QStringLiteral("qwebchannel"), channelLibrary()));
+        page->scripts().insert(documentScript(QStringLiteral("braeMessageHandler"), QString::fromUtf8(messageHandlerScript)));
+    }
+    webView_->setPage(page);
+    connect(page, &QWebEnginePage::loadFinished, this, &WebPreview::pageLoadFinished);
+    layout->addWidget(webView_);
+}
+
+WebPreview::~WebPreview() = default;
+
+bool WebPreview::canUseBrowserEngine() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+void WebPreview::prepareBrowserEngine() {
+    // The engine's sandbox refuses to run as root; the preview shows only the site's own files.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+std::optional<fs::path> WebPreview::currentURL() const {
+    if (loadingURL_) return loadingURL_;
+    if (!webView_) return shownURL_;
+    const QUrl url = webView_->url();
+    if (!url.isLocalFile()) return std::nullopt;
+    return fs::path(url.toLocalFile().toStdString()).lexically_normal();
+}
+
+void WebPreview::apply(const WebPreviewValue& value) {
+    WebPreviewValue normal = value;
+    if (normal.url) normal.url = normal.url->lexically_normal();
+    const WebPreviewCoordinator::Step step = coordinator_.update(normal, currentURL());
+    using Kind = WebPreviewCoordinator::Step::Kind;
+    lastStep_ = step;
+    if (step.kind == Kind::showPlaceholder) loadingURL_.reset();
+    if (!webView_) {
+        // Without an engine the page that would show is remembered for the next update.
+        if (step.kind == Kind::showPlaceholder) shownURL_.reset();
+        if (step.kind == Kind::load) shownURL_ = step.url;
+        return;
+    }
+    switch (step.kind) {
+    case Kind::showPlaceholder:
+        webView_->setHtml(QString::fromUtf8(WebPreviewCoordinator::placeholderPage.data(),
+                                            qsizetype(WebPreviewCoordinator::placeholderPage.size())));
+        return;
+    case Kind::load:
+        static_cast<FileAccessLimit*>(webView_->page()->findChild<QWebEngineUrlRequestInterceptor*>())->folder =
+            step.readAccessFolder;
+        loadingURL_ = step.url;
+        webView_->load(fileAddress(step.url));
+        return;
+    case Kind::reloadFromOrigin:
+        webView_->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
+        return;
+    case Kind::updateSelection:
+        webView_->page()->runJavaScript(QString::fromStdString(coordinator_.selectionScript()));
+        return;
+    case Kind::none:
+        return;
+    }
+}
+
+void WebPreview::pageLoadFinished(bool) {
+    loadingURL_.reset();
+    if (const std::optional<std::string> script = coordinator_.scriptAfterLoad())
+        webView_->page()->runJavaScript(QString::fromStdString(*script));
+}
+
+void WebPreview::receiveMessage(const QVariant& body) {
+    std::optional<std::string> text;
+    if (body.typeId() == QMetaType::QString) text = body.toString().toStdString();
+    const std::optional<WebPreviewDesignSection> section =
+        coordinator_.receive(WebPreviewCoordinator::messageHandlerName, text);
+    if (!section) return;
+    // The owner changes its state outside the engine's call.
+    QMetaObject::invokeMethod(
+        this,
+        [preview = QPointer<WebPreview>(this), picked = *section] {
+            if (!preview || !preview->coordinator_.onDesignSectionSelected()) return;
+            preview->coordinator_.onDesignSectionSelected()(picked);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace loomwright

@@ -1,0 +1,115 @@
+#include "views/WebPreviewCoordinator.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tags the four regions of a generated page, installs the highlight style and the click
+// listener once per document, and applies the selected region. "SELECTED_SECTION" is
+// replaced before the script runs.
+constexpr std::string_view bridgeScript = R"JS((function () {
+  if (!document.getElementById('brae-design-editing-style')) {
+    var style = document.createElement('style');
+    style.id = 'brae-design-editing-style';
+    style.textContent =
+      '[data-brae-design-section] { cursor: default; outline: 2px solid transparent; outline-offset: -2px; transition: outline-color .12s, box-shadow .12s; }\n' +
+      '[data-brae-design-section]:hover { outline-color: color-mix(in srgb, var(--accent) 65%, transparent); }\n' +
+      '[data-brae-design-selected="true"] { outline: 3px solid var(--accent) !important; outline-offset: -3px; box-shadow: inset 0 0 0 9999px color-mix(in srgb, var(--accent) 4%, transparent); }';
+    document.head.appendChild(style);
+  }
+  var regions = [
+    ['header', '.site-announcement, .site-nav'],
+    ['feed', 'main:not(.article-shell), body > .hero'],
+    ['article', '.article-shell'],
+    ['footer', 'body > footer']
+  ];
+  regions.forEach(function (region) {
+    document.querySelectorAll(region[1]).forEach(function (element) {
+      element.dataset.braeDesignSection = region[0];
+    });
+  });
+  window.braeSelectDesignSection = function (name) {
+    document.querySelectorAll('[data-brae-design-section]').forEach(function (element) {
+      element.dataset.braeDesignSelected = element.dataset.braeDesignSection === name ? 'true' : 'false';
+    });
+  };
+  if (!window.__braeDesignEditingInstalled) {
+    window.__braeDesignEditingInstalled = true;
+    document.addEventListener('click', function (event) {
+      var target = event.target instanceof Element ? event.target : event.target && event.target.parentElement;
+      var region = target ? target.closest('[data-brae-design-section]') : null;
+      if (!region) return;
+      event.preventDefault();
+      event.stopPropagation();
+      var name = region.dataset.braeDesignSection;
+      window.braeSelectDesignSection(name);
+      window.webkit.messageHandlers.braeDesignSection.postMessage(name);
+    }, true);
+  }
+  window.braeSelectDesignSection('SELECTED_SECTION');
+})();)JS";
+
+std::string replaceAll(std::string_view text, std::string_view token, std::string_view replacement) {
+    std::string result;
+    result.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t at = text.find(token); at != std::string_view::npos; at = text.find(token, from)) {
+        result.append(text.substr(from, at - from));
+        result.append(replacement);
+        from = at + token.size();
+    }
+    result.append(text.substr(from));
+    return result;
+}
+
+std::string_view selectedName(const std::optional<WebPreviewDesignSection>& section) {
+    return section ? rawValue(*section) : std::string_view();
+}
+
+}  // namespace
+
+WebPreviewCoordinator::WebPreviewCoordinator(const WebPreviewValue& value)
+    : selectedDesignSection_(value.selectedDesignSection), onDesignSectionSelected_(value.onDesignSectionSelected) {}
+
+WebPreviewCoordinator::Step WebPreviewCoordinator::update(const WebPreviewValue& value,
+                                                          const std::optional<fs::path>& currentURL) {
+    onDesignSectionSelected_ = value.onDesignSectionSelected;
+    selectedDesignSection_ = value.selectedDesignSection;
+    if (!value.url) return {Step::Kind::showPlaceholder, {}, {}};
+    if (currentURL != value.url) {
+        reloadToken_ = value.reloadToken;
+        // The page's folder and the one above it: the project folder for the home page, the
+        // preview folder for an entry's page, so that shared assets beside it can be read.
+        return {Step::Kind::load, *value.url, value.url->parent_path().parent_path()};
+    }
+    if (reloadToken_ != value.reloadToken) {
+        reloadToken_ = value.reloadToken;
+        return {Step::Kind::reloadFromOrigin, {}, {}};
+    }
+    if (onDesignSectionSelected_) return {Step::Kind::updateSelection, {}, {}};
+    return {};
+}
+
+std::optional<std::string> WebPreviewCoordinator::scriptAfterLoad() const {
+    if (!onDesignSectionSelected_) return std::nullopt;
+    return replaceAll(bridgeScript, "SELECTED_SECTION", selectedName(selectedDesignSection_));
+}
+
+std::string WebPreviewCoordinator::selectionScript() const {
+    std::string script = "window.braeSelectDesignSection && window.braeSelectDesignSection('";
+    script += selectedName(selectedDesignSection_);
+    script += "')";
+    return script;
+}
+
+std::optional<WebPreviewDesignSection> WebPreviewCoordinator::receive(std::string_view name,
+                                                                       const std::optional<std::string>& body) {
+    if (name != messageHandlerName || !body) return std::nullopt;
+    const std::optional<WebPreviewDesignSection> section = fromRaw<WebPreviewDesignSection>(*body);
+    if (!section) return std::nullopt;
+    selectedDesignSection_ = section;
+    return section;
+}
+
+}  // namespace loomwright

@@ -1,0 +1,262 @@
+// The web preview in a real browser engine on a private display: pages of a generated
+// preview load from disk, a new token reads them again, the placeholder shows without an
+// address, and the page-region bridge reports clicks and ignores forged messages.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "generator/StaticSiteGenerator+Driver.h"
+#include "model/AppModel.h"
+#include "views/ContentView.h"
+#include "views/PreviewPaneView.h"
+#include "views/WebPreview.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A project folder with a generated preview of a site with one post.
+struct PreviewFolder {
+    testing::TemporaryFolder folder;
+    fs::path project = folder.path() / "Notes.loomwright";
+    LoomwrightSite site;
+
+    PreviewFolder() {
+        SiteEntry entry = testing::entryNamed("A", "Hello Preview");
+        entry.html = "<p>Body of the post with <a href=\"https://example.com/\">a link</a>.</p>";
+        site = testing::writeProject(project, testing::siteWith("Field Notes", {entry}));
+        StaticSiteGenerator::preview(site, project);
+    }
+    fs::path home() const { return project / ".Preview" / "index.html"; }
+    fs::path entryPage() const { return project / ".Preview" / "entry-A" / "index.html"; }
+};
+
+// Runs a script in the page and waits for its result.
+QVariant evaluate(QWebEngineView* view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10'000)) << script.toStdString();
+    return result;
+}
+
+QString pageText(QWebEngineView* view) { return evaluate(view, QStringLiteral("document.body.innerText")).toString(); }
+
+// Applies `value` and waits for the load it starts to finish.
+bool applyAndWaitForLoad(WebPreview& preview, const WebPreviewValue& value) {
+    int finished = 0;
+    auto connection = QObject::connect(preview.webView()->page(), &QWebEnginePage::loadFinished,
+                                       [&](bool) { ++finished; });
+    preview.apply(value);
+    const bool loaded = QTest::qWaitFor([&] { return finished > 0; }, 20'000);
+    QObject::disconnect(connection);
+    return loaded;
+}
+
+WebPreviewValue valueOf(std::optional<fs::path> url, int token) {
+    WebPreviewValue value;
+    value.url = std::move(url);
+    value.reloadToken = token;
+    return value;
+}
+
+TEST(WebPreview, showsThePlaceholderWithoutAnAddress) {
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.resize(800, 600);
+    preview.show();
+    ASSERT_NE(preview.webView(), nullptr);
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(std::nullopt, 0)));
+    const QString text = pageText(preview.webView());
+    EXPECT_TRUE(text.contains(QStringLiteral("Build your site to see it here"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("The preview uses the same files that will be published.")));
+}
+
+TEST(WebPreview, loadsAPreviewPageAndReadsItAgainOnANewToken) {
+    PreviewFolder files;
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.resize(1000, 700);
+    preview.show();
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(files.entryPage(), 1)));
+    EXPECT_EQ(preview.webView()->url().toLocalFile(), QString::fromStdString(files.entryPage().string()));
+    EXPECT_TRUE(pageText(preview.webView()).contains(QStringLiteral("Hello Preview")));
+    // The page's stylesheet beside it was allowed in: the page is styled.
+    EXPECT_EQ(evaluate(preview.webView(), QStringLiteral("getComputedStyle(document.querySelector('.article-shell'))"
+                                                         ".maxWidth !== 'none'")),
+              QVariant(true));
+
+    // The page changes on disk; the same token shows nothing new, a new one reads it again.
+    SiteEntry changed = files.site.entries[0];
+    changed.title = "Hello Again";
+    files.site.entries[0] = changed;
+    StaticSiteGenerator::previewEntry("A", files.site, files.project);
+    preview.apply(valueOf(files.entryPage(), 1));
+    EXPECT_EQ(preview.lastStep().kind, WebPreviewCoordinator::Step::Kind::none);
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(files.entryPage(), 2)));
+    EXPECT_EQ(preview.lastStep().kind, WebPreviewCoordinator::Step::Kind::reloadFromOrigin);
+    EXPECT_TRUE(pageText(preview.webView()).contains(QStringLiteral("Hello Again")));
+}
+
+TEST(WebPreview, letsAPageReadOnlyTheFolderItWasGiven) {
+    PreviewFolder files;
+    const char* square = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20'/></svg>";
+    std::ofstream(files.folder.path() / "outside.svg") << square;
+    std::ofstream(files.project / "inside.svg") << square;
+    // A page directly inside the preview folder may read the project folder, not above it.
+    std::ofstream(files.project / ".Preview" / "probe.html")
+        << "<html><body><img id='outside' src='../../outside.svg'><img id='inside' src='../inside.svg'></body></html>";
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.show();
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(files.project / ".Preview" / "probe.html", 0)));
+    const auto width = [&](const char* id) {
+        return evaluate(preview.webView(), QStringLiteral("document.getElementById('%1').naturalWidth").arg(QString::fromLatin1(id)))
+            .toInt();
+    };
+    EXPECT_EQ(width("inside"), 20);
+    EXPECT_EQ(width("outside"), 0);
+}
+
+// A preview with the bridge on, the way Theme Studio makes it, showing the entry page.
+struct BridgedPreview {
+    PreviewFolder files;
+    std::vector<WebPreviewDesignSection> picked;
+    std::unique_ptr<WebPreview> preview;
+
+    BridgedPreview() {
+        WebPreviewValue value = valueOf(std::nullopt, 0);
+        value.onDesignSectionSelected = [this](WebPreviewDesignSection section) { picked.push_back(section); };
+        preview = std::make_unique<WebPreview>(value);
+        preview->resize(1000, 800);
+        preview->show();
+        value.url = files.entryPage();
+        EXPECT_TRUE(applyAndWaitForLoad(*preview, value));
+        // The bridge runs after the load and sets up its channel asynchronously.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return evaluate(preview->webView(), QStringLiteral("!!window.__braeDesignEditingInstalled && "
+                                                                   "document.querySelectorAll('[data-brae-design-section]').length"))
+                           .toInt() > 0;
+            },
+            10'000));
+    }
+    QWebEngineView* view() const { return preview->webView(); }
+    // Clicks with the mouse in the middle of the first element matching `selector`.
+    void click(const QString& selector) {
+        const QVariantList centre =
+            evaluate(view(), QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                            "return [r.left + r.width / 2, r.top + Math.min(r.height / 2, 40)];})()")
+                                 .arg(selector))
+                .toList();
+        ASSERT_EQ(centre.size(), 2);
+        const QPoint at(int(centre[0].toDouble()), int(centre[1].toDouble()));
+        QWidget* target = view()->focusProxy() ? view()->focusProxy() : view();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    }
+};
+
+TEST(WebPreview, reportsTheRegionClickedInAGeneratedPage) {
+    BridgedPreview bridged;
+    EXPECT_EQ(evaluate(bridged.view(), QStringLiteral("document.querySelector('.article-shell').dataset.braeDesignSection")),
+              QVariant(QStringLiteral("article")));
+    EXPECT_EQ(evaluate(bridged.view(), QStringLiteral("document.querySelector('.site-nav').dataset.braeDesignSelected")),
+              QVariant(QStringLiteral("false")));
+
+    bridged.click(QStringLiteral(".article-shell p"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bridged.picked.empty(); }, 10'000));
+    EXPECT_EQ(bridged.picked, std::vector{WebPreviewDesignSection::article});
+    EXPECT_EQ(bridged.preview->coordinator().selectedDesignSection(), WebPreviewDesignSection::article);
+    EXPECT_EQ(evaluate(bridged.view(), QStringLiteral("document.querySelector('.article-shell').dataset.braeDesignSelected")),
+              QVariant(QStringLiteral("true")));
+
+    // A link inside a region selects the region and is not followed.
+    bridged.click(QStringLiteral(".article-shell a"));
+    bridged.click(QStringLiteral(".site-nav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bridged.picked.size() == 3; }, 10'000));
+    EXPECT_EQ(bridged.picked[1], WebPreviewDesignSection::article);
+    EXPECT_EQ(bridged.picked[2], WebPreviewDesignSection::header);
+    EXPECT_EQ(bridged.view()->url().toLocalFile(), QString::fromStdString(bridged.files.entryPage().string()));
+}
+
+TEST(WebPreview, ignoresForgedMessagesOfThePage) {
+    BridgedPreview bridged;
+    evaluate(bridged.view(), QStringLiteral("var handler = window.webkit.messageHandlers.braeDesignSection;"
+                                            "handler.postMessage('sidebar'); handler.postMessage('Header');"
+                                            "handler.postMessage(42); handler.postMessage({name: 'feed'});"
+                                            "handler.postMessage('footer'); true"));
+    // The last, valid message shows that the ones before it arrived and were refused.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bridged.picked.empty(); }, 10'000));
+    QTest::qWait(200);
+    EXPECT_EQ(bridged.picked, std::vector{WebPreviewDesignSection::footer});
+}
+
+TEST(WebPreview, movesTheHighlightWithoutReloading) {
+    BridgedPreview bridged;
+    evaluate(bridged.view(), QStringLiteral("window.__stillHere = true"));
+    WebPreviewValue value = valueOf(bridged.files.entryPage(), 0);
+    value.onDesignSectionSelected = [](WebPreviewDesignSection) {};
+    value.selectedDesignSection = WebPreviewDesignSection::footer;
+    bridged.preview->apply(value);
+    EXPECT_EQ(bridged.preview->lastStep().kind, WebPreviewCoordinator::Step::Kind::updateSelection);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(bridged.view(), QStringLiteral("document.querySelector('body > footer').dataset.braeDesignSelected"))
+                       .toString() == QStringLiteral("true");
+        },
+        5'000));
+    EXPECT_EQ(evaluate(bridged.view(), QStringLiteral("window.__stillHere === true")), QVariant(true));
+}
+
+TEST(PreviewPaneView, drawsThePageAtPhoneAndTabletWidths) {
+    PreviewFolder files;
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(files.site);
+    model.setProjectURL(files.project);
+    ContentView window(model, {});
+    PreviewPaneView pane(model, window);
+    pane.resize(1100, 800);
+    pane.show();
+    QWebEngineView* view = pane.webPreview()->webView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageText(view).contains(QStringLiteral("Field Notes")); }, 20'000));
+    const struct {
+        ContentView::PreviewDevice device;
+        int width;
+    } rows[] = {{ContentView::PreviewDevice::phone, 390}, {ContentView::PreviewDevice::tablet, 768},
+                {ContentView::PreviewDevice::desktop, 1100}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        pane.setDevice(row.device);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return evaluate(view, QStringLiteral("window.innerWidth")).toInt() == row.width; }, 10'000))
+            << evaluate(view, QStringLiteral("window.innerWidth")).toInt();
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
+
+int main(int argc, char* argv[]) {
+    // A real display is needed: the browser engine draws nothing offscreen.
+    if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
+        std::fprintf(stderr, "These tests need a display: run them under scripts/with-desktop.\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    loomwright::WebPreview::prepareBrowserEngine();
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
