@@ -260,10 +260,7 @@ int main(int argc, char* argv[]) {
     }
     if (!loomwright::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
     else qputenv("QT_QPA_PLATFORM", "offscreen");
-<<<<<<< HEAD
-=======
     loomwright::WebPreview::prepareBrowserEngine();
->>>>>>> work-23b
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
