@@ -132,6 +132,10 @@ std::optional<fs::path> WebPreview::currentURL() const {
 void WebPreview::apply(const WebPreviewValue& value) {
     WebPreviewValue normal = value;
     if (normal.url) normal.url = normal.url->lexically_normal();
+    // A page not written yet (the first render of a project still to come) shows the
+    // placeholder rather than the engine's error page; the render's new token loads it.
+    std::error_code error;
+    if (normal.url && !fs::is_regular_file(*normal.url, error)) normal.url.reset();
     const WebPreviewCoordinator::Step step = coordinator_.update(normal, currentURL());
     using Kind = WebPreviewCoordinator::Step::Kind;
     lastStep_ = step;

@@ -1,5 +1,8 @@
 #include "views/PreviewPaneView.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -44,6 +47,12 @@ struct Fixture {
             project, testing::siteWith("Notes", {entryWithStatus("D", SiteEntryStatus::draft),
                                                  entryWithStatus("P", SiteEntryStatus::published),
                                                  entryWithStatus("S", SiteEntryStatus::scheduled)})));
+        // The pages a render would have written, so that the preview loads them.
+        for (const char* page : {".Preview/index.html", ".Preview/entry-D/index.html", ".Preview/entry-P/index.html",
+                                 ".Preview/entry-S/index.html"}) {
+            fs::create_directories((project / page).parent_path());
+            std::ofstream(project / page) << "<!doctype html><title>page</title>";
+        }
         if (withProjectFolder) model.setProjectURL(project);
         pane = std::make_unique<PreviewPaneView>(model, window);
         pane->resize(900, 800);
@@ -75,6 +84,20 @@ TEST(PreviewPaneView, titlesThePreviewByTheEditedEntrysStatus) {
         EXPECT_EQ(fixture.pane->webPreview()->lastStep().kind, Kind::load);
         EXPECT_EQ(fixture.pane->webPreview()->lastStep().url, *fixture.model.projectURL() / row.page);
     }
+}
+
+TEST(PreviewPaneView, showsThePlaceholderUntilThePageIsWritten) {
+    Fixture fixture;
+    const fs::path page = *fixture.model.projectURL() / ".Preview/entry-P/index.html";
+    fs::remove(page);
+    fixture.model.setSelectedEntryID("P");
+    EXPECT_EQ(fixture.pane->webPreview()->lastStep().kind, Kind::showPlaceholder);
+
+    // The render writes the page and raises the preview revision: the page loads.
+    std::ofstream(page) << "<!doctype html><title>P</title>";
+    fixture.model.setPreviewRevision(fixture.model.previewRevision() + 1);
+    EXPECT_EQ(fixture.pane->webPreview()->lastStep().kind, Kind::load);
+    EXPECT_EQ(fixture.pane->webPreview()->lastStep().url, page);
 }
 
 TEST(PreviewPaneView, showsThePlaceholderAndDisablesOpenInBrowserWithoutAProjectFolder) {
