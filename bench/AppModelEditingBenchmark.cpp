@@ -36,35 +36,9 @@ namespace {
 using namespace loomwright;
 using Clock = std::chrono::steady_clock;
 
-// Delays that run only when the benchmark says so, by the length they were asked for.
-class TakingScheduler : public Scheduler {
-public:
-    Handle schedule(double seconds, std::function<void()> action) override {
-        pending_[++last_] = {seconds, std::move(action)};
-        return last_;
-    }
-    void cancel(Handle handle) override { pending_.erase(handle); }
-    double now() const override { return 0; }
-
-    // Takes out the action waiting `seconds`; empty when there is none.
-    std::function<void()> take(double seconds) {
-        for (auto item = pending_.begin(); item != pending_.end(); ++item) {
-            if (item->second.first != seconds) continue;
-            std::function<void()> action = std::move(item->second.second);
-            pending_.erase(item);
-            return action;
-        }
-        return {};
-    }
-
-private:
-    Handle last_ = 0;
-    std::map<Handle, std::pair<double, std::function<void()>>> pending_;
-};
-
 // A model with the project open, its first entry being edited; its scheduler holds every delay.
 struct OpenModel {
-    std::shared_ptr<TakingScheduler> scheduler = std::make_shared<TakingScheduler>();
+    std::shared_ptr<quiet::TakingScheduler> scheduler = std::make_shared<quiet::TakingScheduler>();
     std::unique_ptr<AppModel> model;
 
     explicit OpenModel(const std::filesystem::path& folder) {

@@ -22,22 +22,17 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QMap>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
+#include "QuietServices.h"
 #include "ScratchFolder.h"
 #include "editor/EntryEditorView.h"
 #include "editor/MarkdownTextEditor.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
 #include "model/ProjectFileWorker.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 #include "views/ContentView.h"
 
 namespace {
@@ -45,94 +40,15 @@ namespace {
 using namespace loomwright;
 using Clock = std::chrono::steady_clock;
 
-// Delays that run only when the benchmark says so, by the length they were asked for.
-class HeldScheduler : public Scheduler {
-public:
-    Handle schedule(double seconds, std::function<void()> action) override {
-        pending_[++last_] = {seconds, std::move(action)};
-        return last_;
-    }
-    void cancel(Handle handle) override { pending_.erase(handle); }
-    double now() const override { return 0; }
-
-    // Takes out the action waiting `seconds`; empty when there is none.
-    std::function<void()> take(double seconds) {
-        for (auto item = pending_.begin(); item != pending_.end(); ++item) {
-            if (item->second.first != seconds) continue;
-            std::function<void()> action = std::move(item->second.second);
-            pending_.erase(item);
-            return action;
-        }
-        return {};
-    }
-
-private:
-    Handle last_ = 0;
-    std::map<Handle, std::pair<double, std::function<void()>>> pending_;
-};
-
-class SilentInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {}; }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public loomwright::Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
-void waitUntil(const std::function<bool()>& condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // A model with the project open, its first entry being edited; its scheduler holds every delay.
 struct OpenModel {
-    std::shared_ptr<HeldScheduler> scheduler = std::make_shared<HeldScheduler>();
+    std::shared_ptr<quiet::TakingScheduler> scheduler = std::make_shared<quiet::TakingScheduler>();
     std::unique_ptr<AppModel> model;
 
     explicit OpenModel(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(AppServices{
-            std::make_shared<SilentInteraction>(), scheduler, std::make_shared<MemorySettings>(),
-            std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
-            std::make_shared<EmptyKeychain>()});
+        model = std::make_unique<AppModel>(quiet::services(std::make_shared<quiet::AnsweringInteraction>(), scheduler));
         model->openProject(folder, "Loading site…");
-        waitUntil([&] { return !model->isLoadingProject(); });
+        quiet::waitUntil([&] { return !model->isLoadingProject(); });
         if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
         settle();
         // The first preview of the whole site, so that later renders are of one entry.
@@ -146,7 +62,7 @@ struct OpenModel {
     void settle() {
         bool done = false;
         model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        waitUntil([&] { return done; });
+        quiet::waitUntil([&] { return done; });
         QThreadPool::globalInstance()->waitForDone();
     }
 };

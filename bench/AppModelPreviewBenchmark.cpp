@@ -17,22 +17,17 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QMap>
 #include <QThreadPool>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
+#include "QuietServices.h"
 #include "ScratchFolder.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "model/AppModel.h"
 #include "project/ProjectStore.h"
-#include "model/KeychainBackend.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 #include "views/ContentView.h"
 #include "views/PreviewPaneView.h"
 #include "views/WebPreview.h"
@@ -41,67 +36,6 @@ namespace {
 
 using namespace loomwright;
 using SteadyClock = std::chrono::steady_clock;
-
-// Delays that never run: the benchmark starts the renders itself.
-class HeldScheduler : public Scheduler {
-public:
-    Handle schedule(double, std::function<void()>) override { return ++last_; }
-    void cancel(Handle) override {}
-    double now() const override { return 0; }
-
-private:
-    Handle last_ = 0;
-};
-
-class SilentInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {}; }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public loomwright::Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
-void waitUntil(const std::function<bool()>& condition) {
-    while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
 
 double millisecondsBetween(SteadyClock::time_point start, SteadyClock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -119,12 +53,9 @@ struct PreviewWindow {
     SteadyClock::time_point painted;
 
     explicit PreviewWindow(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(AppServices{
-            std::make_shared<SilentInteraction>(), std::make_shared<HeldScheduler>(), std::make_shared<MemorySettings>(),
-            std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(), std::make_shared<NoUpdateCheck>(),
-            std::make_shared<EmptyKeychain>()});
+        model = std::make_unique<AppModel>(quiet::services(std::make_shared<quiet::AnsweringInteraction>()));
         model->openProject(folder, "Loading site…");
-        waitUntil([&] { return !model->isLoadingProject(); });
+        quiet::waitUntil([&] { return !model->isLoadingProject(); });
         if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
         QThreadPool::globalInstance()->waitForDone();
         window = std::make_unique<ContentView>(*model, ContentView::Options{});
@@ -147,7 +78,7 @@ struct PreviewWindow {
             painted = SteadyClock::now();
             ++paints;
         });
-        waitUntil([&] { return paints > 0; });
+        quiet::waitUntil([&] { return paints > 0; });
     }
 };
 
@@ -163,7 +94,7 @@ void reloadAfterRender(benchmark::State& state, const std::filesystem::path& fol
         const int paints = preview.paints;
         const auto start = SteadyClock::now();
         model.setPreviewRevision(model.previewRevision() + 1);
-        waitUntil([&] { return preview.paints > paints; });
+        quiet::waitUntil([&] { return preview.paints > paints; });
         loaded += millisecondsBetween(start, preview.loaded);
         ++reloads;
         state.SetIterationTime(millisecondsBetween(start, preview.painted) / 1000);

@@ -19,16 +19,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
-#include <QMap>
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
+#include "QuietServices.h"
 #include "model/AppModel.h"
-#include "model/KeychainBackend.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
 #include "views/EntrySidebarView.h"
@@ -37,71 +32,12 @@ namespace {
 
 using namespace loomwright;
 
-// Delays that never run: the benchmark times the operations, not the jobs they schedule.
-class HeldScheduler : public Scheduler {
-public:
-    Handle schedule(double, std::function<void()>) override { return ++last_; }
-    void cancel(Handle) override {}
-    double now() const override { return 0; }
-
-private:
-    Handle last_ = 0;
-};
-
 // Answers every alert with its first button and the folder name "Bench".
-class ConfirmingInteraction : public UserInteraction {
-public:
-    AlertResponse runAlert(const AlertRequest&) override { return {0, "Bench", false}; }
-    std::vector<std::filesystem::path> runOpenPanel(const OpenPanelRequest&) override { return {}; }
-    std::optional<std::filesystem::path> runSavePanel(const SavePanelRequest&) override { return std::nullopt; }
-};
-
-class MemorySettings : public SettingsStore {
-public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-private:
-    QMap<QString, QVariant> values_;
-};
-
-class NoWorkspace : public Workspace {
-public:
-    bool openURL(const std::string&) override { return false; }
-    void revealInFileManager(const std::filesystem::path&) override {}
-    bool moveToTrash(const std::filesystem::path&) override { return false; }
-    std::optional<std::filesystem::path> applicationForDesktopID(const std::string&) override { return std::nullopt; }
-    bool openFiles(const std::vector<std::filesystem::path>&, const std::filesystem::path&) override { return false; }
-};
-
-class SystemClock : public loomwright::Clock {
-public:
-    Date now() const override { return currentDate(); }
-};
-
-class NoUpdateCheck : public Environment {
-public:
-    std::optional<std::string> value(const std::string& name) const override {
-        if (name == "BRAE_DISABLE_AUTO_UPDATE") return "1";
-        return std::nullopt;
-    }
-};
-
-class EmptyKeychain : public KeychainBackend {
-public:
-    std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
-    void remove(const std::string&) override {}
-    void insert(const std::string&, const std::string&, bool) override {}
-};
-
-std::unique_ptr<AppModel> modelWith(const LoomwrightSite& site) {
-    auto model = std::make_unique<AppModel>(AppServices{
-        std::make_shared<ConfirmingInteraction>(), std::make_shared<HeldScheduler>(),
-        std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(),
-        std::make_shared<NoUpdateCheck>(), std::make_shared<EmptyKeychain>()});
-    model->setSite(site);
-    return model;
+std::shared_ptr<quiet::AnsweringInteraction> confirming() {
+    auto interaction = std::make_shared<quiet::AnsweringInteraction>();
+    interaction->button = 0;
+    interaction->text = QStringLiteral("Bench");
+    return interaction;
 }
 
 struct Window {
@@ -110,10 +46,7 @@ struct Window {
     EntrySidebarView* sidebar = nullptr;
 
     explicit Window(const LoomwrightSite& site) {
-        model = std::make_unique<AppModel>(AppServices{
-            std::make_shared<ConfirmingInteraction>(), std::make_shared<HeldScheduler>(),
-            std::make_shared<MemorySettings>(), std::make_shared<NoWorkspace>(), std::make_shared<SystemClock>(),
-            std::make_shared<NoUpdateCheck>(), std::make_shared<EmptyKeychain>()});
+        model = std::make_unique<AppModel>(quiet::services(confirming()));
         root = std::make_unique<ContentView>(*model, ContentView::Options{});
         root->resize(ContentView::minimumWindowSize);
         root->show();

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -36,6 +38,32 @@ public:
 
 private:
     Handle last_ = 0;
+};
+
+// Delays that run only when the benchmark says so, by the length they were asked for.
+class TakingScheduler : public Scheduler {
+public:
+    Handle schedule(double seconds, std::function<void()> action) override {
+        pending_[++last_] = {seconds, std::move(action)};
+        return last_;
+    }
+    void cancel(Handle handle) override { pending_.erase(handle); }
+    double now() const override { return 0; }
+
+    // Takes out the action waiting `seconds`; empty when there is none.
+    std::function<void()> take(double seconds) {
+        for (auto item = pending_.begin(); item != pending_.end(); ++item) {
+            if (item->second.first != seconds) continue;
+            std::function<void()> action = std::move(item->second.second);
+            pending_.erase(item);
+            return action;
+        }
+        return {};
+    }
+
+private:
+    Handle last_ = 0;
+    std::map<Handle, std::pair<double, std::function<void()>>> pending_;
 };
 
 // Answers every alert with `button` (-1: closed without one) and `text`; cancels panels.
