@@ -55,20 +55,12 @@ void openUntilAdopted(AppModel& model, const Corpus& corpus) {
     benchmark::DoNotOptimize(model.filteredEntries().size());
 }
 
-// Waits for the build inspection and whatever else the worker has been given.
-void settle(AppModel& model) {
-    bool done = false;
-    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
-    quiet::waitUntil([&] { return done; });
-    QThreadPool::globalInstance()->waitForDone();
-}
-
 void openProject(benchmark::State& state, const Corpus& corpus) {
     for (auto _ : state) {
         auto model = std::make_unique<AppModel>(quietServices());
         openUntilAdopted(*model, corpus);
         state.PauseTiming();
-        settle(*model);
+        quiet::settle(*model);
         model.reset();
         state.ResumeTiming();
     }
@@ -78,7 +70,7 @@ void openProject(benchmark::State& state, const Corpus& corpus) {
 void filteredEntries(benchmark::State& state, const Corpus& corpus, std::string query, std::string capitalized) {
     AppModel model(quietServices());
     openUntilAdopted(model, corpus);
-    settle(model);
+    quiet::settle(model);
     // Two spellings of the query that differ only in case, so that every call misses the memo
     // and filters again with the same result.
     const std::string spellings[] = {query, capitalized};
@@ -101,7 +93,7 @@ void memory(benchmark::State& state, const Corpus& corpus) {
         const auto before = mallinfo2().uordblks;
         auto model = std::make_unique<AppModel>(quietServices());
         openUntilAdopted(*model, corpus);
-        settle(*model);
+        quiet::settle(*model);
         benchmark::DoNotOptimize(model->filteredEntries().size());
         kept = static_cast<double>(mallinfo2().uordblks - before);
         model.reset();

@@ -28,16 +28,8 @@ namespace {
 
 using namespace loomwright;
 
-// Answers every alert with its first button and the folder name "Bench".
-std::shared_ptr<quiet::AnsweringInteraction> confirming() {
-    auto interaction = std::make_shared<quiet::AnsweringInteraction>();
-    interaction->button = 0;
-    interaction->text = QStringLiteral("Bench");
-    return interaction;
-}
-
 std::unique_ptr<AppModel> modelWith(const LoomwrightSite& site) {
-    auto model = std::make_unique<AppModel>(quiet::services(confirming()));
+    auto model = std::make_unique<AppModel>(quiet::services(quiet::confirming()));
     model->setSite(site);
     return model;
 }

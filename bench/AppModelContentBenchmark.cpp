@@ -51,12 +51,7 @@ struct OpenModel {
         settle();
     }
 
-    void settle() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        quiet::waitUntil([&] { return done; });
-        QThreadPool::globalInstance()->waitForDone();
-    }
+    void settle() { quiet::settle(*model); }
 
     void select(const std::string& id) {
         model->setSelectedEntryID(id);

@@ -36,47 +36,14 @@ namespace {
 using namespace loomwright;
 using Clock = std::chrono::steady_clock;
 
-// A model with the project open, its first entry being edited; its scheduler holds every delay.
-struct OpenModel {
-    std::shared_ptr<quiet::TakingScheduler> scheduler = std::make_shared<quiet::TakingScheduler>();
-    std::unique_ptr<AppModel> model;
-
-    explicit OpenModel(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(quiet::services(std::make_shared<quiet::AnsweringInteraction>(), scheduler));
-        model->openProject(folder, "Loading site…");
-        quiet::waitUntil([&] { return !model->isLoadingProject(); });
-        if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
-        settle();
-        // The first preview of the whole site, so that later renders are of one entry.
-        if (std::function<void()> render = scheduler->take(5.0)) {
-            render();
-            settle();
-        }
-    }
-
-    // Waits for whatever the worker has been given.
-    void settle() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        quiet::waitUntil([&] { return done; });
-        QThreadPool::globalInstance()->waitForDone();
-    }
-};
-
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void keystroke(benchmark::State& state, const std::filesystem::path& small, const std::filesystem::path& big) {
-    OpenModel models[] = {OpenModel(small), OpenModel(big)};
+    quiet::OpenModel models[] = {quiet::OpenModel(small), quiet::OpenModel(big)};
     // The last entry, the farthest from the start of the list, and the same text on both.
-    for (OpenModel& open : models) open.model->setSelectedEntryID(open.model->site()->entries.back().id);
+    for (quiet::OpenModel& open : models) open.model->setSelectedEntryID(open.model->site()->entries.back().id);
     const std::string body = models[1].model->selectedEntry()->markdown.value_or("");
     std::string texts[] = {body, body};
     std::vector<double> times[2];
@@ -89,18 +56,18 @@ void keystroke(benchmark::State& state, const std::filesystem::path& small, cons
             times[site].push_back(millisecondsSince(start));
         }
     }
-    const double smallMedian = percentile(times[0], 0.5);
-    const double bigMedian = percentile(times[1], 0.5);
+    const double smallMedian = quiet::percentile(times[0], 0.5);
+    const double bigMedian = quiet::percentile(times[1], 0.5);
     state.counters["median10_ms"] = smallMedian;
-    state.counters["p99_10_ms"] = percentile(times[0], 0.99);
+    state.counters["p99_10_ms"] = quiet::percentile(times[0], 0.99);
     state.counters["median10000_ms"] = bigMedian;
-    state.counters["p99_10000_ms"] = percentile(times[1], 0.99);
+    state.counters["p99_10000_ms"] = quiet::percentile(times[1], 0.99);
     state.counters["medianRatio"] = bigMedian / smallMedian;
 }
 
 // Times the main thread's share of starting the job waiting `delay` after a keystroke.
 void startJob(benchmark::State& state, const std::filesystem::path& folder, double delay) {
-    OpenModel open(folder);
+    quiet::OpenModel open(folder);
     std::string text = open.model->selectedEntry()->markdown.value_or("");
     for (auto _ : state) {
         state.PauseTiming();

@@ -40,39 +40,6 @@ namespace {
 using namespace loomwright;
 using Clock = std::chrono::steady_clock;
 
-// A model with the project open, its first entry being edited; its scheduler holds every delay.
-struct OpenModel {
-    std::shared_ptr<quiet::TakingScheduler> scheduler = std::make_shared<quiet::TakingScheduler>();
-    std::unique_ptr<AppModel> model;
-
-    explicit OpenModel(const std::filesystem::path& folder) {
-        model = std::make_unique<AppModel>(quiet::services(std::make_shared<quiet::AnsweringInteraction>(), scheduler));
-        model->openProject(folder, "Loading site…");
-        quiet::waitUntil([&] { return !model->isLoadingProject(); });
-        if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
-        settle();
-        // The first preview of the whole site, so that later renders are of one entry.
-        if (std::function<void()> render = scheduler->take(5.0)) {
-            render();
-            settle();
-        }
-    }
-
-    // Waits for whatever the worker has been given.
-    void settle() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        quiet::waitUntil([&] { return done; });
-        QThreadPool::globalInstance()->waitForDone();
-    }
-};
-
-double percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 // One typed letter: the key press and release, then a synchronous repaint of what shows it.
 double typeLetter(QWidget* target, QWidget* viewport, char letter) {
     const auto start = Clock::now();
@@ -85,7 +52,7 @@ double typeLetter(QWidget* target, QWidget* viewport, char letter) {
 }
 
 void typing(benchmark::State& state, const std::filesystem::path& folder, int words) {
-    OpenModel open(folder);
+    quiet::OpenModel open(folder);
     AppModel& model = *open.model;
     model.setSelectedEntryID(model.site()->entries.back().id);
     model.setSelectedEntryIDs({model.site()->entries.back().id});
@@ -129,15 +96,15 @@ void typing(benchmark::State& state, const std::filesystem::path& folder, int wo
     }
     if (model.selectedEntry()->markdown->size() != std::size_t(editor->text().toUtf8().size()))
         throw std::runtime_error("the model did not follow the editor");
-    const double median = percentile(times[0], 0.5);
-    const double p99 = percentile(times[0], 0.99);
+    const double median = quiet::percentile(times[0], 0.5);
+    const double p99 = quiet::percentile(times[0], 0.99);
     state.counters["editorMedian_ms"] = median;
     state.counters["editorP99_ms"] = p99;
     state.counters["editorMax_ms"] = *std::max_element(times[0].begin(), times[0].end());
-    state.counters["bareMedian_ms"] = percentile(times[1], 0.5);
-    state.counters["bareP99_ms"] = percentile(times[1], 0.99);
-    state.counters["medianRatio"] = median / percentile(times[1], 0.5);
-    state.counters["p99Ratio"] = p99 / percentile(times[1], 0.99);
+    state.counters["bareMedian_ms"] = quiet::percentile(times[1], 0.5);
+    state.counters["bareP99_ms"] = quiet::percentile(times[1], 0.99);
+    state.counters["medianRatio"] = median / quiet::percentile(times[1], 0.5);
+    state.counters["p99Ratio"] = p99 / quiet::percentile(times[1], 0.99);
 }
 
 }  // namespace

@@ -32,21 +32,13 @@ namespace {
 
 using namespace loomwright;
 
-// Answers every alert with its first button and the folder name "Bench".
-std::shared_ptr<quiet::AnsweringInteraction> confirming() {
-    auto interaction = std::make_shared<quiet::AnsweringInteraction>();
-    interaction->button = 0;
-    interaction->text = QStringLiteral("Bench");
-    return interaction;
-}
-
 struct Window {
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ContentView> root;
     EntrySidebarView* sidebar = nullptr;
 
     explicit Window(const LoomwrightSite& site) {
-        model = std::make_unique<AppModel>(quiet::services(confirming()));
+        model = std::make_unique<AppModel>(quiet::services(quiet::confirming()));
         root = std::make_unique<ContentView>(*model, ContentView::Options{});
         root->resize(ContentView::minimumWindowSize);
         root->show();

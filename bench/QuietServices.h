@@ -3,24 +3,29 @@
 // The desktop seams of a window model that runs without anybody at the window: for the
 // benchmarks and the crash-safety programs, which time or kill the model, not the desktop.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QEventLoop>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
+#include "model/AppModel.h"
 #include "model/AppServices.h"
 #include "model/KeychainBackend.h"
+#include "model/ProjectFileWorker.h"
 #include "model/Scheduler.h"
 #include "model/SettingsStore.h"
 #include "model/UserInteraction.h"
@@ -118,6 +123,14 @@ public:
     void insert(const std::string&, const std::string&, bool) override {}
 };
 
+// Answers every alert with its first button and the name "Bench" (folder prompts).
+inline std::shared_ptr<AnsweringInteraction> confirming() {
+    auto interaction = std::make_shared<AnsweringInteraction>();
+    interaction->button = 0;
+    interaction->text = QStringLiteral("Bench");
+    return interaction;
+}
+
 inline AppServices services(std::shared_ptr<UserInteraction> interaction = std::make_shared<AnsweringInteraction>(),
                             std::shared_ptr<Scheduler> scheduler = std::make_shared<HeldScheduler>()) {
     return {std::move(interaction),           std::move(scheduler),
@@ -130,5 +143,42 @@ inline AppServices services(std::shared_ptr<UserInteraction> interaction = std::
 inline void waitUntil(const std::function<bool()>& condition) {
     while (!condition()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
+
+// Waits until the jobs handed to the model's worker so far, and the background loads, have
+// run and their results came back.
+inline void settle(AppModel& model) {
+    bool done = false;
+    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
+    waitUntil([&] { return done; });
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The value below which `fraction` of the values lie.
+inline double percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+    return values[index];
+}
+
+// A model with the project open, its first entry being edited; its scheduler holds every delay.
+struct OpenModel {
+    std::shared_ptr<TakingScheduler> scheduler = std::make_shared<TakingScheduler>();
+    std::unique_ptr<AppModel> model;
+
+    explicit OpenModel(const std::filesystem::path& folder) {
+        model = std::make_unique<AppModel>(services(std::make_shared<AnsweringInteraction>(), scheduler));
+        model->openProject(folder, "Loading site…");
+        waitUntil([&] { return !model->isLoadingProject(); });
+        if (!model->selectedEntry()) throw std::runtime_error("the project was not adopted");
+        settle();
+        // The first preview of the whole site, so that later renders are of one entry.
+        if (std::function<void()> render = scheduler->take(5.0)) {
+            render();
+            settle();
+        }
+    }
+
+    void settle() { quiet::settle(*model); }
+};
 
 }  // namespace loomwright::quiet

@@ -42,23 +42,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int corpusEntries = 10'000;
 constexpr std::uint64_t corpusSeed = 1;
 
-AppServices quietServices() {
-    return quiet::services();
-}
-
-// Waits until the jobs handed to the model's worker so far have run.
-void drain(AppModel& model) {
-    bool done = false;
-    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
-    quiet::waitUntil([&] { return done; });
-}
-
 // Opens the project and waits for its build inspection.
 void open(AppModel& model, const std::filesystem::path& folder) {
     model.openProject(folder, "Loading site…");
     quiet::waitUntil([&] { return !model.isLoadingProject(); });
     if (!model.site()) throw std::runtime_error("the project was not adopted");
-    drain(model);
+    quiet::settle(model);
 }
 
 // Seconds from the start of the pipeline to each change of its progress: the save done,
@@ -91,7 +80,7 @@ struct Projects {
 };
 
 void saveAndBuild(benchmark::State& state, const Projects& projects) {
-    AppModel model(quietServices());
+    AppModel model(quiet::services());
     open(model, projects.model);
     double coreSeconds = 0;
     double modelSeconds = 0;
@@ -103,7 +92,7 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
         // pipeline has reported; it is let finish untimed, so that it neither slows the
         // core's build nor waits in front of the next pipeline.
         const auto removalStart = Clock::now();
-        drain(model);
+        quiet::settle(model);
         removalSeconds += std::chrono::duration<double>(Clock::now() - removalStart).count();
         // The same edit for both, so that neither build can stand on the last one.
         LoomwrightSite site = *model.site();
@@ -130,17 +119,17 @@ void saveAndBuild(benchmark::State& state, const Projects& projects) {
     state.counters["ratio"] = modelSeconds / coreSeconds;
     // The last pipeline's removal is waited for here, so that every iteration counts one.
     const auto removalStart = Clock::now();
-    drain(model);
+    quiet::settle(model);
     removalSeconds += std::chrono::duration<double>(Clock::now() - removalStart).count();
     state.counters["removalMs"] = removalSeconds * 1000 / iterations;
 }
 
 void unchanged(benchmark::State& state, const Projects& projects) {
-    AppModel model(quietServices());
+    AppModel model(quiet::services());
     open(model, projects.model);
     runPipeline(model);
     for (auto _ : state) {
-        drain(model);
+        quiet::settle(model);
         state.SetIterationTime(runPipeline(model).total);
     }
 }

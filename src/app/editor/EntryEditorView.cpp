@@ -24,6 +24,7 @@
 #include "views/BraeDisclosureStyle.h"
 #include "views/BulkSelectionView.h"
 #include "views/ContentView.h"
+#include "views/Divider.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -258,10 +259,7 @@ QWidget* EntryEditorView::makeTitleCard(QWidget* parent) {
     address->addWidget(trailing);
     column->addLayout(address);
 
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(Divider::horizontal(card));
     excerptField_ = textField("excerpt-field", tr("A short description for lists and sharing"), &SiteEntry::excerpt);
     column->addWidget(excerptField_);
     return card;

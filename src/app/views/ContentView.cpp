@@ -19,6 +19,7 @@
 #include "views/ActivitySpinner.h"
 #include "views/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
+#include "views/Divider.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -292,10 +293,7 @@ void ContentView::showContentWorkspace() {
     column->setSpacing(0);
     topBar_ = new TopBar(model_, options_.openSettings, workspaceContent_);
     column->addWidget(topBar_);
-    auto* divider = new QFrame(workspaceContent_);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(Divider::horizontal(workspaceContent_));
 
     split_ = new QSplitter(Qt::Horizontal, workspaceContent_);
     split_->setObjectName(QStringLiteral("content-workspace-split"));

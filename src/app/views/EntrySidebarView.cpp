@@ -16,6 +16,7 @@
 
 #include "model/AppModel.h"
 #include "views/ContentView.h"
+#include "views/Divider.h"
 #include "views/EntryListModel.h"
 #include "views/EntryRowDelegate.h"
 #include "views/SidebarActionsPopover.h"
@@ -24,13 +25,6 @@
 
 namespace loomwright {
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 // The list's own handling of a right-button press would select the row under it: the row
 // menu acts on the selection as it stands, so the press is kept from the list.
@@ -91,7 +85,7 @@ EntrySidebarView::EntrySidebarView(AppModel& model, ContentView& root, QWidget* 
         model_.setSearchText(text.toStdString());
     });
 
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     listOrPlaceholder_ = new QStackedWidget(this);
     list_ = new QListView(listOrPlaceholder_);
@@ -125,7 +119,7 @@ EntrySidebarView::EntrySidebarView(AppModel& model, ContentView& root, QWidget* 
         rowMenu_->popup(list_->viewport()->mapToGlobal(at));
     });
 
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
     column->addWidget(makeBottomBar());
 
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "views/Divider.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -57,13 +58,6 @@ QWidget* bar(QWidget* parent) {
     widget->setAutoFillBackground(true);
     widget->setBackgroundRole(QPalette::Window);
     return widget;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ NewSiteView::NewSiteView(AppModel& model, QWidget* parent) : QDialog(parent), mo
     headerRow->addLayout(headerTexts);
     headerRow->addStretch(1);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     auto* form = new QWidget(this);
     auto* formColumn = new QVBoxLayout(form);
@@ -175,7 +169,7 @@ NewSiteView::NewSiteView(AppModel& model, QWidget* parent) : QDialog(parent), mo
     formColumn->addWidget(designSection);
     formColumn->addStretch(1);
     column->addWidget(form, 1);
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     QWidget* footer = bar(this);
     auto* footerRow = new QHBoxLayout(footer);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "views/CommandsAwaitingOperation.h"
+#include "views/Divider.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 #include "views/WebPreview.h"
@@ -79,13 +80,7 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeHeader());
-    const auto divider = [this] {
-        auto* line = new QFrame(this);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Sunken);
-        return line;
-    };
-    column->addWidget(divider());
+    column->addWidget(Divider::horizontal(this));
 
     stage_ = new PreviewStage(this);
     stage_->setObjectName(QStringLiteral("previewStage"));
@@ -102,7 +97,7 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
     row->addStretch(0);
     row_ = row;
     column->addWidget(stage_, 1);
-    column->addWidget(divider());
+    column->addWidget(Divider::horizontal(this));
     column->addWidget(makePublishSummary());
 
     for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::siteChanged, &AppModel::projectURLChanged,

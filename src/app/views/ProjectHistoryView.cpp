@@ -20,6 +20,7 @@
 #include <unicode/unistr.h>
 
 #include "model/AppModel.h"
+#include "views/Divider.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -28,13 +29,6 @@ namespace {
 
 constexpr int rowHeight = 64;
 constexpr int restoreWidth = 92;
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 QString badgeText(std::int64_t count, const char* word) { return QString::number(count) + QString::fromUtf8(word); }
 
@@ -183,7 +177,7 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     headerRow->addStretch(1);
     headerRow->addWidget(done);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     body_ = new QStackedWidget(this);
     auto* empty = new QWidget(body_);
@@ -230,7 +224,7 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     summaryRow->addLayout(summaryTexts);
     summaryRow->addStretch(1);
     listColumn->addWidget(summary);
-    listColumn->addWidget(divider(listPage));
+    listColumn->addWidget(Divider::horizontal(listPage));
     list_ = new QListView(listPage);
     list_->setObjectName(QStringLiteral("snapshots"));
     list_->setModel(&snapshots_);

@@ -15,6 +15,7 @@
 
 #include "model/AppModel.h"
 #include "views/BulkMenus.h"
+#include "views/Divider.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -24,13 +25,6 @@ namespace {
 // Without a compositor a see-through window shows black corners: the popover is an opaque
 // panel with a frame, its arrow drawn inside its bottom edge.
 constexpr int arrowHeight = 6;
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
 
 }  // namespace
 
@@ -63,7 +57,7 @@ SidebarActionsPopover::SidebarActionsPopover(AppModel& model, std::function<void
         model_.duplicateSelectedEntry();
     });
     column->addWidget(duplicate_, 0, Qt::AlignLeft);
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -81,7 +75,7 @@ SidebarActionsPopover::SidebarActionsPopover(AppModel& model, std::function<void
     }
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
-    column->addWidget(divider(this));
+    column->addWidget(Divider::horizontal(this));
 
     delete_ = new QPushButton(QStringLiteral("Delete Selected…"), this);
     Symbols::apply(delete_, "trash");
