@@ -235,6 +235,11 @@ TEST(Screenshots, contentLibraryWithABlockSelected) {
     const QImage image = grab(QSize(1440, 900));
     EXPECT_TRUE(showsSomething(image));
     EXPECT_TRUE(image.save(QString::fromStdString((out / "content-library-1440x900.png").string())));
+
+    library->setArea(ContentLibraryView::Area::sections);
+    QTest::qWait(400);
+    EXPECT_TRUE(grab(QSize(1440, 900)).save(
+        QString::fromStdString((out / "content-library-shared-content-1440x900.png").string())));
 }
 
 // A project window's root view with the live preview of a written post at each device

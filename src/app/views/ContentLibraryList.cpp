@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "views/Divider.h"
@@ -186,9 +188,16 @@ QRect ContentLibraryList::trashRect(const QRect& row) {
 }
 
 bool ContentLibraryList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = list_->indexAt(help->pos());
+        if (!index.isValid() || !trashRect(list_->visualRect(index)).contains(help->pos())) return false;
+        QToolTip::showText(help->globalPos(), index.data(LibraryItemList::deleteLabelRole).toString(), list_);
+        return true;
+    }
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (watched != list_->viewport() || (!press && event->type() != QEvent::MouseButtonRelease))
-        return QWidget::eventFilter(watched, event);
+    if (!press && event->type() != QEvent::MouseButtonRelease) return false;
     const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
     const QModelIndex index = list_->indexAt(position);
     if (!index.isValid() || !trashRect(list_->visualRect(index)).contains(position)) return false;

@@ -84,7 +84,8 @@ public:
     using QCheckBox::QCheckBox;
 
     QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(text()) + spacing + trackWidth, std::max(trackHeight, fontMetrics().height())};
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + spacing + trackWidth, std::max(trackHeight, metrics.height())};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
