@@ -271,6 +271,10 @@ TEST(ContentLibraryView, typingWritesEachKeystrokeAndKeepsFocusAndCaret) {
     EXPECT_EQ(fixture.rowNames(sheet.blockList())[1], QStringLiteral("Newsletter weekly"));
     QTest::keyClicks(editor, "for");
     EXPECT_EQ(fixture.blocks()[0].markdown, "# Hi\n\nThanks for all who are reading.");
+    // Return is a line break here, not the sheet's Done.
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(fixture.blocks()[0].markdown, "# Hi\n\nThanks for\n all who are reading.");
+    EXPECT_TRUE(sheet.isVisible());
 
     // The focused name field keeps its caret when its text changes underneath.
     name->setFocus();
