@@ -25,6 +25,7 @@
 #include "model/AppModel.h"
 #include "support/TestSupport.h"
 #include "views/BraeDisclosureStyle.h"
+#include "views/ContentLibraryView.h"
 #include "views/ContentView.h"
 #include "views/EntrySidebarView.h"
 #include "views/PreviewPaneView.h"
@@ -203,6 +204,42 @@ TEST(Screenshots, entryEditorWithLongEntry) {
     const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
     std::filesystem::create_directories(out);
     EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "entry-editor-1440x900.png").string())));
+}
+
+// The content library over a project window at the default size, a block selected.
+TEST(Screenshots, contentLibraryWithABlockSelected) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    LoomwrightSite site = testing::siteWith("Field Notes", {testing::entryNamed("1", "Notes from the river walk")});
+    site.reusableBlocks = std::vector<SiteReusableBlock>{
+        {"b1", "Newsletter sign-up", "**Enjoyed this?** Get the next walk in your inbox:\n\n[Subscribe](/subscribe/)"},
+        {"b2", "Sign-off", "Thanks for reading. Reply to this post with your own river walks.\n\n— Field Notes"},
+        {"b3", "Map credit", "Maps © OpenStreetMap contributors."}};
+    site.globalSections = std::vector<SiteGlobalSection>{
+        {"s1", "Welcome banner", SiteGlobalSectionPlacement::homepageTop, "Walks, rivers and gardens.", true}};
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(site);
+    model.setEntrySelection({"1"});
+    ContentView window(model, {});
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.setGeometry(0, 0, 1440, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    model.setShowingContentLibrary(true);
+    auto* library = qobject_cast<ContentLibraryView*>(window.contentLibrarySheet());
+    ASSERT_NE(library, nullptr);
+    library->selectBlock("b2");
+    QTest::qWait(800);
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    const QImage image = grab(QSize(1440, 900));
+    EXPECT_TRUE(showsSomething(image));
+    EXPECT_TRUE(image.save(QString::fromStdString((out / "content-library-1440x900.png").string())));
+
+    library->setArea(ContentLibraryView::Area::sections);
+    QTest::qWait(400);
+    EXPECT_TRUE(grab(QSize(1440, 900)).save(
+        QString::fromStdString((out / "content-library-shared-content-1440x900.png").string())));
 }
 
 // A project window's root view with the live preview of a written post at each device

@@ -19,6 +19,7 @@
 #include "views/ActivitySpinner.h"
 #include "views/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
+#include "views/ContentLibraryView.h"
 #include "views/Divider.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
@@ -135,7 +136,9 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                            &AppModel::showingNewSiteChanged);
     bindSheet<ProjectHistoryView>(historySheet_, &AppModel::showingHistory, &AppModel::setShowingHistory,
                                   &AppModel::showingHistoryChanged);
-    // The other sheets of the window (stock photos, media library, content library, entry
+    bindSheet<ContentLibraryView>(contentLibrarySheet_, &AppModel::showingContentLibrary,
+                                  &AppModel::setShowingContentLibrary, &AppModel::showingContentLibraryChanged);
+    // The other sheets of the window (stock photos, media library, entry
     // languages, site check, publish result, published versions, publication overview,
     // import summary, media housekeeping) and the oversized-file alert come with the parts
     // of the program that own them; their flags present nothing until then.
@@ -144,6 +147,7 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
 
 QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
 QDialog* ContentView::historySheet() const { return historySheet_; }
+QDialog* ContentView::contentLibrarySheet() const { return contentLibrarySheet_; }
 QMessageBox* ContentView::alert() const { return alert_; }
 
 QWidget* ContentView::makeLoadingScreen() {
@@ -340,7 +344,7 @@ void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Sheets stay centred on their window when it is resized or given its remembered frame.
     const QRect frame = window()->geometry();
-    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, alert_}) {
+    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_}) {
         if (!sheet || !sheet->isVisible()) continue;
         sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
     }

@@ -63,6 +63,7 @@ public:
     WorkingOverlay* overlay() const { return overlay_; }
     QDialog* newSiteSheet() const;
     QDialog* historySheet() const;
+    QDialog* contentLibrarySheet() const;
     QMessageBox* alert() const;
 
     // View state that the workspace's panes share; it outlives the workspace itself.
@@ -101,6 +102,7 @@ private:
     WorkingOverlay* overlay_ = nullptr;
     QPointer<QDialog> newSiteSheet_;
     QPointer<QDialog> historySheet_;
+    QPointer<QDialog> contentLibrarySheet_;
     QPointer<QMessageBox> alert_;
 };
 

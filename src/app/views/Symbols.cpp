@@ -69,6 +69,9 @@ constexpr std::array symbolIcons{
     SymbolIcon{"clock.badge.exclamationmark", "appointment-soon", QStyle::SP_MessageBoxWarning},
     SymbolIcon{"arrow.up.right.square", "window-new", QStyle::SP_ArrowUp},
     SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
+    // The content library's two areas.
+    SymbolIcon{"square.stack.3d.up", "view-paged", QStyle::SP_FileDialogListView},
+    SymbolIcon{"rectangle.3.group", "view-app-grid", QStyle::SP_FileDialogDetailedView},
 };
 
 }  // namespace
