@@ -386,7 +386,12 @@ void ContentView::bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() c
         *slot = dialog;
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QDialog::finished, view, [model, setFlag] { (model->*setFlag)(false); });
+        // Forget the closed sheet at once: it is deleted later, and raising the flag again
+        // before then must still open a new one.
+        QObject::connect(dialog, &QDialog::finished, view, [model, slot, setFlag, dialog] {
+            if (*slot == dialog) *slot = nullptr;
+            (model->*setFlag)(false);
+        });
         dialog->open();
     };
     connect(&model_, changed, this, present);

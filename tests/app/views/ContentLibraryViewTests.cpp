@@ -398,11 +398,13 @@ TEST(ContentLibraryView, theWindowPresentsItWhileItsFlagIsUp) {
     QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_FALSE(model.showingContentLibrary());
 
-    // Opened again, it starts afresh on the blocks area.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.contentLibrarySheet() == nullptr; }));
+    // Opened again at once, before the closed sheet is deleted, it starts afresh on the blocks area.
+    EXPECT_EQ(view.contentLibrarySheet(), nullptr);
     model.setShowingContentLibrary(true);
     auto* again = qobject_cast<ContentLibraryView*>(view.contentLibrarySheet());
     ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, library);
+    EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(again->area(), Area::blocks);
     model.setShowingContentLibrary(false);
     EXPECT_FALSE(again->isVisible());
