@@ -20,6 +20,7 @@
 #include "views/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
 #include "views/Divider.h"
+#include "views/EntryLanguagesView.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -145,6 +146,27 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
 QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
 QDialog* ContentView::historySheet() const { return historySheet_; }
 QMessageBox* ContentView::alert() const { return alert_; }
+QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_; }
+
+void ContentView::setShowingEntryLanguages(bool showing) {
+    showingEntryLanguages = showing;
+    if (!showing) {
+        if (entryLanguagesSheet_) entryLanguagesSheet_->done(QDialog::Rejected);
+        return;
+    }
+    if (entryLanguagesSheet_) return;
+    const SiteEntry* entry = model_.selectedEntry();
+    if (!entry) {
+        // Without a selected entry there is no sheet to show.
+        showingEntryLanguages = false;
+        return;
+    }
+    entryLanguagesSheet_ = new EntryLanguagesView(model_, entry->id, this);
+    entryLanguagesSheet_->setWindowModality(Qt::WindowModal);
+    entryLanguagesSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(entryLanguagesSheet_, &QDialog::finished, this, [this] { showingEntryLanguages = false; });
+    entryLanguagesSheet_->open();
+}
 
 QWidget* ContentView::makeLoadingScreen() {
     auto* screen = new QWidget(this);

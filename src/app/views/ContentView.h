@@ -64,6 +64,10 @@ public:
     QDialog* newSiteSheet() const;
     QDialog* historySheet() const;
     QMessageBox* alert() const;
+    QDialog* entryLanguagesSheet() const;
+    // Raises the Language Versions sheet for the entry selected now (nothing without one),
+    // or closes it.
+    void setShowingEntryLanguages(bool showing);
 
     // View state that the workspace's panes share; it outlives the workspace itself.
     PreviewDevice previewDevice = PreviewDevice::desktop;
@@ -102,6 +106,7 @@ private:
     QPointer<QDialog> newSiteSheet_;
     QPointer<QDialog> historySheet_;
     QPointer<QMessageBox> alert_;
+    QPointer<QDialog> entryLanguagesSheet_;
 };
 
 }  // namespace loomwright

@@ -69,6 +69,11 @@ constexpr std::array symbolIcons{
     SymbolIcon{"clock.badge.exclamationmark", "appointment-soon", QStyle::SP_MessageBoxWarning},
     SymbolIcon{"arrow.up.right.square", "window-new", QStyle::SP_ArrowUp},
     SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
+    SymbolIcon{"photo", "image-x-generic", QStyle::SP_FileIcon},
+    SymbolIcon{"photo.on.rectangle.angled", "folder-pictures", QStyle::SP_DirIcon},
+    SymbolIcon{"sparkles.rectangle.stack", "image-x-generic", QStyle::SP_FileDialogContentsView},
+    SymbolIcon{"character.bubble", "preferences-desktop-locale", QStyle::SP_MessageBoxInformation},
+    SymbolIcon{"checkmark", "object-select", QStyle::SP_DialogApplyButton},
 };
 
 }  // namespace
