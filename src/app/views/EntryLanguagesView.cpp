@@ -34,7 +34,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, palette().color(QPalette::Button));
+        painter.fillPath(shape, palette().color(QPalette::Base));
     }
 };
 
