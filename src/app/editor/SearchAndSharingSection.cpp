@@ -188,7 +188,17 @@ void SearchAndSharingSection::refresh() {
     remove_->setVisible(entry->featureImage.has_value());
 
     const LoomwrightSite* site = model_.site() ? &*model_.site() : nullptr;
-    card_->setValues(ShareCardPreview::values(*entry, site, model_.projectURL()));
+    // Rendering the body for its plain text is done again only when the body changed.
+    const std::string& body = entry->markdown ? *entry->markdown : entry->html;
+    const auto bodyStart = [&] {
+        if (!bodyStart_ || bodyStartEntryID_ != entry->id || bodyStartBody_ != body) {
+            bodyStart_ = ShareCardPreview::bodyStart(*entry);
+            bodyStartEntryID_ = entry->id;
+            bodyStartBody_ = body;
+        }
+        return *bodyStart_;
+    };
+    card_->setValues(ShareCardPreview::values(*entry, site, model_.projectURL(), bodyStart));
     const QPixmap& image = card_->loadedImage();
     thumbnail_->setVisible(!image.isNull());
     if (!image.isNull() && image.cacheKey() != thumbnailKey_) {

@@ -62,6 +62,10 @@ private:
     ShareCardPreview* card_ = nullptr;
     bool refreshing_ = false;
     qint64 thumbnailKey_ = 0;
+    // The start of the body's plain text, kept with the entry and body it was made from.
+    std::optional<std::string> bodyStart_;
+    std::string bodyStartEntryID_;
+    std::string bodyStartBody_;
 };
 
 }  // namespace loomwright

@@ -123,13 +123,18 @@ std::string ShareCardPreview::uppercased(std::string_view text) {
     return result;
 }
 
+std::string ShareCardPreview::bodyStart(const SiteEntry& entry) {
+    return firstCharacters(SiteEntryText::resolvedPlainText(entry), fallbackDescriptionLength);
+}
+
 ShareCardPreview::Values ShareCardPreview::values(const SiteEntry& entry, const LoomwrightSite* site,
-                                                  const std::optional<std::filesystem::path>& projectDirectory) {
+                                                  const std::optional<std::filesystem::path>& projectDirectory,
+                                                  const std::function<std::string()>& start) {
     Values made;
     made.title = entry.metaTitle && !entry.metaTitle->empty() ? *entry.metaTitle : entry.title;
     if (entry.metaDescription && !entry.metaDescription->empty()) made.description = *entry.metaDescription;
     else if (!entry.excerpt.empty()) made.description = entry.excerpt;
-    else made.description = firstCharacters(SiteEntryText::resolvedPlainText(entry), fallbackDescriptionLength);
+    else made.description = start ? start() : bodyStart(entry);
     made.siteTitle = site ? site->title : "Site";
     // Only a path under "/assets/" that stays inside the project's image folder names a file.
     made.imageURL = ProjectAssetStore::localURL(entry.featureImage, projectDirectory);
@@ -158,6 +163,10 @@ QPixmap ShareCardPreview::loadLocalImage(const std::optional<std::filesystem::pa
     // A file reader only: nothing here ever follows a web address.
     QImageReader reader(QString::fromStdString(file->string()));
     reader.setAutoTransform(true);
+    // The card is never wider than a pane: a camera-sized photo is decoded smaller.
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > 1600 || full.height() > 1600))
+        reader.setScaledSize(full.scaled(1600, 1600, Qt::KeepAspectRatio));
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }

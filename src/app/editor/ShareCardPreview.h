@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,13 @@ public:
     // The card's values for an entry: the search title or the title; the search
     // description, the excerpt or the start of the body's plain text; the site's name
     // ("Site" without a site); the local image file, never a web address.
+    // `bodyStart`, when given, stands in for the start of the body's plain text, so that a
+    // caller can keep it between changes that leave the body alone.
     static Values values(const SiteEntry& entry, const LoomwrightSite* site,
-                         const std::optional<std::filesystem::path>& projectDirectory);
+                         const std::optional<std::filesystem::path>& projectDirectory,
+                         const std::function<std::string()>& bodyStart = {});
+    // The first 180 characters of the body's plain text.
+    static std::string bodyStart(const SiteEntry& entry);
     static Texts texts(const Values& values);
 
     // Characters as a person counts them: grapheme clusters.

@@ -80,6 +80,13 @@ TEST_F(SearchAndSharing, fieldsWriteOptionalValuesAndTheCardFollows) {
     EXPECT_EQ(entry().metaDescription, std::nullopt);
     EXPECT_EQ(card->values().description, "From the pier");
 
+    // Without a search description or excerpt, the card follows the body.
+    model->updateEntry([](SiteEntry& e) { e.excerpt.clear(); });
+    model->updateSelectedContent("First *words*");
+    EXPECT_EQ(card->values().description, "First words");
+    model->updateSelectedContent("Other words");
+    EXPECT_EQ(card->values().description, "Other words");
+
     QTest::keyClicks(section()->altText(), "Boats");
     EXPECT_EQ(entry().featureImageAlt, "Boats");
 
