@@ -264,6 +264,11 @@ TEST(Screenshots, searchAndSharingAndLanguageVersions) {
     const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
     std::filesystem::create_directories(out);
     EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "search-and-sharing-1440x900.png").string())));
+    view.resize(ContentView::minimumWindowSize);
+    QTest::qWait(300);
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    QTest::qWait(100);
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "search-and-sharing-1180x760.png").string())));
 
     view.setShowingEntryLanguages(true);
     QDialog* sheet = view.entryLanguagesSheet();
