@@ -9,7 +9,11 @@
 #include <QToolButton>
 #include <QImage>
 #include <QPixmap>
+#include <QDialog>
+#include <QPainter>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -240,6 +244,75 @@ TEST(Screenshots, contentLibraryWithABlockSelected) {
     QTest::qWait(400);
     EXPECT_TRUE(grab(QSize(1440, 900)).save(
         QString::fromStdString((out / "content-library-shared-content-1440x900.png").string())));
+}
+
+// The Search and sharing section open on a post whose feature image is kept in the project,
+// with its sharing card, and the post's Language Versions sheet.
+TEST(Screenshots, searchAndSharingAndLanguageVersions) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    std::filesystem::create_directories(project / "Assets");
+    QImage photo(960, 640, QImage::Format_RGB32);
+    {
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(250, 196, 120));
+        sky.setColorAt(0.55, QColor(120, 170, 200));
+        sky.setColorAt(1, QColor(40, 80, 110));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(30, 50, 60));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(700, 700), 420, 260);
+    }
+    ASSERT_TRUE(photo.save(QString::fromStdString((project / "Assets" / "estuary.jpg").string())));
+
+    SiteEntry post = testing::entryNamed("1", "A walk along the estuary");
+    post.excerpt = "Curlews, a grey heron and the light going over the sea wall.";
+    post.markdown = "The tide was out when we set off, and the mud flats shone under a low sun.";
+    post.metaTitle = "Estuary walk: curlews, herons and a low sun";
+    post.featureImage = "/assets/estuary.jpg";
+    post.featureImageAlt = "Mud flats at low tide under an orange sky";
+    post.translationGroupID = "walk";
+    SiteEntry german = testing::entryNamed("2", "Ein Spaziergang an der Flussmündung");
+    german.languageCode = "de";
+    german.translationGroupID = "walk";
+    LoomwrightSite site = testing::siteWith("Field Notes", {post, german});
+    site.languages = std::vector<SiteLanguage>{SiteLanguage{"de", "Deutsch"}, SiteLanguage{"fr", "Français"}};
+    site = testing::writeProject(project, site);
+
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(site);
+    model.setProjectURL(project);
+    model.setSelectedEntryIDs({"1"});
+    model.setSelectedEntryID(std::string("1"));
+    ContentView view(model, {});
+    view.resize(1440, 900);
+    view.show();
+    auto* pane = view.findChild<EntryEditorView*>();
+    ASSERT_NE(pane, nullptr);
+    pane->searchAndSharingSection()->header()->click();
+    QTest::qWait(300);
+    auto* form = pane->findChild<QScrollArea*>(QStringLiteral("entry-form"));
+    ASSERT_NE(form, nullptr);
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    QTest::qWait(300);
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "search-and-sharing-1440x900.png").string())));
+    view.resize(ContentView::minimumWindowSize);
+    QTest::qWait(300);
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    QTest::qWait(100);
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((out / "search-and-sharing-1180x760.png").string())));
+
+    view.setShowingEntryLanguages(true);
+    QDialog* sheet = view.entryLanguagesSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(sheet->grab().save(QString::fromStdString((out / "entry-languages-sheet.png").string())));
+    view.setShowingEntryLanguages(false);
 }
 
 // A project window's root view with the live preview of a written post at each device

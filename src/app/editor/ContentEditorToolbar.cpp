@@ -9,7 +9,6 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/CommandsAwaitingOperation.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -31,7 +30,7 @@ QToolButton* menuButton(const QString& title, std::string_view symbol, QWidget* 
 QAction* addItem(QMenu* menu, const QString& title, std::string_view symbol) {
     QAction* action = menu->addAction(title);
     Symbols::apply(action, symbol);
-    action->setEnabled(!awaitsOperation(title.toStdString()));
+    action->setObjectName(title);
     return action;
 }
 
@@ -73,11 +72,17 @@ ContentEditorToolbar::ContentEditorToolbar(AppModel& model, QWidget* parent) : Q
     row->addStretch(1);
     QToolButton* addImage = menuButton(tr("Add Image"), "photo.badge.plus", formattingRow_);
     addImage->setObjectName(QStringLiteral("add-image-menu"));
-    // Media and stock photos come with the media library; until then the items stay disabled.
-    addItem(addImage->menu(), tr("Media Library…"), "photo.on.rectangle.angled");
+    // Each item puts its image into the body, after the text.
+    using Destination = AppModel::MediaDestination;
+    connect(addItem(addImage->menu(), tr("Media Library…"), "photo.on.rectangle.angled"), &QAction::triggered,
+            this, [this] { model_.openMediaLibrary(Destination::content); });
     addImage->menu()->addSeparator();
-    addItem(addImage->menu(), tr("Choose Local Image…"), "folder");
-    addItem(addImage->menu(), tr("Find Stock Photo…"), "sparkles.rectangle.stack");
+    connect(addItem(addImage->menu(), tr("Choose Local Image…"), "folder"), &QAction::triggered, this, [this] {
+        if (const std::optional<MediaAssetRecord> record = model_.chooseContentImage())
+            model_.useMediaAsset(*record, Destination::content);
+    });
+    connect(addItem(addImage->menu(), tr("Find Stock Photo…"), "sparkles.rectangle.stack"), &QAction::triggered,
+            this, [this] { model_.openStockPhotos(Destination::content); });
     row->addWidget(addImage);
     column->addWidget(formattingRow_);
     refresh();

@@ -19,6 +19,8 @@
 
 #include "editor/ContentEditorToolbar.h"
 #include "editor/EntryFieldBindings.h"
+#include "editor/EntryLanguageMenu.h"
+#include "editor/SearchAndSharingSection.h"
 #include "model/AppModel.h"
 #include "support/RawValue.h"
 #include "views/BraeDisclosureStyle.h"
@@ -86,6 +88,8 @@ EntryEditorView::EntryEditorView(AppModel& model, ContentView& root, std::functi
     connect(toolbarRefresh_, &QTimer::timeout, this, [this] {
         toolbar_->refresh();
         if (model_.selectedEntry()) htmlNotice_->setVisible(model_.selectedContentLooksLikeHTML());
+        // The sharing card's description may come from the body.
+        if (model_.selectedEntry() && searchAndSharing_->isExpanded()) sharingContent_->refresh();
     });
     pages_ = new QStackedLayout(this);
     pages_->addWidget(makeBulkPanel());
@@ -176,11 +180,16 @@ QWidget* EntryEditorView::makeForm() {
     styleCard(sharing, "search-and-sharing-card", 11, QStringLiteral("palette(button)"), 0);
     auto* sharingLayout = new QVBoxLayout(sharing);
     sharingLayout->setContentsMargins(14, 14, 14, 14);
-    // The section's fields come with the search and sharing part of the form.
-    searchAndSharing_ = new BraeDisclosureGroup(tr("Search and sharing"), new QWidget, sharing);
+    sharing->setFont(TextStyles::callout());
+    sharingContent_ = new SearchAndSharingSection(model_, sharing);
+    searchAndSharing_ = new BraeDisclosureGroup(tr("Search and sharing"), sharingContent_, sharing);
+    searchAndSharing_->setObjectName(QStringLiteral("search-and-sharing-section"));
     searchAndSharing_->header()->setAccessibleName(tr("Search and sharing"));
-    connect(searchAndSharing_, &BraeDisclosureGroup::expandedChanged, this,
-            [this](bool expanded) { root_.searchAndSharingExpanded = expanded; });
+    connect(searchAndSharing_, &BraeDisclosureGroup::expandedChanged, this, [this](bool expanded) {
+        root_.searchAndSharingExpanded = expanded;
+        // Closed, the section is not kept up to date: it catches up when it opens.
+        if (expanded && model_.selectedEntry()) sharingContent_->refresh();
+    });
     sharingLayout->addWidget(searchAndSharing_);
     formColumn_->addWidget(sharing);
     formColumn_->addStretch(1);
@@ -203,6 +212,8 @@ QWidget* EntryEditorView::makeHeaderRow(QWidget* parent) {
     layout->addWidget(kindIcon_);
     layout->addWidget(kindLabel_);
     layout->addStretch(1);
+    languageMenu_ = new EntryLanguageMenu(model_, [this] { root_.setShowingEntryLanguages(true); }, row);
+    layout->addWidget(languageMenu_);
     statusPicker_ = new QComboBox(row);
     statusPicker_->setObjectName(QStringLiteral("status-picker"));
     statusPicker_->setAccessibleName(tr("Status"));
@@ -499,6 +510,7 @@ void EntryEditorView::refreshForm() {
     setTextIfChanged(titleField_, entry.title);
     setTextIfChanged(slugField_, entry.slug);
     setTextIfChanged(excerptField_, entry.excerpt);
+    languageMenu_->refresh();
 
     if (publishing_->isExpanded() != root_.publishingExpanded) publishing_->setExpanded(root_.publishingExpanded);
     if (searchAndSharing_->isExpanded() != root_.searchAndSharingExpanded)
@@ -541,6 +553,7 @@ void EntryEditorView::refreshForm() {
         button->setAutoRaise(false);
     }
     htmlNotice_->setVisible(model_.selectedContentLooksLikeHTML());
+    if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
 }
 
 void EntryEditorView::refreshText() {

@@ -25,6 +25,8 @@ class AppModel;
 class BraeDisclosureGroup;
 class ContentEditorToolbar;
 class ContentView;
+class EntryLanguageMenu;
+class SearchAndSharingSection;
 class UndoRecorder;
 
 // The editor pane: the bulk-selection panel for several selected entries, the empty state
@@ -47,6 +49,9 @@ public:
     MarkdownTextEditor* textEditor() const { return editor_; }
     ContentEditorToolbar* toolbar() const { return toolbar_; }
     BraeDisclosureGroup* publishingSection() const { return publishing_; }
+    BraeDisclosureGroup* searchAndSharingSection() const { return searchAndSharing_; }
+    SearchAndSharingSection* searchAndSharing() const { return sharingContent_; }
+    EntryLanguageMenu* languageMenu() const { return languageMenu_; }
 
     // Runs one formatting command on the selected entry's body and the editor's selection.
     void applyMarkdownFormat(MarkdownFormatStyle style);
@@ -102,6 +107,8 @@ private:
     QWidget* editorFrame_ = nullptr;
     MarkdownTextEditor* editor_ = nullptr;
     BraeDisclosureGroup* searchAndSharing_ = nullptr;
+    SearchAndSharingSection* sharingContent_ = nullptr;
+    EntryLanguageMenu* languageMenu_ = nullptr;
 
     // What the text editor shows: the entry and the body last exchanged with the model.
     std::string shownEntryID_;

@@ -603,6 +603,23 @@ public:
     // included); a blank name becomes the language's display name.
     void addLanguage(const std::string& code, const std::string& name);
 
+    // Images for an entry (AppModel+Media.cpp). The media library, the stock-photo picker and
+    // copying a chosen file into the project come with the media library; until then
+    // opening them shows nothing and choosing a file gives no record.
+
+    // Remembers where the image picked in the media library goes and shows the library.
+    void openMediaLibrary(MediaDestination destination);
+    // Remembers where the photo taken goes and shows the stock-photo picker.
+    void openStockPhotos(MediaDestination destination);
+    // Asks for an image file and brings it into the project; none when nothing was chosen.
+    std::optional<MediaAssetRecord> chooseContentImage();
+    // Puts the image into the edited entry, as its feature image with its credit or as a
+    // Markdown image with a credit line after the body, then saves and builds the site.
+    void useMediaAsset(const MediaAssetRecord& record, MediaDestination destination);
+    // "![alt](/assets/x.jpg)", followed by a blank line and the credit line when all four
+    // credit fields are set.
+    static std::string markdownImage(const MediaAssetRecord& record);
+
     // Site edits of the settings window (AppModel+SiteEdits.cpp). Each is one call of
     // updateSite, made for every change of a control (every keystroke of a text field);
     // texts are stored exactly as typed.

@@ -21,6 +21,7 @@
 #include "views/CommandsAwaitingOperation.h"
 #include "views/ContentLibraryView.h"
 #include "views/Divider.h"
+#include "views/EntryLanguagesView.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -149,6 +150,27 @@ QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
 QDialog* ContentView::historySheet() const { return historySheet_; }
 QDialog* ContentView::contentLibrarySheet() const { return contentLibrarySheet_; }
 QMessageBox* ContentView::alert() const { return alert_; }
+QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_; }
+
+void ContentView::setShowingEntryLanguages(bool showing) {
+    showingEntryLanguages = showing;
+    if (!showing) {
+        if (entryLanguagesSheet_) entryLanguagesSheet_->done(QDialog::Rejected);
+        return;
+    }
+    if (entryLanguagesSheet_) return;
+    const SiteEntry* entry = model_.selectedEntry();
+    if (!entry) {
+        // Without a selected entry there is no sheet to show.
+        showingEntryLanguages = false;
+        return;
+    }
+    entryLanguagesSheet_ = new EntryLanguagesView(model_, entry->id, this);
+    entryLanguagesSheet_->setWindowModality(Qt::WindowModal);
+    entryLanguagesSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(entryLanguagesSheet_, &QDialog::finished, this, [this] { showingEntryLanguages = false; });
+    entryLanguagesSheet_->open();
+}
 
 QWidget* ContentView::makeLoadingScreen() {
     auto* screen = new QWidget(this);

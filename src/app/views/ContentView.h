@@ -65,6 +65,10 @@ public:
     QDialog* historySheet() const;
     QDialog* contentLibrarySheet() const;
     QMessageBox* alert() const;
+    QDialog* entryLanguagesSheet() const;
+    // Raises the Language Versions sheet for the entry selected now (nothing without one),
+    // or closes it.
+    void setShowingEntryLanguages(bool showing);
 
     // View state that the workspace's panes share; it outlives the workspace itself.
     PreviewDevice previewDevice = PreviewDevice::desktop;
@@ -104,6 +108,7 @@ private:
     QPointer<QDialog> historySheet_;
     QPointer<QDialog> contentLibrarySheet_;
     QPointer<QMessageBox> alert_;
+    QPointer<QDialog> entryLanguagesSheet_;
 };
 
 }  // namespace loomwright

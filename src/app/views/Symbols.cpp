@@ -72,6 +72,11 @@ constexpr std::array symbolIcons{
     // The content library's two areas.
     SymbolIcon{"square.stack.3d.up", "view-paged", QStyle::SP_FileDialogListView},
     SymbolIcon{"rectangle.3.group", "view-app-grid", QStyle::SP_FileDialogDetailedView},
+    SymbolIcon{"photo", "image-x-generic", QStyle::SP_FileIcon},
+    SymbolIcon{"photo.on.rectangle.angled", "folder-pictures", QStyle::SP_DirIcon},
+    SymbolIcon{"sparkles.rectangle.stack", "image-x-generic", QStyle::SP_FileDialogContentsView},
+    SymbolIcon{"character.bubble", "preferences-desktop-locale", QStyle::SP_MessageBoxInformation},
+    SymbolIcon{"checkmark", "object-select", QStyle::SP_DialogApplyButton},
 };
 
 }  // namespace
