@@ -34,6 +34,7 @@
 #include "views/EntrySidebarView.h"
 #include "views/PreviewPaneView.h"
 #include "views/WebPreview.h"
+#include "screenshots/ScreenshotSupport.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
 // in the build folder at the default window size and at the minimum one, for a person to
@@ -42,30 +43,14 @@
 namespace loomwright {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+using screenshots::grab;
+using screenshots::sanitized;
+using screenshots::showsSomething;
 
 struct Screen {
     const char* name;
     QStringList arguments;
 };
-
-bool showsSomething(const QImage& image) {
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            if (image.pixel(x, y) != first) return true;
-        }
-    }
-    return false;
-}
-
-QImage grab(const QSize& size) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, size.width(), size.height()).toImage();
-}
 
 TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
     if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
@@ -368,7 +353,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "The screenshot test needs a display of its own: run it under scripts/with-desktop.\n");
         return 1;
     }
-    if (!loomwright::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!loomwright::screenshots::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
     else qputenv("QT_QPA_PLATFORM", "offscreen");
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
