@@ -9,7 +9,8 @@
 //     paint that shows it (median, 99th percentile, worst);
 //   - the worst lateness of a 5 ms heartbeat on the main thread during S seconds (60 by
 //     default) of typing in bursts with pauses, in which the autosave and the preview run;
-//   - the resident memory after the window opened and after the typing, and its peak.
+//   - the resident memory after the window opened and after the typing, and its peak;
+//   - the same keys typed into a bare text widget holding the same body, as a yardstick.
 // Without --corpus it writes a corpus of N entries (10,000 by default) into a scratch
 // folder first.
 
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -80,7 +82,9 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] {
             const double gap = double(clock_.nsecsElapsed()) / 1e6;
             clock_.restart();
-            worst_ = std::max(worst_, gap - intervalMilliseconds);
+            const double late = gap - intervalMilliseconds;
+            worst_ = std::max(worst_, late);
+            if (late >= 30 && sinceKey_.isValid()) stalls_.push_back({double(sinceKey_.elapsed()) - gap, late});
             ++beats_;
         });
     }
@@ -91,12 +95,22 @@ public:
         timer_.start();
     }
     void stop() { timer_.stop(); }
+    // The last key was typed now: stalls are placed after it.
+    void keyTyped() { sinceKey_.start(); }
     double worst() const { return worst_; }
+    // Stalls of 30 ms or more: when each began after the last key, and how long it was.
+    struct Stall {
+        double afterKey;
+        double length;
+    };
+    const std::vector<Stall>& stalls() const { return stalls_; }
     long beats() const { return beats_; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
+    QElapsedTimer sinceKey_;
+    std::vector<Stall> stalls_;
     double worst_ = 0;
     long beats_ = 0;
 };
@@ -110,7 +124,7 @@ bool usable(ProjectWindow& window) {
 }
 
 // One key typed into the editor: the time until its paint is done.
-double typeKey(MarkdownTextEditor* editor, QChar character) {
+double typeKey(QPlainTextEdit* editor, QChar character) {
     QElapsedTimer clock;
     clock.start();
     if (character == u'\n') QTest::keyClick(editor, Qt::Key_Return);
@@ -157,6 +171,7 @@ int measure(const fs::path& corpus, int seconds) {
     while (typing.elapsed() < seconds * 1000LL) {
         for (QChar character : sentence) {
             latencies.push_back(typeKey(editor, character));
+            heartbeat.keyTyped();
             QTest::qWait(120);
         }
         ++bursts;
@@ -168,10 +183,32 @@ int measure(const fs::path& corpus, int seconds) {
     std::printf("main-thread stall      worst %.1f ms over %.0f s of typing in %d bursts with pauses (%ld beats of %d ms)\n",
                 heartbeat.worst(), double(typing.elapsed()) / 1000.0, bursts, heartbeat.beats(),
                 Heartbeat::intervalMilliseconds);
+    for (const Heartbeat::Stall& stall : heartbeat.stalls())
+        std::printf("  stall of %5.1f ms, %6.0f ms after the last key\n", stall.length, stall.afterKey);
     std::printf("autosaved              %s\n", window->model().isDirty() ? "not yet" : "yes");
     printMemory("after the typing");
+    const QString body = editor->toPlainText();
     window->close();
     QTest::qWait(500);
+
+    // The yardstick: the same keys typed into a bare text widget holding the same body.
+    QPlainTextEdit bare;
+    bare.setPlainText(body);
+    bare.moveCursor(QTextCursor::End);
+    bare.resize(700, 800);
+    bare.show();
+    QTest::qWaitForWindowExposed(&bare);
+    bare.setFocus();
+    std::vector<double> bareLatencies;
+    for (int round = 0; round < 5; ++round) {
+        for (QChar character : sentence) {
+            bareLatencies.push_back(typeKey(&bare, character));
+            QTest::qWait(20);
+        }
+    }
+    std::printf("bare text widget       median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
+                percentile(bareLatencies, 0.5), percentile(bareLatencies, 0.99), percentile(bareLatencies, 1.0),
+                bareLatencies.size());
     return 0;
 }
 

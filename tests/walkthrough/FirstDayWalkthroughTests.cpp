@@ -424,8 +424,8 @@ void FirstDay::changeAddressStatusAndDate() {
     QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(10, date->height() / 2));
     QTest::keyClick(date, Qt::Key_Home);
     for (int year = 0; year < 3; ++year) QTest::keyClick(date, Qt::Key_Down);
-    const int pastYear = date->dateTime().date().year();
-    EXPECT_LT(pastYear, QDate::currentDate().year() - 1);
+    const int pastYear = QDateTime::currentDateTimeUtc().date().year() - 3;
+    EXPECT_EQ(date->dateTime().toUTC().date().year(), pastYear);
 
     // A topic: a new site has none yet, so the picker offers the settings window instead.
     auto* topics = named<QToolButton>(&form, QStringLiteral("topics-picker"));
