@@ -197,7 +197,7 @@ int measure(const fs::path& corpus, int seconds) {
     bare.moveCursor(QTextCursor::End);
     bare.resize(700, 800);
     bare.show();
-    QTest::qWaitForWindowExposed(&bare);
+    if (!QTest::qWaitForWindowExposed(&bare)) return 1;
     bare.setFocus();
     std::vector<double> bareLatencies;
     for (int round = 0; round < 5; ++round) {
