@@ -464,6 +464,12 @@ void FirstDay::changeAddressStatusAndDate() {
     ASSERT_TRUE(site.redirects.has_value());
     EXPECT_EQ(site.redirects->size(), 1u);
     EXPECT_EQ(historyCount(project_), historyBefore + 1);
+    // Scheduled for a date gone by, the post is public: built at its new address, with
+    // the redirect from the old one.
+    const fs::path built = project_ / ProjectStore::buildDirectoryName;
+    EXPECT_NE(readFile(built / "morning-walk" / "index.html").find("gulls"), std::string::npos);
+    EXPECT_NE(readFile(built / "_redirects").find("/" + oldSlug + "/"), std::string::npos);
+    EXPECT_NE(readFile(built / "_redirects").find("/morning-walk/"), std::string::npos);
 }
 
 void FirstDay::restoreFirstVersion() {
@@ -499,6 +505,9 @@ void FirstDay::restoreFirstVersion() {
     // The restored version is the project file; the version it replaced went to History.
     EXPECT_EQ(body(*entryWithTitle(siteOnDisk(project_), postTitle)), firstText);
     EXPECT_EQ(historyCount(project_), historyBefore + 1);
+    // The build stays as it was until the next one.
+    EXPECT_NE(readFile(project_ / ProjectStore::buildDirectoryName / "morning-walk" / "index.html").find("gulls"),
+              std::string::npos);
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("Done")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.contentView()->historySheet(); }, 5000));
 }
@@ -599,6 +608,10 @@ void FirstDay::openAndEditBigSite() {
         EXPECT_NE(std::find(entry.tagIDs.begin(), entry.tagIDs.end(), tag), entry.tagIDs.end());
     }
     EXPECT_EQ(historyCount(corpus_), 0u) << "the autosave keeps no history";
+    // The entry's preview page shows the typed sentence.
+    const fs::path page = corpus_ / ProjectStore::previewDirectoryName / big.model().selectedEntry()->slug / "index.html";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(page).find("Written on the first day.") != std::string::npos; },
+                                20000));
 }
 
 void FirstDay::closeAndStartAgain() {
