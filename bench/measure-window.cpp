@@ -84,7 +84,9 @@ public:
             clock_.restart();
             const double late = gap - intervalMilliseconds;
             worst_ = std::max(worst_, late);
-            if (late >= 30 && sinceKey_.isValid()) stalls_.push_back({double(sinceKey_.elapsed()) - gap, late});
+            // The keys' own time is the keystroke latency; here only what runs in the pauses.
+            const double afterKey = sinceKey_.isValid() ? double(sinceKey_.elapsed()) - gap : -1;
+            if (late >= 30 && afterKey >= 150) stalls_.push_back({afterKey, late});
             ++beats_;
         });
     }
@@ -98,7 +100,7 @@ public:
     // The last key was typed now: stalls are placed after it.
     void keyTyped() { sinceKey_.start(); }
     double worst() const { return worst_; }
-    // Stalls of 30 ms or more: when each began after the last key, and how long it was.
+    // Stalls of 30 ms or more in the pauses: when each began after the last key, and how long it was.
     struct Stall {
         double afterKey;
         double length;
@@ -184,7 +186,7 @@ int measure(const fs::path& corpus, int seconds) {
                 heartbeat.worst(), double(typing.elapsed()) / 1000.0, bursts, heartbeat.beats(),
                 Heartbeat::intervalMilliseconds);
     for (const Heartbeat::Stall& stall : heartbeat.stalls())
-        std::printf("  stall of %5.1f ms, %6.0f ms after the last key\n", stall.length, stall.afterKey);
+        std::printf("  in a pause: stall of %5.1f ms, %6.0f ms after the last key\n", stall.length, stall.afterKey);
     std::printf("autosaved              %s\n", window->model().isDirty() ? "not yet" : "yes");
     printMemory("after the typing");
     const QString body = editor->toPlainText();
