@@ -110,6 +110,23 @@ TEST(WebPreview, loadsAPreviewPageAndReadsItAgainOnANewToken) {
     EXPECT_TRUE(pageText(preview.webView()).contains(QStringLiteral("Hello Again")));
 }
 
+// A new render's token arriving while the page it belongs to is still loading: the page
+// being loaded is read again, not the one shown before it.
+TEST(WebPreview, readsTheLoadingPageAgainOnANewToken) {
+    PreviewFolder files;
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.resize(1000, 700);
+    preview.show();
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(files.home(), 1)));
+
+    preview.apply(valueOf(files.entryPage(), 1));
+    preview.apply(valueOf(files.entryPage(), 2));
+    const auto shown = [&] { return preview.webView()->url().toLocalFile().toStdString(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == files.entryPage().string(); }, 20'000)) << shown();
+    QTest::qWait(500);
+    EXPECT_EQ(shown(), files.entryPage().string());
+}
+
 TEST(WebPreview, letsAPageReadOnlyTheFolderItWasGiven) {
     PreviewFolder files;
     const char* square = "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20'/></svg>";

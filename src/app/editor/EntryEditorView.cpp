@@ -349,6 +349,10 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     datePicker_->setObjectName(QStringLiteral("publication-date"));
     datePicker_->setAccessibleName(tr("Publication date"));
     datePicker_->setCalendarPopup(true);
+    // With the calendar's drop-down, Qt reads a click on the field's text as a press of a
+    // step button and moves the date a year; without step buttons a click only places
+    // the cursor. The arrow keys and the calendar still change it.
+    datePicker_->setButtonSymbols(QAbstractSpinBox::NoButtons);
     datePicker_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     datePicker_->setMinimumWidth(230);
     datePicker_->setMaximumWidth(300);

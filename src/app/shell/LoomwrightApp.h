@@ -20,6 +20,11 @@ public:
         bool smokeTest = false;
         // Open a window with the new-site form (the desktop entry's "New Site" action).
         bool newSite = false;
+        // A measuring aid, switched on by LOOMWRIGHT_QUIT_WHEN_READY=1: the first window's
+        // first paint that shows it ready (the welcome screen, or a project's list filled
+        // and its first entry in the editor) prints the milliseconds since the process
+        // started on standard output, and the program quits with status 0.
+        bool quitWhenReady = false;
         // Project folders or exports handed over by the desktop, one window each.
         std::vector<std::filesystem::path> paths;
     };
@@ -38,6 +43,8 @@ public:
     int run(const Options& options);
 
 private:
+    void quitWhenFirstWindowReady();
+
     std::unique_ptr<AppController> controller_;
 };
 

@@ -158,6 +158,9 @@ void WebPreview::apply(const WebPreviewValue& value) {
         webView_->load(fileAddress(step.url));
         return;
     case Kind::reloadFromOrigin:
+        // A reload reads the page shown, which is still the previous one while the new
+        // page loads: that page is loaded anew instead.
+        if (loadingURL_) return webView_->load(fileAddress(*loadingURL_));
         webView_->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
         return;
     case Kind::updateSelection:

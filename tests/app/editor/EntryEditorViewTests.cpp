@@ -156,6 +156,23 @@ TEST(EntryEditorView, slugFocusStartsAndEndsSlugEditing) {
     EXPECT_EQ(fixture.selected().slug, "entry-a-2");
 }
 
+// A click into the publication date's text, where a spin box would have its step
+// buttons, places the cursor; it never moves the date.
+TEST(EntryEditorView, clickIntoThePublicationDateKeepsTheDate) {
+    SiteEntry dated = entry("a");
+    dated.publishedAt = "2026-03-14T09:30:00Z";
+    Fixture fixture({dated});
+    fixture.select({"a"});
+    fixture.pane()->publishingSection()->header()->click();
+    auto* date = fixture.find<QDateTimeEdit>("publication-date");
+    ASSERT_TRUE(date->isVisibleTo(fixture.pane()));
+    for (const int x : {4, 10, 30, date->width() / 2}) {
+        SCOPED_TRACE(x);
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(x, date->height() / 2));
+        EXPECT_EQ(fixture.selected().publishedAt, std::optional<std::string>("2026-03-14T09:30:00Z"));
+    }
+}
+
 TEST(EntryEditorView, typingAndFormattingGoThroughTheModel) {
     Fixture fixture({entry("a", SiteEntryKind::post, "Hello world"), entry("b", SiteEntryKind::post, "Other")});
     fixture.select({"a"});

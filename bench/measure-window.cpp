@@ -1,0 +1,242 @@
+// measure-window [--entries N] [--corpus FOLDER.loomwright] [--seconds S]
+//
+// The project window on a big site, measured as a person meets it. Runs on a display
+// (under scripts/with-desktop): opens the corpus in a real window of the program with its
+// desktop services and prints
+//   - the time from the window's request to the window usable: the list filled and the
+//     first entry's form in the editor, painted;
+//   - the latency of keystrokes typed into that entry's body, from the key press to the
+//     paint that shows it (median, 99th percentile, worst);
+//   - the worst lateness of a 5 ms heartbeat on the main thread during S seconds (60 by
+//     default) of typing in bursts with pauses, in which the autosave and the preview run;
+//   - the resident memory after the window opened and after the typing, and its peak;
+//   - the same keys typed into a bare text widget holding the same body, as a yardstick.
+// Without --corpus it writes a corpus of N entries (10,000 by default) into a scratch
+// folder first.
+
+// libvips (through glib) first: Qt's keywords would otherwise rename glib's fields.
+#include <vips/vips8>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "CorpusGenerator.h"
+#include "ScratchFolder.h"
+#include "editor/EntryEditorView.h"
+#include "model/AppModel.h"
+#include "platform/DesktopServices.h"
+#include "shell/AppController.h"
+#include "shell/LoomwrightApp.h"
+#include "shell/ProjectWindow.h"
+#include "views/ContentView.h"
+#include "views/EntryListModel.h"
+#include "views/EntrySidebarView.h"
+#include "views/WebPreview.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace loomwright;
+
+// A line of /proc/self/status in kibibytes ("VmRSS", "VmHWM").
+long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+void printMemory(const char* when) {
+    std::printf("memory %-22s resident %7.1f MiB, peak %7.1f MiB\n", when, statusKiB("VmRSS") / 1024.0,
+                statusKiB("VmHWM") / 1024.0);
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = std::size_t(fraction * double(values.size() - 1));
+    return values[index];
+}
+
+// The main thread's heartbeat: how late each beat comes, the worst of them.
+class Heartbeat : public QObject {
+public:
+    static constexpr int intervalMilliseconds = 5;
+
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(intervalMilliseconds);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const double gap = double(clock_.nsecsElapsed()) / 1e6;
+            clock_.restart();
+            const double late = gap - intervalMilliseconds;
+            worst_ = std::max(worst_, late);
+            // The keys' own time is the keystroke latency; here only what runs in the pauses.
+            const double afterKey = sinceKey_.isValid() ? double(sinceKey_.elapsed()) - gap : -1;
+            if (late >= 30 && afterKey >= 150) stalls_.push_back({afterKey, late});
+            ++beats_;
+        });
+    }
+    void start() {
+        worst_ = 0;
+        beats_ = 0;
+        clock_.start();
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    // The last key was typed now: stalls are placed after it.
+    void keyTyped() { sinceKey_.start(); }
+    double worst() const { return worst_; }
+    // Stalls of 30 ms or more in the pauses: when each began after the last key, and how long it was.
+    struct Stall {
+        double afterKey;
+        double length;
+    };
+    const std::vector<Stall>& stalls() const { return stalls_; }
+    long beats() const { return beats_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QElapsedTimer sinceKey_;
+    std::vector<Stall> stalls_;
+    double worst_ = 0;
+    long beats_ = 0;
+};
+
+bool usable(ProjectWindow& window) {
+    const ContentView* view = window.contentView();
+    if (view->screen() != ContentView::Screen::workspace) return false;
+    const auto* sidebar = view->findChild<EntrySidebarView*>();
+    const auto* editor = view->findChild<EntryEditorView*>();
+    return sidebar && editor && sidebar->listModel()->rowCount() > 0 && editor->page() == EntryEditorView::Page::form;
+}
+
+// One key typed into the editor: the time until its paint is done.
+double typeKey(QPlainTextEdit* editor, QChar character) {
+    QElapsedTimer clock;
+    clock.start();
+    if (character == u'\n') QTest::keyClick(editor, Qt::Key_Return);
+    else QTest::keyClick(editor, character.toLatin1());
+    // The repaint the key asked for.
+    QCoreApplication::sendPostedEvents();
+    editor->viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+int measure(const fs::path& corpus, int seconds) {
+    LoomwrightApp app(desktopServices);
+    printMemory("before the window");
+    QElapsedTimer clock;
+    clock.start();
+    ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
+        std::fprintf(stderr, "the window did not become usable\n");
+        return 1;
+    }
+    window->repaint();
+    std::printf("window usable          %8.0f ms after it was asked for (%d entries listed)\n",
+                double(clock.nsecsElapsed()) / 1e6,
+                window->contentView()->findChild<EntrySidebarView*>()->listModel()->rowCount());
+    // The first preview and the inspection of the build finish in the background.
+    QTest::qWait(8000);
+    printMemory("with the window open");
+
+    auto* form = window->contentView()->findChild<EntryEditorView*>();
+    MarkdownTextEditor* editor = form->textEditor();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(500);
+
+    // Bursts of a sentence or two at about eight keys a second, then a pause of four
+    // seconds in which the autosave (three seconds after the last key) and the preview run.
+    const QString sentence = QStringLiteral("\nThe ferry left late and the gulls followed it out past the breakwater. ");
+    std::vector<double> latencies;
+    Heartbeat heartbeat;
+    heartbeat.start();
+    QElapsedTimer typing;
+    typing.start();
+    int bursts = 0;
+    while (typing.elapsed() < seconds * 1000LL) {
+        for (QChar character : sentence) {
+            latencies.push_back(typeKey(editor, character));
+            heartbeat.keyTyped();
+            QTest::qWait(120);
+        }
+        ++bursts;
+        QTest::qWait(4000);
+    }
+    heartbeat.stop();
+    std::printf("keystroke latency      median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
+                percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size());
+    std::printf("main-thread stall      worst %.1f ms over %.0f s of typing in %d bursts with pauses (%ld beats of %d ms)\n",
+                heartbeat.worst(), double(typing.elapsed()) / 1000.0, bursts, heartbeat.beats(),
+                Heartbeat::intervalMilliseconds);
+    for (const Heartbeat::Stall& stall : heartbeat.stalls())
+        std::printf("  in a pause: stall of %5.1f ms, %6.0f ms after the last key\n", stall.length, stall.afterKey);
+    std::printf("autosaved              %s\n", window->model().isDirty() ? "not yet" : "yes");
+    printMemory("after the typing");
+    const QString body = editor->toPlainText();
+    window->close();
+    QTest::qWait(500);
+
+    // The yardstick: the same keys typed into a bare text widget holding the same body.
+    QPlainTextEdit bare;
+    bare.setPlainText(body);
+    bare.moveCursor(QTextCursor::End);
+    bare.resize(700, 800);
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&bare)) return 1;
+    bare.setFocus();
+    std::vector<double> bareLatencies;
+    for (int round = 0; round < 5; ++round) {
+        for (QChar character : sentence) {
+            bareLatencies.push_back(typeKey(&bare, character));
+            QTest::qWait(20);
+        }
+    }
+    std::printf("bare text widget       median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
+                percentile(bareLatencies, 0.5), percentile(bareLatencies, 0.99), percentile(bareLatencies, 1.0),
+                bareLatencies.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int entries = 10'000;
+    int seconds = 60;
+    fs::path corpus;
+    for (int index = 1; index + 1 < argc; index += 2) {
+        const std::string option = argv[index];
+        if (option == "--entries") entries = std::stoi(argv[index + 1]);
+        else if (option == "--corpus") corpus = argv[index + 1];
+        else if (option == "--seconds") seconds = std::stoi(argv[index + 1]);
+    }
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    qputenv("BRAE_DISABLE_AUTO_UPDATE", "1");
+    WebPreview::prepareBrowserEngine();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Loomwright"));
+    QApplication::setOrganizationName(QStringLiteral("Loomwright"));
+
+    loomwright::bench::ScratchFolder scratch("measure-window");
+    if (corpus.empty()) {
+        corpus = scratch.path() / "Corpus.loomwright";
+        loomwright::bench::writeCorpusProject(corpus, entries, 1);
+    }
+    return measure(corpus, seconds);
+}
