@@ -549,8 +549,11 @@ void EntryEditorView::refreshText() {
     const std::string& body = entry->markdown ? *entry->markdown : entry->html;
     const ContentView::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};
-    if (entry->id != shownEntryID_) {
+    // A body turned from HTML into Markdown (or back, by the window's undo) is another text,
+    // not an edit of the one shown: the editor's own undo must not lead back across it.
+    if (entry->id != shownEntryID_ || entry->markdown.has_value() != shownIsMarkdown_) {
         shownEntryID_ = entry->id;
+        shownIsMarkdown_ = entry->markdown.has_value();
         shownBody_ = body;
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {

@@ -105,6 +105,7 @@ private:
 
     // What the text editor shows: the entry and the body last exchanged with the model.
     std::string shownEntryID_;
+    bool shownIsMarkdown_ = false;
     std::string shownBody_;
     bool typing_ = false;
     QTimer* toolbarRefresh_ = nullptr;
