@@ -55,7 +55,10 @@ ContentEditorToolbar::ContentEditorToolbar(AppModel& model, QWidget* parent) : Q
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("content-status"));
     status_->setFont(TextStyles::caption());
-    heading->addWidget(status_);
+    // In a narrow pane the line wraps rather than pushing the Open menu out of sight.
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    heading->addWidget(status_, 1);
     openMenu_ = menuButton(tr("Open"), "arrow.up.forward.app", this);
     openMenu_->setObjectName(QStringLiteral("open-menu"));
     openMenu_->setToolTip(tr("Open in Markdown Editor"));

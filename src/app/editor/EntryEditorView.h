@@ -95,8 +95,8 @@ private:
     QCheckBox* setDate_ = nullptr;
     QDateTimeEdit* datePicker_ = nullptr;
     QToolButton* pickers_[3] = {};
-    QLabel* restrictedNotice_ = nullptr;
-    QLabel* schedulingNotice_ = nullptr;
+    QWidget* restrictedNotice_ = nullptr;
+    QWidget* schedulingNotice_ = nullptr;
     ContentEditorToolbar* toolbar_ = nullptr;
     QWidget* htmlNotice_ = nullptr;
     QWidget* editorFrame_ = nullptr;
