@@ -23,6 +23,7 @@
 #include "editor/ElidingToolButton.h"
 #include "editor/EntryFieldBindings.h"
 #include "editor/LabeledRowLayout.h"
+#include "editor/WrappingLine.h"
 #include "model/AppModel.h"
 #include "support/RawValue.h"
 #include "views/BraeDisclosureStyle.h"
@@ -52,9 +53,7 @@ void styleCard(QWidget* card, const char* name, int radius, const QString& fill,
 }
 
 QLabel* noticeLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setText(text);
-    label->setWordWrap(true);
+    auto* label = new WrappingLine(text, parent);
     label->setFont(TextStyles::caption());
     TextStyles::setSecondary(label);
     return label;

@@ -39,6 +39,9 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     resize(defaultWidth, defaultHeight);
 
     commands_ = new LoomwrightCommands(controller_, menuBar(), this, &undoStack_);
+    // The menu bar lives inside the window here: the root view gives up its height, so that
+    // the whole of it shows in a window of the minimum size.
+    contentView_->setMinimumSize(ContentView::minimumWindowSize - QSize(0, menuBar()->sizeHint().height()));
     focusObserver_ = new WindowFocusObserver(services_.settings, [this] { controller_.setActiveModel(model_.get()); },
                                              this);
     connect(model_.get(), &AppModel::siteChanged, this, [this] { refreshTitle(); });

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -51,6 +52,11 @@ TEST(ProjectWindow, aPlainWindowReopensTheRecentProjectOrWelcomes) {
     EXPECT_EQ(welcome->contentView()->screen(), ContentView::Screen::welcome);
     EXPECT_EQ(welcome->size(), QSize(1440, 900));
     EXPECT_EQ(welcome->minimumSize(), QSize(1180, 760));
+    // At the minimum size the root view fills the window below the menu bar, not beyond it.
+    welcome->resize(welcome->minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(welcome->contentView()->geometry().bottom(), welcome->height() - 1);
+    EXPECT_EQ(welcome->contentView()->y(), welcome->menuBar()->height());
     welcome->close();
 
     // A remembered project that has gone: the welcome screen, and no alert.
