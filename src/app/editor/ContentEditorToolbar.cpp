@@ -58,7 +58,7 @@ ContentEditorToolbar::ContentEditorToolbar(AppModel& model, QWidget* parent) : Q
     status_->setObjectName(QStringLiteral("content-status"));
     status_->setFont(TextStyles::caption());
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    heading->addWidget(status_, 1);
+    heading->addWidget(status_);
     openMenu_ = menuButton(tr("Open"), "arrow.up.forward.app", this);
     openMenu_->setObjectName(QStringLiteral("open-menu"));
     openMenu_->setToolTip(tr("Open in Markdown Editor"));

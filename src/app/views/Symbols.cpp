@@ -23,12 +23,12 @@ struct ThemeIcon {
 };
 
 // Symbols that the freedesktop theme draws well enough, by the theme's name for them.
-// Every other symbol, and these where the theme lacks them, is drawn by the program.
+// Every other symbol, and these where the theme lacks them, is drawn by the program; so are
+// those whose nearest theme icon means something else (a gear for the hammer, a crossed-out
+// letter for the link).
 constexpr std::array themeIcons{
-    ThemeIcon{"paintbrush", "applications-graphics"},
     ThemeIcon{"checkmark.circle", "emblem-ok"},
     ThemeIcon{"exclamationmark.triangle", "dialog-warning"},
-    ThemeIcon{"hammer", "system-run"},
     ThemeIcon{"safari", "web-browser"},
     ThemeIcon{"ellipsis.circle", "view-more-horizontal"},
     ThemeIcon{"folder", "folder"},
@@ -67,7 +67,6 @@ constexpr std::array themeIcons{
     ThemeIcon{"clock.badge.exclamationmark", "appointment-soon"},
     ThemeIcon{"arrow.up.right.square", "window-new"},
     ThemeIcon{"arrow.clockwise", "view-refresh"},
-    ThemeIcon{"link", "insert-link"},
     ThemeIcon{"bold", "format-text-bold"},
     ThemeIcon{"italic", "format-text-italic"},
     ThemeIcon{"list.bullet", "view-list-bullet"},
