@@ -49,7 +49,10 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
 }
 
 ProjectWindow::~ProjectWindow() {
-    // The root view and its panes go before the model they read.
+    // The menus follow the focus and the undo history: they go first, so that the focus
+    // changes of the closing window reach no command. The root view and its panes go
+    // before the model they read.
+    delete commands_;
     delete contentView_;
 }
 
