@@ -141,12 +141,11 @@ public:
             item->setGeometry(QRect(x, y, itemWidth, itemHeight));
         };
 
-        // The badge and the two buttons at the right end of the first row.
+        // The two buttons and the badge's place at the right end of the first row.
         int right = inner.right() + 1;
         for (Role role : {reload, open, badge}) {
-            if (isHidden(role)) continue;
-            right -= width(role);
-            place(role, right, 0, width(role));
+            right -= reserved(role);
+            if (!isHidden(role)) place(role, right, 0, reserved(role));
             right -= spacing;
         }
         if (plan.rows == 1) {
@@ -183,9 +182,14 @@ private:
         for (QLayoutItem* item : items_) tallest = std::max(tallest, item->sizeHint().height());
         return tallest;
     }
-    // The badge's room is kept even while it is hidden, so that its coming and going never
-    // rearranges the header.
-    int tailWidth() const { return width(badge) + spacing + width(open) + spacing + width(reload); }
+    // The room a control keeps, shown or hidden (a hidden widget's layout item asks for
+    // none): the badge's place stays, so that its coming and going never moves the others.
+    int reserved(Role role) const {
+        if (items_.size() <= std::size_t(role)) return 0;
+        const QWidget* widget = items_[role]->widget();
+        return widget ? widget->sizeHint().width() : items_[role]->sizeHint().width();
+    }
+    int tailWidth() const { return reserved(badge) + spacing + reserved(open) + spacing + reserved(reload); }
     int leadWidth(int titleWidth) const { return width(symbol) + spacing + titleWidth; }
     int oneRowWidth(int titleRoom, int pickerRoom) const {
         return leadWidth(titleRoom) + spacing + pickerRoom + spacing + width(refresh) + spacing + tailWidth();

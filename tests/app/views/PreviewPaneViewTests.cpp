@@ -267,17 +267,27 @@ TEST(PreviewPaneView, headerFitsEveryControlWholeAtEveryPaneWidth) {
             placed.push_back(frame);
         }
         // The title elides only in one crowded row, and never below the shortest title.
-        auto* title = fixture.find<QLabel>("previewTitle");
-        const int whole = title->fontMetrics().horizontalAdvance(title->text());
+        auto* titleLabel = fixture.find<QLabel>("previewTitle");
+        const int whole = titleLabel->fontMetrics().horizontalAdvance(titleLabel->text());
         if (row.titleWhole) {
-            EXPECT_GE(title->width(), whole);
+            EXPECT_GE(titleLabel->width(), whole);
         } else {
-            EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(QStringLiteral("Site Preview")));
+            EXPECT_GE(titleLabel->width(), titleLabel->fontMetrics().horizontalAdvance(QStringLiteral("Site Preview")));
         }
         EXPECT_EQ(fixture.find<QComboBox>("previewRefreshCadence")->width(), 118);
         if (row.paneWidth >= 900) {
             EXPECT_EQ(fixture.find<QWidget>("previewSize")->width(), 230);
         }
+        // The badge's going leaves every other control where it was.
+        std::vector<QRect> before;
+        for (const char* name : controls) before.push_back(fixture.find<QWidget>(name)->geometry());
+        fixture.model.setHasPendingPreviewChanges(false);
+        QApplication::processEvents();
+        for (std::size_t index = 0; index < std::size(controls); ++index) {
+            if (std::string_view(controls[index]) == "changesPending") continue;
+            EXPECT_EQ(fixture.find<QWidget>(controls[index])->geometry(), before[index]) << controls[index];
+        }
+        fixture.model.setHasPendingPreviewChanges(true);
 
     }
 }
