@@ -32,4 +32,17 @@ inline QImage grab(const QSize& size) {
     return QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, size.width(), size.height()).toImage();
 }
 
+// The whole window standing at the display's top-left corner, its menu bar included, which
+// may make it taller than the frame it was given: the display up to where its empty
+// background begins.
+inline QImage grabWindowAt(const QSize& size) {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QRgb empty = screen.pixel(screen.width() - 1, screen.height() - 1);
+    int right = size.width();
+    int bottom = size.height();
+    while (right < screen.width() && screen.pixel(right, 0) != empty) ++right;
+    while (bottom < screen.height() && screen.pixel(0, bottom) != empty) ++bottom;
+    return screen.copy(0, 0, right, bottom);
+}
+
 }  // namespace loomwright::screenshots

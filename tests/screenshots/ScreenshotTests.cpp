@@ -44,6 +44,7 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
+using screenshots::grabWindowAt;
 using screenshots::sanitized;
 using screenshots::showsSomething;
 
@@ -93,7 +94,7 @@ TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return showsSomething(grab(size)); }, 20'000)) << "no window appeared";
             // Loading, the frame's restore and the sheet settle within a moment.
             QTest::qWait(2500);
-            const QImage image = grab(size);
+            const QImage image = grabWindowAt(size);
             EXPECT_EQ(program.state(), QProcess::Running);
             EXPECT_TRUE(image.save(QString::fromStdString((out / (name + ".png")).string())));
 
@@ -298,6 +299,69 @@ TEST(Screenshots, searchAndSharingAndLanguageVersions) {
     QTest::qWait(300);
     EXPECT_TRUE(sheet->grab().save(QString::fromStdString((out / "entry-languages-sheet.png").string())));
     view.setShowingEntryLanguages(false);
+}
+
+// The screens of a project window at the minimum window size, in a window of this process:
+// the entry form with its Publishing section open, the bulk-selection panel with the
+// sidebar's actions popover, the working overlay and the history sheet.
+TEST(Screenshots, screensAtTheMinimumWindowSize) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    SiteEntry post = testing::entryNamed("long", "Notes from the river walk along the estuary at low tide");
+    post.excerpt = "Twelve miles of towpath, three locks and a heron that would not move.";
+    post.visibility = "members";
+    post.status = SiteEntryStatus::scheduled;
+    post.publishedAt = "2026-12-09T14:20:20Z";
+    post.markdown = "# Notes from the river walk\n\nThe towpath narrows past the old mill.\n";
+    post.topicIDs = std::vector<std::string>{"t1", "t2"};
+    SiteEntry imported = testing::entryNamed("html", "An imported post");
+    imported.html = "<p>The tide was out when we set off.</p>";
+    std::vector<SiteEntry> entries{post, imported};
+    for (int index = 1; index <= 10; ++index) entries.push_back(testing::entryNamed(std::to_string(index)));
+    LoomwrightSite site = testing::siteWith("Field Notes", entries);
+    site.topics = std::vector<SiteTag>{{.id = "t1", .name = "Walking the long towpaths"}, {.id = "t2", .name = "Rivers"}};
+
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(site);
+    model.setEntrySelection({"long"});
+    ContentView window(model, {});
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    const QSize size = ContentView::minimumWindowSize;
+    window.setGeometry(QRect(QPoint(0, 0), size));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
+    std::filesystem::create_directories(out);
+    const auto save = [&](const char* name) {
+        QTest::qWait(500);
+        const QImage image = grab(size);
+        EXPECT_TRUE(showsSomething(image)) << name;
+        EXPECT_TRUE(image.save(QString::fromStdString((out / name).string()))) << name;
+    };
+    window.findChild<EntryEditorView*>()->publishingSection()->setExpanded(true);
+    save("entry-editor-1180x760.png");
+    model.setEntrySelection({"html"});
+    save("html-entry-1180x760.png");
+
+    model.setEntrySelection({"long", "html", "3"});
+    window.findChild<EntrySidebarView*>()->actionsButton()->click();
+    save("bulk-selection-1180x760.png");
+    window.findChild<EntrySidebarView*>()->actionsButton()->click();
+
+    model.setWorkTitle("Publishing Field Notes");
+    model.setWorkDetail("Uploading 42 of 120 files to Cloudflare Pages, with a long detail line that wraps.");
+    model.setWorkProgress(0.35);
+    model.setCanCancelWork(true);
+    model.setIsWorking(true);
+    save("working-overlay-1180x760.png");
+    model.setIsWorking(false);
+
+    const Date now{std::chrono::milliseconds(1'765'000'000'000)};
+    model.setHistorySnapshots({ProjectSnapshot("a.json", now, site), ProjectSnapshot("b.json", now, site)});
+    model.setShowingHistory(true);
+    save("history-1180x760.png");
+    model.setShowingHistory(false);
 }
 
 // A project window's root view with the live preview of a written post at each device

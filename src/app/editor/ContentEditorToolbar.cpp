@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/WrappingLine.h"
 #include "model/AppModel.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
@@ -51,9 +52,11 @@ ContentEditorToolbar::ContentEditorToolbar(AppModel& model, QWidget* parent) : Q
     heading->addWidget(icon);
     heading->addWidget(title);
     heading->addStretch(1);
-    status_ = new QLabel(this);
+    // In a narrow pane the line wraps rather than pushing the Open menu out of sight.
+    status_ = new WrappingLine(this);
     status_->setObjectName(QStringLiteral("content-status"));
     status_->setFont(TextStyles::caption());
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     heading->addWidget(status_);
     openMenu_ = menuButton(tr("Open"), "arrow.up.forward.app", this);
     openMenu_->setObjectName(QStringLiteral("open-menu"));

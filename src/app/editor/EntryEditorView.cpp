@@ -1,5 +1,7 @@
 #include "editor/EntryEditorView.h"
 
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -18,9 +20,12 @@
 #include <QVBoxLayout>
 
 #include "editor/ContentEditorToolbar.h"
+#include "editor/ElidingToolButton.h"
 #include "editor/EntryFieldBindings.h"
 #include "editor/EntryLanguageMenu.h"
+#include "editor/LabeledRowLayout.h"
 #include "editor/SearchAndSharingSection.h"
+#include "editor/WrappingLine.h"
 #include "model/AppModel.h"
 #include "support/RawValue.h"
 #include "views/BraeDisclosureStyle.h"
@@ -49,14 +54,25 @@ void styleCard(QWidget* card, const char* name, int radius, const QString& fill,
     card->setStyleSheet(style + QStringLiteral("}"));
 }
 
-QLabel* noticeLabel(std::string_view symbol, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setText(text);
-    label->setWordWrap(true);
+QLabel* noticeLabel(const QString& text, QWidget* parent) {
+    auto* label = new WrappingLine(text, parent);
     label->setFont(TextStyles::caption());
     TextStyles::setSecondary(label);
-    label->setProperty(Symbols::propertyName, QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
     return label;
+}
+
+// A notice with its symbol in front: the text wraps beside the symbol.
+QWidget* symbolNotice(const char* name, std::string_view symbol, const QString& text, QWidget* parent) {
+    auto* notice = new QWidget(parent);
+    notice->setObjectName(QString::fromLatin1(name));
+    auto* row = new QHBoxLayout(notice);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* icon = new QLabel(notice);
+    Symbols::apply(icon, symbol, 12);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(noticeLabel(text, notice), 1);
+    return notice;
 }
 
 void setTextIfChanged(QLineEdit* field, const std::string& text) {
@@ -287,18 +303,15 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(14);
-    auto addRow = [content, column](const QString& title, QWidget* control, Qt::Alignment alignment) {
+    // In a narrow pane every row's title moves above its control, rather than cutting it off.
+    auto rows = std::make_shared<LabeledRowGroup>();
+    auto addRow = [content, column, rows](const QString& title, QWidget* control, Qt::Alignment alignment) {
         auto* row = new QWidget(content);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
         auto* label = new QLabel(title, row);
-        label->setFixedWidth(108);
         label->setAlignment(Qt::AlignRight | alignment);
         TextStyles::setSecondary(label);
-        layout->addWidget(label, 0, alignment);
         control->setParent(row);
-        layout->addWidget(control, 1, Qt::AlignLeft | alignment);
+        new LabeledRowLayout(row, rows, label, control, alignment);
         row->setObjectName(QStringLiteral("row-") + title.toLower());
         column->addWidget(row);
         return row;
@@ -331,10 +344,8 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     discovery_->setObjectName(QStringLiteral("discovery"));
     connect(discovery_, &QCheckBox::clicked, this, [this](bool on) { includeInDiscoveryBinding(model_).set(on); });
     discoveryColumn->addWidget(discovery_);
-    QLabel* discoveryHelp = noticeLabel("", tr("Adds it to search, the sitemap and AI-readable guides."), discovery);
-    // One line: wrapped, the left-aligned row would squeeze it to its narrowest width.
-    discoveryHelp->setWordWrap(false);
-    discoveryColumn->addWidget(discoveryHelp);
+    discoveryColumn->addWidget(
+        noticeLabel(tr("Adds it to search, the sitemap and AI-readable guides."), discovery));
     addRow(tr("Discovery"), discovery, Qt::AlignTop);
 
     auto* publication = new QWidget;
@@ -366,16 +377,15 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     const QString titles[3] = {tr("Topics"), tr("Tags"), tr("Authors")};
     for (int row = 0; row < 3; ++row) addRow(titles[row], makeAssignmentPicker(row, content), Qt::AlignVCenter);
 
-    restrictedNotice_ = noticeLabel(
-        "lock.fill", tr("Restricted content stays in the project and is excluded from Build and Publish."), content);
-    restrictedNotice_->setObjectName(QStringLiteral("restricted-notice"));
+    restrictedNotice_ =
+        symbolNotice("restricted-notice", "lock.fill",
+                     tr("Restricted content stays in the project and is excluded from Build and Publish."), content);
     column->addWidget(restrictedNotice_);
-    schedulingNotice_ = noticeLabel("calendar.badge.clock",
-                                    tr("This article goes online only after its publication date and the next "
-                                       "Build or Publish. Automatic publishing is not performed while the app is "
-                                       "closed."),
-                                    content);
-    schedulingNotice_->setObjectName(QStringLiteral("scheduling-notice"));
+    schedulingNotice_ = symbolNotice("scheduling-notice", "calendar.badge.clock",
+                                     tr("This article goes online only after its publication date and the next "
+                                        "Build or Publish. Automatic publishing is not performed while the app is "
+                                        "closed."),
+                                     content);
     column->addWidget(schedulingNotice_);
 
     publishing_ = new BraeDisclosureGroup(tr("Publishing"), content, card);
@@ -388,7 +398,8 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
 }
 
 QToolButton* EntryEditorView::makeAssignmentPicker(int row, QWidget* parent) {
-    auto* button = new QToolButton(parent);
+    // A long list of names is cut with an ellipsis rather than widening the form.
+    auto* button = new ElidingToolButton(parent);
     static const char* const names[3] = {"topics-picker", "tags-picker", "authors-picker"};
     button->setObjectName(QString::fromLatin1(names[row]));
     button->setMaximumWidth(360);
@@ -442,7 +453,7 @@ QWidget* EntryEditorView::makeHTMLNotice(QWidget* parent) {
     title->setFont(TextStyles::headline());
     texts->addWidget(title);
     texts->addWidget(noticeLabel(
-        "", tr("Convert it to editable Markdown. The original HTML remains in the project."), htmlNotice_));
+        tr("Convert it to editable Markdown. The original HTML remains in the project."), htmlNotice_));
     row->addLayout(texts, 1);
     auto* convert = new QPushButton(tr("Convert to Markdown"), htmlNotice_);
     convert->setObjectName(QStringLiteral("convert-to-markdown"));
@@ -566,8 +577,11 @@ void EntryEditorView::refreshText() {
     const std::string& body = entry->markdown ? *entry->markdown : entry->html;
     const ContentView::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};
-    if (entry->id != shownEntryID_) {
+    // A body turned from HTML into Markdown (or back, by the window's undo) is another text,
+    // not an edit of the one shown: the editor's own undo must not lead back across it.
+    if (entry->id != shownEntryID_ || entry->markdown.has_value() != shownIsMarkdown_) {
         shownEntryID_ = entry->id;
+        shownIsMarkdown_ = entry->markdown.has_value();
         shownBody_ = body;
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {

@@ -100,8 +100,8 @@ private:
     QCheckBox* setDate_ = nullptr;
     QDateTimeEdit* datePicker_ = nullptr;
     QToolButton* pickers_[3] = {};
-    QLabel* restrictedNotice_ = nullptr;
-    QLabel* schedulingNotice_ = nullptr;
+    QWidget* restrictedNotice_ = nullptr;
+    QWidget* schedulingNotice_ = nullptr;
     ContentEditorToolbar* toolbar_ = nullptr;
     QWidget* htmlNotice_ = nullptr;
     QWidget* editorFrame_ = nullptr;
@@ -112,6 +112,7 @@ private:
 
     // What the text editor shows: the entry and the body last exchanged with the model.
     std::string shownEntryID_;
+    bool shownIsMarkdown_ = false;
     std::string shownBody_;
     bool typing_ = false;
     QTimer* toolbarRefresh_ = nullptr;

@@ -2,9 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "model/AppModel.h"
 #include "shell/AppController.h"
@@ -21,8 +25,9 @@ bool canPublish(AppModel* model) { return model && model->canPublish(); }
 
 }  // namespace
 
-LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menuBar, QWidget* window)
-    : QObject(menuBar), controller_(controller), window_(window) {
+LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menuBar, QWidget* window,
+                                       QUndoStack* undoStack)
+    : QObject(menuBar), controller_(controller), window_(window), undoStack_(undoStack) {
     AppController* app = &controller_;
 
     QMenu* file = menuBar->addMenu(QStringLiteral("File"));
@@ -45,6 +50,8 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     file->addSeparator();
     add(file, "Close Window", QKeySequence(Qt::CTRL | Qt::Key_W), [this](AppModel*) { window_->close(); });
     add(file, "Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [](AppModel*) { QApplication::closeAllWindows(); });
+
+    QMenu* edit = addEditMenu(menuBar);
 
     QMenu* site = menuBar->addMenu(QStringLiteral("Site"));
     add(site, "Duplicate Post or Page", QKeySequence(Qt::CTRL | Qt::Key_D), {},
@@ -98,10 +105,92 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
                                                       : QStringLiteral("Check for Updates…");
     };
 
-    menus_ = {file, import, site, help};
+    menus_ = {file, import, edit, site, help};
     for (QMenu* menu : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { refresh(); });
     connect(&controller_, &AppController::activeModelChanged, this, [this] { observeActiveModel(); });
     observeActiveModel();
+}
+
+QMenu* LoomwrightCommands::addEditMenu(QMenuBar* menuBar) {
+    QMenu* edit = menuBar->addMenu(QStringLiteral("Edit"));
+    for (const Step step : {Step::undo, Step::redo}) {
+        const bool undo = step == Step::undo;
+        auto* item = new QAction(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"), edit);
+        item->setObjectName(item->text());
+        item->setShortcut(undo ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+        item->setShortcutContext(Qt::WindowShortcut);
+        connect(item, &QAction::triggered, this, [this, step] { take(step); });
+        edit->addAction(item);
+        (undo ? undo_ : redo_) = item;
+        commands_.push_back({item, [this, step](AppModel*) { return fieldTaking(step) || historyCanTake(step); },
+                             [this, step, undo](AppModel*) {
+                                 const QString name = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+                                 if (fieldTaking(step) || !historyCanTake(step)) return name;
+                                 const QString text = undo ? undoStack_->undoText() : undoStack_->redoText();
+                                 return text.isEmpty() ? name : name + QLatin1Char(' ') + text;
+                             },
+                             {}});
+    }
+    if (undoStack_) {
+        for (auto signal : {&QUndoStack::canUndoChanged, &QUndoStack::canRedoChanged})
+            connect(undoStack_, signal, this, [this] { refresh(); });
+        for (auto signal : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
+            connect(undoStack_, signal, this, [this] { refresh(); });
+        // Which of the two takes a step depends on where the focus is.
+        connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+        // A text field claims Ctrl+Z for itself even with nothing of its own to undo; then
+        // the key goes to the window's history, as the menu item does.
+        qApp->installEventFilter(this);
+    }
+    return edit;
+}
+
+QWidget* LoomwrightCommands::fieldTaking(Step step) const {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window_) return nullptr;
+    const bool undo = step == Step::undo;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        const bool available = undo ? line->isUndoAvailable() : line->isRedoAvailable();
+        return !line->isReadOnly() && available ? line : nullptr;
+    }
+    QTextDocument* document = nullptr;
+    bool readOnly = true;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        document = plain->document();
+        readOnly = plain->isReadOnly();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+        document = rich->document();
+        readOnly = rich->isReadOnly();
+    }
+    if (!document || readOnly) return nullptr;
+    return (undo ? document->isUndoAvailable() : document->isRedoAvailable()) ? focus : nullptr;
+}
+
+bool LoomwrightCommands::historyCanTake(Step step) const {
+    if (!undoStack_) return false;
+    return step == Step::undo ? undoStack_->canUndo() : undoStack_->canRedo();
+}
+
+void LoomwrightCommands::take(Step step) {
+    const bool undo = step == Step::undo;
+    if (QWidget* field = fieldTaking(step)) {
+        QMetaObject::invokeMethod(field, undo ? "undo" : "redo");
+        return;
+    }
+    if (!historyCanTake(step)) return;
+    if (undo) undoStack_->undo();
+    else undoStack_->redo();
+}
+
+bool LoomwrightCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || watched != QApplication::focusWidget()) return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const auto& [item, step] : {std::pair{undo_, Step::undo}, std::pair{redo_, Step::redo}}) {
+        if (pressed != item->shortcut()) continue;
+        // Filtered here, the field never claims the key, and the window's shortcut runs.
+        return !fieldTaking(step) && historyCanTake(step) && QApplication::focusWidget()->window() == window_;
+    }
+    return false;
 }
 
 QAction* LoomwrightCommands::add(QMenu* menu, const char* label, QKeySequence shortcut,

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "model/AppModel.h"
+#include "platform/QtUndoRecorder.h"
 #include "shell/AppController.h"
 #include "shell/LoomwrightCommands.h"
 #include "shell/PaneWidthRecorder.h"
@@ -20,6 +21,9 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     setWindowIcon(appIcon());
     services_ = controller_.services(this);
     model_ = std::make_unique<AppModel>(services_);
+    undoRecorder_ = std::make_unique<QtUndoRecorder>(undoStack_);
+    // Steps name entries of the open project: another project's entries are not theirs.
+    connect(model_.get(), &AppModel::projectURLChanged, &undoStack_, &QUndoStack::clear);
 
     ContentView::Options options;
     options.widths = PaneWidthRecorder::storedWidths(*services_.settings);
@@ -28,12 +32,16 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
         new PaneWidthRecorder(pane, QString::fromLatin1(PaneWidthRecorder::defaultsKey(which)), services_.settings,
                               services_.scheduler);
     };
+    options.undo = undoRecorder_.get();
     contentView_ = new ContentView(*model_, std::move(options), this);
     setCentralWidget(contentView_);
     setMinimumSize(ContentView::minimumWindowSize);
     resize(defaultWidth, defaultHeight);
 
-    commands_ = new LoomwrightCommands(controller_, menuBar(), this);
+    commands_ = new LoomwrightCommands(controller_, menuBar(), this, &undoStack_);
+    // The menu bar lives inside the window here: the root view gives up its height, so that
+    // the whole of it shows in a window of the minimum size.
+    contentView_->setMinimumSize(ContentView::minimumWindowSize - QSize(0, menuBar()->sizeHint().height()));
     focusObserver_ = new WindowFocusObserver(services_.settings, [this] { controller_.setActiveModel(model_.get()); },
                                              this);
     connect(model_.get(), &AppModel::siteChanged, this, [this] { refreshTitle(); });
@@ -41,7 +49,10 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
 }
 
 ProjectWindow::~ProjectWindow() {
-    // The root view and its panes go before the model they read.
+    // The menus follow the focus and the undo history: they go first, so that the focus
+    // changes of the closing window reach no command. The root view and its panes go
+    // before the model they read.
+    delete commands_;
     delete contentView_;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QUndoStack>
 
 #include "model/AppServices.h"
 #include "shell/ProjectWindowRequest.h"
@@ -15,6 +16,7 @@ class AppController;
 class AppModel;
 class ContentView;
 class LoomwrightCommands;
+class QtUndoRecorder;
 class WindowFocusObserver;
 
 // The window of one site project: its own model, the root view, the menus, and what the
@@ -35,6 +37,9 @@ public:
     const std::optional<ProjectWindowRequest>& request() const { return request_; }
     ContentView* contentView() const { return contentView_; }
     LoomwrightCommands* commands() const { return commands_; }
+    // The window's undo history: the model's undoable operations, undone and redone from
+    // the Edit menu.
+    QUndoStack& undoStack() { return undoStack_; }
     WindowFocusObserver* focusObserver() const { return focusObserver_; }
     // Closed, and waiting to be deleted.
     bool isClosed() const { return closed_; }
@@ -55,6 +60,9 @@ private:
     AppController& controller_;
     AppServices services_;
     std::unique_ptr<AppModel> model_;
+    // Its steps call into the model, so the history goes before the model does.
+    QUndoStack undoStack_;
+    std::unique_ptr<QtUndoRecorder> undoRecorder_;
     ContentView* contentView_ = nullptr;
     LoomwrightCommands* commands_ = nullptr;
     WindowFocusObserver* focusObserver_ = nullptr;

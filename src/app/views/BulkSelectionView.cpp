@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
@@ -41,7 +42,10 @@ BulkSelectionView::BulkSelectionView(AppModel& model, QWidget* parent) : QWidget
     menus->addStretch(1);
     const char* titles[] = {"Status", "Topic", "Author", "Access"};
     for (int index = 0; index < 4; ++index) {
-        auto* button = new QPushButton(QString::fromLatin1(titles[index]), this);
+        // Menu buttons as narrow as their titles, so that the four fit the narrowest pane.
+        auto* button = new QToolButton(this);
+        button->setText(QString::fromLatin1(titles[index]));
+        button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
         button->setMenu(menu);
         menus->addWidget(button);

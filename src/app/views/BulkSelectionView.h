@@ -5,6 +5,7 @@
 class QLabel;
 class QMenu;
 class QPushButton;
+class QToolButton;
 
 namespace loomwright {
 
@@ -21,7 +22,7 @@ public:
     explicit BulkSelectionView(AppModel& model, QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return title_; }
-    QPushButton* menuButton(Menu which) const { return buttons_[int(which)]; }
+    QToolButton* menuButton(Menu which) const { return buttons_[int(which)]; }
     QMenu* menu(Menu which) const { return menus_[int(which)]; }
     QPushButton* deleteButton() const { return delete_; }
 
@@ -30,7 +31,7 @@ private:
 
     AppModel& model_;
     QLabel* title_ = nullptr;
-    QPushButton* buttons_[4] = {};
+    QToolButton* buttons_[4] = {};
     QMenu* menus_[4] = {};
     QPushButton* delete_ = nullptr;
 };

@@ -329,7 +329,7 @@ void ContentView::showContentWorkspace() {
     QWidget* editor = paneSlot("editor", QPalette::Window, 430, 0, split_);
     auto* editorLayout = new QVBoxLayout(editor);
     editorLayout->setContentsMargins(0, 0, 0, 0);
-    editorLayout->addWidget(new EntryEditorView(model_, *this, options_.openSettings, nullptr, editor));
+    editorLayout->addWidget(new EntryEditorView(model_, *this, options_.openSettings, options_.undo, editor));
     QWidget* inspector = paneSlot("inspector", QPalette::Base, 360, 0, split_);
     auto* sidebarLayout = new QVBoxLayout(sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@ namespace loomwright {
 
 class AppModel;
 class TopBar;
+class UndoRecorder;
 class WorkingOverlay;
 
 // The root view of a project window. It shows one of three screens (loading, welcome,
@@ -49,6 +50,9 @@ public:
         std::function<void()> openSettings;
         // Called each time a pane is made, so that the window can record its width.
         std::function<void(QWidget* pane, Pane which)> paneCreated;
+        // The window's undo history, which the editor's HTML conversion records into; null:
+        // the conversion cannot be undone.
+        UndoRecorder* undo = nullptr;
     };
 
     static constexpr QSize minimumWindowSize{1180, 760};

@@ -1,10 +1,14 @@
 #include "views/PreviewPaneView.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -48,6 +52,170 @@ protected:
 };
 
 namespace {
+
+// The title: the whole text where the header has room for it, else as much as fits with
+// an ellipsis, never less than the shortest title. It asks for room for the longest of its
+// texts, so the header keeps its arrangement when the edited entry's status changes it.
+class ElidingTitle : public QLabel {
+public:
+    ElidingTitle(QStringList texts, QWidget* parent) : QLabel(parent), texts_(std::move(texts)) {}
+
+    QSize sizeHint() const override { return {widest(), QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {narrowest(), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+
+private:
+    int widest() const {
+        int width = fontMetrics().horizontalAdvance(text());
+        for (const QString& text : texts_) width = std::max(width, fontMetrics().horizontalAdvance(text));
+        return width;
+    }
+    int narrowest() const {
+        int width = fontMetrics().horizontalAdvance(text());
+        for (const QString& text : texts_) width = std::min(width, fontMetrics().horizontalAdvance(text));
+        return width;
+    }
+
+    QStringList texts_;
+};
+
+// The header's arrangement: one row 52 points high where every control fits beside at
+// least the shortest title; as the pane narrows, the size picker gives up its 230 points
+// first, then the title elides. Narrower still, two rows: the title with the pending badge
+// and the two buttons, then the size picker and the refresh group. No control is squeezed
+// below its own width and none overlaps another.
+class PreviewHeaderLayout : public QLayout {
+public:
+    enum Role { symbol, title, picker, refresh, badge, open, reload, roleCount };
+    static constexpr int spacing = 6;
+    static constexpr int pickerWidth = 230;
+    static constexpr int rowPadding = 8;
+
+    explicit PreviewHeaderLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(16, 0, 16, 0); }
+    ~PreviewHeaderLayout() override {
+        for (QLayoutItem* item : items_) delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[std::size_t(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrangement(innerWidth(width)).height; }
+    QSize sizeHint() const override { return {horizontalMargins() + oneRowWidth(width(title), pickerWidth), headerHeight}; }
+    QSize minimumSize() const override {
+        const int widest = std::max({leadWidth(minimum(title)) + spacing + tailWidth(), minimum(picker),
+                                     width(refresh)});
+        return {horizontalMargins() + widest, headerHeight};
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        if (count() < roleCount) return;
+        const QRect inner = rect.adjusted(contentsMargins().left(), 0, -contentsMargins().right(), 0);
+        const Arrangement plan = arrangement(inner.width());
+        const int rowTop = plan.rows == 1 ? inner.top() : inner.top() + rowPadding;
+        const auto rowY = [&](int row) { return rowTop + row * (rowHeight() + spacing); };
+        const int rowSpan = plan.rows == 1 ? inner.height() : rowHeight();
+        const auto place = [&](Role role, int x, int row, int itemWidth) {
+            QLayoutItem* item = items_[role];
+            const int itemHeight = std::min(item->sizeHint().height(), rowSpan);
+            const int y = (plan.rows == 1 ? inner.top() : rowY(row)) + (rowSpan - itemHeight) / 2;
+            item->setGeometry(QRect(x, y, itemWidth, itemHeight));
+        };
+
+        // The two buttons and the badge's place at the right end of the first row.
+        int right = inner.right() + 1;
+        for (Role role : {reload, open, badge}) {
+            right -= reserved(role);
+            if (!isHidden(role)) place(role, right, 0, reserved(role));
+            right -= spacing;
+        }
+        if (plan.rows == 1) {
+            right -= width(refresh);
+            place(refresh, right, 0, width(refresh));
+            right -= spacing + plan.picker;
+            place(picker, right, 0, plan.picker);
+            right -= spacing;
+        } else {
+            // Too narrow for both side by side, the refresh group takes a third row.
+            place(picker, inner.left(), 1, plan.picker);
+            place(refresh, inner.right() + 1 - width(refresh), plan.rows - 1, width(refresh));
+        }
+        int left = inner.left();
+        place(symbol, left, 0, width(symbol));
+        left += width(symbol) + spacing;
+        place(title, left, 0, std::max(0, right - left));
+    }
+
+private:
+    struct Arrangement {
+        int rows = 1;
+        int picker = pickerWidth;
+        int height = headerHeight;
+    };
+
+    int horizontalMargins() const { return contentsMargins().left() + contentsMargins().right(); }
+    int innerWidth(int outer) const { return outer - horizontalMargins(); }
+    bool isHidden(Role role) const { return items_[role]->isEmpty(); }
+    int width(Role role) const { return items_.size() > std::size_t(role) ? items_[role]->sizeHint().width() : 0; }
+    int minimum(Role role) const { return items_.size() > std::size_t(role) ? items_[role]->minimumSize().width() : 0; }
+    int rowHeight() const {
+        int tallest = 0;
+        for (QLayoutItem* item : items_) tallest = std::max(tallest, item->sizeHint().height());
+        return tallest;
+    }
+    // The room a control keeps, shown or hidden (a hidden widget's layout item asks for
+    // none): the badge's place stays, so that its coming and going never moves the others.
+    int reserved(Role role) const {
+        if (items_.size() <= std::size_t(role)) return 0;
+        const QWidget* widget = items_[role]->widget();
+        return widget ? widget->sizeHint().width() : items_[role]->sizeHint().width();
+    }
+    int tailWidth() const { return reserved(badge) + spacing + reserved(open) + spacing + reserved(reload); }
+    int leadWidth(int titleWidth) const { return width(symbol) + spacing + titleWidth; }
+    int oneRowWidth(int titleRoom, int pickerRoom) const {
+        return leadWidth(titleRoom) + spacing + pickerRoom + spacing + width(refresh) + spacing + tailWidth();
+    }
+
+    Arrangement arrangement(int inner) const {
+        Arrangement plan;
+        if (items_.size() < std::size_t(roleCount)) return plan;
+        const int tightest = oneRowWidth(minimum(title), minimum(picker));
+        if (tightest <= inner) {
+            // Room beyond the tightest row goes to the title until it is whole, then to the picker.
+            const int room = inner - tightest;
+            const int titleRoom = std::min(room, width(title) - minimum(title));
+            plan.picker = std::min(pickerWidth, minimum(picker) + room - titleRoom);
+            return plan;
+        }
+        const int secondRow = inner - spacing - width(refresh);
+        plan.rows = secondRow >= minimum(picker) ? 2 : 3;
+        plan.picker = std::min(pickerWidth, plan.rows == 2 ? secondRow : inner);
+        plan.height = std::max(headerHeight, 2 * rowPadding + plan.rows * rowHeight() + (plan.rows - 1) * spacing);
+        return plan;
+    }
+
+    std::vector<QLayoutItem*> items_;
+    static constexpr int headerHeight = PreviewPaneView::headerHeight;
+};
 
 QLabel* coloured(QLabel* label, const QColor& colour, std::string_view symbol, int size) {
     QPixmap pixmap = Symbols::icon(symbol).pixmap(size, size);
@@ -175,31 +343,25 @@ WebPreviewValue PreviewPaneView::webPreviewValue() const {
 QWidget* PreviewPaneView::makeHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("previewHeader"));
-    header->setFixedHeight(headerHeight);
     header->setAutoFillBackground(true);
     header->setBackgroundRole(QPalette::Window);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 0, 16, 0);
+    auto* row = new PreviewHeaderLayout(header);
 
     auto* symbol = new QLabel(header);
+    symbol->setObjectName(QStringLiteral("previewSymbol"));
     Symbols::apply(symbol, "safari", 16);
     row->addWidget(symbol);
-    title_ = new QLabel(header);
+    title_ = new ElidingTitle({QStringLiteral("Draft Preview"), QStringLiteral("Site Preview"),
+                               QStringLiteral("Scheduled Preview")},
+                              header);
     title_->setObjectName(QStringLiteral("previewTitle"));
     title_->setFont(TextStyles::headline());
-    // A narrow pane clips the title before it squeezes the controls.
-    title_->setMinimumWidth(1);
     row->addWidget(title_);
-    row->addStretch(1);
 
     auto* picker = new QWidget(header);
     picker->setObjectName(QStringLiteral("previewSize"));
     picker->setAccessibleName(QStringLiteral("Preview Size"));
     picker->setToolTip(QStringLiteral("Preview Size"));
-    // 230 wide where the pane has room; narrower panes shrink it rather than overlap it.
-    picker->setMinimumWidth(150);
-    picker->setMaximumWidth(230);
-    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(0);
@@ -211,11 +373,13 @@ QWidget* PreviewPaneView::makeHeader() {
         segment->setObjectName(segment->text());
         segment->setCheckable(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Never narrower than its label: the header wraps before it squeezes a segment.
+        segment->setMinimumWidth(segment->sizeHint().width());
         devices_->addButton(segment, int(device));
         segments->addWidget(segment);
     }
     connect(devices_, &QButtonGroup::idClicked, this, [this](int id) { setDevice(Device(id)); });
-    row->addWidget(picker, 1);
+    row->addWidget(picker);
 
     refreshGroup_ = new QWidget(header);
     refreshGroup_->setObjectName(QStringLiteral("refreshGroup"));
@@ -231,7 +395,6 @@ QWidget* PreviewPaneView::makeHeader() {
     connect(cadence_, &QComboBox::activated, this,
             [this](int index) { model_.setPreviewRefreshCadence(Cadence(cadence_->itemData(index).toInt())); });
     refresh->addWidget(cadence_);
-    refreshGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(refreshGroup_);
 
     pendingBadge_ = coloured(new QLabel(header), QColor(0xff, 0x95, 0x00), "clock.badge.exclamationmark", 16);

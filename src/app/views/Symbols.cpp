@@ -1,113 +1,174 @@
 #include "views/Symbols.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QImage>
 #include <QLabel>
-#include <QStyle>
+#include <QPainter>
+#include <QPalette>
+
+#include "views/SymbolsInternal.h"
 
 namespace loomwright {
 namespace {
 
-struct SymbolIcon {
+struct ThemeIcon {
     std::string_view symbol;
     const char* themeName;
-    QStyle::StandardPixmap fallback;
 };
 
-// Symbols by name, with the freedesktop icon that stands for each and the style's pixmap
-// used where no icon theme is installed (offscreen tests, bare desktops).
-constexpr std::array symbolIcons{
-    SymbolIcon{"paintbrush", "applications-graphics", QStyle::SP_DesktopIcon},
-    SymbolIcon{"checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton},
-    SymbolIcon{"exclamationmark.triangle", "dialog-warning", QStyle::SP_MessageBoxWarning},
-    SymbolIcon{"hammer", "system-run", QStyle::SP_MediaPlay},
-    SymbolIcon{"safari", "web-browser", QStyle::SP_ComputerIcon},
-    SymbolIcon{"ellipsis.circle", "view-more", QStyle::SP_ToolBarHorizontalExtensionButton},
-    SymbolIcon{"folder", "folder", QStyle::SP_DirIcon},
-    SymbolIcon{"clock.arrow.circlepath", "document-open-recent", QStyle::SP_BrowserReload},
-    SymbolIcon{"doc.on.doc", "edit-copy", QStyle::SP_FileIcon},
-    SymbolIcon{"externaldrive.badge.plus", "drive-removable-media", QStyle::SP_DriveHDIcon},
-    SymbolIcon{"photo.stack", "image-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"doc.text.magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
-    SymbolIcon{"cloud", "network-server", QStyle::SP_DriveNetIcon},
-    SymbolIcon{"gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView},
-    SymbolIcon{"arrow.up.circle.fill", "document-send", QStyle::SP_ArrowUp},
-    SymbolIcon{"plus", "list-add", QStyle::SP_FileDialogNewFolder},
-    SymbolIcon{"square.and.arrow.down", "document-save", QStyle::SP_DialogSaveButton},
-    SymbolIcon{"macwindow", "window-new", QStyle::SP_TitleBarNormalButton},
-    SymbolIcon{"macwindow.badge.plus", "window-new", QStyle::SP_TitleBarNormalButton},
-    SymbolIcon{"clock", "document-open-recent", QStyle::SP_BrowserReload},
-    SymbolIcon{"clock.badge.checkmark", "document-open-recent", QStyle::SP_DialogApplyButton},
-    SymbolIcon{"doc.badge.clock", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"doc.text", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"globe", "web-browser", QStyle::SP_DriveNetIcon},
-    SymbolIcon{"chevron.right", "go-next", QStyle::SP_ArrowRight},
-    SymbolIcon{"photo.on.rectangle", "image-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"rectangle.grid.1x2", "view-grid", QStyle::SP_FileDialogListView},
-    SymbolIcon{"textformat.size.larger", "format-text-bold", QStyle::SP_FileDialogDetailedView},
-    SymbolIcon{"books.vertical", "accessories-dictionary", QStyle::SP_DirIcon},
-    SymbolIcon{"newspaper", "x-office-document", QStyle::SP_FileIcon},
-    // The entry sidebar and its bulk actions.
-    SymbolIcon{"doc.on.doc.fill", "edit-copy", QStyle::SP_FileIcon},
-    SymbolIcon{"plus.circle.fill", "list-add", QStyle::SP_FileDialogNewFolder},
-    SymbolIcon{"doc", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"doc.fill", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"doc.text.fill", "text-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"folder.badge.plus", "folder-new", QStyle::SP_FileDialogNewFolder},
-    SymbolIcon{"tray.full", "folder-open", QStyle::SP_DirOpenIcon},
-    SymbolIcon{"tray", "inbox", QStyle::SP_DirClosedIcon},
-    SymbolIcon{"pencil", "document-edit", QStyle::SP_FileDialogDetailedView},
-    SymbolIcon{"trash", "edit-delete", QStyle::SP_TrashIcon},
-    SymbolIcon{"plus.square.on.square", "edit-copy", QStyle::SP_FileIcon},
-    SymbolIcon{"chevron.up.chevron.down", "go-down", QStyle::SP_ArrowDown},
-    SymbolIcon{"magnifyingglass", "edit-find", QStyle::SP_FileDialogContentsView},
-    SymbolIcon{"line.3.horizontal.decrease.circle", "view-filter", QStyle::SP_FileDialogListView},
-    SymbolIcon{"checklist.checked", "emblem-ok", QStyle::SP_DialogApplyButton},
-    SymbolIcon{"clock.badge.exclamationmark", "appointment-soon", QStyle::SP_MessageBoxWarning},
-    SymbolIcon{"arrow.up.right.square", "window-new", QStyle::SP_ArrowUp},
-    SymbolIcon{"arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload},
-    // The content library's two areas.
-    SymbolIcon{"square.stack.3d.up", "view-paged", QStyle::SP_FileDialogListView},
-    SymbolIcon{"rectangle.3.group", "view-app-grid", QStyle::SP_FileDialogDetailedView},
-    SymbolIcon{"photo", "image-x-generic", QStyle::SP_FileIcon},
-    SymbolIcon{"photo.on.rectangle.angled", "folder-pictures", QStyle::SP_DirIcon},
-    SymbolIcon{"sparkles.rectangle.stack", "image-x-generic", QStyle::SP_FileDialogContentsView},
-    SymbolIcon{"character.bubble", "preferences-desktop-locale", QStyle::SP_MessageBoxInformation},
-    SymbolIcon{"checkmark", "object-select", QStyle::SP_DialogApplyButton},
+// Symbols that the freedesktop theme draws well enough, by the theme's name for them.
+// Every other symbol, and these where the theme lacks them, is drawn by the program; so are
+// those whose nearest theme icon means something else (a gear for the hammer, a crossed-out
+// letter for the link).
+constexpr std::array themeIcons{
+    ThemeIcon{"checkmark.circle", "emblem-ok"},
+    ThemeIcon{"exclamationmark.triangle", "dialog-warning"},
+    ThemeIcon{"safari", "web-browser"},
+    ThemeIcon{"ellipsis.circle", "view-more-horizontal"},
+    ThemeIcon{"folder", "folder"},
+    ThemeIcon{"clock.arrow.circlepath", "document-open-recent"},
+    ThemeIcon{"doc.on.doc", "edit-copy"},
+    ThemeIcon{"externaldrive.badge.plus", "drive-removable-media"},
+    ThemeIcon{"photo.stack", "image-x-generic"},
+    ThemeIcon{"doc.text.magnifyingglass", "edit-find"},
+    ThemeIcon{"cloud", "network-server"},
+    ThemeIcon{"gearshape", "preferences-system"},
+    ThemeIcon{"arrow.up.circle.fill", "document-send"},
+    ThemeIcon{"plus", "list-add"},
+    ThemeIcon{"square.and.arrow.down", "document-save"},
+    ThemeIcon{"macwindow", "window-new"},
+    ThemeIcon{"macwindow.badge.plus", "window-new"},
+    ThemeIcon{"clock", "document-open-recent"},
+    ThemeIcon{"doc.text", "text-x-generic"},
+    ThemeIcon{"globe", "web-browser"},
+    ThemeIcon{"chevron.right", "go-next"},
+    ThemeIcon{"photo.on.rectangle", "image-x-generic"},
+    ThemeIcon{"rectangle.grid.1x2", "view-grid"},
+    ThemeIcon{"books.vertical", "accessories-dictionary"},
+    ThemeIcon{"newspaper", "x-office-document"},
+    ThemeIcon{"doc.on.doc.fill", "edit-copy"},
+    ThemeIcon{"plus.circle.fill", "list-add"},
+    ThemeIcon{"doc", "text-x-generic"},
+    ThemeIcon{"doc.fill", "text-x-generic"},
+    ThemeIcon{"doc.text.fill", "text-x-generic"},
+    ThemeIcon{"folder.badge.plus", "folder-new"},
+    ThemeIcon{"tray.full", "folder-open"},
+    ThemeIcon{"pencil", "document-edit"},
+    ThemeIcon{"trash", "edit-delete"},
+    ThemeIcon{"plus.square.on.square", "edit-copy"},
+    ThemeIcon{"magnifyingglass", "edit-find"},
+    ThemeIcon{"checklist.checked", "emblem-ok"},
+    ThemeIcon{"clock.badge.exclamationmark", "appointment-soon"},
+    ThemeIcon{"arrow.up.right.square", "window-new"},
+    ThemeIcon{"arrow.clockwise", "view-refresh"},
+    ThemeIcon{"bold", "format-text-bold"},
+    ThemeIcon{"italic", "format-text-italic"},
+    ThemeIcon{"list.bullet", "view-list-bullet"},
+    ThemeIcon{"text.alignleft", "format-justify-left"},
+    ThemeIcon{"lock.fill", "changes-prevent"},
+    ThemeIcon{"photo", "image-x-generic"},
+    ThemeIcon{"checkmark", "object-select"},
 };
 
-}  // namespace
+// A symbol's drawing as an icon: drawn afresh for each size and mode, so it stays sharp
+// at any size and follows the palette.
+class SymbolIconEngine : public QIconEngine {
+public:
+    explicit SymbolIconEngine(SymbolGlyphs::Glyph glyph) : glyph_(glyph) {}
 
-QIcon Symbols::icon(std::string_view symbol) {
-    for (const SymbolIcon& entry : symbolIcons) {
+    QIconEngine* clone() const override { return new SymbolIconEngine(glyph_); }
+    QString key() const override { return QStringLiteral("loomwright-symbol"); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap(rect.size() * scale, mode, state);
+        image.setDevicePixelRatio(scale);
+        painter->drawPixmap(rect, image);
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        if (size.isEmpty()) return QPixmap::fromImage(image);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = std::min(size.width(), size.height());
+        painter.translate((size.width() - side) / 2, (size.height() - side) / 2);
+        painter.scale(side / 24, side / 24);
+        // Never thinner than about one pixel and a quarter, so small symbols stay legible.
+        painter.setPen(QPen(colour(mode), std::max(1.7, 1.25 * 24 / side), Qt::SolidLine, Qt::RoundCap,
+                            Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        glyph_(painter);
+        painter.end();
+        return QPixmap::fromImage(image);
+    }
+
+private:
+    static QColor colour(QIcon::Mode mode) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled: return palette.color(QPalette::Disabled, QPalette::WindowText);
+        case QIcon::Selected: return palette.color(QPalette::Active, QPalette::HighlightedText);
+        case QIcon::Normal:
+        case QIcon::Active: return palette.color(QPalette::Active, QPalette::WindowText);
+        }
+        return palette.color(QPalette::WindowText);
+    }
+
+    SymbolGlyphs::Glyph glyph_;
+};
+
+QIcon themed(std::string_view symbol) {
+    for (const ThemeIcon& entry : themeIcons) {
         if (entry.symbol != symbol) continue;
         // The monochrome form first: it matches the quiet look of symbols in a toolbar.
         const QString name = QString::fromLatin1(entry.themeName);
         for (const QString& candidate : {name + QStringLiteral("-symbolic"), name}) {
-            const QIcon themed = QIcon::fromTheme(candidate);
-            if (!themed.isNull()) return themed;
+            const QIcon icon = QIcon::fromTheme(candidate);
+            if (!icon.isNull()) return icon;
         }
-        return QApplication::style()->standardIcon(entry.fallback);
+        return {};
     }
     return {};
 }
 
+QString symbolName(std::string_view symbol) { return QString::fromUtf8(symbol.data(), qsizetype(symbol.size())); }
+
+}  // namespace
+
+QIcon Symbols::drawn(std::string_view symbol) {
+    const SymbolGlyphs::Glyph glyph = SymbolGlyphs::glyph(symbol);
+    if (!glyph) return {};
+    return QIcon(new SymbolIconEngine(glyph));
+}
+
+QIcon Symbols::icon(std::string_view symbol) {
+    QIcon icon = themed(symbol);
+    if (!icon.isNull()) return icon;
+    return drawn(symbol);
+}
+
 void Symbols::apply(QAbstractButton* button, std::string_view symbol) {
     button->setIcon(icon(symbol));
-    button->setProperty(propertyName, QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
+    button->setProperty(propertyName, symbolName(symbol));
 }
 
 void Symbols::apply(QAction* action, std::string_view symbol) {
     action->setIcon(icon(symbol));
-    action->setProperty(propertyName, QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
+    action->setProperty(propertyName, symbolName(symbol));
 }
 
 void Symbols::apply(QLabel* label, std::string_view symbol, int size) {
     label->setPixmap(icon(symbol).pixmap(size, size));
-    label->setProperty(propertyName, QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
+    label->setProperty(propertyName, symbolName(symbol));
 }
 
 }  // namespace loomwright

@@ -16,8 +16,13 @@ namespace loomwright::Symbols {
 inline constexpr const char* propertyName = "symbol";
 
 // The icon for a symbol name of the interface ("hammer", "folder"): the matching icon of
-// the freedesktop theme when the theme has it, else one of the style's own pixmaps.
+// the freedesktop theme when the theme has it, else the program's own drawing of the
+// symbol. Null only for a name the program does not know.
 QIcon icon(std::string_view symbol);
+
+// The program's own drawing of the symbol, drawn at whatever size it is asked for in the
+// palette's text colour; null for a name the program does not know.
+QIcon drawn(std::string_view symbol);
 
 // Shows the symbol on the control and records its name in `propertyName`.
 void apply(QAbstractButton* button, std::string_view symbol);

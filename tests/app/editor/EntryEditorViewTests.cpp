@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -231,6 +233,61 @@ TEST(EntryEditorView, statusLineCountsWordsAndMinutesAndFollowsHTML) {
     EXPECT_FALSE(fixture.shown("html-notice"));
     EXPECT_TRUE(toolbar->formattingRow()->isVisibleTo(toolbar));
     EXPECT_TRUE(toolbar->status()->text().startsWith("Markdown"));
+}
+
+// At the editor pane's narrowest width the whole form fits: every row, notice and button
+// lies inside the pane, with nothing cut off at the right and no horizontal scrolling, for
+// a Markdown body with its formatting bar and for an HTML body with its notice; and no
+// page of the pane, the bulk-selection panel included, asks for more than that width.
+TEST(EntryEditorView, theFormFitsThePanesNarrowestWidth) {
+    std::string words;
+    for (int word = 0; word < 12345; ++word) words += "word ";
+    SiteEntry markdown = entry("m", SiteEntryKind::post, words);
+    SiteEntry html = entry("h");
+    html.markdown.reset();
+    html.html = "<p>" + words + "</p>";
+    for (SiteEntry* made : {&markdown, &html}) {
+        made->status = SiteEntryStatus::scheduled;
+        made->visibility = "members";
+        made->publishedAt = "2026-12-09T14:20:20Z";
+        made->topicIDs = std::vector<std::string>{"t1", "t2", "t3"};
+        made->authorIDs = {"a1"};
+    }
+    Fixture fixture({markdown, html});
+    LoomwrightSite site = *fixture.model.site();
+    site.topics = std::vector<SiteTag>{{.id = "t1", .name = "Walking and the long towpaths of the north"},
+                                       {.id = "t2", .name = "Rivers"},
+                                       {.id = "t3", .name = "Field notes from the estuary"}};
+    site.authors = {{.id = "a1", .name = "Somebody With A Rather Long Name Indeed"}};
+    fixture.model.setSite(site);
+
+    constexpr int paneWidth = 430;  // the narrowest the window's frame makes the editor pane
+    EntryEditorView pane(fixture.model, fixture.view, {});
+    pane.resize(paneWidth, 760);
+    pane.show();
+    ASSERT_EQ(pane.width(), paneWidth);
+    for (const char* id : {"m", "h"}) {
+        SCOPED_TRACE(id);
+        fixture.select({id});
+        pane.publishingSection()->setExpanded(true);
+        QApplication::processEvents();
+        auto* scroll = pane.findChild<QScrollArea*>(QStringLiteral("entry-form"));
+        ASSERT_NE(scroll, nullptr);
+        QWidget* content = scroll->widget();
+        const int room = scroll->viewport()->width();
+        EXPECT_GT(room, 0);
+        EXPECT_LE(content->minimumSizeHint().width(), room);
+        EXPECT_EQ(content->width(), room);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        for (QWidget* widget : content->findChildren<QWidget*>()) {
+            if (widget->isWindow() || !widget->isVisibleTo(content) || widget->width() == 0) continue;
+            const QRect frame(widget->mapTo(content, QPoint(0, 0)), widget->size());
+            EXPECT_GE(frame.left(), 0) << widget->objectName().toStdString() << " " << widget->metaObject()->className();
+            EXPECT_LE(frame.right(), content->width() - 1)
+                << widget->objectName().toStdString() << " " << widget->metaObject()->className() << " "
+                << frame.right();
+        }
+    }
 }
 
 TEST(EntryEditorView, editorHeightFollowsThePane) {

@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
 #include "shell/AppController.h"
 #include "shell/LoomwrightApp.h"
@@ -48,6 +52,11 @@ TEST(ProjectWindow, aPlainWindowReopensTheRecentProjectOrWelcomes) {
     EXPECT_EQ(welcome->contentView()->screen(), ContentView::Screen::welcome);
     EXPECT_EQ(welcome->size(), QSize(1440, 900));
     EXPECT_EQ(welcome->minimumSize(), QSize(1180, 760));
+    // At the minimum size the root view fills the window below the menu bar, not beyond it.
+    welcome->resize(welcome->minimumSize());
+    QApplication::processEvents();
+    EXPECT_EQ(welcome->contentView()->geometry().bottom(), welcome->height() - 1);
+    EXPECT_EQ(welcome->contentView()->y(), welcome->menuBar()->height());
     welcome->close();
 
     // A remembered project that has gone: the welcome screen, and no alert.
@@ -119,6 +128,59 @@ TEST(ProjectWindow, closingSavesReleasesTheActiveModelAndKeepsTheFrame) {
     EXPECT_EQ(fixture.services.settings->value(QString::fromLatin1(WindowFocusObserver::frameKey)).toString(),
               QStringLiteral("{{40, 30}, {1200, 780}}"));
     EXPECT_TRUE(fixture.controller.windows().empty());
+}
+
+// "Convert to Markdown" is one step of the window's history: Undo brings back the HTML body
+// without Markdown and the notice with it, Redo converts again. The keys do the same while
+// the focus is in the text editor, which has nothing of its own to undo.
+TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Imported.loomwright";
+    SiteEntry imported = testing::entryNamed("A");
+    imported.html = "<p>An <strong>imported</strong> post</p>";
+    imported.markdown.reset();
+    testing::writeProject(project, testing::siteWith("Imported", {imported}));
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    AppModel& model = window->model();
+    ASSERT_NE(model.selectedEntry(), nullptr);
+    QAction* undo = window->commands()->action(QStringLiteral("Undo"));
+    QAction* redo = window->commands()->action(QStringLiteral("Redo"));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+
+    auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
+    ASSERT_NE(convert, nullptr);
+    const auto converted = [&] { return model.selectedEntry()->markdown.has_value(); };
+    const auto noticeShown = [&] { return convert->isVisibleTo(window); };
+    convert->click();
+    ASSERT_TRUE(converted());
+    EXPECT_NE(model.selectedEntry()->markdown->find("**imported**"), std::string::npos);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Convert to Markdown"));
+
+    undo->trigger();
+    EXPECT_FALSE(converted());
+    EXPECT_EQ(model.selectedEntry()->html, imported.html);
+    EXPECT_TRUE(waitUntil(noticeShown));
+    EXPECT_EQ(redo->text(), QStringLiteral("Redo Convert to Markdown"));
+    redo->trigger();
+    EXPECT_TRUE(converted());
+    EXPECT_TRUE(waitUntil([&] { return !noticeShown(); }));
+
+    // Ctrl+Z and Ctrl+Shift+Z in the text editor, whose own history is empty.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* editor = window->findChild<EntryEditorView*>()->textEditor();
+    editor->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(converted());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(converted());
 }
 
 TEST(ProjectWindow, aNewWindowOpensOnTheRememberedFrame) {

@@ -228,6 +228,70 @@ TEST(PreviewPaneView, drawsThePageAtTheDevicesWidthCentredWithoutReloadingIt) {
     EXPECT_EQ(PreviewPaneView::deviceLabel(Device::tablet), QStringLiteral("Tablet"));
 }
 
+// Every control of the header whole, inside the header and clear of the others, from the
+// pane's narrowest width up: two rows where one cannot hold them, one row 52 high where it
+// can, the size picker at 230 and the menu at 118 where there is room.
+TEST(PreviewPaneView, headerFitsEveryControlWholeAtEveryPaneWidth) {
+    Fixture fixture;
+    fixture.model.setSelectedEntryID("S");  // the longest title
+    fixture.model.setHasPendingPreviewChanges(true);
+    const char* const controls[] = {"previewSymbol", "previewTitle", "previewSize", "refreshGroup",
+                                    "changesPending", "openInBrowser", "reloadPreview"};
+    const struct {
+        int paneWidth;
+        int rows;
+        bool titleWhole;
+    } rows[] = {{360, 2, true}, {430, 2, true}, {600, 1, false}, {900, 1, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.paneWidth);
+        fixture.pane->resize(row.paneWidth, 800);
+        QApplication::processEvents();
+        auto* header = fixture.find<QWidget>("previewHeader");
+        EXPECT_EQ(header->width(), row.paneWidth);
+        if (row.rows == 1) {
+            EXPECT_EQ(header->height(), PreviewPaneView::headerHeight);
+        } else {
+            EXPECT_GT(header->height(), PreviewPaneView::headerHeight);
+        }
+
+        std::vector<QRect> placed;
+        for (const char* name : controls) {
+            SCOPED_TRACE(name);
+            auto* control = fixture.find<QWidget>(name);
+            ASSERT_TRUE(control->isVisible());
+            const QRect frame = control->geometry();
+            EXPECT_TRUE(header->rect().contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
+                                                         << "x" << frame.height();
+            EXPECT_GE(frame.width(), control->minimumSizeHint().width());
+            for (const QRect& other : placed) EXPECT_FALSE(frame.intersects(other));
+            placed.push_back(frame);
+        }
+        // The title elides only in one crowded row, and never below the shortest title.
+        auto* titleLabel = fixture.find<QLabel>("previewTitle");
+        const int whole = titleLabel->fontMetrics().horizontalAdvance(titleLabel->text());
+        if (row.titleWhole) {
+            EXPECT_GE(titleLabel->width(), whole);
+        } else {
+            EXPECT_GE(titleLabel->width(), titleLabel->fontMetrics().horizontalAdvance(QStringLiteral("Site Preview")));
+        }
+        EXPECT_EQ(fixture.find<QComboBox>("previewRefreshCadence")->width(), 118);
+        if (row.paneWidth >= 900) {
+            EXPECT_EQ(fixture.find<QWidget>("previewSize")->width(), 230);
+        }
+        // The badge's going leaves every other control where it was.
+        std::vector<QRect> before;
+        for (const char* name : controls) before.push_back(fixture.find<QWidget>(name)->geometry());
+        fixture.model.setHasPendingPreviewChanges(false);
+        QApplication::processEvents();
+        for (std::size_t index = 0; index < std::size(controls); ++index) {
+            if (std::string_view(controls[index]) == "changesPending") continue;
+            EXPECT_EQ(fixture.find<QWidget>(controls[index])->geometry(), before[index]) << controls[index];
+        }
+        fixture.model.setHasPendingPreviewChanges(true);
+
+    }
+}
+
 TEST(PreviewPaneView, keepsTheWindowsDeviceWhenTheWorkspaceIsMadeAgain) {
     Fixture fixture;
     fixture.find<QToolButton>("Tablet")->click();
