@@ -28,6 +28,7 @@
 #include "editor/WrappingLine.h"
 #include "model/AppModel.h"
 #include "support/RawValue.h"
+#include "views/FieldText.h"
 #include "views/BraeDisclosureStyle.h"
 #include "views/BulkSelectionView.h"
 #include "views/ContentView.h"
@@ -40,8 +41,6 @@ namespace loomwright {
 using namespace EntryFieldBindings;
 
 namespace {
-
-QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // A rounded card in the given palette role.
 void styleCard(QWidget* card, const char* name, int radius, const QString& fill, double outline) {
@@ -73,13 +72,6 @@ QWidget* symbolNotice(const char* name, std::string_view symbol, const QString& 
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(noticeLabel(text, notice), 1);
     return notice;
-}
-
-void setTextIfChanged(QLineEdit* field, const std::string& text) {
-    const QString value = qstring(text);
-    if (field->text() == value) return;
-    QSignalBlocker block(field);
-    field->setText(value);
 }
 
 QDateTime toQDateTime(Date date) {
@@ -522,9 +514,9 @@ void EntryEditorView::refreshForm() {
         QSignalBlocker block(statusPicker_);
         statusPicker_->setCurrentIndex(statusPicker_->findData(int(entry.status)));
     }
-    setTextIfChanged(titleField_, entry.title);
-    setTextIfChanged(slugField_, entry.slug);
-    setTextIfChanged(excerptField_, entry.excerpt);
+    showFieldText(titleField_, entry.title);
+    showFieldText(slugField_, entry.slug);
+    showFieldText(excerptField_, entry.excerpt);
     languageMenu_->refresh();
 
     if (publishing_->isExpanded() != root_.publishingExpanded) publishing_->setExpanded(root_.publishingExpanded);

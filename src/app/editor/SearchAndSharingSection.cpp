@@ -16,6 +16,7 @@
 #include "editor/EntryFieldBindings.h"
 #include "editor/ShareCardPreview.h"
 #include "model/AppModel.h"
+#include "views/FieldText.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -24,15 +25,6 @@ namespace loomwright {
 using namespace EntryFieldBindings;
 
 namespace {
-
-QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-void showText(QLineEdit* field, const std::string& text) {
-    const QString value = qstring(text);
-    if (field->text() == value) return;
-    QSignalBlocker block(field);
-    field->setText(value);
-}
 
 // The image filling the thumbnail's frame with its aspect ratio kept, in rounded corners.
 QPixmap thumbnailOf(const QPixmap& image, QSize size, qreal scale) {
@@ -179,11 +171,11 @@ void SearchAndSharingSection::refresh() {
     const SiteEntry* entry = model_.selectedEntry();
     if (!entry) return;
     refreshing_ = true;
-    showText(seoTitle_, entry->metaTitle.value_or(""));
+    showFieldText(seoTitle_, entry->metaTitle.value_or(""));
     const QString description = qstring(entry->metaDescription.value_or(""));
     if (description_->toPlainText() != description) description_->setPlainText(description);
-    showText(imageURL_, entry->featureImage.value_or(""));
-    showText(altText_, entry->featureImageAlt.value_or(""));
+    showFieldText(imageURL_, entry->featureImage.value_or(""));
+    showFieldText(altText_, entry->featureImageAlt.value_or(""));
     refreshing_ = false;
     remove_->setVisible(entry->featureImage.has_value());
 

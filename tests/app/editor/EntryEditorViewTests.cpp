@@ -150,12 +150,33 @@ TEST(EntryEditorView, slugFocusStartsAndEndsSlugEditing) {
     QFocusEvent focusIn(QEvent::FocusIn);
     QApplication::sendEvent(slug, &focusIn);
     EXPECT_EQ(fixture.model.slugBeforeEditing(), std::optional<std::string>("entry-a"));
+    slug->end(false);
     QTest::keyClicks(slug, "-2");
     EXPECT_EQ(fixture.selected().slug, "entry-a-2");
     QFocusEvent focusOut(QEvent::FocusOut);
     QApplication::sendEvent(slug, &focusOut);
     EXPECT_EQ(fixture.model.slugBeforeEditing(), std::nullopt);
     EXPECT_EQ(fixture.selected().slug, "entry-a-2");
+}
+
+// A long title or excerpt shown in a field without the focus reads from its start; a field
+// being typed in keeps its caret at the end.
+TEST(EntryEditorView, longFieldTextsShowTheirStart) {
+    SiteEntry first = entry("a");
+    first.title = "A walk along the estuary at low tide, with curlews, herons and the light going over the sea wall";
+    SiteEntry second = entry("b");
+    second.title = "The garden in spring: what came up, what did not, and what the slugs ate first of all";
+    Fixture fixture({first, second});
+    fixture.select({"a"});
+    QLineEdit* title = fixture.find<QLineEdit>("title-field");
+    EXPECT_EQ(title->cursorPosition(), 0);
+    title->end(false);
+    QTest::keyClicks(title, "!");
+    EXPECT_EQ(fixture.selected().title, first.title + "!");
+    EXPECT_EQ(title->cursorPosition(), title->text().size());
+    fixture.select({"b"});
+    EXPECT_EQ(title->text().toStdString(), second.title);
+    EXPECT_EQ(title->cursorPosition(), 0);
 }
 
 // A click into the publication date's text, where a spin box would have its step
