@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/AppController.h"
+#include "views/ContentUnavailableView.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -18,22 +19,10 @@ ProjectSettingsHost::ProjectSettingsHost(AppController& controller, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     pages_ = new QStackedWidget(this);
 
-    auto* placeholder = new QWidget(pages_);
-    placeholder->setObjectName(QStringLiteral("noProjectWindow"));
+    auto* placeholder =
+        makeContentUnavailableView("noProjectWindow", "macwindow", QStringLiteral("No Project Window"),
+                                   QStringLiteral("Create or open a site project to see its settings."), pages_);
     placeholder->setFixedSize(560, 300);
-    auto* column = new QVBoxLayout(placeholder);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(8);
-    auto* symbol = new QLabel(placeholder);
-    Symbols::apply(symbol, "macwindow", 40);
-    auto* title = new QLabel(QStringLiteral("No Project Window"), placeholder);
-    title->setFont(TextStyles::scaled(17, QFont::Bold));
-    auto* description = new QLabel(QStringLiteral("Create or open a site project to see its settings."), placeholder);
-    TextStyles::setSecondary(description);
-    for (QLabel* label : {symbol, title, description}) {
-        label->setAlignment(Qt::AlignHCenter);
-        column->addWidget(label);
-    }
     pages_->addWidget(placeholder);
     // The site settings' slot: the settings view fills it when it comes.
     auto* settingsSlot = new QWidget(pages_);

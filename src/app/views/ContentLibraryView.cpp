@@ -1,3 +1,4 @@
+#include "views/ContentUnavailableView.h"
 #include "views/ContentLibraryView.h"
 
 #include <algorithm>
@@ -170,27 +171,6 @@ QLabel* markdownCaption(QWidget* parent) {
     return caption;
 }
 
-QWidget* makeEmptyState(const char* name, const QString& title, std::string_view symbol, const QString& description,
-                        QWidget* parent) {
-    auto* empty = new QWidget(parent);
-    empty->setObjectName(QString::fromLatin1(name));
-    auto* column = new QVBoxLayout(empty);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(8);
-    auto* symbolLabel = new QLabel(empty);
-    Symbols::apply(symbolLabel, symbol, 40);
-    auto* titleLabel = new QLabel(title, empty);
-    titleLabel->setFont(TextStyles::scaled(17, QFont::Bold));
-    auto* descriptionLabel = new QLabel(description, empty);
-    descriptionLabel->setWordWrap(true);
-    TextStyles::setSecondary(descriptionLabel);
-    for (QLabel* label : {symbolLabel, titleLabel, descriptionLabel}) {
-        label->setAlignment(Qt::AlignHCenter);
-        column->addWidget(label);
-    }
-    return empty;
-}
-
 QVBoxLayout* editorColumn(QWidget* pane) {
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(20, 20, 20, 20);
@@ -302,9 +282,9 @@ QWidget* ContentLibraryView::makeBlocksArea() {
     divider->setFrameShape(QFrame::VLine);
     row->addWidget(divider);
     blockPane_ = new QStackedWidget(area);
-    blockPane_->addWidget(makeEmptyState("noReusableBlocks", QStringLiteral("No reusable blocks"), "square.stack.3d.up",
-                                         QStringLiteral("Add a block for content you use in more than one place."),
-                                         blockPane_));
+    blockPane_->addWidget(makeContentUnavailableView(
+        "noReusableBlocks", "square.stack.3d.up", QStringLiteral("No reusable blocks"),
+        QStringLiteral("Add a block for content you use in more than one place."), blockPane_));
     blockPane_->addWidget(makeBlockEditor(blockPane_));
     row->addWidget(blockPane_, 1);
     return area;
@@ -329,8 +309,8 @@ QWidget* ContentLibraryView::makeSectionsArea() {
     divider->setFrameShape(QFrame::VLine);
     row->addWidget(divider);
     sectionPane_ = new QStackedWidget(area);
-    sectionPane_->addWidget(makeEmptyState(
-        "noSharedContent", QStringLiteral("No shared content"), "rectangle.3.group",
+    sectionPane_->addWidget(makeContentUnavailableView(
+        "noSharedContent", "rectangle.3.group", QStringLiteral("No shared content"),
         QStringLiteral("Add shared Markdown for content that belongs in more than one place."), sectionPane_));
     sectionPane_->addWidget(makeSectionEditor(sectionPane_));
     row->addWidget(sectionPane_, 1);

@@ -1,3 +1,4 @@
+#include "views/ContentUnavailableView.h"
 #include "views/EntryLanguagesView.h"
 
 #include <QGroupBox>
@@ -89,19 +90,8 @@ EntryLanguagesView::EntryLanguagesView(AppModel& model, std::string entryID, QWi
     stack->addWidget(intro);
 
     body_ = new QStackedWidget(content);
-    auto* unavailable = new QWidget(body_);
-    unavailable->setObjectName(QStringLiteral("entryUnavailable"));
-    auto* unavailableColumn = new QVBoxLayout(unavailable);
-    unavailableColumn->setAlignment(Qt::AlignCenter);
-    unavailableColumn->setSpacing(8);
-    auto* unavailableSymbol = new QLabel(unavailable);
-    Symbols::apply(unavailableSymbol, "exclamationmark.triangle", 40);
-    auto* unavailableTitle = new QLabel(QStringLiteral("Entry unavailable"), unavailable);
-    unavailableTitle->setFont(TextStyles::scaled(17, QFont::Bold));
-    for (QLabel* label : {unavailableSymbol, unavailableTitle}) {
-        label->setAlignment(Qt::AlignHCenter);
-        unavailableColumn->addWidget(label);
-    }
+    auto* unavailable = makeContentUnavailableView("entryUnavailable", "exclamationmark.triangle",
+                                                   QStringLiteral("Entry unavailable"), {}, body_);
     body_->addWidget(unavailable);
 
     auto* languages = new QWidget(body_);

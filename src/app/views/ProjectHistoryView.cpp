@@ -1,3 +1,4 @@
+#include "views/ContentUnavailableView.h"
 #include "views/ProjectHistoryView.h"
 
 #include <memory>
@@ -180,22 +181,9 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     column->addWidget(Divider::horizontal(this));
 
     body_ = new QStackedWidget(this);
-    auto* empty = new QWidget(body_);
-    empty->setObjectName(QStringLiteral("noEarlierVersions"));
-    auto* emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setAlignment(Qt::AlignCenter);
-    emptyColumn->setSpacing(8);
-    auto* emptySymbol = new QLabel(empty);
-    Symbols::apply(emptySymbol, "clock", 40);
-    auto* emptyTitle = new QLabel(QStringLiteral("No Earlier Versions"), empty);
-    emptyTitle->setFont(TextStyles::scaled(17, QFont::Bold));
-    auto* emptyText =
-        new QLabel(QStringLiteral("History appears after the project has been changed and autosaved."), empty);
-    TextStyles::setSecondary(emptyText);
-    for (QLabel* label : {emptySymbol, emptyTitle, emptyText}) {
-        label->setAlignment(Qt::AlignHCenter);
-        emptyColumn->addWidget(label);
-    }
+    auto* empty = makeContentUnavailableView(
+        "noEarlierVersions", "clock", QStringLiteral("No Earlier Versions"),
+        QStringLiteral("History appears after the project has been changed and autosaved."), body_);
     body_->addWidget(empty);
 
     auto* listPage = new QWidget(body_);
