@@ -119,12 +119,13 @@ TEST(Screenshots, everyScreenAtBothSizes) {
 
         auto* sidebar = window.findChild<EntrySidebarView*>();
         ASSERT_NE(sidebar, nullptr);
-        for (int filter = 0; filter < sidebar->filterPicker()->count(); ++filter) {
-            sidebar->filterPicker()->setCurrentIndex(filter);
-            const std::string name = sidebar->filterPicker()->itemText(filter).toLower().replace(' ', '-').toStdString();
-            save("workspace-" + name);
+        QComboBox* filters = sidebar->filterPicker();
+        for (int filter = 0; filter < filters->count(); ++filter) {
+            model.setContentFilter(AppModel::ContentFilter(filters->itemData(filter).toInt()));
+            ASSERT_EQ(filters->currentIndex(), filter);
+            save("workspace-" + filters->itemText(filter).toLower().replace(' ', '-').toStdString());
         }
-        sidebar->filterPicker()->setCurrentIndex(0);
+        model.setContentFilter(AppModel::ContentFilter::all);
         model.setEntrySelection({"long"});
 
         auto* pane = window.findChild<EntryEditorView*>();
