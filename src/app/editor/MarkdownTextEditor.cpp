@@ -25,6 +25,9 @@ int graphemeEdge(const QString& text, int position, bool forward) {
     return edge < 0 ? position : int(edge);
 }
 
+// Up to this many inserted units are read character by character.
+constexpr int typedLength = 64;
+
 }  // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
@@ -111,7 +114,15 @@ void MarkdownTextEditor::reportEdit() {
         synchronizedLength_ - edit.removed + added != length || edit.location + edit.removed > synchronizedLength_) {
         // Changes that do not add up are reported as the whole text replaced.
         edit = {0, synchronizedLength_, text()};
-    } else if (added > 0) {
+    } else if (added <= typedLength) {
+        // A keystroke's few characters are read one by one: a cursor would lay out the line
+        // to place itself, which costs as much as the keystroke in a long paragraph.
+        edit.inserted.reserve(added);
+        for (int position = edit.location; position < edit.location + added; ++position) {
+            const QChar character = document()->characterAt(position);
+            edit.inserted += character == QChar::ParagraphSeparator ? QChar(QLatin1Char('\n')) : character;
+        }
+    } else {
         QTextCursor cursor(document());
         cursor.setPosition(edit.location);
         cursor.setPosition(edit.location + added, QTextCursor::KeepAnchor);

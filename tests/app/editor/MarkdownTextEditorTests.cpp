@@ -123,7 +123,7 @@ TEST(MarkdownTextEditor, reportsEachChangeAsTheEditThatMakesItsText) {
         editor.setTextCursor(cursor);
     };
     QMimeData lines;
-    lines.setText(QStringLiteral("pasted\n\nlines \U0001F600"));
+    lines.setText(QStringLiteral("pasted\n\nlines\u00a0\U0001F600"));
     const struct {
         const char* name;
         std::function<void()> act;
