@@ -239,18 +239,19 @@ bool AppModel::canPublish() const {
 
 std::string AppModel::statusText() const {
     if (!site_) return "No site open";
-    int published = 0;
-    int scheduled = 0;
-    int drafts = 0;
-    for (const SiteEntry& entry : site_->entries) {
-        switch (entry.status) {
-        case SiteEntryStatus::published: ++published; break;
-        case SiteEntryStatus::scheduled: ++scheduled; break;
-        case SiteEntryStatus::draft: ++drafts; break;
+    if (statusCountsRevision_ != contentRevision_) {
+        statusCounts_ = {};
+        for (const SiteEntry& entry : site_->entries) {
+            switch (entry.status) {
+            case SiteEntryStatus::published: ++statusCounts_.published; break;
+            case SiteEntryStatus::scheduled: ++statusCounts_.scheduled; break;
+            case SiteEntryStatus::draft: ++statusCounts_.drafts; break;
+            }
         }
+        statusCountsRevision_ = contentRevision_;
     }
-    return std::to_string(published) + " published · " + std::to_string(scheduled) + " scheduled · " +
-           std::to_string(drafts) + " drafts";
+    return std::to_string(statusCounts_.published) + " published · " + std::to_string(statusCounts_.scheduled) +
+           " scheduled · " + std::to_string(statusCounts_.drafts) + " drafts";
 }
 
 bool AppModel::isPenrillAvailable() const {

@@ -152,8 +152,10 @@ void AppModel::siteChangedInPlace(bool changed) {
 
 void AppModel::bodyChangedInPlace(bool changed) {
     const bool listStands = filteredEntriesCacheRevision_ == contentRevision_;
+    const bool countsStand = statusCountsRevision_ == contentRevision_;
     ++contentRevision_;
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
+    if (countsStand) statusCountsRevision_ = contentRevision_;
     if (changed) emit siteChanged();
 }
 

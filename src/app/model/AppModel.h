@@ -844,6 +844,15 @@ private:
     mutable std::string filteredEntriesCacheQuery_;
     mutable std::vector<const SiteEntry*> filteredEntriesCache_;
     mutable int filteredEntriesCacheGeneration_ = 0;
+    // The entries by status behind statusText, for the content revision they were counted at:
+    // the top bar reads them at every change of the site, every keystroke included.
+    struct StatusCounts {
+        int published = 0;
+        int scheduled = 0;
+        int drafts = 0;
+    };
+    mutable StatusCounts statusCounts_;
+    mutable int statusCountsRevision_ = -1;
 
     // Editing, autosave and live preview. A job gets the site as an immutable value shared
     // with the other jobs started at the same content revision; the model keeps it only as
@@ -859,7 +868,8 @@ private:
     // Records an edit made in place: raises contentRevision, and notifies when `changed`.
     void siteChangedInPlace(bool changed);
     // The same for an edit of the edited entry's body alone, which keeps the entry list's
-    // memo: a body decides neither which entries the list shows nor their order.
+    // memo and the status counts: a body decides neither which entries the list shows, nor
+    // their order, nor their status.
     void bodyChangedInPlace(bool changed);
     // The UTF-16 offsets of the edited entry's body, for the content revision and entry they
     // were read for: a run of keystrokes reads the body once.

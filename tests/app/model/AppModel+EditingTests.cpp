@@ -412,6 +412,15 @@ TEST_F(AppModelEditing, ABodyEditKeepsTheEntryListAndAnyOtherEditRefreshesIt) {
     model->updateEntry([](SiteEntry& entry) { entry.title = "Down the river"; });
     ASSERT_EQ(model->filteredEntries().size(), 2u);
     EXPECT_NE(model->filteredEntriesGeneration(), generation);
+
+    // The status counts stand through body edits too, and follow any other edit.
+    const std::string counts = model->statusText();
+    model->replaceSelectedContent(0, 0, "More ");
+    EXPECT_EQ(model->statusText(), counts);
+    model->updateEntry([](SiteEntry& entry) {
+        entry.status = entry.status == SiteEntryStatus::draft ? SiteEntryStatus::published : SiteEntryStatus::draft;
+    });
+    EXPECT_NE(model->statusText(), counts);
 }
 
 }  // namespace
