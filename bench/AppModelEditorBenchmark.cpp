@@ -94,8 +94,13 @@ void typing(benchmark::State& state, const std::filesystem::path& folder, int wo
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    if (model.selectedEntry()->markdown->size() != std::size_t(editor->text().toUtf8().size()))
+    if (QString::fromStdString(*model.selectedEntry()->markdown) != editor->text())
         throw std::runtime_error("the model did not follow the editor");
+
+    // What the status line costs once the typing pauses: the word count of the whole body.
+    const auto countStart = Clock::now();
+    benchmark::DoNotOptimize(model.selectedWordCount());
+    state.counters["wordCount_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - countStart).count();
     const double median = quiet::percentile(times[0], 0.5);
     const double p99 = quiet::percentile(times[0], 0.99);
     state.counters["editorMedian_ms"] = median;

@@ -462,10 +462,16 @@ void EntryEditorView::makeTextEditor() {
     editor_->setMinimumHeight(minimumEditorHeight(height()));
     shownEntryID_.clear();
     shownBody_.clear();
-    connect(editor_, &MarkdownTextEditor::textEdited, this, [this](const QString& text) {
-        shownBody_ = text.toStdString();
+    connect(editor_, &MarkdownTextEditor::textEdited, this, [this](const MarkdownTextEditor::Edit& edit) {
+        const std::string inserted = edit.inserted.toStdString();
         typing_ = true;
-        model_.updateSelectedContent(shownBody_);
+        const auto replaced = model_.replaceSelectedContent(std::size_t(edit.location), std::size_t(edit.removed), inserted);
+        if (!replaced) {
+            shownBody_ = editor_->text().toStdString();
+            model_.updateSelectedContent(shownBody_);
+        } else if (replaced->offset + replaced->length <= shownBody_.size()) {
+            shownBody_.replace(replaced->offset, replaced->length, inserted);
+        }
         typing_ = false;
     });
     connect(editor_, &MarkdownTextEditor::selectionEdited, this, [this](MarkdownTextEditor::Range range) {

@@ -1,5 +1,7 @@
 #include "editor/MarkdownTextEditor.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -23,6 +25,9 @@ int graphemeEdge(const QString& text, int position, bool forward) {
     return edge < 0 ? position : int(edge);
 }
 
+// Up to this many inserted units are read character by character.
+constexpr int typedLength = 64;
+
 }  // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
@@ -38,10 +43,14 @@ MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : Q
     document()->setDocumentMargin(14);
     viewport()->setAutoFillBackground(false);
     setPlainText(text);
+    markSynchronized();
 
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!pushing_) noteChange(position, removed, added);
+    });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (pushing_ || composing_) return;
-        emit textEdited(this->text());
+        reportEdit();
         emit selectionEdited(selection());
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
@@ -59,6 +68,69 @@ QString MarkdownTextEditor::text() const {
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return raw;
+}
+
+int MarkdownTextEditor::textLength() const {
+    return document()->characterCount() - 1;
+}
+
+void MarkdownTextEditor::markSynchronized() {
+    synchronizedLength_ = textLength();
+    pendingStart_ = -1;
+    pendingRemoved_ = 0;
+    pendingAdded_ = 0;
+}
+
+void MarkdownTextEditor::noteChange(int position, int removed, int added) {
+    if (pendingStart_ < 0) {
+        pendingStart_ = position;
+        pendingRemoved_ = removed;
+        pendingAdded_ = added;
+        return;
+    }
+    // Both spans in the units of the text before this change: the span covering the two
+    // (and whatever lies between them) was that much of the synchronised text and is now
+    // that much plus what this change added.
+    const int start = std::min(pendingStart_, position);
+    const int end = std::max(pendingStart_ + pendingAdded_, position + removed);
+    pendingRemoved_ = end - start - (pendingAdded_ - pendingRemoved_);
+    pendingAdded_ = end - start + added - removed;
+    pendingStart_ = start;
+}
+
+void MarkdownTextEditor::reportEdit() {
+    if (pendingStart_ < 0) return;
+    const int length = textLength();
+    Edit edit{pendingStart_, pendingRemoved_, {}};
+    int added = pendingAdded_;
+    // The document counts the paragraph separator after the last line in some changes (a
+    // change at the very start, say) on both sides; the text has no such separator.
+    const int excess = edit.location + added - length;
+    if (excess > 0) {
+        added -= excess;
+        edit.removed -= excess;
+    }
+    if (edit.location < 0 || added < 0 || edit.removed < 0 ||
+        synchronizedLength_ - edit.removed + added != length || edit.location + edit.removed > synchronizedLength_) {
+        // Changes that do not add up are reported as the whole text replaced.
+        edit = {0, synchronizedLength_, text()};
+    } else if (added <= typedLength) {
+        // A keystroke's few characters are read one by one: a cursor would lay out the line
+        // to place itself, which costs as much as the keystroke in a long paragraph.
+        edit.inserted.reserve(added);
+        for (int position = edit.location; position < edit.location + added; ++position) {
+            const QChar character = document()->characterAt(position);
+            edit.inserted += character == QChar::ParagraphSeparator ? QChar(QLatin1Char('\n')) : character;
+        }
+    } else {
+        QTextCursor cursor(document());
+        cursor.setPosition(edit.location);
+        cursor.setPosition(edit.location + added, QTextCursor::KeepAnchor);
+        edit.inserted = cursor.selectedText();
+        edit.inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    }
+    markSynchronized();
+    emit textEdited(edit);
 }
 
 MarkdownTextEditor::Range MarkdownTextEditor::selection() const {
@@ -84,6 +156,7 @@ void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
         cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
         cursor.insertText(newText.mid(prefix, newText.size() - prefix - suffix));
         pushing_ = false;
+        markSynchronized();
     }
     pushSelection(newSelection, int(newText.size()));
 }
@@ -101,6 +174,7 @@ void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelectio
     pushing_ = true;
     if (text() != newText) setPlainText(newText);
     pushing_ = false;
+    markSynchronized();
     pushSelection(newSelection, int(newText.size()));
 }
 

@@ -7,7 +7,8 @@ namespace loomwright {
 // The writing surface of the entry form: plain text in a fixed-width font, wrapped at the
 // width. It knows nothing of entries: its owner pushes the text and selection in with
 // `update` and hears back through `textEdited` and `selectionEdited`. Ranges count UTF-16
-// code units, as `QString` does.
+// code units, as `QString` does. A change is reported as the range it replaced and what
+// replaced it, so that a keystroke in a long text never copies the whole of it.
 class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -16,6 +17,15 @@ public:
         int location = 0;
         int length = 0;
         bool operator==(const Range&) const = default;
+    };
+
+    // The units [location, location + removed) of the text before the change were replaced
+    // by `inserted` (line breaks as "\n").
+    struct Edit {
+        int location = 0;
+        int removed = 0;
+        QString inserted;
+        bool operator==(const Edit&) const = default;
     };
 
     explicit MarkdownTextEditor(const QString& text = {}, QWidget* parent = nullptr);
@@ -37,8 +47,9 @@ public:
     void resetDocument(const QString& text, Range selection);
 
 signals:
-    // The whole text after the user changed it; `selectionEdited` follows.
-    void textEdited(const QString& text);
+    // The user changed the text; `selectionEdited` follows. Applying every edit in turn to
+    // the text last pushed in or reported gives the editor's text.
+    void textEdited(const loomwright::MarkdownTextEditor::Edit& edit);
     void selectionEdited(Range selection);
 
 protected:
@@ -47,9 +58,24 @@ protected:
 
 private:
     void applySelection(Range selection);
+    // Merges one change of the document into the edit not yet reported.
+    void noteChange(int position, int removed, int added);
+    // Reports the changes noted since the last report as one edit.
+    void reportEdit();
+    // The document's text length, without the paragraph separator it always ends with.
+    int textLength() const;
+    // Forgets unreported changes: the text now showing is what the owner has.
+    void markSynchronized();
 
     bool composing_ = false;
     bool pushing_ = false;
+    // The text length the owner last had, and the changes made since, as one span: the
+    // units [pendingStart_, pendingStart_ + pendingRemoved_) of that text are now the units
+    // [pendingStart_, pendingStart_ + pendingAdded_).
+    int synchronizedLength_ = 0;
+    int pendingStart_ = -1;
+    int pendingRemoved_ = 0;
+    int pendingAdded_ = 0;
 };
 
 }  // namespace loomwright

@@ -137,6 +137,7 @@ const std::vector<const SiteEntry*>& AppModel::filteredEntries() const {
     filteredEntriesCacheFolderID_ = contentFolderFilterID_;
     filteredEntriesCacheQuery_ = query;
     filteredEntriesCache_ = std::move(kept);
+    ++filteredEntriesCacheGeneration_;
     return filteredEntriesCache_;
 }
 
@@ -161,9 +162,15 @@ void AppModel::selectContentFolder(std::optional<std::string> folderID) {
 
 std::optional<std::size_t> AppModel::selectedEntryIndex() const {
     if (!selectedEntryID_ || !site_) return std::nullopt;
-    const auto found = std::ranges::find(site_->entries, *selectedEntryID_, &SiteEntry::id);
-    if (found == site_->entries.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - site_->entries.begin());
+    // Identifiers are unique, so the entry found here before is the one a search would find;
+    // the views read the selected entry at every keystroke.
+    const std::vector<SiteEntry>& entries = site_->entries;
+    if (editedEntryIndexHint_ < entries.size() && entries[editedEntryIndexHint_].id == *selectedEntryID_)
+        return editedEntryIndexHint_;
+    const auto found = std::ranges::find(entries, *selectedEntryID_, &SiteEntry::id);
+    if (found == entries.end()) return std::nullopt;
+    editedEntryIndexHint_ = static_cast<std::size_t>(found - entries.begin());
+    return editedEntryIndexHint_;
 }
 
 const SiteEntry* AppModel::selectedEntry() const {
@@ -232,18 +239,19 @@ bool AppModel::canPublish() const {
 
 std::string AppModel::statusText() const {
     if (!site_) return "No site open";
-    int published = 0;
-    int scheduled = 0;
-    int drafts = 0;
-    for (const SiteEntry& entry : site_->entries) {
-        switch (entry.status) {
-        case SiteEntryStatus::published: ++published; break;
-        case SiteEntryStatus::scheduled: ++scheduled; break;
-        case SiteEntryStatus::draft: ++drafts; break;
+    if (statusCountsRevision_ != contentRevision_) {
+        statusCounts_ = {};
+        for (const SiteEntry& entry : site_->entries) {
+            switch (entry.status) {
+            case SiteEntryStatus::published: ++statusCounts_.published; break;
+            case SiteEntryStatus::scheduled: ++statusCounts_.scheduled; break;
+            case SiteEntryStatus::draft: ++statusCounts_.drafts; break;
+            }
         }
+        statusCountsRevision_ = contentRevision_;
     }
-    return std::to_string(published) + " published · " + std::to_string(scheduled) + " scheduled · " +
-           std::to_string(drafts) + " drafts";
+    return std::to_string(statusCounts_.published) + " published · " + std::to_string(statusCounts_.scheduled) +
+           " scheduled · " + std::to_string(statusCounts_.drafts) + " drafts";
 }
 
 bool AppModel::isPenrillAvailable() const {

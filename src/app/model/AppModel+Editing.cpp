@@ -59,11 +59,56 @@ void AppModel::updateSelectedContent(const std::string& text) {
         changed = entry.markdown != text;
         if (changed) entry.markdown = text;
     }
-    siteChangedInPlace(changed);
+    bodyChangedInPlace(changed);
     setIsDirty(true);
     setBuildNeedsUpdate(true);
     schedulePreview(entry.id);
     scheduleAutosave();
+}
+
+std::optional<AppModel::ByteRange> AppModel::replaceSelectedContent(std::size_t location, std::size_t length,
+                                                                    std::string_view replacement) {
+    if (!site_) return std::nullopt;
+    const std::optional<std::size_t> index = editedEntryIndex();
+    if (!index) return std::nullopt;
+    SiteEntry& entry = site_->entries[*index];
+    // The editor shows the Markdown, else the HTML: its offsets count in that text.
+    const std::string& shown = entry.markdown ? *entry.markdown : entry.html;
+    if (!bodyOffsets_ || bodyOffsetsRevision_ != contentRevision_ || bodyOffsetsEntryID_ != entry.id) {
+        bodyOffsets_ = UTF8OffsetIndex::make(shown);
+        bodyOffsetsRevision_ = contentRevision_;
+        bodyOffsetsEntryID_ = entry.id;
+    }
+    if (!bodyOffsets_) return std::nullopt;
+    const std::optional<std::size_t> start = bodyOffsets_->byteOffset(shown, location);
+    const std::optional<std::size_t> end = length == 0 ? start : bodyOffsets_->byteOffset(shown, location + length);
+    if (!start || !end) return std::nullopt;
+
+    // Where the text goes follows updateSelectedContent: an HTML-only body stays HTML, and
+    // anything else is Markdown from now on.
+    std::string* body = &entry.html;
+    bool changed = false;
+    if (entry.markdown || !HTMLMarkdownConverter::looksLikeHTML(entry.html)) {
+        if (!entry.markdown) {
+            entry.markdown = entry.html;
+            changed = true;
+        }
+        body = &*entry.markdown;
+    }
+    const ByteRange replaced{*start, *end - *start};
+    if (std::string_view(*body).substr(replaced.offset, replaced.length) != replacement) {
+        body->replace(replaced.offset, replaced.length, replacement);
+        bodyOffsets_->replace(*start, *end, location, location + length, replacement);
+        changed = true;
+    }
+    // The index follows the body into the revision this edit gives the content.
+    bodyOffsetsRevision_ = contentRevision_ + 1;
+    bodyChangedInPlace(changed);
+    setIsDirty(true);
+    setBuildNeedsUpdate(true);
+    schedulePreview(entry.id);
+    scheduleAutosave();
+    return replaced;
 }
 
 void AppModel::synchronizeActiveCustomThemeAppearance(LoomwrightSite& site) {
@@ -102,6 +147,15 @@ std::optional<std::size_t> AppModel::editedEntryIndex() {
 
 void AppModel::siteChangedInPlace(bool changed) {
     ++contentRevision_;
+    if (changed) emit siteChanged();
+}
+
+void AppModel::bodyChangedInPlace(bool changed) {
+    const bool listStands = filteredEntriesCacheRevision_ == contentRevision_;
+    const bool countsStand = statusCountsRevision_ == contentRevision_;
+    ++contentRevision_;
+    if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
+    if (countsStand) statusCountsRevision_ = contentRevision_;
     if (changed) emit siteChanged();
 }
 

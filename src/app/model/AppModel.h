@@ -24,6 +24,7 @@
 #include "model/AppServices.h"
 #include "model/LoomwrightSite.h"
 #include "model/Scheduler.h"
+#include "model/UTF8OffsetIndex.h"
 #include "project/ProjectHistoryStore.h"
 #include "publishing/CloudflareRecords.h"
 #include "publishing/PublicationChanges.h"
@@ -364,6 +365,9 @@ public:
     // search, newest first. Memoised by content revision, filter, folder filter and trimmed
     // search; the pointers lead into `site` and are valid until the next change of the site.
     const std::vector<const SiteEntry*>& filteredEntries() const;
+    // Raised each time filteredEntries is computed anew: while it stays, the list holds the
+    // same entries in the same order at the same places (read it after filteredEntries).
+    int filteredEntriesGeneration() const { return filteredEntriesCacheGeneration_; }
     // Sets the folder filter; keeps the selection when all of it stays visible, otherwise
     // selects the first entry of the new list alone (or nothing).
     void selectContentFolder(std::optional<std::string> folderID);
@@ -449,6 +453,19 @@ public:
     // The editor's whole text for the edited entry: its Markdown, or its HTML when the
     // body is HTML only. Previews that entry alone.
     void updateSelectedContent(const std::string& text);
+    // Bytes of a UTF-8 text.
+    struct ByteRange {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        bool operator==(const ByteRange&) const = default;
+    };
+    // One edit of the editor's text, with the effects of updateSelectedContent given the
+    // edited text: the UTF-16 units [location, location + length) of the body replaced by
+    // `replacement`. Answers the bytes of the body that were replaced; none, changing
+    // nothing, without a site or selected entry, or when the range does not lie in the body
+    // on whole characters (the caller then hands over the whole text).
+    std::optional<ByteRange> replaceSelectedContent(std::size_t location, std::size_t length,
+                                                    std::string_view replacement);
     // Copies the site's appearance settings into the active custom theme, if there is one.
     static void synchronizeActiveCustomThemeAppearance(LoomwrightSite& site);
 
@@ -843,6 +860,16 @@ private:
     mutable std::optional<std::string> filteredEntriesCacheFolderID_;
     mutable std::string filteredEntriesCacheQuery_;
     mutable std::vector<const SiteEntry*> filteredEntriesCache_;
+    mutable int filteredEntriesCacheGeneration_ = 0;
+    // The entries by status behind statusText, for the content revision they were counted at:
+    // the top bar reads them at every change of the site, every keystroke included.
+    struct StatusCounts {
+        int published = 0;
+        int scheduled = 0;
+        int drafts = 0;
+    };
+    mutable StatusCounts statusCounts_;
+    mutable int statusCountsRevision_ = -1;
 
     // Editing, autosave and live preview. A job gets the site as an immutable value shared
     // with the other jobs started at the same content revision; the model keeps it only as
@@ -852,11 +879,20 @@ private:
     std::shared_ptr<const LoomwrightSite> siteForJob();
     // Where the edited entry was last found. Checked by its id before use, so that a
     // keystroke need not search ten thousand entries for it.
-    std::size_t editedEntryIndexHint_ = 0;
+    mutable std::size_t editedEntryIndexHint_ = 0;
     // selectedEntryIndex(), through the hint.
     std::optional<std::size_t> editedEntryIndex();
     // Records an edit made in place: raises contentRevision, and notifies when `changed`.
     void siteChangedInPlace(bool changed);
+    // The same for an edit of the edited entry's body alone, which keeps the entry list's
+    // memo and the status counts: a body decides neither which entries the list shows, nor
+    // their order, nor their status.
+    void bodyChangedInPlace(bool changed);
+    // The UTF-16 offsets of the edited entry's body, for the content revision and entry they
+    // were read for: a run of keystrokes reads the body once.
+    std::optional<UTF8OffsetIndex> bodyOffsets_;
+    int bodyOffsetsRevision_ = -1;
+    std::string bodyOffsetsEntryID_;
     void startAutosave(std::stop_token stop);
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
     // Schedules the next external-editing poll; re-armed only after a round has ended.

@@ -62,9 +62,12 @@ BulkSelectionView::BulkSelectionView(AppModel& model, QWidget* parent) : QWidget
     column->addWidget(delete_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    for (auto signal : {&AppModel::selectedEntryIDsChanged, &AppModel::siteChanged}) {
-        connect(&model_, signal, this, &BulkSelectionView::refresh);
-    }
+    connect(&model_, &AppModel::selectedEntryIDsChanged, this, &BulkSelectionView::refresh);
+    // The panel shows only for two entries or more: with one, every keystroke in its body
+    // would otherwise fill four hidden menus again. A wider selection refreshes it first.
+    connect(&model_, &AppModel::siteChanged, this, [this] {
+        if (model_.selectedEntryIDs().size() >= 2) refresh();
+    });
     refresh();
 }
 

@@ -37,12 +37,16 @@ QVariant EntryListModel::data(const QModelIndex& index, int role) const {
 }
 
 int EntryListModel::rowOf(const std::string& id) const {
-    const auto found = std::find(ids_.begin(), ids_.end(), id);
-    return found == ids_.end() ? -1 : int(found - ids_.begin());
+    const auto found = rowsByID_.find(id);
+    return found == rowsByID_.end() ? -1 : found->second;
 }
 
 void EntryListModel::refresh() {
     const std::vector<const SiteEntry*>& entries = model_.filteredEntries();
+    // The same list at the same places: what changed (the body of the edited entry, at a
+    // keystroke) is nothing a row shows, so no row is read or painted again.
+    if (model_.site() && model_.filteredEntriesGeneration() == generation_) return;
+    generation_ = model_.filteredEntriesGeneration();
     // The old pointers may lead into a site that is gone: compare by the identifiers kept.
     const bool sameRows = entries.size() == ids_.size() &&
                           std::equal(entries.begin(), entries.end(), ids_.begin(),
@@ -56,6 +60,9 @@ void EntryListModel::refresh() {
         ids_.clear();
         ids_.reserve(rows_.size());
         for (const SiteEntry* entry : rows_) ids_.push_back(entry->id);
+        rowsByID_.clear();
+        rowsByID_.reserve(ids_.size());
+        for (std::size_t row = 0; row < ids_.size(); ++row) rowsByID_.emplace(ids_[row], int(row));
         endResetModel();
     }
     emit refreshed();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -28,7 +30,8 @@ public:
     const std::string& idAt(int row) const { return ids_[std::size_t(row)]; }
     // The row of an entry, or -1 when the list does not show it.
     int rowOf(const std::string& id) const;
-    // Reads the model's list again; `refreshed` tells whether the rows were reset.
+    // Reads the model's list again, unless the model kept it since the last read (a body
+    // edited): then nothing is done and `refreshed` is not emitted.
     void refresh();
 
     // What a row shows of an entry: the title, or "Untitled" when it is empty.
@@ -37,13 +40,18 @@ public:
     static QString statusText(SiteEntryStatus status);
 
 signals:
-    // After every refresh, reset or not, so that the view can show the selection again.
+    // After every refresh that read the list, reset or not, so that the view can show the
+    // selection again.
     void refreshed();
 
 private:
     AppModel& model_;
     std::vector<const SiteEntry*> rows_;
     std::vector<std::string> ids_;
+    // The row of each identifier in `ids_`, whose strings it views.
+    std::unordered_map<std::string_view, int> rowsByID_;
+    // The model's filteredEntriesGeneration when the rows were read; -1 before the first read.
+    int generation_ = -1;
 };
 
 }  // namespace loomwright

@@ -129,6 +129,8 @@ EntrySidebarView::EntrySidebarView(AppModel& model, ContentView& root, QWidget* 
     connect(&model_, &AppModel::searchTextChanged, this, [this] {
         const QString text = QString::fromStdString(model_.searchText());
         if (search_->text() != text) search_->setText(text);
+        // The placeholder reads the search as typed, which may leave the list as it was.
+        refreshList();
     });
     connect(&model_, &AppModel::contentFilterChanged, this, [this] {
         filter_->setCurrentIndex(filter_->findData(int(model_.contentFilter())));
@@ -256,9 +258,13 @@ QWidget* EntrySidebarView::makeBottomBar() {
 
 void EntrySidebarView::refreshFolders() {
     const std::optional<std::string>& filter = model_.contentFolderFilterID();
+    std::vector<SiteContentFolder> folders = model_.contentFolders();
+    // Most changes of the site (every keystroke in an entry) leave the folders alone.
+    if (shownFolders_ && *shownFolders_ == folders && shownFolderFilter_ == filter) return;
+    shownFolders_ = folders;
+    shownFolderFilter_ = filter;
     Symbols::apply(folderSymbol_, filter ? "folder" : "tray.full", 14);
     folderName_->setText(QString::fromStdString(model_.selectedContentFolderName()));
-    const std::vector<SiteContentFolder> folders = model_.contentFolders();
 
     folderMenu_->clear();
     QAction* all = folderMenu_->addAction(QStringLiteral("All Folders"), this, [this] { model_.selectContentFolder(std::nullopt); });

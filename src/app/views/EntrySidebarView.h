@@ -1,7 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QPointer>
 #include <QWidget>
+
+#include "model/SiteContentRecords.h"
 
 class QComboBox;
 class QLabel;
@@ -84,6 +90,9 @@ private:
     QPointer<SidebarActionsPopover> popover_;
     // Set while the view shows the model's selection, so that it is not handed back.
     bool showingModelSelection_ = false;
+    // The folders and folder filter the folder menus were made for.
+    std::optional<std::vector<SiteContentFolder>> shownFolders_;
+    std::optional<std::string> shownFolderFilter_;
 };
 
 }  // namespace loomwright

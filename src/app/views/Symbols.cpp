@@ -157,13 +157,18 @@ QIcon Symbols::icon(std::string_view symbol) {
 }
 
 void Symbols::apply(QAbstractButton* button, std::string_view symbol) {
+    const QString name = symbolName(symbol);
+    // Views apply their symbols at every refresh; loading an icon costs more than a keystroke.
+    if (button->property(propertyName).toString() == name && !button->icon().isNull()) return;
     button->setIcon(icon(symbol));
-    button->setProperty(propertyName, symbolName(symbol));
+    button->setProperty(propertyName, name);
 }
 
 void Symbols::apply(QAction* action, std::string_view symbol) {
+    const QString name = symbolName(symbol);
+    if (action->property(propertyName).toString() == name && !action->icon().isNull()) return;
     action->setIcon(icon(symbol));
-    action->setProperty(propertyName, symbolName(symbol));
+    action->setProperty(propertyName, name);
 }
 
 void Symbols::apply(QLabel* label, std::string_view symbol, int size) {

@@ -1,5 +1,7 @@
 #include "editor/MarkdownTextEditor.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -13,6 +15,7 @@ namespace loomwright {
 namespace {
 
 using Range = MarkdownTextEditor::Range;
+using Edit = MarkdownTextEditor::Edit;
 
 // "Hi 👋" then "e" and a combining acute accent: the emoji is two UTF-16 units.
 const QString emojiText = QStringLiteral("Hi \U0001F44B e\u0301!");
@@ -68,12 +71,13 @@ TEST(MarkdownTextEditor, exchangesTextAndSelectionInUTF16Units) {
         EXPECT_EQ(editor.selection(), c.shown);
     }
 
-    // Typing reports the whole text, then the caret after it.
+    // Typing reports what it inserted where, then the caret after it.
     editor.update(emojiText, {5, 0});
     QSignalSpy selections(&editor, &MarkdownTextEditor::selectionEdited);
     QTest::keyClicks(&editor, QStringLiteral("x"));
     ASSERT_EQ(texts.count(), 1);
-    EXPECT_EQ(texts.last().at(0).toString(), QStringLiteral("Hi \U0001F44Bx e\u0301!"));
+    EXPECT_EQ(texts.last().at(0).value<Edit>(), (Edit{5, 0, QStringLiteral("x")}));
+    EXPECT_EQ(editor.text(), QStringLiteral("Hi \U0001F44Bx e\u0301!"));
     EXPECT_EQ(selections.last().at(0).value<Range>(), (Range{6, 0}));
 }
 
@@ -106,6 +110,51 @@ TEST(MarkdownTextEditor, equalTextKeepsCaretScrollAndUndo) {
     EXPECT_FALSE(editor.document()->isUndoAvailable());
 }
 
+TEST(MarkdownTextEditor, reportsEachChangeAsTheEditThatMakesItsText) {
+    PastingEditor editor(emojiText + QStringLiteral("\nsecond\u00a0line"));
+    editor.resize(300, 200);
+    editor.show();
+    QString owner = editor.text();
+    QSignalSpy edits(&editor, &MarkdownTextEditor::textEdited);
+    const auto caretAt = [&](int position, int anchor = -1) {
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(anchor < 0 ? position : anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        editor.setTextCursor(cursor);
+    };
+    QMimeData lines;
+    lines.setText(QStringLiteral("pasted\n\nlines\u00a0\U0001F600"));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } rows[] = {
+        {"typing at the start", [&] { caretAt(0); QTest::keyClicks(&editor, QStringLiteral("ab")); }},
+        {"typing after the emoji", [&] { caretAt(7); QTest::keyClicks(&editor, QStringLiteral("c")); }},
+        {"backspace over the emoji", [&] { caretAt(7); QTest::keyClick(&editor, Qt::Key_Backspace); }},
+        {"delete of the letter and its accent", [&] { caretAt(6); QTest::keyClick(&editor, Qt::Key_Delete); }},
+        {"a new line", [&] { caretAt(3); QTest::keyClick(&editor, Qt::Key_Return); }},
+        {"typing over a selection across lines", [&] { caretAt(2, 12); QTest::keyClicks(&editor, QStringLiteral("z")); }},
+        {"pasting lines", [&] { caretAt(1); editor.insertFromMimeData(&lines); }},
+        {"undo", [&] { editor.undo(); }},
+        {"redo", [&] { editor.redo(); }},
+        {"typing at the end", [&] { caretAt(int(editor.text().size())); QTest::keyClicks(&editor, QStringLiteral("!")); }},
+        {"select all and delete", [&] { editor.selectAll(); QTest::keyClick(&editor, Qt::Key_Delete); }},
+        {"typing into the empty text", [&] { QTest::keyClicks(&editor, QStringLiteral("new")); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edits.clear();
+        row.act();
+        EXPECT_GE(edits.count(), 1);
+        for (const QList<QVariant>& signal : edits) {
+            const Edit edit = signal.at(0).value<Edit>();
+            ASSERT_LE(edit.location + edit.removed, owner.size());
+            owner.replace(edit.location, edit.removed, edit.inserted);
+        }
+        EXPECT_EQ(owner, editor.text());
+    }
+}
+
 TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
     MarkdownTextEditor editor(QStringLiteral("abc"));
     editor.show();
@@ -124,8 +173,11 @@ TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
     commit.setCommitString(QStringLiteral("\u4f60"));
     QApplication::sendEvent(&editor, &commit);
     EXPECT_FALSE(editor.isComposing());
+    // The committed characters, reported as a change of the line they went into.
     ASSERT_EQ(texts.count(), 1);
-    EXPECT_EQ(texts.last().at(0).toString(), QStringLiteral("abc\u4f60"));
+    const Edit edit = texts.last().at(0).value<Edit>();
+    EXPECT_EQ(QStringLiteral("abc").replace(edit.location, edit.removed, edit.inserted), QStringLiteral("abc\u4f60"));
+    EXPECT_EQ(editor.text(), QStringLiteral("abc\u4f60"));
 
     editor.update(QStringLiteral("replaced"), {0, 0});
     EXPECT_EQ(editor.text(), QStringLiteral("replaced"));

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QSignalSpy>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "app/support/ModelOnProject.h"
@@ -32,6 +34,7 @@ TEST_F(AppModelEditing, WithoutASiteNoFunnelDoesAnything) {
         {"updateEntry", [](AppModel& model) { model.updateEntry([](SiteEntry&) {}); }},
         {"updateSelectedEntries", [](AppModel& model) { model.updateSelectedEntries([](SiteEntry&) {}); }},
         {"updateSelectedContent", [](AppModel& model) { model.updateSelectedContent("text"); }},
+        {"replaceSelectedContent", [](AppModel& model) { model.replaceSelectedContent(0, 0, "text"); }},
     };
     for (const auto& [name, funnel] : funnels) {
         SCOPED_TRACE(name);
@@ -85,6 +88,8 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
         {"markContentChanged", [](AppModel& m) { m.markContentChanged(); }, AppModel::PreviewScope::fullSite()},
         {"updateSelectedContent", [](AppModel& m) { m.updateSelectedContent("Body"); },
          AppModel::PreviewScope::entry("B")},
+        {"replaceSelectedContent", [](AppModel& m) { m.replaceSelectedContent(4, 0, "!"); },
+         AppModel::PreviewScope::entry("B")},
     };
     open({entryNamed("A"), entryNamed("B")}, "B");
     for (const Row& row : rows) {
@@ -103,7 +108,7 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
         EXPECT_EQ(scripted.scheduler->pendingCount(), 2u);
     }
     EXPECT_EQ(stored("B").title, "New");
-    EXPECT_EQ(stored("B").markdown, "Body");
+    EXPECT_EQ(stored("B").markdown, "Body!");
     EXPECT_EQ(stored("A").title, "Entry A");
 }
 
@@ -227,6 +232,195 @@ TEST_F(AppModelEditing, TypingFollowsTheEditedEntryWhenTheListChanges) {
     const int revision = model->contentRevision();
     model->updateSelectedContent("nowhere");
     EXPECT_EQ(model->contentRevision(), revision);
+}
+
+// The model's body after an edit of the editor's text, made on the editor's side too.
+QString edited(const QString& text, int location, int length, const QString& replacement) {
+    return QString(text).replace(location, length, replacement);
+}
+
+TEST_F(AppModelEditing, AnEditOfTheTextReplacesItsUTF16RangeInTheBody) {
+    // "e" and a combining acute, a waving hand (two UTF-16 units), a CJK character and text.
+    const QString start = QStringLiteral("e\u0301 \U0001F44B \u4f60 words");
+    SiteEntry entry = entryNamed("A");
+    entry.markdown = start.toStdString();
+    open({entry}, "A");
+    QString editor = start;
+    // A negative location counts from the end (-1: the end); a negative length reaches it.
+    const struct {
+        const char* name;
+        int location, length;
+        QString replacement;
+    } rows[] = {
+        {"insert at the start", 0, 0, QStringLiteral(">")},
+        {"insert in the middle, after the emoji", 6, 0, QStringLiteral("!")},
+        {"insert at the end", -1, 0, QStringLiteral(".\n")},
+        {"delete the combining accent", 2, 1, {}},
+        {"delete the emoji", 3, 2, {}},
+        {"replace across the CJK character", 3, 3, QStringLiteral("\u00e9\U0001F600")},
+        {"delete at the start", 0, 1, {}},
+        {"delete at the end", -3, 2, {}},
+        {"replace everything", 0, -1, QStringLiteral("a\u00a0b")},
+        {"type into the emptied text", -1, 0, QStringLiteral("c\u0327")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int location = row.location < 0 ? int(editor.size()) + 1 + row.location : row.location;
+        const int length = row.length < 0 ? int(editor.size()) - location : row.length;
+        ASSERT_LE(location + length, editor.size());
+        const std::string before = *stored("A").markdown;
+        const auto replaced = model->replaceSelectedContent(std::size_t(location), std::size_t(length),
+                                                            row.replacement.toStdString());
+        editor = edited(editor, location, length, row.replacement);
+        EXPECT_EQ(QString::fromStdString(*stored("A").markdown), editor);
+        // The bytes answered are the ones that changed, so that the caller can follow.
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(std::string(before).replace(replaced->offset, replaced->length, row.replacement.toStdString()),
+                  *stored("A").markdown);
+    }
+}
+
+TEST_F(AppModelEditing, AnEditThatDoesNotFitTheBodyChangesNothing) {
+    SiteEntry entry = entryNamed("A");
+    entry.markdown = "\U0001F44B!";  // three UTF-16 units
+    SiteEntry malformed = entryNamed("B");
+    malformed.markdown = std::string("ok \xff");
+    model->setSite(siteWith("Site", {entry, malformed}));
+    const struct {
+        const char* name;
+        std::string id;
+        std::size_t location, length;
+    } rows[] = {
+        {"between the halves of the emoji", "A", 1, 0},
+        {"ending between them", "A", 0, 1},
+        {"past the end", "A", 3, 1},
+        {"starting past the end", "A", 4, 0},
+        {"a body that is not UTF-8", "B", 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        select(row.id);
+        model->setIsDirty(false);
+        const SiteEntry before = stored(row.id);
+        const int revision = model->contentRevision();
+        EXPECT_EQ(model->replaceSelectedContent(row.location, row.length, "x"), std::nullopt);
+        EXPECT_EQ(stored(row.id), before);
+        EXPECT_EQ(model->contentRevision(), revision);
+        EXPECT_FALSE(model->isDirty());
+    }
+    // The end exactly is inside.
+    select("A");
+    EXPECT_TRUE(model->replaceSelectedContent(3, 0, "?"));
+    EXPECT_EQ(stored("A").markdown, "\U0001F44B!?");
+}
+
+TEST_F(AppModelEditing, EditsGoWhereWholeTextsGo) {
+    SiteEntry htmlOnly = entryNamed("html");
+    htmlOnly.html = "<p>Imported</p>";
+    SiteEntry plain = entryNamed("plain");
+    plain.html = "just words";
+    SiteEntry markdown = entryNamed("markdown");
+    markdown.html = "<p>Old</p>";
+    markdown.markdown = "Old";
+    model->setSite(siteWith("Site", {htmlOnly, plain, markdown}));
+    const struct {
+        const char* id;
+        std::string html;
+        std::optional<std::string> markdown;
+    } rows[] = {
+        {"html", "<p>Imported!</p>", std::nullopt},
+        {"plain", "just words", "just! words"},
+        {"markdown", "<p>Old</p>", "Old!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        select(row.id);
+        const SiteEntry before = stored(row.id);
+        const std::size_t at = std::string_view(row.id) == "html" ? 11 : std::string_view(row.id) == "plain" ? 4 : 3;
+        model->replaceSelectedContent(at, 0, "!");
+        SiteEntry expected = before;
+        expected.html = row.html;
+        expected.markdown = row.markdown;
+        EXPECT_EQ(stored(row.id), expected);
+    }
+    // Inserting nothing where a body was taken from the HTML still makes it Markdown.
+    SiteEntry other = entryNamed("other");
+    other.html = "words";
+    model->setSite(siteWith("Site", {other}));
+    select("other");
+    QSignalSpy siteChanged(model.get(), &AppModel::siteChanged);
+    model->replaceSelectedContent(0, 0, "");
+    EXPECT_EQ(stored("other").markdown, "words");
+    EXPECT_EQ(siteChanged.count(), 1);
+    model->replaceSelectedContent(0, 1, "w");
+    EXPECT_EQ(siteChanged.count(), 1);  // the same character again changes nothing
+}
+
+TEST_F(AppModelEditing, ALongRunOfEditsKeepsTheBodyEqualToTheEditorsText) {
+    // Long enough for many marks of the offset index, with characters of every UTF-8 length.
+    QString editor;
+    for (int line = 0; line < 400; ++line)
+        editor += QStringLiteral("Line %1: caf\u00e9 \u4f60\u597d \U0001F44B e\u0301nd\n").arg(line);
+    SiteEntry entry = entryNamed("A");
+    entry.markdown = editor.toStdString();
+    open({entry}, "A");
+    const QString pieces[] = {QStringLiteral("x"), QStringLiteral("\U0001F600"), {}, QStringLiteral("\u00e9\n"),
+                              QStringLiteral("long paste ").repeated(300)};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 600; ++step) {
+        int location = int(next(std::uint32_t(editor.size() + 1)));
+        if (location > 0 && location < editor.size() && editor[location].isLowSurrogate()) --location;
+        int length = int(next(std::uint32_t(std::min<qsizetype>(8, editor.size() - location) + 1)));
+        if (location + length < editor.size() && editor[location + length].isLowSurrogate()) ++length;
+        const QString& piece = pieces[next(step % 50 == 0 ? 5 : 4)];
+        ASSERT_TRUE(model->replaceSelectedContent(std::size_t(location), std::size_t(length), piece.toStdString()))
+            << "step " << step;
+        editor.replace(location, length, piece);
+        if (step % 25 == 0) {
+            ASSERT_EQ(QString::fromStdString(*stored("A").markdown), editor) << "step " << step;
+        }
+    }
+    EXPECT_EQ(QString::fromStdString(*stored("A").markdown), editor);
+
+    // An edit made elsewhere in between is read afresh.
+    model->updateSelectedContent("fresh \U0001F44B");
+    ASSERT_TRUE(model->replaceSelectedContent(8, 0, "!"));
+    EXPECT_EQ(stored("A").markdown, "fresh \U0001F44B!");
+}
+
+TEST_F(AppModelEditing, ABodyEditKeepsTheEntryListAndAnyOtherEditRefreshesIt) {
+    SiteEntry match = entryNamed("A");
+    match.title = "River walk";
+    SiteEntry other = entryNamed("B");
+    other.title = "Harbour";
+    other.markdown = "the river in the body";
+    open({match, other}, "B");
+    model->setSearchText("river");
+    ASSERT_EQ(model->filteredEntries().size(), 1u);
+    const int generation = model->filteredEntriesGeneration();
+
+    // The search reads titles and slugs only: a body that mentions the query changes nothing.
+    model->replaceSelectedContent(0, 0, "River ");
+    model->updateSelectedContent("river, river");
+    EXPECT_EQ(model->filteredEntries().size(), 1u);
+    EXPECT_EQ(model->filteredEntriesGeneration(), generation);
+
+    model->updateEntry([](SiteEntry& entry) { entry.title = "Down the river"; });
+    ASSERT_EQ(model->filteredEntries().size(), 2u);
+    EXPECT_NE(model->filteredEntriesGeneration(), generation);
+
+    // The status counts stand through body edits too, and follow any other edit.
+    const std::string counts = model->statusText();
+    model->replaceSelectedContent(0, 0, "More ");
+    EXPECT_EQ(model->statusText(), counts);
+    model->updateEntry([](SiteEntry& entry) {
+        entry.status = entry.status == SiteEntryStatus::draft ? SiteEntryStatus::published : SiteEntryStatus::draft;
+    });
+    EXPECT_NE(model->statusText(), counts);
 }
 
 }  // namespace

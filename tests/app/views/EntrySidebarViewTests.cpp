@@ -188,6 +188,44 @@ TEST(EntrySidebarView, refreshesRowsInPlaceWhenTheyKeepTheirEntries) {
     EXPECT_EQ(fixture.viewSelection(), fixture.model.selectedEntryIDs());
 }
 
+TEST(EntrySidebarView, typingInAnEntryReadsNoRowAndRebuildsNoMenu) {
+    Fixture fixture(fourEntries());
+    EntryListModel& rows = *fixture.sidebar->listModel();
+    fixture.model.setEntrySelection({"B"});
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    QSignalSpy refreshes(&rows, &EntryListModel::refreshed);
+    const QAction* firstFolderItem = fixture.sidebar->folderMenu()->actions().front();
+    const auto typeInto = [&](const char* text) {
+        fixture.model.replaceSelectedContent(0, 0, text);
+        fixture.model.updateSelectedContent(*fixture.model.selectedEntry()->markdown + text);
+    };
+    typeInto("typed ");
+    EXPECT_EQ(resets.count() + changes.count() + refreshes.count(), 0);
+    EXPECT_EQ(fixture.sidebar->folderMenu()->actions().front(), firstFolderItem);
+    EXPECT_EQ(rows.rowCount(), 4);
+
+    // The search reads titles and slugs: a body that matches it adds no row, a title does.
+    fixture.model.setSearchText("typed");
+    ASSERT_EQ(rows.rowCount(), 0);
+    resets.clear();
+    typeInto("typed ");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(rows.rowCount(), 0);
+    fixture.model.updateEntry([](SiteEntry& edited) { edited.title = "Typed title"; });
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.idAt(0), "B");
+    EXPECT_EQ(resets.count(), 1);
+
+    // Any other change of the site reads the list and the folders again.
+    changes.clear();
+    fixture.model.setSearchText("");
+    fixture.model.updateSite([](LoomwrightSite& site) { site.contentFolders->at(0).name = "Letters"; });
+    EXPECT_GE(changes.count(), 1);
+    EXPECT_EQ(texts(fixture.sidebar->folderMenu()),
+              (QStringList{"All Folders", "Unfiled", "—", "Letters", "Notes", "—", "New Folder…"}));
+}
+
 TEST(EntrySidebarView, handsSelectionToTheModelAndShowsTheModelsWithoutLooping) {
     Fixture fixture(fourEntries());
     EntrySidebarView& sidebar = *fixture.sidebar;
