@@ -348,7 +348,7 @@ QWidget* ContentLibraryView::makeBlockEditor(QWidget* parent) {
     column->addWidget(markdownCaption(pane));
     blockMarkdown_ = makeMarkdownEditor("blockMarkdown", pane);
     connect(blockMarkdown_, &MarkdownTextEditor::textEdited, this,
-            [this](const QString& text) { writeBlock(&SiteReusableBlock::markdown, text.toStdString()); });
+            [this] { writeBlock(&SiteReusableBlock::markdown, blockMarkdown_->text().toStdString()); });
     column->addWidget(new EditorFrame(blockMarkdown_, pane), 1);
 
     auto* note = new QLabel(
@@ -402,7 +402,7 @@ QWidget* ContentLibraryView::makeSectionEditor(QWidget* parent) {
     column->addWidget(markdownCaption(pane));
     sectionMarkdown_ = makeMarkdownEditor("sectionMarkdown", pane);
     connect(sectionMarkdown_, &MarkdownTextEditor::textEdited, this,
-            [this](const QString& text) { writeSection(&SiteGlobalSection::markdown, text.toStdString()); });
+            [this] { writeSection(&SiteGlobalSection::markdown, sectionMarkdown_->text().toStdString()); });
     column->addWidget(new EditorFrame(sectionMarkdown_, pane), 1);
     return pane;
 }
