@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QScopedValueRollback>
+
 #include "markdown/HTMLMarkdownConverter.h"
 
 namespace loomwright {
@@ -156,7 +158,9 @@ void AppModel::bodyChangedInPlace(bool changed) {
     ++contentRevision_;
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
-    if (changed) emit siteChanged();
+    if (!changed) return;
+    const QScopedValueRollback bodyOnly(bodyOnlyChange_, true);
+    emit siteChanged();
 }
 
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {

@@ -368,6 +368,9 @@ public:
     // Raised each time filteredEntries is computed anew: while it stays, the list holds the
     // same entries in the same order at the same places (read it after filteredEntries).
     int filteredEntriesGeneration() const { return filteredEntriesCacheGeneration_; }
+    // True while `siteChanged` is delivered for an edit of the edited entry's body alone:
+    // views that show nothing of a body skip such a change (the keystroke path).
+    bool isBodyOnlyChange() const { return bodyOnlyChange_; }
     // Sets the folder filter; keeps the selection when all of it stays visible, otherwise
     // selects the first entry of the new list alone (or nothing).
     void selectContentFolder(std::optional<std::string> folderID);
@@ -888,6 +891,7 @@ private:
     // memo and the status counts: a body decides neither which entries the list shows, nor
     // their order, nor their status.
     void bodyChangedInPlace(bool changed);
+    bool bodyOnlyChange_ = false;
     // The UTF-16 offsets of the edited entry's body, for the content revision and entry they
     // were read for: a run of keystrokes reads the body once.
     std::optional<UTF8OffsetIndex> bodyOffsets_;

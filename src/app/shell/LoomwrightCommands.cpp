@@ -227,7 +227,9 @@ void LoomwrightCommands::observeActiveModel() {
                             &AppModel::availableUpdateChanged, &AppModel::isCheckingForUpdateChanged,
                             &AppModel::isUpdatingChanged, &AppModel::isWorkingChanged,
                             &AppModel::cloudflareAPITokenChanged}) {
-            modelConnections_.push_back(connect(model, signal, this, [this] { refresh(); }));
+            modelConnections_.push_back(connect(model, signal, this, [this, model] {
+                if (!model->isBodyOnlyChange()) refresh();
+            }));
         }
     }
     refresh();

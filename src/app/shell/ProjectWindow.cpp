@@ -44,7 +44,9 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     contentView_->setMinimumSize(ContentView::minimumWindowSize - QSize(0, menuBar()->sizeHint().height()));
     focusObserver_ = new WindowFocusObserver(services_.settings, [this] { controller_.setActiveModel(model_.get()); },
                                              this);
-    connect(model_.get(), &AppModel::siteChanged, this, [this] { refreshTitle(); });
+    connect(model_.get(), &AppModel::siteChanged, this, [this] {
+        if (!model_->isBodyOnlyChange()) refreshTitle();
+    });
     refreshTitle();
 }
 

@@ -125,7 +125,9 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
 
     for (auto signal : {&AppModel::isLoadingProjectChanged, &AppModel::siteChanged,
                         &AppModel::showingThemeStudioChanged}) {
-        connect(&model_, signal, this, [this] { refreshScreen(); });
+        connect(&model_, signal, this, [this] {
+            if (!model_.isBodyOnlyChange()) refreshScreen();
+        });
     }
     connect(&model_, &AppModel::selectedEntryIDChanged, this, [this] {
         markdownSelection = {};

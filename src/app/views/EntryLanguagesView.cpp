@@ -130,7 +130,9 @@ EntryLanguagesView::EntryLanguagesView(AppModel& model, std::string entryID, QWi
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    connect(&model_, &AppModel::siteChanged, this, [this] { refresh(); });
+    connect(&model_, &AppModel::siteChanged, this, [this] {
+        if (!model_.isBodyOnlyChange()) refresh();
+    });
     refreshAddButton();
     refresh();
 }

@@ -272,13 +272,16 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
                         &AppModel::previewRevisionChanged, &AppModel::previewRefreshCadenceChanged,
                         &AppModel::hasPendingPreviewChangesChanged}) {
         connect(&model_, signal, this, [this] {
+            if (model_.isBodyOnlyChange()) return;
             refreshHeader();
             refreshPreview();
         });
     }
     for (auto signal : {&AppModel::siteChanged, &AppModel::buildNeedsUpdateChanged, &AppModel::isWorkingChanged,
                         &AppModel::cloudflareAPITokenChanged}) {
-        connect(&model_, signal, this, [this] { refreshPublishSummary(); });
+        connect(&model_, signal, this, [this] {
+            if (!model_.isBodyOnlyChange()) refreshPublishSummary();
+        });
     }
     refreshHeader();
     refreshDevice();

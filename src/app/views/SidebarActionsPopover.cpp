@@ -87,7 +87,9 @@ SidebarActionsPopover::SidebarActionsPopover(AppModel& model, std::function<void
     column->addWidget(delete_, 0, Qt::AlignLeft);
 
     for (auto signal : {&AppModel::selectedEntryIDsChanged, &AppModel::siteChanged}) {
-        connect(&model_, signal, this, &SidebarActionsPopover::refresh);
+        connect(&model_, signal, this, [this] {
+            if (!model_.isBodyOnlyChange()) refresh();
+        });
     }
     refresh();
 }

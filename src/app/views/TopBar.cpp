@@ -134,7 +134,9 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     publish_->setDefault(true);
     row->addWidget(publish_);
 
-    const auto refreshAll = [this] { refresh(); };
+    const auto refreshAll = [this] {
+        if (!model_.isBodyOnlyChange()) refresh();
+    };
     for (auto signal : {&AppModel::siteChanged, &AppModel::isAutosavingChanged, &AppModel::isDirtyChanged,
                         &AppModel::buildNeedsUpdateChanged, &AppModel::publicationOverviewChanged,
                         &AppModel::lastBuildReportChanged, &AppModel::isWorkingChanged,

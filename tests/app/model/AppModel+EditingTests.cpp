@@ -421,6 +421,15 @@ TEST_F(AppModelEditing, ABodyEditKeepsTheEntryListAndAnyOtherEditRefreshesIt) {
         entry.status = entry.status == SiteEntryStatus::draft ? SiteEntryStatus::published : SiteEntryStatus::draft;
     });
     EXPECT_NE(model->statusText(), counts);
+
+    // Views that show nothing of a body learn that a change is a body edit, and only then.
+    std::vector<bool> bodyOnly;
+    QObject::connect(model.get(), &AppModel::siteChanged, [&] { bodyOnly.push_back(model->isBodyOnlyChange()); });
+    model->replaceSelectedContent(0, 0, "x");
+    model->updateSelectedContent("whole text");
+    model->updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
+    EXPECT_EQ(bodyOnly, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(model->isBodyOnlyChange());
 }
 
 }  // namespace
