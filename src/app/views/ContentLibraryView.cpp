@@ -1,3 +1,4 @@
+#include "views/SheetHeader.h"
 #include "views/ContentUnavailableView.h"
 #include "views/ContentLibraryView.h"
 
@@ -196,7 +197,7 @@ ContentLibraryView::ContentLibraryView(AppModel& model, QWidget* parent) : QDial
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(makeHeader());
+    column->addWidget(makeSheetHeader(this, "books.vertical", QStringLiteral("Content Library")));
     column->addWidget(Divider::horizontal(this));
     column->addWidget(makeAreaPicker());
     areas_ = new QStackedWidget(this);
@@ -210,29 +211,6 @@ ContentLibraryView::ContentLibraryView(AppModel& model, QWidget* parent) : QDial
     connect(&model_, &AppModel::selectedEntryIDChanged, this, [this] { refreshInsertButton(); });
     setArea(Area::blocks);
     refresh();
-}
-
-QWidget* ContentLibraryView::makeHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setFixedHeight(64);
-    header->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(22, 0, 22, 0);
-    row->setSpacing(12);
-    auto* symbol = new QLabel(header);
-    Symbols::apply(symbol, "books.vertical", 20);
-    auto* title = new QLabel(QStringLiteral("Content Library"), header);
-    title->setFont(TextStyles::scaled(17, QFont::Bold));
-    auto* done = new QPushButton(QStringLiteral("Done"), header);
-    done->setObjectName(QStringLiteral("Done"));
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(symbol);
-    row->addWidget(title);
-    row->addStretch(1);
-    row->addWidget(done);
-    return header;
 }
 
 QWidget* ContentLibraryView::makeAreaPicker() {

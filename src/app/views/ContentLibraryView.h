@@ -70,7 +70,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* makeHeader();
     QWidget* makeAreaPicker();
     QWidget* makeBlocksArea();
     QWidget* makeSectionsArea();

@@ -1,3 +1,4 @@
+#include "views/SheetHeader.h"
 #include "views/ContentUnavailableView.h"
 #include "views/EntryLanguagesView.h"
 
@@ -50,27 +51,7 @@ EntryLanguagesView::EntryLanguagesView(AppModel& model, std::string entryID, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    header->setFixedHeight(64);
-    header->setAutoFillBackground(true);
-    header->setBackgroundRole(QPalette::AlternateBase);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(22, 0, 22, 0);
-    headerRow->setSpacing(12);
-    auto* symbol = new QLabel(header);
-    Symbols::apply(symbol, "character.bubble", 20);
-    auto* title = new QLabel(QStringLiteral("Language Versions"), header);
-    QFont titleFont = TextStyles::title2();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    auto* done = new QPushButton(QStringLiteral("Done"), header);
-    done->setObjectName(QStringLiteral("Done"));
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    headerRow->addWidget(symbol);
-    headerRow->addWidget(title);
-    headerRow->addStretch(1);
-    headerRow->addWidget(done);
+    auto* header = makeSheetHeader(this, "character.bubble", QStringLiteral("Language Versions"));
     column->addWidget(header);
     column->addWidget(Divider::horizontal(this));
 

@@ -1,3 +1,4 @@
+#include "views/SheetHeader.h"
 #include "views/ContentUnavailableView.h"
 #include "views/ProjectHistoryView.h"
 
@@ -156,27 +157,8 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    header->setFixedHeight(64);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(22, 0, 22, 0);
-    headerRow->setSpacing(12);
-    auto* symbol = new QLabel(header);
-    Symbols::apply(symbol, "clock.arrow.circlepath", 20);
-    auto* title = new QLabel(QStringLiteral("Project History"), header);
-    title->setFont(TextStyles::scaled(17, QFont::Bold));
-    auto* subtitle = new QLabel(QStringLiteral("Earlier autosaved versions stored inside this project."), header);
-    subtitle->setFont(TextStyles::callout());
-    TextStyles::setSecondary(subtitle);
-    auto* done = new QPushButton(QStringLiteral("Done"), header);
-    done->setObjectName(QStringLiteral("Done"));
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    headerRow->addWidget(symbol);
-    headerRow->addWidget(title);
-    headerRow->addWidget(subtitle);
-    headerRow->addStretch(1);
-    headerRow->addWidget(done);
+    auto* header = makeSheetHeader(this, "clock.arrow.circlepath", QStringLiteral("Project History"),
+                                   QStringLiteral("Earlier autosaved versions stored inside this project."));
     column->addWidget(header);
     column->addWidget(Divider::horizontal(this));
 
