@@ -1,3 +1,4 @@
+#include "views/RoundedPanel.h"
 #include "views/SheetHeader.h"
 #include "views/ContentUnavailableView.h"
 #include "views/ContentLibraryView.h"
@@ -122,29 +123,18 @@ private:
     static constexpr int trackHeight = 18;
 };
 
-// The rounded, outlined surface a Markdown editor is drawn on.
-class EditorFrame : public QWidget {
-public:
-    EditorFrame(MarkdownTextEditor* editor, QWidget* parent) : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        // The outline's width, and a little room so the text stays clear of the corners.
-        layout->setContentsMargins(3, 3, 3, 3);
-        layout->addWidget(editor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(outline, palette().color(QPalette::Base));
-        QColor separator = palette().color(QPalette::WindowText);
-        separator.setAlphaF(0.16f);
-        painter.setPen(QPen(separator, 1));
-        painter.drawPath(outline);
-    }
-};
+// The Markdown editor's frame: the text background in rounded corners with a faint outline.
+QWidget* editorFrame(MarkdownTextEditor* editor, QWidget* parent) {
+    auto* frame = new RoundedPanel({.radius = 10,
+                                    .fill = RoundedPanel::role(QPalette::Base),
+                                    .outline = RoundedPanel::role(QPalette::WindowText, 0.16)},
+                                   parent);
+    auto* layout = new QVBoxLayout(frame);
+    // The outline's width, and a little room so the text stays clear of the corners.
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->addWidget(editor);
+    return frame;
+}
 
 MarkdownTextEditor* makeMarkdownEditor(const char* name, QWidget* parent) {
     auto* editor = new MarkdownTextEditor({}, parent);
@@ -327,7 +317,7 @@ QWidget* ContentLibraryView::makeBlockEditor(QWidget* parent) {
     blockMarkdown_ = makeMarkdownEditor("blockMarkdown", pane);
     connect(blockMarkdown_, &MarkdownTextEditor::textEdited, this,
             [this] { writeBlock(&SiteReusableBlock::markdown, blockMarkdown_->text().toStdString()); });
-    column->addWidget(new EditorFrame(blockMarkdown_, pane), 1);
+    column->addWidget(editorFrame(blockMarkdown_, pane), 1);
 
     auto* note = new QLabel(
         QStringLiteral("Entries store a small block reference. The generated site uses the current block content."),
@@ -381,7 +371,7 @@ QWidget* ContentLibraryView::makeSectionEditor(QWidget* parent) {
     sectionMarkdown_ = makeMarkdownEditor("sectionMarkdown", pane);
     connect(sectionMarkdown_, &MarkdownTextEditor::textEdited, this,
             [this] { writeSection(&SiteGlobalSection::markdown, sectionMarkdown_->text().toStdString()); });
-    column->addWidget(new EditorFrame(sectionMarkdown_, pane), 1);
+    column->addWidget(editorFrame(sectionMarkdown_, pane), 1);
     return pane;
 }
 

@@ -1,3 +1,4 @@
+#include "views/RoundedPanel.h"
 #include "views/ContentView.h"
 
 #include <QFrame>
@@ -54,25 +55,6 @@ protected:
         gradient.setColorAt(0.5, window);
         gradient.setColorAt(1, window);
         painter.fillRect(rect(), gradient);
-    }
-};
-
-// The loading screen's card: material, rounded corners, outline.
-class LoadingCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-        painter.fillPath(shape, palette().color(QPalette::Base));
-        QColor outline = palette().color(QPalette::Mid);
-        outline.setAlphaF(0.7f);
-        painter.setPen(QPen(outline, 1));
-        painter.drawPath(shape);
     }
 };
 
@@ -180,7 +162,10 @@ QWidget* ContentView::makeLoadingScreen() {
     screen->setAutoFillBackground(true);
     auto* centre = new QVBoxLayout(screen);
     centre->setAlignment(Qt::AlignCenter);
-    auto* card = new LoadingCard(screen);
+    // The card: material, rounded corners, outline.
+    auto* card = new RoundedPanel(
+        {.radius = 18, .fill = RoundedPanel::role(QPalette::Base), .outline = RoundedPanel::role(QPalette::Mid, 0.7)},
+        screen);
     addShadow(card, 31, 24, 10);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(44, 34, 44, 34);

@@ -1,3 +1,4 @@
+#include "views/RoundedPanel.h"
 #include "views/SheetHeader.h"
 #include "views/ContentUnavailableView.h"
 #include "views/EntryLanguagesView.h"
@@ -6,8 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -24,21 +23,6 @@ namespace loomwright {
 namespace {
 
 QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-// The list's rounded card on the control background.
-class RoundedList : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, palette().color(QPalette::Base));
-    }
-};
 
 }  // namespace
 
@@ -79,7 +63,8 @@ EntryLanguagesView::EntryLanguagesView(AppModel& model, std::string entryID, QWi
     auto* languagesColumn = new QVBoxLayout(languages);
     languagesColumn->setContentsMargins(0, 0, 0, 0);
     languagesColumn->setSpacing(18);
-    list_ = new RoundedList(languages);
+    // The list's rounded card on the control background.
+    list_ = new RoundedPanel({.radius = 12, .fill = RoundedPanel::role(QPalette::Base)}, languages);
     list_->setObjectName(QStringLiteral("languageList"));
     rows_ = new QVBoxLayout(list_);
     rows_->setContentsMargins(0, 0, 0, 0);

@@ -1,3 +1,4 @@
+#include "views/RoundedPanel.h"
 #include "views/WorkingOverlay.h"
 
 #include <memory>
@@ -21,23 +22,6 @@
 
 namespace loomwright {
 namespace {
-
-// The card: its material, rounded corners and faint outline.
-class OverlayCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        painter.fillPath(shape, palette().color(QPalette::Window));
-        painter.setPen(QPen(QColor(255, 255, 255, 31), 1));
-        painter.drawPath(shape);
-    }
-};
 
 // The activity mark: a rounded square tinted with the accent colour under a spinner.
 class ActivityTile : public QWidget {
@@ -86,7 +70,11 @@ WorkingOverlay::WorkingOverlay(AppModel& model, QWidget* parent) : QWidget(paren
     auto* outer = new QVBoxLayout(this);
     outer->setAlignment(Qt::AlignCenter);
 
-    card_ = new OverlayCard(this);
+    // The card: its material, rounded corners and faint outline.
+    card_ = new RoundedPanel({.radius = 20,
+                              .fill = RoundedPanel::role(QPalette::Window),
+                              .outline = [](const QPalette&) { return QColor(255, 255, 255, 31); }},
+                             this);
     card_->setFixedWidth(cardWidth);
     auto* shadow = new QGraphicsDropShadowEffect(card_);
     shadow->setColor(QColor(0, 0, 0, 56));
