@@ -4,12 +4,11 @@
 
 #include "content/SiteLanguageSupport.h"
 #include "model/AppModel.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 
 namespace loomwright {
 namespace {
-
-QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 

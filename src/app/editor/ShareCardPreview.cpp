@@ -16,6 +16,7 @@
 
 #include "content/SiteEntryText.h"
 #include "project/ProjectAssetStore.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -23,8 +24,6 @@ namespace loomwright {
 namespace {
 
 constexpr int cornerRadius = 10;
-
-QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // Walks the grapheme clusters of UTF-8 text; `visit` gets each boundary's byte offset and
 // returns false to stop.

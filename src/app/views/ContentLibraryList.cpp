@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "views/Divider.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int rowHeight = 30;
 constexpr int trashSize = 22;
-
-QString qstring(const std::string& text) { return QString::fromStdString(text); }
 
 // The trash symbol in the destructive colour.
 QPixmap destructiveTrash(int size, qreal ratio) {

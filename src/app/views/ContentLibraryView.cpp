@@ -1,6 +1,3 @@
-#include "views/RoundedPanel.h"
-#include "views/SheetHeader.h"
-#include "views/ContentUnavailableView.h"
 #include "views/ContentLibraryView.h"
 
 #include <algorithm>
@@ -24,14 +21,16 @@
 #include "editor/MarkdownTextEditor.h"
 #include "model/AppModel.h"
 #include "views/ContentLibraryList.h"
+#include "views/ContentUnavailableView.h"
 #include "views/Divider.h"
+#include "views/QtText.h"
+#include "views/RoundedPanel.h"
+#include "views/SheetHeader.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
 namespace loomwright {
 namespace {
-
-QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 template <typename Record>
 const std::vector<Record>& noRecords() {

@@ -1,4 +1,3 @@
-#include "views/RoundedPanel.h"
 #include "views/ContentView.h"
 
 #include <QFrame>
@@ -27,6 +26,7 @@
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
 #include "views/ProjectHistoryView.h"
+#include "views/RoundedPanel.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 #include "views/TopBar.h"

@@ -1,6 +1,3 @@
-#include "views/RoundedPanel.h"
-#include "views/SheetHeader.h"
-#include "views/ContentUnavailableView.h"
 #include "views/EntryLanguagesView.h"
 
 #include <QGroupBox>
@@ -15,14 +12,16 @@
 #include "content/SiteLanguageSupport.h"
 #include "editor/EntryLanguageMenu.h"
 #include "model/AppModel.h"
+#include "views/ContentUnavailableView.h"
 #include "views/Divider.h"
+#include "views/QtText.h"
+#include "views/RoundedPanel.h"
+#include "views/SheetHeader.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
 namespace loomwright {
 namespace {
-
-QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 }  // namespace
 

@@ -6,10 +6,9 @@
 #include <QSignalBlocker>
 #include <QString>
 
-namespace loomwright {
+#include "views/QtText.h"
 
-// Model text as Qt text.
-inline QString qstring(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+namespace loomwright {
 
 // Shows the model's value in a one-line field without echoing it back as an edit, and only
 // when it differs, so the caret of a field being typed in stays where it is. A field without

@@ -16,13 +16,12 @@
 
 #include "model/AppModel.h"
 #include "views/Divider.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 
 namespace loomwright {
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); }
 
 // A symbol on a rounded square tinted with the accent colour.
 class SymbolTile : public QLabel {
@@ -139,7 +138,7 @@ NewSiteView::NewSiteView(AppModel& model, QWidget* parent) : QDialog(parent), mo
     auto* designFields = new QFormLayout(designSection);
     theme_ = new QComboBox(designSection);
     theme_->setObjectName(QStringLiteral("Theme"));
-    for (const ThemeChoice& choice : themeChoices()) theme_->addItem(text(choice.label));
+    for (const ThemeChoice& choice : themeChoices()) theme_->addItem(qstring(choice.label));
     theme_->setCurrentIndex(int(SiteTheme::collections));
     designFields->addRow(QStringLiteral("Theme"), theme_);
 
@@ -204,8 +203,8 @@ SiteTheme NewSiteView::theme() const { return themeChoices().at(std::size_t(std:
 void NewSiteView::refreshThemeCard() {
     const ThemeChoice& choice = themeChoices().at(std::size_t(std::max(0, theme_->currentIndex())));
     static_cast<SymbolTile*>(themeSymbol_)->setSymbol(choice.symbol);
-    themeLabel_->setText(text(choice.label));
-    themeDescription_->setText(text(choice.description));
+    themeLabel_->setText(qstring(choice.label));
+    themeDescription_->setText(qstring(choice.description));
 }
 
 void NewSiteView::createSite() {

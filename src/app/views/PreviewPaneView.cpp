@@ -16,6 +16,7 @@
 
 #include "views/CommandsAwaitingOperation.h"
 #include "views/Divider.h"
+#include "views/QtText.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 #include "views/WebPreview.h"
@@ -224,7 +225,7 @@ QLabel* coloured(QLabel* label, const QColor& colour, std::string_view symbol, i
     painter.fillRect(pixmap.rect(), colour);
     painter.end();
     label->setPixmap(pixmap);
-    label->setProperty(Symbols::propertyName, QString::fromUtf8(symbol.data(), qsizetype(symbol.size())));
+    label->setProperty(Symbols::propertyName, qstring(symbol));
     return label;
 }
 

@@ -1,5 +1,3 @@
-#include "views/SheetHeader.h"
-#include "views/ContentUnavailableView.h"
 #include "views/ProjectHistoryView.h"
 
 #include <memory>
@@ -22,7 +20,9 @@
 #include <unicode/unistr.h>
 
 #include "model/AppModel.h"
+#include "views/ContentUnavailableView.h"
 #include "views/Divider.h"
+#include "views/SheetHeader.h"
 #include "views/Symbols.h"
 #include "views/TextStyles.h"
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "views/QtText.h"
 #include "views/SymbolsInternal.h"
 
 namespace loomwright {
@@ -140,8 +141,6 @@ QIcon themed(std::string_view symbol) {
     return {};
 }
 
-QString symbolName(std::string_view symbol) { return QString::fromUtf8(symbol.data(), qsizetype(symbol.size())); }
-
 }  // namespace
 
 QIcon Symbols::drawn(std::string_view symbol) {
@@ -157,7 +156,7 @@ QIcon Symbols::icon(std::string_view symbol) {
 }
 
 void Symbols::apply(QAbstractButton* button, std::string_view symbol) {
-    const QString name = symbolName(symbol);
+    const QString name = qstring(symbol);
     // Views apply their symbols at every refresh; loading an icon costs more than a keystroke.
     if (button->property(propertyName).toString() == name && !button->icon().isNull()) return;
     button->setIcon(icon(symbol));
@@ -165,7 +164,7 @@ void Symbols::apply(QAbstractButton* button, std::string_view symbol) {
 }
 
 void Symbols::apply(QAction* action, std::string_view symbol) {
-    const QString name = symbolName(symbol);
+    const QString name = qstring(symbol);
     if (action->property(propertyName).toString() == name && !action->icon().isNull()) return;
     action->setIcon(icon(symbol));
     action->setProperty(propertyName, name);
@@ -173,7 +172,7 @@ void Symbols::apply(QAction* action, std::string_view symbol) {
 
 void Symbols::apply(QLabel* label, std::string_view symbol, int size) {
     label->setPixmap(icon(symbol).pixmap(size, size));
-    label->setProperty(propertyName, symbolName(symbol));
+    label->setProperty(propertyName, qstring(symbol));
 }
 
 }  // namespace loomwright

@@ -1,4 +1,3 @@
-#include "views/RoundedPanel.h"
 #include "views/WorkingOverlay.h"
 
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include "model/AppModel.h"
 #include "views/ActivitySpinner.h"
+#include "views/RoundedPanel.h"
 #include "views/TextStyles.h"
 
 namespace loomwright {
