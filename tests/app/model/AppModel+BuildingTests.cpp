@@ -7,6 +7,7 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "model/AppModel.h"
@@ -30,17 +31,11 @@ protected:
     fs::path openProject(std::vector<SiteEntry> entries) {
         const fs::path folder = temporary / "Harbour.loomwright";
         testing::writeProject(folder, siteWith("Harbour", std::move(entries)));
-        model->openProject(folder, "Loading site…");
-        EXPECT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
-        settleWorker();
+        testing::openAndSettle(*model, folder);
         return folder;
     }
 
-    void settleWorker() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
+    void settleWorker() { testing::settleWorker(*model); }
 
     // Every value the overlay's detail and progress took, in order.
     void recordStatus() {

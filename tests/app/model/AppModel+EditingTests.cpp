@@ -17,6 +17,18 @@ namespace {
 using testing::entryNamed;
 using testing::siteWith;
 
+// An entry whose body is HTML markup only, one whose HTML is plain words, and one with Markdown.
+LoomwrightSite siteWithEachKindOfBody() {
+    SiteEntry htmlOnly = entryNamed("html");
+    htmlOnly.html = "<p>Imported</p>";
+    SiteEntry plain = entryNamed("plain");
+    plain.html = "just words";
+    SiteEntry markdown = entryNamed("markdown");
+    markdown.html = "<p>Old</p>";
+    markdown.markdown = "Old";
+    return siteWith("Site", {htmlOnly, plain, markdown});
+}
+
 class AppModelEditing : public testing::ModelOnProject {};
 
 SiteCustomTheme themeNamed(std::string id) {
@@ -113,14 +125,7 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
 }
 
 TEST_F(AppModelEditing, TheBodyGoesToMarkdownUnlessTheEntryIsHTMLOnly) {
-    SiteEntry htmlOnly = entryNamed("html");
-    htmlOnly.html = "<p>Imported</p>";
-    SiteEntry plain = entryNamed("plain");
-    plain.html = "just words";
-    SiteEntry markdown = entryNamed("markdown");
-    markdown.html = "<p>Old</p>";
-    markdown.markdown = "Old";
-    model->setSite(siteWith("Site", {htmlOnly, plain, markdown}));
+    model->setSite(siteWithEachKindOfBody());
 
     const struct {
         const char* id;
@@ -315,14 +320,7 @@ TEST_F(AppModelEditing, AnEditThatDoesNotFitTheBodyChangesNothing) {
 }
 
 TEST_F(AppModelEditing, EditsGoWhereWholeTextsGo) {
-    SiteEntry htmlOnly = entryNamed("html");
-    htmlOnly.html = "<p>Imported</p>";
-    SiteEntry plain = entryNamed("plain");
-    plain.html = "just words";
-    SiteEntry markdown = entryNamed("markdown");
-    markdown.html = "<p>Old</p>";
-    markdown.markdown = "Old";
-    model->setSite(siteWith("Site", {htmlOnly, plain, markdown}));
+    model->setSite(siteWithEachKindOfBody());
     const struct {
         const char* id;
         std::string html;

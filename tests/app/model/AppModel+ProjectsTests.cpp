@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "generator/StaticSiteGenerator.h"
@@ -37,18 +38,10 @@ protected:
     }
 
     // Opens a project and waits until it is adopted and its build inspected.
-    void openAndSettle(const fs::path& folder) {
-        model->openProject(folder, "Loading site…");
-        ASSERT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
-        settleWorker();
-    }
+    void openAndSettle(const fs::path& folder) { testing::openAndSettle(*model, folder); }
 
     // Waits until the jobs already on the worker have run and their results came back.
-    void settleWorker() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
+    void settleWorker() { testing::settleWorker(*model); }
 
     testing::TemporaryFolder temporary;
     ScriptedServices scripted;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "model/AppModel.h"
@@ -48,17 +49,11 @@ protected:
     fs::path openProject(const std::string& name, std::vector<SiteEntry> entries) {
         const fs::path folder = temporary / (name + ".loomwright");
         testing::writeProject(folder, siteWith(name, std::move(entries)));
-        model->openProject(folder, "Loading site…");
-        EXPECT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
-        settleWorker();
+        testing::openAndSettle(*model, folder);
         return folder;
     }
 
-    void settleWorker() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
+    void settleWorker() { testing::settleWorker(*model); }
 
     void edit(const std::string& title) {
         LoomwrightSite site = *model->site();

@@ -16,6 +16,20 @@
 
 namespace loomwright::testing {
 
+// Waits until the jobs already on the model's worker have run and their results came back.
+inline void settleWorker(AppModel& model) {
+    bool done = false;
+    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+}
+
+// Opens the project folder and waits until it is adopted and the worker has gone quiet.
+inline void openAndSettle(AppModel& model, const std::filesystem::path& folder) {
+    model.openProject(folder, "Loading site…");
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoadingProject(); }));
+    settleWorker(model);
+}
+
 // A model on scripted services with a real project folder open, its preview already on
 // disk, so that the first change is the first thing scheduled. Time moves only when the
 // test advances the scheduler; `settle` lets the worker's jobs finish and report back.
@@ -26,9 +40,7 @@ protected:
         folder = temporary.path() / "Site.loomwright";
         const LoomwrightSite site = writeProject(folder, siteWith("Site", std::move(entries)));
         StaticSiteGenerator::preview(site, folder);
-        model->openProject(folder, "Loading site…");
-        ASSERT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
-        settle();
+        openAndSettle(*model, folder);
         ASSERT_EQ(scripted.scheduler->pendingCount(), 0u);
         if (!selected.empty()) select(selected);
     }
@@ -39,11 +51,7 @@ protected:
     }
 
     // Waits until the jobs already on the worker have run and their results came back.
-    void settle() {
-        bool done = false;
-        model->projectFileWorker().run<int>([] { return 0; }, model.get(), [&](JobOutcome<int>) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
+    void settle() { settleWorker(*model); }
 
     // Advances virtual time, then lets whatever that started on the worker finish.
     void advance(double seconds) {
