@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/WrappingLine.h"
+#include "widgets/WrappingLine.h"
 #include "model/AppModel.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -20,21 +20,21 @@
 #include <QVBoxLayout>
 
 #include "editor/ContentEditorToolbar.h"
-#include "editor/ElidingToolButton.h"
+#include "widgets/ElidingToolButton.h"
 #include "editor/EntryFieldBindings.h"
 #include "editor/EntryLanguageMenu.h"
-#include "editor/LabeledRowLayout.h"
+#include "widgets/LabeledRowLayout.h"
 #include "editor/SearchAndSharingSection.h"
-#include "editor/WrappingLine.h"
+#include "widgets/WrappingLine.h"
 #include "model/AppModel.h"
 #include "support/RawValue.h"
-#include "views/FieldText.h"
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/FieldText.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "views/BulkSelectionView.h"
 #include "views/ContentView.h"
-#include "views/Divider.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

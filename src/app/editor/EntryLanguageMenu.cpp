@@ -4,8 +4,8 @@
 
 #include "content/SiteLanguageSupport.h"
 #include "model/AppModel.h"
-#include "views/QtText.h"
-#include "views/Symbols.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

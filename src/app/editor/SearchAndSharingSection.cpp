@@ -16,9 +16,9 @@
 #include "editor/EntryFieldBindings.h"
 #include "editor/ShareCardPreview.h"
 #include "model/AppModel.h"
-#include "views/FieldText.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/FieldText.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -16,9 +16,9 @@
 
 #include "content/SiteEntryText.h"
 #include "project/ProjectAssetStore.h"
-#include "views/QtText.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "editor/EntryEditorView.h"
 #include "shell/ProjectWindow.h"
-#include "views/AppIcon.h"
+#include "widgets/AppIcon.h"
 #include "views/ContentView.h"
 #include "views/EntrySidebarView.h"
 #include "views/EntryListModel.h"

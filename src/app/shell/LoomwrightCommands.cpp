@@ -13,7 +13,7 @@
 #include "model/AppModel.h"
 #include "shell/AppController.h"
 #include "shell/ProjectWindowRequest.h"
-#include "views/AppIcon.h"
+#include "widgets/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
 
 namespace loomwright {

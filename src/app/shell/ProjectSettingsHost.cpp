@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "shell/AppController.h"
-#include "views/ContentUnavailableView.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/ContentUnavailableView.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

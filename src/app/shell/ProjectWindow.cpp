@@ -10,7 +10,7 @@
 #include "shell/LoomwrightCommands.h"
 #include "shell/PaneWidthRecorder.h"
 #include "shell/WindowFocusObserver.h"
-#include "views/AppIcon.h"
+#include "widgets/AppIcon.h"
 #include "views/ContentView.h"
 
 namespace loomwright {

@@ -4,7 +4,7 @@
 
 #include "model/AppModel.h"
 #include "views/EntryListModel.h"
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 
 namespace loomwright::BulkMenus {
 namespace {

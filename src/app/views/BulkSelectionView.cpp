@@ -9,8 +9,8 @@
 
 #include "model/AppModel.h"
 #include "views/BulkMenus.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -8,8 +8,8 @@
 #include <QTextLayout>
 
 #include "views/EntryListModel.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

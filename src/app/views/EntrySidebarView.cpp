@@ -16,12 +16,12 @@
 
 #include "model/AppModel.h"
 #include "views/ContentView.h"
-#include "views/Divider.h"
+#include "widgets/Divider.h"
 #include "views/EntryListModel.h"
 #include "views/EntryRowDelegate.h"
 #include "views/SidebarActionsPopover.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

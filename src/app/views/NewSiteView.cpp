@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/Divider.h"
-#include "views/QtText.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

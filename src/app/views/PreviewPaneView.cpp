@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 
 #include "views/CommandsAwaitingOperation.h"
-#include "views/Divider.h"
-#include "views/QtText.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 #include "views/WebPreview.h"
 
 namespace loomwright {

@@ -20,11 +20,11 @@
 #include <unicode/unistr.h>
 
 #include "model/AppModel.h"
-#include "views/ContentUnavailableView.h"
-#include "views/Divider.h"
-#include "views/SheetHeader.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/ContentUnavailableView.h"
+#include "widgets/Divider.h"
+#include "widgets/SheetHeader.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

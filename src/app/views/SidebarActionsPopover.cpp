@@ -15,9 +15,9 @@
 
 #include "model/AppModel.h"
 #include "views/BulkMenus.h"
-#include "views/Divider.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "views/ActivitySpinner.h"
+#include "widgets/ActivitySpinner.h"
 #include "views/CommandsAwaitingOperation.h"
-#include "views/StatusPill.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/StatusPill.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

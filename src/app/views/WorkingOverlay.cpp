@@ -16,9 +16,9 @@
 #include <unicode/unistr.h>
 
 #include "model/AppModel.h"
-#include "views/ActivitySpinner.h"
-#include "views/RoundedPanel.h"
-#include "views/TextStyles.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -20,7 +20,7 @@
 #include "app/support/ScriptedServices.h"
 #include "editor/ContentEditorToolbar.h"
 #include "model/AppModel.h"
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 
 namespace loomwright {

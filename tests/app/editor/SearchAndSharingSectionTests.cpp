@@ -15,7 +15,7 @@
 #include "editor/ContentEditorToolbar.h"
 #include "editor/EntryEditorView.h"
 #include "editor/ShareCardPreview.h"
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 
 namespace loomwright {

@@ -22,7 +22,7 @@
 #include "views/EntryListModel.h"
 #include "views/EntryRowDelegate.h"
 #include "views/SidebarActionsPopover.h"
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/support/ScriptedServices.h"
 #include "model/AppModel.h"
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

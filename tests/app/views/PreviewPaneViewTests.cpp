@@ -14,7 +14,7 @@
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 #include "views/WebPreview.h"
 
 namespace loomwright {

@@ -13,8 +13,8 @@
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "model/AppModel.h"
-#include "views/StatusPill.h"
-#include "views/Symbols.h"
+#include "widgets/StatusPill.h"
+#include "widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

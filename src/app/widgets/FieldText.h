@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 #include <QString>
 
-#include "views/QtText.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 

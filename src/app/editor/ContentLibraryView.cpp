@@ -1,4 +1,4 @@
-#include "views/ContentLibraryView.h"
+#include "editor/ContentLibraryView.h"
 
 #include <algorithm>
 #include <vector>
@@ -20,14 +20,15 @@
 
 #include "editor/MarkdownTextEditor.h"
 #include "model/AppModel.h"
-#include "views/ContentLibraryList.h"
-#include "views/ContentUnavailableView.h"
-#include "views/Divider.h"
-#include "views/QtText.h"
-#include "views/RoundedPanel.h"
-#include "views/SheetHeader.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "editor/ContentLibraryList.h"
+#include "widgets/ContentUnavailableView.h"
+#include "widgets/Divider.h"
+#include "widgets/QtText.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/SheetHeader.h"
+#include "widgets/SwitchToggle.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {
@@ -79,48 +80,6 @@ void showMarkdown(MarkdownTextEditor* editor, const std::string& id, const std::
     // edit elsewhere in the text has already moved along.
     editor->update(text, {-1, 0});
 }
-
-// A switch: a capsule with a knob, its label in front of it.
-class SwitchToggle : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics = fontMetrics();
-        return {metrics.horizontalAdvance(text()) + spacing + trackWidth, std::max(trackHeight, metrics.height())};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
-
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRect track(width() - trackWidth, (height() - trackHeight) / 2, trackWidth, trackHeight);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        painter.drawText(QRect(0, 0, track.left() - spacing, height()), Qt::AlignRight | Qt::AlignVCenter, text());
-        QColor off = palette().color(QPalette::WindowText);
-        off.setAlphaF(0.18f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(isChecked() ? TextStyles::accent(palette()) : off);
-        painter.drawRoundedRect(QRectF(track), trackHeight / 2.0, trackHeight / 2.0);
-        const int knob = trackHeight - 4;
-        const int knobLeft = isChecked() ? track.right() - knob - 1 : track.left() + 2;
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(QRect(knobLeft, track.top() + 2, knob, knob));
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(TextStyles::accent(palette()), 2));
-            painter.drawRoundedRect(QRectF(track).adjusted(-2, -2, 2, 2), trackHeight / 2.0 + 2, trackHeight / 2.0 + 2);
-        }
-    }
-
-private:
-    static constexpr int spacing = 8;
-    static constexpr int trackWidth = 32;
-    static constexpr int trackHeight = 18;
-};
 
 // The Markdown editor's frame: the text background in rounded corners with a faint outline.
 QWidget* editorFrame(MarkdownTextEditor* editor, QWidget* parent) {

@@ -1,4 +1,4 @@
-#include "views/ContentLibraryList.h"
+#include "editor/ContentLibraryList.h"
 
 #include <algorithm>
 
@@ -15,10 +15,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "views/Divider.h"
-#include "views/QtText.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Divider.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

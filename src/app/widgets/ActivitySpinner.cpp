@@ -1,8 +1,8 @@
-#include "views/ActivitySpinner.h"
+#include "widgets/ActivitySpinner.h"
 
 #include <QPainter>
 
-#include "views/TextStyles.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

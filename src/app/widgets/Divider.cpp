@@ -1,4 +1,4 @@
-#include "views/Divider.h"
+#include "widgets/Divider.h"
 
 #include <QFrame>
 

@@ -1,4 +1,4 @@
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <map>
 #include <set>
@@ -16,7 +16,7 @@
 #include "app/support/ScriptedServices.h"
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 
 namespace loomwright {

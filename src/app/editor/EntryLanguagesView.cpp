@@ -1,4 +1,4 @@
-#include "views/EntryLanguagesView.h"
+#include "editor/EntryLanguagesView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,13 +12,13 @@
 #include "content/SiteLanguageSupport.h"
 #include "editor/EntryLanguageMenu.h"
 #include "model/AppModel.h"
-#include "views/ContentUnavailableView.h"
-#include "views/Divider.h"
-#include "views/QtText.h"
-#include "views/RoundedPanel.h"
-#include "views/SheetHeader.h"
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/ContentUnavailableView.h"
+#include "widgets/Divider.h"
+#include "widgets/QtText.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/SheetHeader.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/SymbolsInternal.h"
+#include "widgets/SymbolsInternal.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "views/ContentLibraryView.h"
+#include "editor/ContentLibraryView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 #include "editor/MarkdownTextEditor.h"
 #include "model/AppModel.h"
 #include "support/UUID.h"
-#include "views/ContentLibraryList.h"
+#include "editor/ContentLibraryList.h"
 #include "views/ContentView.h"
 
 namespace loomwright {

@@ -1,11 +1,11 @@
-#include "views/ContentUnavailableView.h"
+#include "widgets/ContentUnavailableView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 

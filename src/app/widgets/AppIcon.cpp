@@ -1,4 +1,4 @@
-#include "views/AppIcon.h"
+#include "widgets/AppIcon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

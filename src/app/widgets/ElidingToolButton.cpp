@@ -1,4 +1,4 @@
-#include "editor/ElidingToolButton.h"
+#include "widgets/ElidingToolButton.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "views/Symbols.h"
+#include "widgets/Symbols.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "views/QtText.h"
-#include "views/SymbolsInternal.h"
+#include "widgets/QtText.h"
+#include "widgets/SymbolsInternal.h"
 
 namespace loomwright {
 namespace {

@@ -1,11 +1,11 @@
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/BraeDisclosureStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "views/Symbols.h"
-#include "views/TextStyles.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

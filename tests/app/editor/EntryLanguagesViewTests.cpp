@@ -1,4 +1,4 @@
-#include "views/EntryLanguagesView.h"
+#include "editor/EntryLanguagesView.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "editor/LabeledRowLayout.h"
+#include "widgets/LabeledRowLayout.h"
 
 #include <algorithm>
 

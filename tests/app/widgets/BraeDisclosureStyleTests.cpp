@@ -1,4 +1,4 @@
-#include "views/BraeDisclosureStyle.h"
+#include "widgets/BraeDisclosureStyle.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "views/StatusPill.h"
+#include "widgets/StatusPill.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "views/TextStyles.h"
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {
