@@ -188,27 +188,31 @@ TEST(SecretServiceKeychainUnreachable, answersWithinTwoSeconds) {
     }
 }
 
+// The keychain gives up after 2 s; a bus left to its own timeout would wait 25 s. The
+// bound lies between, with room for a busy machine.
+constexpr double unansweredBound = 12;
+
 TEST(SecretServiceKeychainUnreachable, DISABLED_readsNothingAndRefusesToStore) {
     SecretServiceKeychain keychain;
     QElapsedTimer timer;
 
     timer.start();
     EXPECT_EQ(keychain.load(KeychainStore::cloudflareAccount, true), std::nullopt);
-    EXPECT_LT(secondsSince(timer), 2.75);
+    EXPECT_LT(secondsSince(timer), unansweredBound);
 
     timer.restart();
     EXPECT_THROW(keychain.insert("key", KeychainStore::cloudflareAccount, true), KeychainError);
-    EXPECT_LT(secondsSince(timer), 2.75);
+    EXPECT_LT(secondsSince(timer), unansweredBound);
 
     timer.restart();
     keychain.remove(KeychainStore::cloudflareAccount);
-    EXPECT_LT(secondsSince(timer), 2.75);
+    EXPECT_LT(secondsSince(timer), unansweredBound);
 
     // The model's whole reading of three keys, and a store, stay within the bound too.
     timer.restart();
     for (const auto& account : accounts) EXPECT_EQ(KeychainStore::readKey(keychain, account), "");
     EXPECT_THROW(KeychainStore::storeKey(keychain, "key", KeychainStore::pexelsAccount), KeychainError);
-    EXPECT_LT(secondsSince(timer), 2.75);
+    EXPECT_LT(secondsSince(timer), unansweredBound);
 }
 
 }  // namespace loomwright

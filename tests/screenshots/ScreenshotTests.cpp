@@ -104,7 +104,7 @@ TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
                 program.waitForFinished(5'000);
             }
             // The display is empty again before the next window opens.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !showsSomething(grab(size)); }, 5'000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !showsSomething(grab(size)); }, 30'000));
         }
     }
 }
@@ -413,6 +413,7 @@ TEST(Screenshots, previewAtEachDeviceWidth) {
 }  // namespace loomwright
 
 int main(int argc, char* argv[]) {
+    loomwright::testing::printCallStackOnCrash();
     if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
         std::fprintf(stderr, "The screenshot test needs a display of its own: run it under scripts/with-desktop.\n");
         return 1;

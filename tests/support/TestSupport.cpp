@@ -7,11 +7,34 @@
 #include <system_error>
 
 #include <arpa/inet.h>
+#include <execinfo.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace loomwright::testing {
+namespace {
+
+void printCallStackAndEnd(int signal) {
+    // Only async-signal-safe calls here: write and backtrace_symbols_fd.
+    static const char heading[] = "\n*** crashed; the crashing thread's call stack:\n";
+    (void)!::write(STDERR_FILENO, heading, sizeof heading - 1);
+    void* frames[128];
+    const int count = ::backtrace(frames, 128);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+void printCallStackOnCrash() {
+    // Loads the unwinder now: doing it inside the handler could allocate.
+    void* frame = nullptr;
+    ::backtrace(&frame, 1);
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(signal, printCallStackAndEnd);
+}
 
 TemporaryFolder::TemporaryFolder() {
     std::random_device random;

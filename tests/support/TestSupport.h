@@ -28,6 +28,12 @@ std::filesystem::path fixturePath(std::string_view name);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// On a crash (abort, stack smashing, segmentation fault, bus error, illegal instruction),
+// prints the crashing thread's call stack to standard error before the process ends as it
+// would have, so a failure on a busy machine names its frame. The programs that drive the
+// real window call it first.
+void printCallStackOnCrash();
+
 // A port on 127.0.0.1 that nothing listens on: bound for a moment to learn a free number.
 int unusedLoopbackPort();
 

@@ -20,6 +20,7 @@
 #include "views/ContentView.h"
 #include "views/PreviewPaneView.h"
 #include "views/WebPreview.h"
+#include "support/TestSupport.h"
 
 namespace loomwright {
 namespace {
@@ -232,7 +233,7 @@ TEST(WebPreview, movesTheHighlightWithoutReloading) {
             return evaluate(bridged.view(), QStringLiteral("document.querySelector('body > footer').dataset.braeDesignSelected"))
                        .toString() == QStringLiteral("true");
         },
-        5'000));
+        30'000));
     EXPECT_EQ(evaluate(bridged.view(), QStringLiteral("window.__stillHere === true")), QVariant(true));
 }
 
@@ -266,6 +267,7 @@ TEST(PreviewPaneView, drawsThePageAtPhoneAndTabletWidths) {
 }  // namespace loomwright
 
 int main(int argc, char* argv[]) {
+    loomwright::testing::printCallStackOnCrash();
     // A real display is needed: the browser engine draws nothing offscreen.
     if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
         std::fprintf(stderr, "These tests need a display: run them under scripts/with-desktop.\n");

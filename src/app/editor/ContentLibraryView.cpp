@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,7 +97,7 @@ MarkdownTextEditor* makeMarkdownEditor(const char* name, QWidget* parent) {
     auto* editor = new MarkdownTextEditor({}, parent);
     editor->setObjectName(QString::fromLatin1(name));
     editor->setAccessibleName(QStringLiteral("Markdown"));
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = TextStyles::monospaced();
     font.setPointSizeF(TextStyles::scaled(13, QFont::Normal).pointSizeF());
     editor->setFont(font);
     editor->document()->setDocumentMargin(8);

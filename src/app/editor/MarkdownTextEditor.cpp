@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-#include <QFontDatabase>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+
+#include "widgets/TextStyles.h"
 
 namespace loomwright {
 
@@ -32,7 +33,7 @@ constexpr int typedLength = 64;
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("markdown-text-editor"));
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(TextStyles::monospaced());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,10 +12,6 @@ namespace {
 // Qt cannot time a longer piece.
 constexpr std::chrono::milliseconds longestTimer{std::numeric_limits<int>::max()};
 
-// A piece that ends less than this before the deadline counts as reaching it: timers are
-// timed to the millisecond.
-constexpr double deadlineTolerance = 0.001;
-
 }  // namespace
 
 loomwright::TimerScheduler::TimerScheduler(std::chrono::milliseconds longestPiece)
@@ -61,7 +57,10 @@ void loomwright::TimerScheduler::timerEvent(QTimerEvent* event) {
 
     const auto found = pending_.find(handle);
     if (found == pending_.end()) return;
-    if (found->second.deadline - now() >= deadlineTolerance) {
+    // A timer may fire before its time (it rounds to the millisecond, and a busy machine
+    // coalesces wake-ups): an action never runs before its deadline, so an early timer waits
+    // for the rest.
+    if (now() < found->second.deadline) {
         startPiece(handle, found->second);
         return;
     }
@@ -74,7 +73,8 @@ void loomwright::TimerScheduler::timerEvent(QTimerEvent* event) {
 void loomwright::TimerScheduler::startPiece(Handle handle, Pending& pending) {
     const double remaining = std::max(0.0, pending.deadline - now());
     const auto milliseconds = static_cast<double>(longestPiece_.count());
-    const auto piece = static_cast<int>(std::min(std::ceil(remaining * 1000), milliseconds));
+    // At least a millisecond, so a wait for a fraction of one does not spin.
+    const auto piece = static_cast<int>(std::clamp(std::ceil(remaining * 1000), 1.0, milliseconds));
     pending.timerID = startTimer(piece, Qt::PreciseTimer);
     handleForTimer_[pending.timerID] = handle;
 }

@@ -118,7 +118,28 @@ void WebPreview::prepareBrowserEngine() {
     // The engine's sandbox refuses to run as root; the preview shows only the site's own files.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Without a graphics device (a server, a virtual display) the engine emulates one in
+    // software: under load its GPU side loses its command buffers and can take the whole
+    // process down. The preview's pages need no acceleration, so it is left to computers
+    // that have a device; flags the person set themselves are kept as they are.
+    if (!hasGraphicsDevice()) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("gpu")) {
+            flags += flags.isEmpty() ? "" : " ";
+            flags += "--disable-gpu --disable-gpu-compositing";
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+bool WebPreview::hasGraphicsDevice(const fs::path& deviceFolder) {
+    std::error_code error;
+    for (const auto& device : fs::directory_iterator(deviceFolder, error)) {
+        const std::string name = device.path().filename().string();
+        if (name.starts_with("renderD") || name.starts_with("card")) return true;
+    }
+    return false;
 }
 
 std::optional<fs::path> WebPreview::currentURL() const {

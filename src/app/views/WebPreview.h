@@ -58,6 +58,8 @@ public:
     static bool canUseBrowserEngine();
     // The browser engine of the program: called before the application object is made.
     static void prepareBrowserEngine();
+    // Whether the computer has a graphics device the engine can accelerate with.
+    static bool hasGraphicsDevice(const std::filesystem::path& deviceFolder = "/dev/dri");
 
 private:
     void pageLoadFinished(bool ok);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -33,7 +34,10 @@ TEST(MarkdownTextEditor, isAPlainFixedWidthEditorThatWrapsAtItsWidth) {
     QApplication::processEvents();
     EXPECT_EQ(editor.lineWrapMode(), QPlainTextEdit::WidgetWidth);
     EXPECT_EQ(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_TRUE(QFontInfo(editor.font()).fixedPitch());
+    // Letters of one width as a person sees them, whatever the installed fonts call themselves.
+    const QFontMetricsF metrics(editor.font());
+    EXPECT_GT(metrics.horizontalAdvance(QLatin1Char('i')), 0);
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
     EXPECT_TRUE(editor.isUndoRedoEnabled());
     EXPECT_GT(editor.document()->lineCount(), editor.document()->blockCount());
 

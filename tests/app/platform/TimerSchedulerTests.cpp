@@ -89,16 +89,33 @@ TEST(TimerScheduler, anActionMaySchedule) {
     EXPECT_EQ(ran, (std::vector<std::string>{"outer", "inner"}));
 }
 
-TEST(TimerScheduler, chainsADelayLongerThanOnePiece) {
-    // Pieces of 10 ms stand in for the longest wait a timer holds.
-    TimerScheduler scheduler(std::chrono::milliseconds(10));
-    const double start = scheduler.now();
-    double ranAt = 0;
-    scheduler.schedule(0.08, [&] { ranAt = scheduler.now(); });
-    ASSERT_TRUE(runEventsUntil([&] { return ranAt > 0; }));
-    EXPECT_GE(ranAt - start, 0.08);
+TEST(TimerScheduler, neverRunsBeforeItsDeadlineWhetherInOnePieceOrInSeveral) {
+    // Pieces of 10 ms stand in for the longest wait a timer holds; a delay that is not a
+    // whole number of milliseconds ends between two timer ticks.
+    const struct { int piece; double delay; } rows[] = {
+        {10, 0.0005}, {10, 0.0034}, {10, 0.008}, {10, 0.0101}, {10, 0.08}, {10, 0.0837}, {1, 0.0129}, {60000, 0.0415},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.piece) + " ms pieces, " + std::to_string(row.delay) + " s");
+        TimerScheduler scheduler{std::chrono::milliseconds(row.piece)};
+        double scheduledAt = 0;
+        double ranAt = 0;
+        // Several at once, as a busy window has, so a coalesced wake-up is met too.
+        for (int copy = 0; copy < 4; ++copy) {
+            scheduledAt = scheduler.now();
+            scheduler.schedule(row.delay, [&, at = scheduledAt] {
+                const double now = scheduler.now();
+                EXPECT_GE(now - at, row.delay);
+                ranAt = std::max(ranAt, now);
+            });
+        }
+        ASSERT_TRUE(runEventsUntil([&] { return ranAt > 0; }));
+        EXPECT_GE(ranAt - scheduledAt, row.delay);
+    }
+}
 
-    // Cancelled in the middle of its chain.
+TEST(TimerScheduler, aDelayCancelledInTheMiddleOfItsChainNeverRuns) {
+    TimerScheduler scheduler(std::chrono::milliseconds(10));
     bool ran = false;
     const auto handle = scheduler.schedule(0.5, [&] { ran = true; });
     runEventsFor(0.05);

@@ -63,9 +63,10 @@ struct ScriptedServices {
     }
 };
 
-// Processes events until `condition` holds or ten seconds have passed; false on time-out.
+// Processes events until `condition` holds or a minute has passed; false on time-out. The
+// limit is reached only by a fault, so it leaves room for a busy machine.
 inline bool waitUntil(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, 10'000);
+    return QTest::qWaitFor(condition, 60'000);
 }
 
 }  // namespace loomwright::testing

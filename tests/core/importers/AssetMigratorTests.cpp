@@ -102,7 +102,7 @@ private:
         server_.Get("/img/stalls.png", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("image/png", [this](std::size_t offset, httplib::DataSink& sink) {
                 if (offset > 0 || stopping_) {
-                    waitUntilStopping(3000ms);
+                    waitUntilStopping(60000ms);
                     sink.done();
                     return true;
                 }
@@ -235,7 +235,7 @@ TEST_F(AssetMigratorTest, EachFailedDownloadIsListedInOrderAndLeftPointingAtTheW
     const auto start = std::chrono::steady_clock::now();
     const AssetMigrationResult result = AssetMigrator::migrateRemoteAssets(site, project.path(), testLimits);
 
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the stalled image is silent for 60 s
     EXPECT_EQ(result.failures, failing);
     EXPECT_EQ(result.downloaded, 1);  // the redirected one
     for (const std::string& address : failing) EXPECT_NE(result.site.entries[0].html.find(address), std::string::npos);

@@ -114,7 +114,7 @@ TEST(CloudflarePagesClientTest, RepliesAndFailuresMapToTheirErrors) {
 
 TEST(CloudflarePagesClientTest, TransportFailuresPassThroughWithoutTheToken) {
     FakeCloudflarePages fake;
-    fake.script("GET", "user/tokens/verify", {.status = 200, .body = R"({"result":{"status":"active"}})", .delay = 1500ms});
+    fake.script("GET", "user/tokens/verify", {.status = 200, .body = R"({"result":{"status":"active"}})", .delay = 30000ms});
     const auto started = std::chrono::steady_clock::now();
     try {
         clientFor(fake, 300ms).verifyToken();
@@ -123,7 +123,8 @@ TEST(CloudflarePagesClientTest, TransportFailuresPassThroughWithoutTheToken) {
         EXPECT_EQ(error.errorCase(), HttpError::Case::timedOut);
         EXPECT_EQ(std::string(error.what()).find(fake.apiToken()), std::string::npos);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1400ms);
+    // Far below the late answer, far above the timeout, whatever the load.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15000ms);
 
     const CloudflarePagesClient refused("account-1", "blog", fake.apiToken(), HttpClient(),
                                         "http://127.0.0.1:" + std::to_string(loomwright::testing::unusedLoopbackPort()) + "/client/v4/");

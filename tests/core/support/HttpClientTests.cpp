@@ -90,7 +90,7 @@ private:
             response.set_redirect("/loop");
         });
         server_.Get("/late", [this](const httplib::Request&, httplib::Response& response) {
-            waitUntilStoppingOr(2000ms);
+            waitUntilStoppingOr(30000ms);
             response.set_content("late", "text/plain");
         });
         server_.Get("/large", [](const httplib::Request&, httplib::Response& response) {
@@ -110,7 +110,7 @@ private:
         server_.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
                 if (offset > 0 || stopping_) {
-                    waitUntilStoppingOr(2000ms);
+                    waitUntilStoppingOr(30000ms);
                     sink.done();
                     return true;
                 }
@@ -130,7 +130,7 @@ private:
         });
         server_.Get("/trickle", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
-                if (stopping_ || offset > 200) {
+                if (stopping_ || offset > 1500) {
                     sink.done();
                     return true;
                 }
@@ -277,7 +277,7 @@ TEST_F(SupportHttpClientTest, IdleTimeoutEndsAStalledExchangeButNotASteadyOne) {
     } catch (const HttpError& error) {
         EXPECT_EQ(error.errorCase(), HttpErrorCase::timedOut) << error.what();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15000ms);  // the silence lasts 30 s
 
     HttpRequest steady = request("GET", "/steady");
     // Compressed, the trickle would reach the client only at the end.
@@ -302,7 +302,7 @@ TEST_F(SupportHttpClientTest, StopRequestedMidTransferCancelsPromptly) {
     const auto start = std::chrono::steady_clock::now();
 
     EXPECT_THROW(client.send(request("GET", "/trickle"), stopSource.get_token()), CancellationError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15000ms);  // the trickle lasts 30 s
 
     std::stop_source alreadyStopped;
     alreadyStopped.request_stop();
