@@ -267,6 +267,12 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     window->model().setAvailableUpdate(UpdateInfo{.version = "1.2.0"});
     EXPECT_TRUE(commands.action(QStringLiteral("Update to"))->isVisible());
     EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Update to 1.2.0…"));
+    EXPECT_TRUE(enabled("Update to"));
+    window->model().setIsUpdating(true);
+    EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Installing Update…"));
+    EXPECT_FALSE(enabled("Update to"));
+    EXPECT_FALSE(enabled("Check for Updates…"));
+    window->model().setIsUpdating(false);
 
     // Items whose operation is not in the program yet stay disabled, on a site too.
     for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {
