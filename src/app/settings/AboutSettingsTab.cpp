@@ -97,8 +97,16 @@ QWidget* AboutSettingsTab::makeUpdatesSection() {
 
     installButton_ = new QPushButton(row);
     installButton_->setObjectName(QStringLiteral("installUpdate"));
-    // The prominent button of the row: the one the person came for once an update waits.
-    installButton_->setDefault(true);
+    // The prominent button of the row, filled with the accent colour: the one the person
+    // came for once an update waits.
+    QPalette prominent = installButton_->palette();
+    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
+    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
+    // Disabled while installing: the accent faded, so that the wait reads as one.
+    QColor faded = TextStyles::accent(prominent);
+    faded.setAlpha(110);
+    prominent.setColor(QPalette::Disabled, QPalette::Button, faded);
+    installButton_->setPalette(prominent);
     installButton_->setAutoDefault(false);
     checkButton_ = new QPushButton(row);
     checkButton_->setObjectName(QStringLiteral("checkForUpdates"));
