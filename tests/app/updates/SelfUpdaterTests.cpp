@@ -264,6 +264,22 @@ TEST_F(SelfUpdaterInstall, RefusesWhatFailsACheckBeforeTouchingTheInstalledFolde
     }
 }
 
+TEST_F(SelfUpdaterInstall, OfTwoProgramFoldersTheFirstByNameIsTaken) {
+    const ProgramIdentity other{running.identifier, "0.5.90", running.qtVersion};
+    const auto twoFolders = [&](const ProgramIdentity& first, const ProgramIdentity& second) {
+        // The second by name comes first in the archive: the archive's order counts for nothing.
+        std::vector<ZipEntry> entries = testing::programFolderEntries(second, "Loomwright-B.app");
+        for (const ZipEntry& entry : testing::programFolderEntries(first, "Loomwright-A.app")) entries.push_back(entry);
+        return entries;
+    };
+    serve(twoFolders(other, offered));
+    expectFailure(update(), parameters(), Case::wrongApp);
+
+    serve(twoFolders(offered, other));
+    const SelfUpdater::StartedSwap swap = SelfUpdater::install(update(), parameters());
+    swap.abandon();
+}
+
 TEST_F(SelfUpdaterInstall, RefusesAPlaceItMayNotReplaceBeforeDownloadingAnything) {
     const std::filesystem::path buildFolder = root / "build" / "src";
     testing::writeProgramFolder(buildFolder, installedIdentity);
