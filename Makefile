@@ -7,7 +7,7 @@ FUZZ_BUILD_DIR ?= build-fuzz
 # The sanitizer and fuzz builds share the machine with whatever else runs on it.
 SANITIZER_JOBS ?= 3
 
-.PHONY: deps configure build run test bench test-asan fuzz clean
+.PHONY: deps configure build run test bench test-asan fuzz clean install
 
 deps:
 	scripts/install-deps
@@ -20,6 +20,12 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/src/app/loomwright
+
+# The program folder, with its desktop entry and icon in the user's data folder; see the
+# README's "Installing and updating".
+PREFIX ?= $(HOME)/.local/opt/Loomwright.app
+install: build
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 test: build
 	ctest --test-dir $(BUILD_DIR) -j $(JOBS) --output-on-failure

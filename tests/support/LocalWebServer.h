@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/TestCertificate.h"
 
 namespace loomwright::testing {
 
@@ -30,29 +33,28 @@ public:
         }
     };
 
-    explicit LocalWebServer(const std::function<void(httplib::Server&)>& addRoutes) {
-        server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
-            const std::lock_guard lock(mutex_);
-            received_.push_back({request.method, request.target, request.path, request.headers});
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        addRoutes(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    explicit LocalWebServer(const std::function<void(httplib::Server&)>& addRoutes)
+        : LocalWebServer(std::make_unique<httplib::Server>(), addRoutes) {}
+
+    // An HTTPS server presenting the test certificate.
+    LocalWebServer(const TestCertificate& certificate, const std::function<void(httplib::Server&)>& addRoutes)
+        : LocalWebServer(std::make_unique<httplib::SSLServer>(certificate.certificate.c_str(),
+                                                              certificate.privateKey.c_str()),
+                         addRoutes) {
+        scheme_ = "https";
     }
 
     ~LocalWebServer() {
-        server_.stop();
+        server_->stop();
         thread_.join();
     }
 
     LocalWebServer(const LocalWebServer&) = delete;
     LocalWebServer& operator=(const LocalWebServer&) = delete;
 
-    // "http://127.0.0.1:PORT" followed by the path.
+    // "http://127.0.0.1:PORT" (or https) followed by the path.
     std::string url(const std::string& path = "") const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
     }
 
     int port() const { return port_; }
@@ -63,7 +65,21 @@ public:
     }
 
 private:
-    httplib::Server server_;
+    LocalWebServer(std::unique_ptr<httplib::Server> server, const std::function<void(httplib::Server&)>& addRoutes)
+        : server_(std::move(server)) {
+        server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+            const std::lock_guard lock(mutex_);
+            received_.push_back({request.method, request.target, request.path, request.headers});
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        addRoutes(*server_);
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    std::unique_ptr<httplib::Server> server_;
+    std::string scheme_ = "http";
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> received_;

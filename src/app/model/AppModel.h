@@ -172,7 +172,7 @@ public:
     };
 
     static constexpr std::string_view websiteURL = "https://www.loomwright.app/loomwright-cms/";
-    static constexpr std::string_view feedbackURL = "https://www.loomwright.app/feedback/?app=loomwright-cms";
+    static constexpr std::string_view feedbackURL = "https://feedback.loomwright.app/?app=loomwright-cms";
     static constexpr std::string_view updateManifestURL = "https://www.loomwright.app/loomwright-cms/latest.json";
 
     // The folder filter that selects the entries without a content folder.
@@ -417,8 +417,16 @@ public:
     // marks the build out of date. Arms nothing while the build is out of date already.
     void scheduleNextPublication();
     // Reads the update manifest off the main thread and records a newer version. A manual
-    // check tells the person its outcome; an automatic one shows nothing.
+    // check tells the person its outcome (asking at once to install a newer version); an
+    // automatic one shows nothing.
     void checkForUpdates(bool manual);
+    // Asks whether to install the recorded update; on "Update Now" installs it in the
+    // background and then closes every window and quits, so that the new version starts.
+    // A failure shows "The update could not be installed"; a window whose project cannot be
+    // saved keeps the program open, and the installation is given up.
+    void promptForUpdate();
+    // Opens a web address (the About tab's links) in the default browser.
+    void openWebAddress(std::string_view address);
     // Offers, once per folder in this window, to import the encrypted service credentials of
     // a project when this computer holds none of the three keys.
     void offerCredentialImportIfNeeded(const std::filesystem::path& from);

@@ -13,6 +13,7 @@ class Scheduler;
 class SettingsStore;
 class Workspace;
 class KeychainBackend;
+class UpdateInstaller;
 
 // The wall clock (dates written into sites and builds).
 class Clock {
@@ -38,6 +39,9 @@ struct AppServices {
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Environment> environment;
     std::shared_ptr<KeychainBackend> keychain;
+    // None: the manifest is read with the system's certificate authorities and updates
+    // cannot be installed.
+    std::shared_ptr<UpdateInstaller> updates;
 };
 
 }  // namespace loomwright

@@ -1,9 +1,12 @@
 #include "shell/AppController.h"
 
+#include <QApplication>
+
 #include "model/AppModel.h"
 #include "model/UserInteraction.h"
 #include "shell/ProjectSettingsHost.h"
 #include "shell/ProjectWindow.h"
+#include "updates/SelfUpdaterInstaller.h"
 
 namespace loomwright {
 namespace {
@@ -50,6 +53,23 @@ std::vector<ProjectWindow*> AppController::windows() const {
 
 void AppController::windowClosed(ProjectWindow& window) {
     if (activeModel_ == &window.model()) setActiveModel(nullptr);
+}
+
+AppServices AppController::services(QWidget* window) {
+    AppServices services = makeServices_(window);
+    if (!services.updates) {
+        services.updates = std::make_shared<SelfUpdaterInstaller>([this] { return closeWindowsForUpdate(); });
+    }
+    return services;
+}
+
+bool AppController::closeWindowsForUpdate() {
+    for (ProjectWindow* window : windows()) {
+        if (!window->closeSavingChanges()) return false;
+    }
+    if (settingsHost_) settingsHost_->close();
+    QCoreApplication::quit();
+    return true;
 }
 
 void AppController::openSettings() {

@@ -53,7 +53,13 @@ public:
     void chooseWordPressExport();
     void chooseGhostExport();
 
-    AppServices services(QWidget* window) const { return makeServices_(window); }
+    // The seams of a new window; the update installer, unless the factory gave one, is the
+    // self-updater, which quits through closeWindowsForUpdate.
+    AppServices services(QWidget* window);
+    // Closes every project window through its close path, saving unsaved projects, then the
+    // settings window, and quits. Stops, quitting nothing, at a window whose project cannot
+    // be saved: it stays open with its alert.
+    bool closeWindowsForUpdate();
 
 signals:
     void activeModelChanged();

@@ -90,7 +90,8 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
         about.setInformativeText(QStringLiteral("Version ") + QApplication::applicationVersion());
         about.exec();
     });
-    add(help, "Update to", {}, {}, [](AppModel* model) { return model && !model->isUpdating(); });
+    add(help, "Update to", {}, [](AppModel* model) { model->promptForUpdate(); },
+        [](AppModel* model) { return model && !model->isUpdating(); });
     commands_.back().label = [](AppModel* model) {
         if (model && model->isUpdating()) return QStringLiteral("Installing Update…");
         if (!model || !model->availableUpdate()) return QStringLiteral("Update to …");

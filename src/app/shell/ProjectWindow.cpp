@@ -88,6 +88,12 @@ void ProjectWindow::openFile(const std::filesystem::path& item) {
     controller_.openWindow(ProjectWindowRequest::forOpenedFile(item));
 }
 
+bool ProjectWindow::closeSavingChanges() {
+    if (model_->isDirty()) model_->saveProject();
+    if (model_->isDirty()) return false;
+    return close();
+}
+
 void ProjectWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || closed_) return;

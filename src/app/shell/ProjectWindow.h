@@ -47,6 +47,9 @@ public:
     // A file handed over by the desktop: a window without a site opens or imports it
     // itself; a window showing a site opens a new window for it.
     void openFile(const std::filesystem::path& item);
+    // Saves unsaved changes, then closes; false, staying open with the model's alert, when
+    // the project could not be saved.
+    bool closeSavingChanges();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,13 +7,12 @@ namespace loomwright {
 
 // The controls, by their exact text, whose model operation or sheet comes with a later
 // part of the program: publishing, the site check and publication overview, published
-// versions, the import summary, analytics, media, the portable copy,
-// installing updates, duplicating an entry, Theme Studio and the content library. They
-// stay in place with their text, shortcut and enabling rule, and are disabled until their
+// versions, the import summary, analytics, media, the portable copy, duplicating an entry,
+// Theme Studio and the content library. They stay in place with their text, shortcut and enabling rule, and are disabled until their
 // operation exists; remove a text here when its operation lands.
-inline constexpr std::array<std::string_view, 16> commandsAwaitingOperation{
+inline constexpr std::array<std::string_view, 15> commandsAwaitingOperation{
     // menu bar
-    "Update to", "Ghost Analytics…", "Duplicate Post or Page",
+    "Ghost Analytics…", "Duplicate Post or Page",
     "Create Portable Copy…", "Design Site…", "Content Library…", "Media Library…", "Check Site…",
     "Publication Overview…", "Media Housekeeping…", "Import Summary…", "Published Versions…",
     "Publish to Cloudflare",
@@ -25,8 +24,7 @@ inline bool awaitsOperation(std::string_view text) {
     for (std::string_view pending : commandsAwaitingOperation) {
         if (text == pending) return true;
     }
-    // The update item's text carries the version ("Update to 1.2.0…").
-    return text.starts_with("Update to ") || text == "Installing Update…";
+    return false;
 }
 
 }  // namespace loomwright

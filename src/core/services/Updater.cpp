@@ -91,6 +91,8 @@ UpdateCheckError::UpdateCheckError(Case errorCase)
 
 std::optional<UpdateInfo> Updater::check(const std::string& manifest, std::string_view currentVersion,
                                          const HttpClient& session, std::stop_token stop) {
+    // The manifest names what gets installed: it never travels in the clear.
+    if (!isHTTPSAddressWithHost(manifest)) throw HttpError(HttpErrorCase::invalidURL, "");
     HttpRequest request;
     request.url = manifest;
     request.timeout = 10s;

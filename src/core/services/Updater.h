@@ -29,9 +29,10 @@ namespace Updater {
 // The version of this build.
 inline constexpr std::string_view runningVersion = LOOMWRIGHT_VERSION;
 
-// Fetches the manifest (GET, 10-second limit, redirects followed to https addresses only)
-// and returns the update it offers when its version is newer than `currentVersion`.
-// Throws the HttpError of a failed exchange and CancellationError unchanged;
+// Fetches the manifest (GET, 10-second limit, over https only: redirects followed to https
+// addresses only) and returns the update it offers when its version is newer than
+// `currentVersion`. Throws HttpError(invalidURL) for a manifest address that is not https,
+// the HttpError of a failed exchange and CancellationError unchanged;
 // UpdateCheckError(badServerResponse) for a status other than 200 or a manifest too large
 // to be one; JSONDecodingError(malformed) for a body that is not JSON; and
 // UpdateCheckError(cannotParseResponse) for a manifest without the required strings or

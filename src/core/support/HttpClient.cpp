@@ -1,10 +1,14 @@
 #include "support/HttpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
+#include <system_error>
 
 #include "support/Cancellation.h"
 #include "support/UUID.h"
@@ -60,6 +64,10 @@ struct Transfer {
     HttpResponse response;
     std::optional<std::size_t> maximumResponseBytes;
     std::stop_token stop;
+    // The file the body goes to instead of `response.body`, or -1.
+    int bodyFile = -1;
+    std::size_t bodyBytes = 0;
+    bool bodyWriteFailed = false;
     bool exceededMaximum = false;
     // Moved on whenever a byte goes either way; read by the wait loop for the idle limit.
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
@@ -70,11 +78,24 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* c
     auto& transfer = *static_cast<Transfer*>(context);
     const std::size_t length = size * count;
     transfer.lastActivity = std::chrono::steady_clock::now();
-    if (transfer.maximumResponseBytes && transfer.response.body.size() + length > *transfer.maximumResponseBytes) {
+    if (transfer.maximumResponseBytes && transfer.bodyBytes + length > *transfer.maximumResponseBytes) {
         transfer.exceededMaximum = true;
         return 0;
     }
-    transfer.response.body.append(data, length);
+    transfer.bodyBytes += length;
+    if (transfer.bodyFile < 0) {
+        transfer.response.body.append(data, length);
+        return length;
+    }
+    for (std::size_t written = 0; written < length;) {
+        const ssize_t count = ::write(transfer.bodyFile, data + written, length - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            transfer.bodyWriteFailed = true;
+            return 0;
+        }
+        written += static_cast<std::size_t>(count);
+    }
     return length;
 }
 
@@ -284,7 +305,35 @@ HttpRequest multipartRequest(std::string url, const std::vector<MultipartPart>& 
 
 HttpClient::HttpClient() { initialiseLibcurl(); }
 
+HttpClient::HttpClient(std::filesystem::path certificateAuthorities)
+    : certificateAuthorities_(certificateAuthorities.string()) {
+    initialiseLibcurl();
+}
+
 HttpResponse HttpClient::send(const HttpRequest& request, std::stop_token stop) const {
+    return exchange(request, -1, stop);
+}
+
+HttpResponse HttpClient::download(const HttpRequest& request, const std::filesystem::path& to,
+                                  std::stop_token stop) const {
+    const int file = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        throw std::filesystem::filesystem_error("cannot create the download", to,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    struct Closer {
+        int file;
+        ~Closer() { ::close(file); }
+    } closer{file};
+    HttpResponse response = exchange(request, file, stop);
+    if (::fsync(file) != 0) {
+        throw std::filesystem::filesystem_error("cannot write the download", to,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    return response;
+}
+
+HttpResponse HttpClient::exchange(const HttpRequest& request, int bodyFile, std::stop_token stop) const {
     const std::optional<std::string> host = httpHost(request.url);
     if (!host) throw HttpError(HttpErrorCase::invalidURL, "");
     throwIfCancelled(stop);
@@ -292,12 +341,21 @@ HttpResponse HttpClient::send(const HttpRequest& request, std::stop_token stop) 
     EasyHandle easy(curl_easy_init());
     if (!easy) throw HttpError(HttpErrorCase::transferFailed, *host);
     const HeaderList headers = headerList(request);
-    Transfer transfer{.response = {}, .maximumResponseBytes = request.maximumResponseBytes, .stop = stop};
+    Transfer transfer{.response = {}, .maximumResponseBytes = request.maximumResponseBytes, .stop = stop,
+                      .bodyFile = bodyFile};
     configure(easy.get(), request, headers.get(), transfer);
+    if (certificateAuthorities_) {
+        curl_easy_setopt(easy.get(), CURLOPT_CAINFO, certificateAuthorities_->c_str());
+        curl_easy_setopt(easy.get(), CURLOPT_CAPATH, nullptr);
+    }
 
     transfer.lastActivity = std::chrono::steady_clock::now();
     const CURLcode result = perform(easy.get(), stop, transfer, request.idleTimeout);
     if (stop.stop_requested()) throw CancellationError();
+    if (transfer.bodyWriteFailed) {
+        throw std::filesystem::filesystem_error("cannot write the download",
+                                                std::error_code(EIO, std::generic_category()));
+    }
     if (result != CURLE_OK) throw HttpError(errorCase(result, transfer), *host);
 
     long status = 0;

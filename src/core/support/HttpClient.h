@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -87,12 +88,27 @@ HttpRequest multipartRequest(std::string url, const std::vector<MultipartPart>& 
 class HttpClient {
 public:
     HttpClient();
+    // A client that trusts only the certificate authorities of this PEM file, in place of
+    // the system's: for a server whose certificate the caller made itself.
+    explicit HttpClient(std::filesystem::path certificateAuthorities);
 
     // Sends the request and returns the response, whatever its status: 4xx and 5xx are for
     // the caller to interpret. Throws HttpError when no complete response arrives, and
     // CancellationError when `stop` is requested during the exchange (looked at several
     // times a second while data flows, at least once a second while the line is quiet).
     HttpResponse send(const HttpRequest& request, std::stop_token stop = {}) const;
+
+    // As `send`, with the body written to the new file `to` (mode 0600) instead of held in
+    // memory, whatever the status: large downloads never sit whole in memory. The response's
+    // body stays empty. Throws std::filesystem::filesystem_error when the file exists already
+    // or cannot be written; on any failure the file may hold part of the body.
+    HttpResponse download(const HttpRequest& request, const std::filesystem::path& to,
+                          std::stop_token stop = {}) const;
+
+private:
+    HttpResponse exchange(const HttpRequest& request, int bodyFile, std::stop_token stop) const;
+
+    std::optional<std::string> certificateAuthorities_;
 };
 
 }  // namespace loomwright

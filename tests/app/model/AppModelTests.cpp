@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "model/KeychainStore.h"
-#include "support/LocalWebServer.h"
 
 namespace loomwright {
 namespace {
@@ -171,109 +168,6 @@ TEST(AppModelCreation, AChangedCadenceIsRemembered) {
     scripted.settings->writes = 0;
     model.setPreviewRefreshCadence(AppModel::PreviewRefreshCadence::relaxed);
     EXPECT_EQ(scripted.settings->writes, 0);
-}
-
-// The update server: a manifest offering `version`, or a failure.
-class UpdateServer {
-public:
-    explicit UpdateServer(std::string version, int status = 200)
-        : server_([version, status](httplib::Server& server) {
-              server.Get("/latest.json", [version, status](const httplib::Request&, httplib::Response& response) {
-                  response.status = status;
-                  response.set_content(R"({"version": ")" + version +
-                                           R"(", "url": "https://example.com/Loomwright.zip", "notes": "Faster."})",
-                                       "application/json");
-              });
-          }) {}
-
-    std::string manifest() const { return server_.url("/latest.json"); }
-    std::size_t requests() const { return server_.received().size(); }
-
-private:
-    testing::LocalWebServer server_;
-};
-
-TEST(AppModelCreation, OnlyTheValueOneSwitchesTheAutomaticUpdateCheckOff) {
-    const struct {
-        std::optional<std::string> brae;
-        std::optional<std::string> plain;
-        bool checks;
-    } rows[] = {
-        {std::nullopt, std::nullopt, true}, {"1", std::nullopt, false}, {std::nullopt, "1", false},
-        {"0", "1", false},                  {"true", std::nullopt, true}, {std::nullopt, "yes", true},
-        {" 1", std::nullopt, true},         {std::nullopt, "", true},     {"1 ", "0", true},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.brae.value_or("-") + " / " + row.plain.value_or("-"));
-        UpdateServer server("0.1.0");
-        ScriptedServices scripted;
-        scripted.environment->variables.clear();
-        if (row.brae) scripted.environment->variables["BRAE_DISABLE_AUTO_UPDATE"] = *row.brae;
-        if (row.plain) scripted.environment->variables["DISABLE_AUTO_UPDATE"] = *row.plain;
-        AppModel model(scripted.services(), server.manifest());
-        EXPECT_EQ(model.isCheckingForUpdate(), row.checks);
-        ASSERT_TRUE(waitUntil([&] { return !model.isCheckingForUpdate(); }));
-        EXPECT_EQ(server.requests(), row.checks ? 1u : 0u);
-    }
-}
-
-TEST(AppModelUpdates, TheQuietCheckRecordsANewerVersionAndShowsNothing) {
-    UpdateServer server("9.0.0");
-    ScriptedServices scripted;
-    scripted.environment->variables.clear();
-    AppModel model(scripted.services(), server.manifest());
-    ASSERT_TRUE(waitUntil([&] { return !model.isCheckingForUpdate(); }));
-    ASSERT_TRUE(model.availableUpdate());
-    EXPECT_EQ(model.availableUpdate()->version, "9.0.0");
-    EXPECT_EQ(model.availableUpdate()->notes, "Faster.");
-    EXPECT_TRUE(scripted.interaction->alerts.empty());
-    EXPECT_FALSE(model.showingAlert());
-}
-
-TEST(AppModelUpdates, AManualCheckSaysWhenNothingIsNewer) {
-    UpdateServer server("0.5.88");
-    ScriptedServices scripted;
-    AppModel model(scripted.services(), server.manifest());
-    model.setAvailableUpdate(UpdateInfo{.version = "0.5.87", .downloadURL = "https://example.com/old.zip"});
-    model.checkForUpdates(true);
-    model.checkForUpdates(true);  // refused while the first runs
-    ASSERT_TRUE(waitUntil([&] { return !model.isCheckingForUpdate(); }));
-    EXPECT_FALSE(model.availableUpdate());
-    ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
-    EXPECT_EQ(scripted.interaction->alerts[0].message, "You’re up to date");
-    EXPECT_EQ(scripted.interaction->alerts[0].informativeText, "Brae Loomwright CMS 0.5.88 is the latest version.");
-    EXPECT_EQ(server.requests(), 1u);
-}
-
-TEST(AppModelUpdates, AFailedCheckIsShownOnlyWhenAskedFor) {
-    for (const bool manual : {false, true}) {
-        SCOPED_TRACE(manual);
-        UpdateServer server("9.0.0", 500);
-        ScriptedServices scripted;
-        AppModel model(scripted.services(), server.manifest());
-        const UpdateInfo earlier{.version = "0.6.0", .downloadURL = "https://example.com/0.6.0.zip"};
-        model.setAvailableUpdate(earlier);
-        model.checkForUpdates(manual);
-        ASSERT_TRUE(waitUntil([&] { return !model.isCheckingForUpdate(); }));
-        EXPECT_EQ(model.availableUpdate(), earlier);
-        EXPECT_EQ(model.showingAlert(), manual);
-        if (!manual) continue;
-        EXPECT_EQ(model.alertTitle(), "Couldn’t check for updates");
-        EXPECT_TRUE(model.alertMessage().starts_with("Check your internet connection and try again.\n\n"));
-        EXPECT_GT(model.alertMessage().size(), std::string("Check your internet connection and try again.\n\n").size());
-    }
-}
-
-TEST(AppModelUpdates, AWindowClosedDuringTheCheckIsLeftAlone) {
-    UpdateServer server("9.0.0");
-    ScriptedServices scripted;
-    auto model = std::make_unique<AppModel>(scripted.services(), server.manifest());
-    model->checkForUpdates(false);
-    model.reset();
-    ASSERT_TRUE(waitUntil([&] { return server.requests() == 1; }));
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    SUCCEED();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "editor/EntryEditorView.h"
@@ -128,6 +130,35 @@ TEST(ProjectWindow, closingSavesReleasesTheActiveModelAndKeepsTheFrame) {
     EXPECT_EQ(fixture.services.settings->value(QString::fromLatin1(WindowFocusObserver::frameKey)).toString(),
               QStringLiteral("{{40, 30}, {1200, 780}}"));
     EXPECT_TRUE(fixture.controller.windows().empty());
+}
+
+// Quitting for an update closes every window through its close path, saving unsaved
+// projects; a project that cannot be saved keeps its window open with its alert.
+TEST(ProjectWindow, closingForAnUpdateSavesEveryProjectOrStaysOpen) {
+    Fixture fixture;
+    const auto kept = fixture.project("Kept");
+    const auto lost = fixture.project("Lost");
+    ProjectWindow* first = fixture.controller.openWindow(ProjectWindowRequest::openingProject(kept));
+    ProjectWindow* second = fixture.controller.openWindow(ProjectWindowRequest::openingProject(lost));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(first) && Fixture::loaded(second); }));
+    for (ProjectWindow* window : {first, second}) {
+        window->model().updateSite([](LoomwrightSite& site) { site.description = "Changed before the update"; });
+    }
+    // A file where the project folder was: nothing can be saved there.
+    std::filesystem::remove_all(lost);
+    std::ofstream(lost) << "not a folder";
+
+    EXPECT_FALSE(fixture.controller.closeWindowsForUpdate());
+    EXPECT_EQ(fixture.controller.windows(), std::vector<ProjectWindow*>{second});
+    EXPECT_EQ(ProjectStore::load(kept).description, "Changed before the update");
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(second->model().showingAlert());
+    EXPECT_EQ(second->model().alertTitle(), "Could not save site");
+
+    std::filesystem::remove(lost);
+    EXPECT_TRUE(fixture.controller.closeWindowsForUpdate());
+    EXPECT_TRUE(fixture.controller.windows().empty());
+    EXPECT_EQ(ProjectStore::load(lost).description, "Changed before the update");
 }
 
 // "Convert to Markdown" is one step of the window's history: Undo brings back the HTML body
@@ -267,6 +298,12 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     window->model().setAvailableUpdate(UpdateInfo{.version = "1.2.0"});
     EXPECT_TRUE(commands.action(QStringLiteral("Update to"))->isVisible());
     EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Update to 1.2.0…"));
+    EXPECT_TRUE(enabled("Update to"));
+    window->model().setIsUpdating(true);
+    EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Installing Update…"));
+    EXPECT_FALSE(enabled("Update to"));
+    EXPECT_FALSE(enabled("Check for Updates…"));
+    window->model().setIsUpdating(false);
 
     // Items whose operation is not in the program yet stay disabled, on a site too.
     for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {

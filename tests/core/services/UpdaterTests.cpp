@@ -6,11 +6,14 @@
 
 #include "support/JSONCoding.h"
 #include "support/LocalWebServer.h"
+#include "support/TestSupport.h"
 
 namespace loomwright {
 namespace {
 
 using testing::LocalWebServer;
+using testing::TemporaryFolder;
+using testing::TestCertificate;
 
 TEST(ServicesUpdater, VersionsCompareByTheirNumbers) {
     const struct {
@@ -52,13 +55,15 @@ class ServicesUpdaterCheck : public ::testing::Test {
 protected:
     int status = 200;
     std::string body;
-    LocalWebServer server{[this](httplib::Server& routes) {
+    TemporaryFolder folder;
+    TestCertificate certificate{folder.path()};
+    LocalWebServer server{certificate, [this](httplib::Server& routes) {
         routes.Get("/loomwright-cms/latest.json", [this](const httplib::Request&, httplib::Response& response) {
             response.status = status;
             response.set_content(body, "application/json");
         });
     }};
-    HttpClient session;
+    HttpClient session{certificate.authority};
 
     std::optional<UpdateInfo> check(std::string_view currentVersion = "0.5.88") {
         return Updater::check(server.url("/loomwright-cms/latest.json"), currentVersion, session);
@@ -140,28 +145,39 @@ TEST_F(ServicesUpdaterCheck, BadManifestsAndStatusesAreRefused) {
     }
 }
 
-TEST(ServicesUpdaterRedirects, ManifestRedirectsOnlyToHTTPS) {
-    LocalWebServer target([](httplib::Server& routes) {
-        routes.Get("/latest.json", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"version":"9.9","url":"https://u.example/a.zip"})", "application/json");
+TEST(ServicesUpdaterRedirects, ManifestTravelsOnlyOverHTTPS) {
+    TemporaryFolder folder;
+    const TestCertificate certificate(folder.path());
+    const HttpClient session(certificate.authority);
+    const auto manifest = [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"version":"9.9","url":"https://u.example/a.zip"})", "application/json");
+    };
+    LocalWebServer plain([&](httplib::Server& routes) { routes.Get("/latest.json", manifest); });
+    const std::string plainAddress = plain.url("/latest.json");
+    LocalWebServer server(certificate, [&](httplib::Server& routes) {
+        routes.Get("/latest.json", manifest);
+        routes.Get("/moved.json", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(plainAddress);
         });
     });
-    const std::string targetAddress = target.url("/latest.json");
-    LocalWebServer server([&](httplib::Server& routes) {
-        routes.Get("/latest.json", [&](const httplib::Request&, httplib::Response& response) {
-            response.set_redirect(targetAddress);
-        });
-    });
+    ASSERT_TRUE(Updater::check(server.url("/latest.json"), "0.5.88", session));
 
-    try {
-        Updater::check(server.url("/latest.json"), "0.5.88", HttpClient());
-        ADD_FAILURE() << "no error thrown";
-    } catch (const HttpError& error) {
-        EXPECT_EQ(error.errorCase(), HttpErrorCase::invalidURL);
+    // Neither a manifest address in the clear nor a redirect to one is followed.
+    for (const std::string& address : {plainAddress, server.url("/moved.json")}) {
+        SCOPED_TRACE(address);
+        try {
+            Updater::check(address, "0.5.88", session);
+            ADD_FAILURE() << "no error thrown";
+        } catch (const HttpError& error) {
+            EXPECT_EQ(error.errorCase(), HttpErrorCase::invalidURL);
+        }
     }
-    EXPECT_TRUE(target.received().empty());
-    ASSERT_EQ(server.received().size(), 1u);
-    EXPECT_EQ(server.received()[0].method, "GET");
+    EXPECT_TRUE(plain.received().empty());
+    ASSERT_EQ(server.received().size(), 2u);
+    EXPECT_EQ(server.received()[1].path, "/moved.json");
+
+    // A server whose certificate nobody vouches for is not believed.
+    EXPECT_THROW(Updater::check(server.url("/latest.json"), "0.5.88", HttpClient()), HttpError);
 }
 
 }  // namespace

@@ -326,4 +326,35 @@ TEST_F(SupportHttpClientTest, ErrorTextNamesTheHostButNoHeaderBodyOrQuery) {
     }
 }
 
+TEST_F(SupportHttpClientTest, DownloadWritesTheBodyIntoANewFileOnly) {
+    loomwright::testing::TemporaryFolder folder;
+    const HttpResponse response = client.download(request("GET", "/large"), folder / "large.bin");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.empty());
+    const std::string expected = client.send(request("GET", "/large")).body;
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(loomwright::testing::readFile(folder / "large.bin"), expected);
+    EXPECT_EQ(std::filesystem::status(folder / "large.bin").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // A file already there, or a link planted in its place, is never written through.
+    std::filesystem::create_symlink(folder / "elsewhere", folder / "planted.bin");
+    for (const char* name : {"large.bin", "planted.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(client.download(request("GET", "/json"), folder / name), std::filesystem::filesystem_error);
+    }
+    EXPECT_EQ(loomwright::testing::readFile(folder / "large.bin"), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
+
+    // The size limit holds for a download too.
+    HttpRequest limited = request("GET", "/large");
+    limited.maximumResponseBytes = 10;
+    try {
+        client.download(limited, folder / "limited.bin");
+        ADD_FAILURE() << "no error thrown";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.errorCase(), HttpErrorCase::tooLarge);
+    }
+}
+
 }  // namespace
