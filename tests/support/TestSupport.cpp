@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -8,23 +10,38 @@
 
 #include <arpa/inet.h>
 #include <execinfo.h>
-#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace loomwright::testing {
 namespace {
 
-void printCallStackAndEnd(int signal) {
-    // Only async-signal-safe calls here: write and backtrace_symbols_fd.
-    static const char heading[] = "\n*** crashed; the crashing thread's call stack:\n";
-    (void)!::write(STDERR_FILENO, heading, sizeof heading - 1);
+void writeText(const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); }
+
+// Only async-signal-safe calls here but for the unwinder, loaded in advance.
+void printCallStackAndEnd(int signal, siginfo_t* info, void* context) {
+    writeText("\n*** crashed; the faulting instruction, the return address on top of the stack, and the crashing thread's call stack:\n");
+    // Where a call went to a bad address the unwinder stops at once: the instruction and
+    // the word on top of the stack (the caller's return address) still name the frames.
+    const auto* registers = static_cast<const ucontext_t*>(context);
+    void* places[2] = {info ? info->si_addr : nullptr, nullptr};
+#if defined(__x86_64__)
+    places[0] = reinterpret_cast<void*>(registers->uc_mcontext.gregs[REG_RIP]);
+    places[1] = *reinterpret_cast<void* const*>(registers->uc_mcontext.gregs[REG_RSP]);
+#else
+    (void)registers;
+#endif
+    ::backtrace_symbols_fd(places, 2, STDERR_FILENO);
+    writeText("---\n");
     void* frames[128];
     const int count = ::backtrace(frames, 128);
     ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    ::sigaction(signal, &original, nullptr);
+    ::raise(signal);
 }
 
 }  // namespace
@@ -33,7 +50,11 @@ void printCallStackOnCrash() {
     // Loads the unwinder now: doing it inside the handler could allocate.
     void* frame = nullptr;
     ::backtrace(&frame, 1);
-    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) std::signal(signal, printCallStackAndEnd);
+    struct sigaction action {};
+    action.sa_sigaction = printCallStackAndEnd;
+    action.sa_flags = SA_SIGINFO;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal, &action, nullptr);
 }
 
 TemporaryFolder::TemporaryFolder() {

@@ -182,12 +182,14 @@ void clickMenuButton(QAbstractButton* button, const QString& item) {
 QString previewText(ProjectWindow& window) {
     auto* pane = window.contentView()->findChild<PreviewPaneView*>();
     if (!pane || !pane->webPreview()->webView()) return {};
-    std::optional<QString> text;
+    // The engine may answer after the wait has given up (a page replaced while the script
+    // ran is answered only when the page goes), so the answer lands in memory it shares.
+    const auto text = std::make_shared<std::optional<QString>>();
     pane->webPreview()->webView()->page()->runJavaScript(
         QStringLiteral("document.body ? document.body.innerText : ''"),
-        [&text](const QVariant& result) { text = result.toString(); });
-    (void)QTest::qWaitFor([&] { return text.has_value(); }, 30'000);
-    return text.value_or(QString());
+        [text](const QVariant& result) { *text = result.toString(); });
+    (void)QTest::qWaitFor([&] { return text->has_value(); }, 30'000);
+    return text->value_or(QString());
 }
 
 // Types `text` as keys; a line feed is the Return key.

@@ -2,6 +2,8 @@
 // preview load from disk, a new token reads them again, the placeholder shows without an
 // address, and the page-region bridge reports clicks and ignores forged messages.
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,14 +47,12 @@ struct PreviewFolder {
 
 // Runs a script in the page and waits for its result.
 QVariant evaluate(QWebEngineView* view, const QString& script) {
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10'000)) << script.toStdString();
-    return result;
+    // The engine may answer after the wait has given up (a page replaced while the script
+    // ran is answered only when the page goes), so the answer lands in memory it shares.
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, 30'000)) << script.toStdString();
+    return result->value_or(QVariant());
 }
 
 QString pageText(QWebEngineView* view) { return evaluate(view, QStringLiteral("document.body.innerText")).toString(); }
