@@ -201,7 +201,52 @@ struct ImageReferences {
         for (const std::string& source : references(MarkdownRenderer::html(markdown), imageSelector(), "src"))
             add(std::string_view(source));
     }
+
+    // Images named in code the site publishes as written (the active theme's stylesheet,
+    // templates and files, the head and footer code): "assets/" and a file name, after a
+    // slash or at the start of a value, as url(), src or href write it, relative or not.
+    // They keep an image from counting as unused; code is not a place to report a missing
+    // file from, since a name there may be built by script or lie under /assets/theme/.
+    std::set<std::string> mentioned;
+
+    void addMentions(std::string_view code) {
+        static constexpr std::string_view marker = "assets/";
+        static constexpr std::string_view nameEnd = "\"'()<>`,;?#\\ \t\r\n/";
+        for (std::size_t at = code.find(marker); at != std::string_view::npos; at = code.find(marker, at + 1)) {
+            const char before = at == 0 ? '"' : code[at - 1];
+            if (before != '/' && nameEnd.find(before) == std::string_view::npos && before != '=') continue;
+            const std::size_t start = at + marker.size();
+            const std::size_t end = std::min(code.find_first_of(nameEnd, start), code.size());
+            if (end == start) continue;
+            std::string path(ProjectAssetStore::sitePathPrefix);
+            path.append(code.substr(start, end - start));
+            mentioned.insert(normalizedAssetPath(path));
+        }
+    }
+
+    void addMentions(const std::optional<std::string>& code) {
+        if (code) addMentions(std::string_view(*code));
+    }
+
+    bool uses(const std::string& file) const { return local.contains(file) || mentioned.contains(file); }
 };
+
+// The code of the site that is published as written.
+void addCodeMentions(ImageReferences& references, const LoomwrightSite& site) {
+    references.addMentions(site.customHeadCode);
+    references.addMentions(site.customFooterCode);
+    const SiteCustomTheme* theme = site.activeCustomTheme();
+    if (!theme) return;
+    references.addMentions(std::string_view(theme->customCSS));
+    if (theme->templates) {
+        for (const std::string* text : {&theme->templates->header, &theme->templates->feedItem,
+                                        &theme->templates->article, &theme->templates->footer})
+            references.addMentions(std::string_view(*text));
+    }
+    if (theme->assets) {
+        for (const SiteThemeAsset& asset : *theme->assets) references.addMentions(std::string_view(asset.data));
+    }
+}
 
 ImageReferences imageReferences(const LoomwrightSite& site) {
     ImageReferences references;
@@ -221,6 +266,7 @@ ImageReferences imageReferences(const LoomwrightSite& site) {
         if (!section.isEnabled) continue;
         references.addImages(SiteContentComposer::compose(section.markdown, site.resolvedReusableBlocks()).markdown);
     }
+    addCodeMentions(references, site);
     return references;
 }
 
@@ -279,7 +325,7 @@ SiteMediaReport SiteContentManager::mediaReport(const LoomwrightSite& site,
 
     SiteMediaReport report;
     for (const std::string& file : files) {
-        if (!references.local.contains(file)) report.unusedLocalImages.push_back(file);
+        if (!references.uses(file)) report.unusedLocalImages.push_back(file);
     }
     // Names compare exactly above, while existence is the file system's answer: on a
     // case-insensitive volume a reference in other letter case still finds its file.
