@@ -269,8 +269,11 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Update to 1.2.0…"));
 
     // Items whose operation is not in the program yet stay disabled, on a site too.
-    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {
+    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Duplicate Post or Page"}) {
         EXPECT_FALSE(enabled(label)) << label;
+    }
+    for (const char* label : {"Ghost Analytics…", "Media Library…", "Media Housekeeping…"}) {
+        EXPECT_TRUE(enabled(label)) << label;
     }
 
     window->commands()->action(QStringLiteral("Project History…"))->trigger();
