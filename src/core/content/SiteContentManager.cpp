@@ -1,12 +1,15 @@
 #include "content/SiteContentManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -91,11 +94,6 @@ std::string normalizedRoute(std::string_view text) {
 
 const HTMLSelector& linkSelector() {
     static const HTMLSelector selector = HTMLSelector::parse("a[href]");
-    return selector;
-}
-
-const HTMLSelector& imageSelector() {
-    static const HTMLSelector selector = HTMLSelector::parse("img[src]");
     return selector;
 }
 
@@ -198,8 +196,7 @@ struct ImageReferences {
     }
 
     void addImages(std::string_view markdown) {
-        for (const std::string& source : references(MarkdownRenderer::html(markdown), imageSelector(), "src"))
-            add(std::string_view(source));
+        for (const std::string& source : MarkdownRenderer::imageSources(markdown)) add(std::string_view(source));
     }
 
     // Images named in code the site publishes as written (the active theme's stylesheet,
@@ -248,6 +245,40 @@ void addCodeMentions(ImageReferences& references, const LoomwrightSite& site) {
     }
 }
 
+// The images of every entry. Reading a body means parsing its Markdown, which is most of a
+// scan's work on a large site, so the entries are shared among threads, each gathering into
+// sets of its own; the sets are merged after, so the result does not depend on the threads.
+void addEntryImages(ImageReferences& references, const LoomwrightSite& site) {
+    const std::vector<SiteEntry>& entries = site.entries;
+    const std::size_t threadCount =
+        std::min<std::size_t>(entries.size() / 256 + 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<ImageReferences> found(threadCount);
+    std::vector<std::exception_ptr> failures(threadCount);
+    std::atomic<std::size_t> next{0};
+    const auto gather = [&](std::size_t slot) {
+        try {
+            for (std::size_t index = next++; index < entries.size(); index = next++) {
+                found[slot].add(entries[index].featureImage);
+                found[slot].addImages(SiteContentComposer::entryMarkdown(entries[index], site).markdown);
+            }
+        } catch (...) {
+            failures[slot] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t slot = 1; slot < threadCount; ++slot) helpers.emplace_back(gather, slot);
+        gather(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    for (ImageReferences& part : found) {
+        references.local.merge(part.local);
+        references.external.merge(part.external);
+    }
+}
+
 ImageReferences imageReferences(const LoomwrightSite& site) {
     ImageReferences references;
     references.add(site.logoURL);
@@ -258,10 +289,7 @@ ImageReferences imageReferences(const LoomwrightSite& site) {
     }
     for (const SiteAuthor& author : site.authors) references.add(author.profileImage);
     // Drafts and restricted entries count: their images are still in use.
-    for (const SiteEntry& entry : site.entries) {
-        references.add(entry.featureImage);
-        references.addImages(SiteContentComposer::entryMarkdown(entry, site).markdown);
-    }
+    addEntryImages(references, site);
     for (const SiteGlobalSection& section : site.resolvedGlobalSections()) {
         if (!section.isEnabled) continue;
         references.addImages(SiteContentComposer::compose(section.markdown, site.resolvedReusableBlocks()).markdown);
