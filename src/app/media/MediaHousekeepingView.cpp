@@ -9,13 +9,16 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/Divider.h"
+#include "widgets/RoundedPanel.h"
 #include "widgets/SheetHeader.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -36,6 +39,23 @@ constexpr std::array<Section, 3> sections{
 
 // Section rows carry no parent; a value row carries its section, counted from 1.
 constexpr quintptr sectionRow = 0;
+
+// Every row 28 high, a list's spacing; a section's header sits on the lower part of its
+// row, so that it stands apart from the section above.
+class ReportRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 28};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem spaced = option;
+        if (!index.parent().isValid()) spaced.rect.setTop(spaced.rect.top() + 6);
+        QStyledItemDelegate::paint(painter, spaced, index);
+    }
+};
 
 }  // namespace
 
@@ -125,18 +145,28 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     column->addWidget(makeSheetHeader(this, "photo.stack", QStringLiteral("Media Housekeeping")));
     column->addWidget(Divider::horizontal(this));
 
-    view_ = new QTreeView(this);
+    // The list sits inset on a rounded panel, its rows spaced like a list's rows.
+    auto* inset = new QWidget(this);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(18, 16, 18, 16);
+    auto* panel = new RoundedPanel({.radius = 10, .fill = RoundedPanel::role(QPalette::Base),
+                                    .outline = RoundedPanel::role(QPalette::Mid, 0.5)},
+                                   inset);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(10, 8, 10, 8);
+    view_ = new QTreeView(panel);
     view_->setObjectName(QStringLiteral("mediaReport"));
     view_->setModel(&list_);
+    view_->setItemDelegate(new ReportRowDelegate(view_));
     view_->setHeaderHidden(true);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setFrameShape(QFrame::NoFrame);
-    view_->setIndentation(12);
+    view_->setIndentation(14);
     view_->setTextElideMode(Qt::ElideMiddle);
-    view_->setContentsMargins(12, 8, 12, 8);
+    view_->viewport()->setAutoFillBackground(false);
     // Rows can be selected and copied, the web addresses whole.
     auto* copy = new QAction(QStringLiteral("Copy"), view_);
     copy->setObjectName(QStringLiteral("copy"));
@@ -145,7 +175,9 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     connect(copy, &QAction::triggered, this, [this] { copySelection(); });
     view_->addAction(copy);
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    column->addWidget(view_, 1);
+    panelLayout->addWidget(view_);
+    insetLayout->addWidget(panel);
+    column->addWidget(inset, 1);
     column->addWidget(Divider::horizontal(this));
 
     auto* footer = new QWidget(this);
@@ -173,9 +205,10 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     moveToTrash_->setObjectName(QStringLiteral("moveUnusedToTrash"));
     moveToTrash_->setAutoDefault(false);
     Symbols::apply(moveToTrash_, "trash");
-    // The destructive role: the text in red.
     QPalette destructive = moveToTrash_->palette();
-    destructive.setColor(QPalette::ButtonText, QColor(215, 0, 21));
+    // The destructive role: the text in red, greyed as usual while disabled.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        destructive.setColor(group, QPalette::ButtonText, QColor(215, 0, 21));
     moveToTrash_->setPalette(destructive);
     connect(moveToTrash_, &QPushButton::clicked, this, [this] { model_.moveUnusedImagesToTrash(); });
     row->addWidget(moveToTrash_);
