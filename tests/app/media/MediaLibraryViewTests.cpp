@@ -47,8 +47,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         // The grid lays its cards out in batches after it is shown.
         QListView* grid = sheet->grid();
-        if (grid->model()->rowCount() > 0)
-            ASSERT_TRUE(waitUntil([&] { return !grid->visualRect(grid->model()->index(0, 0)).isEmpty(); }));
+        if (grid->model()->rowCount() == 0) return;
+        ASSERT_TRUE(waitUntil([&] { return !grid->visualRect(grid->model()->index(0, 0)).isEmpty(); }));
     }
 
     // The file names the grid shows, in order.
