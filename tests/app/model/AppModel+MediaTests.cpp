@@ -275,6 +275,9 @@ TEST_F(AppModelMediaOnProject, webImagesAreCopiedAndTheFailuresCounted) {
     SiteEntry a = entryNamed("a");
     a.markdown = "![](" + images.server.url("/img/one.png") + ") ![](" + images.server.url("/missing.png") + ")";
     open({a}, "a");
+    // Before a scan has found them, there is nothing to copy.
+    model->copyExternalImagesIntoProject();
+    EXPECT_FALSE(model->isWorking());
     refresh();
     ASSERT_EQ(model->mediaReport().externalImages.size(), 2u);
 
