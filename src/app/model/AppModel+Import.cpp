@@ -13,6 +13,7 @@
 #include "importers/GhostImporter.h"
 #include "model/UserInteraction.h"
 #include "project/ProjectHistoryStore.h"
+#include "project/ProjectStore.h"
 
 namespace fs = std::filesystem;
 
@@ -217,11 +218,8 @@ void AppModel::continueImport(const ImportFlow& flow, const fs::path& file, std:
     const std::optional<bool> copyImages = flow.ghost ? confirmGhostImport(*imported->ghostReport)
                                                       : confirmWordPressImport(*imported->wordPressReport);
     if (!alive || !copyImages) return;
-    const std::optional<fs::path> folder = services_.interaction->runSavePanel({
-        .title = QStringLiteral("Save Imported Site"),
-        .message = fromUTF8(flow.savePanelMessage),
-        .proposedName = fromUTF8(proposedProjectName(file, flow.ghost)),
-    });
+    const std::optional<fs::path> folder =
+        chooseImportFolder(flow.savePanelMessage, proposedProjectName(file, flow.ghost));
     if (!alive || !folder) return;
 
     setIsWorking(true);
@@ -306,6 +304,7 @@ void AppModel::finishImport(const ImportFlow& flow, WrittenImport& written) {
     setIsDirty(false);
     setBuildNeedsUpdate(false);
     scheduleNextPublication();
+    refreshMediaLibrary();
     storeSetting(recentProjectPathKey, written.folder.string());
     setShowingImportReport(true);
     if (!flow.ghost && !assetFailures_.empty()) {
@@ -318,6 +317,48 @@ void AppModel::finishImport(const ImportFlow& flow, WrittenImport& written) {
     setIsWorking(false);
     setWorkTitle("");
     setWorkDetail("");
+}
+
+std::optional<fs::path> AppModel::chooseImportFolder(const std::string& message, const std::string& proposedName) {
+    const QPointer<AppModel> alive(this);
+    for (;;) {
+        std::optional<fs::path> folder = services_.interaction->runSavePanel({
+            .title = QStringLiteral("Save Imported Site"),
+            .message = fromUTF8(message),
+            .proposedName = fromUTF8(proposedName),
+        });
+        if (!alive || !folder || folder->empty()) return std::nullopt;
+        std::error_code error;
+        const fs::file_status status = fs::status(*folder, error);
+        if (!fs::exists(status)) return folder;
+        const QString name = fromUTF8(folder->filename().empty() ? folder->parent_path().filename().string()
+                                                                 : folder->filename().string());
+        const bool isFolder = fs::is_directory(status);
+        if (isFolder && fs::exists(*folder / ProjectStore::projectFilename, error)) {
+            // The project's file goes into its History first; its Build is replaced.
+            const AlertResponse answer = services_.interaction->runAlert({
+                .style = AlertRequest::Style::warning,
+                .message = QStringLiteral("Replace the site project “") + name + QStringLiteral("”?"),
+                .informativeText = QStringLiteral("The imported site takes its place. The current project file is "
+                                                  "kept in the project’s History, and its Build folder is replaced."),
+                .buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")},
+            });
+            if (!alive) return std::nullopt;
+            if (answer.button == 0) return folder;
+            continue;
+        }
+        if (isFolder && fs::is_empty(*folder, error) && !error) return folder;
+        // A folder of other files (a home folder, a download folder) would get the project
+        // file, Assets, Build and the preview dropped among them, and a Build of its own replaced.
+        services_.interaction->runAlert({
+            .style = AlertRequest::Style::warning,
+            .message = QStringLiteral("“") + name + QStringLiteral("” is not empty"),
+            .informativeText = QStringLiteral("An imported site needs a folder of its own. Choose a new name, an empty "
+                                              "folder or an existing site project to replace."),
+            .buttons = {QStringLiteral("OK")},
+        });
+        if (!alive) return std::nullopt;
+    }
 }
 
 void AppModel::failImport(const std::string& description) {

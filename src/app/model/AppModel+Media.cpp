@@ -1,38 +1,180 @@
 #include "model/AppModel.h"
 
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "content/SiteContentManager.h"
+#include "importers/AssetMigrator.h"
+#include "media/MediaLibraryStore.h"
+#include "model/ProjectFileWorker.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+#include "project/ProjectAssetStore.h"
+
+namespace fs = std::filesystem;
+
 namespace loomwright {
 
-void AppModel::openMediaLibrary(MediaDestination) {
-    // The media library sheet comes with the media library; until then nothing opens.
+namespace {
+
+// What a media scan hands to the main thread.
+struct MediaScan {
+    std::vector<MediaAssetRecord> assets;
+    SiteMediaReport report;
+};
+
+// The file name without its last extension, every "-" a space: "summer-beach.webp" gives
+// "summer beach".
+std::string altTextFromFileName(const fs::path& file) {
+    std::string alt = file.stem().string();
+    std::replace(alt.begin(), alt.end(), '-', ' ');
+    return alt;
+}
+
+// A text inside Markdown link or image brackets, as literal text: punctuation that would
+// start markup (emphasis, code, brackets, raw HTML) is escaped and a line break becomes a
+// space, so that a name can neither end the brackets early nor put HTML into the page.
+std::string escapedLinkText(std::string_view text) {
+    static constexpr std::string_view markup = "\\`*[]<";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char character : text) {
+        if (character == '\n' || character == '\r') {
+            escaped += ' ';
+            continue;
+        }
+        if (markup.find(character) != std::string_view::npos) escaped += '\\';
+        escaped += character;
+    }
+    return escaped;
+}
+
+// An address as a Markdown link destination: as it is when it is one already, else
+// between "<" and ">" with the characters that would end it escaped. Line breaks, which no
+// destination may hold, are percent-encoded.
+std::string linkDestination(std::string_view address) {
+    const bool plain = !address.starts_with('<') && std::none_of(address.begin(), address.end(), [](char character) {
+        return character == ' ' || character == '(' || character == ')' || character == '\\' || character == '\t' ||
+               character == '\n' || character == '\r' || character == '>';
+    });
+    if (plain) return std::string(address);
+    std::string wrapped = "<";
+    for (const char character : address) {
+        if (character == '\n') {
+            wrapped += "%0A";
+            continue;
+        }
+        if (character == '\r') {
+            wrapped += "%0D";
+            continue;
+        }
+        if (character == '<' || character == '>' || character == '\\') wrapped += '\\';
+        wrapped += character;
+    }
+    wrapped += '>';
+    return wrapped;
+}
+
+}  // namespace
+
+void AppModel::refreshMediaLibrary() {
+    if (!projectURL_) {
+        setMediaAssets({});
+        setMediaReport({});
+        return;
+    }
+    if (!site_) return;
+    setIsLoadingMediaLibrary(true);
+    const fs::path folder = *projectURL_;
+    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    projectFileWorker_->run<MediaScan>(
+        [site, folder] {
+            MediaScan scan;
+            scan.assets = MediaLibraryStore::assets(folder);
+            scan.report = SiteContentManager::mediaReport(*site, folder);
+            return scan;
+        },
+        this,
+        [this, folder](JobOutcome<MediaScan> outcome) {
+            // A scan of a project the window no longer shows says nothing about this one.
+            if (projectURL_ != folder) return;
+            if (outcome.error) {
+                setMediaAssets({});
+                setIsLoadingMediaLibrary(false);
+                setAlertTitle("Could not read Media Library");
+                setAlertMessage(outcome.errorDescription());
+                setShowingAlert(true);
+                return;
+            }
+            MediaScan scan = outcome.take();
+            setMediaAssets(std::move(scan.assets));
+            setMediaReport(std::move(scan.report));
+            setIsLoadingMediaLibrary(false);
+        });
+}
+
+void AppModel::openMediaLibrary(MediaDestination destination) {
+    setUnsplashDestination(destination);
+    refreshMediaLibrary();
+    setShowingMediaLibrary(true);
+}
+
+void AppModel::openMediaHousekeeping() {
+    setShowingMediaHousekeeping(true);
+    refreshMediaLibrary();
 }
 
 void AppModel::openStockPhotos(MediaDestination) {
-    // The stock-photo picker comes with the media library; until then nothing opens.
+    // The stock-photo picker comes with the stock photo services; until then nothing opens.
 }
 
 std::optional<MediaAssetRecord> AppModel::chooseContentImage() {
-    // Copying a chosen file into the project and recording it comes with the media
-    // library; until then no file is asked for and nothing is chosen.
-    return std::nullopt;
+    if (!projectURL_) return std::nullopt;
+    const std::vector<fs::path> chosen = services_.interaction->runOpenPanel({
+        .title = QStringLiteral("Choose an image"),
+        .message = QStringLiteral("The image is copied into the local site project. The original is never changed."),
+        .nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico *.PNG *.JPG *.JPEG "
+                                       "*.GIF *.WEBP *.SVG *.ICO)")},
+    });
+    if (chosen.empty() || chosen.front().empty()) return std::nullopt;
+    const fs::path& file = chosen.front();
+
+    try {
+        MediaAssetRecord record;
+        record.sitePath = ProjectAssetStore::importContentImage(file, *projectURL_);
+        record.altText = altTextFromFileName(file);
+        record.importedAt = services_.clock->now();
+        MediaLibraryStore::record(record, *projectURL_);
+        refreshMediaLibrary();
+        return record;
+    } catch (const std::exception&) {
+        setAlertTitle("Could not use image");
+        setAlertMessage("Choose a PNG, JPEG, GIF, WebP, SVG or ICO image.");
+        setShowingAlert(true);
+        return std::nullopt;
+    }
 }
 
 std::string AppModel::markdownImage(const MediaAssetRecord& record) {
-    std::string alt;
-    alt.reserve(record.altText.size());
-    for (char c : record.altText) {
-        if (c == ']') alt += '\\';
-        alt += c;
-    }
-    std::string image = "![" + alt + "](" + record.sitePath + ")";
+    std::string image = "![" + escapedLinkText(record.altText) + "](" + linkDestination(record.sitePath) + ")";
     if (record.credit && record.creditURL && record.sourceName && record.sourceURL) {
-        image += "\n\n*Photo by [" + *record.credit + "](" + *record.creditURL + ") on [" + *record.sourceName + "](" +
-                 *record.sourceURL + ")*";
+        image += "\n\n*Photo by [" + escapedLinkText(*record.credit) + "](" + linkDestination(*record.creditURL) +
+                 ") on [" + escapedLinkText(*record.sourceName) + "](" + linkDestination(*record.sourceURL) + ")*";
     }
     return image;
 }
 
 void AppModel::useMediaAsset(const MediaAssetRecord& record, MediaDestination destination) {
-    if (destination == MediaDestination::featureImage) {
+    // A record whose path leaves the project's Assets names no image of this project.
+    const bool usable = ProjectAssetStore::localURL(record.sitePath, projectURL_).has_value();
+    if (usable && destination == MediaDestination::featureImage) {
         updateEntry([&](SiteEntry& entry) {
             entry.featureImage = record.sitePath;
             entry.featureImageAlt = record.altText;
@@ -41,11 +183,125 @@ void AppModel::useMediaAsset(const MediaAssetRecord& record, MediaDestination de
             entry.featureImageSourceName = record.sourceName;
             entry.featureImageSourceURL = record.sourceURL;
         });
-    } else {
+    } else if (usable) {
         appendMarkdown(markdownImage(record));
     }
     // Also without a selected entry: the build itself does nothing without a project.
     saveAndBuild();
+}
+
+void AppModel::useMediaAsset(const MediaAssetRecord& record) {
+    useMediaAsset(record, unsplashDestination_);
+    setShowingMediaLibrary(false);
+}
+
+void AppModel::saveMediaAsset(const MediaAssetRecord& record) {
+    if (!projectURL_) return;
+    try {
+        MediaLibraryStore::record(record, *projectURL_);
+    } catch (const std::exception& failure) {
+        setAlertTitle("Could not save media details");
+        setAlertMessage(failure.what());
+        setShowingAlert(true);
+        return;
+    }
+    refreshMediaLibrary();
+}
+
+void AppModel::copyExternalImagesIntoProject() {
+    if (!site_ || !projectURL_) return;
+    if (mediaReport_.externalImages.empty()) return;
+    setIsWorking(true);
+    setWorkTitle("Copying web images");
+    setWorkDetail("Saving referenced images inside the site project…");
+
+    const fs::path folder = *projectURL_;
+    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), site, folder] {
+        auto result = std::make_shared<AssetMigrationResult>(AssetMigrator::migrateRemoteAssets(*site, folder));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, folder, result] {
+                if (model) model->finishCopyingExternalImages(folder, *result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::finishCopyingExternalImages(const fs::path& folder, const AssetMigrationResult& result) {
+    if (projectURL_ != folder || !site_) {
+        // The downloads belong to the project they were made for; its Assets keeps them,
+        // and the site open now is left alone. Only the work status is this window's.
+        finishWork();
+        return;
+    }
+    // The site may have been edited while the downloads ran: the addresses downloaded are
+    // rewritten in the site as it stands now, not in the copy taken at the start.
+    if (!result.replacements.empty()) setSite(AssetMigrator::replacingAssets(*site_, result.replacements));
+    setAssetDownloadCount(static_cast<int>(result.downloaded));
+    setAssetFailures(result.failures);
+    markContentChanged();
+    refreshMediaLibrary();
+    finishWork();
+    if (result.failures.empty()) return;
+    setAlertTitle("Some images remain online");
+    setAlertMessage(std::to_string(result.downloaded) + " images were copied. " +
+                    std::to_string(result.failures.size()) +
+                    " could not be downloaded and remain linked to their web addresses.");
+    setShowingAlert(true);
+}
+
+void AppModel::moveUnusedImagesToTrash() {
+    if (!projectURL_) return;
+    const std::vector<std::string> confirmed = mediaReport_.unusedLocalImages;
+    if (confirmed.empty()) return;
+    const std::string count = std::to_string(confirmed.size());
+    const AlertResponse answer = services_.interaction->runAlert({
+        .style = AlertRequest::Style::warning,
+        .message = QString::fromStdString("Move " + count + " unused " + (confirmed.size() == 1 ? "image" : "images") +
+                                          " to Trash?"),
+        .informativeText = QStringLiteral("Only images that are not referenced by the site, its content, topics or "
+                                          "authors are included. The files can be recovered from Trash."),
+        .buttons = {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")},
+    });
+    if (answer.button != 0 || !projectURL_) return;
+
+    // The list is the last scan's; the site may have started using an image since. Only
+    // what a scan of the site as it stands now still finds unused is moved.
+    const fs::path folder = *projectURL_;
+    std::shared_ptr<const LoomwrightSite> site = site_ ? siteForJob() : std::make_shared<const LoomwrightSite>();
+    std::shared_ptr<Workspace> workspace = services_.workspace;
+    projectFileWorker_->run<std::vector<std::string>>(
+        [confirmed, site, folder, workspace] {
+            const SiteMediaReport now = SiteContentManager::mediaReport(*site, folder);
+            const std::set<std::string> stillUnused(now.unusedLocalImages.begin(), now.unusedLocalImages.end());
+            std::vector<std::string> failed;
+            for (const std::string& path : confirmed) {
+                if (!stillUnused.contains(path)) continue;
+                const std::optional<fs::path> file = ProjectAssetStore::localURL(path, folder);
+                if (!file) continue;
+                if (!workspace->moveToTrash(*file)) failed.push_back(file->filename().string());
+            }
+            return failed;
+        },
+        this,
+        [this](JobOutcome<std::vector<std::string>> outcome) {
+            std::string failure;
+            if (outcome.error) {
+                failure = outcome.errorDescription();
+            } else if (const std::vector<std::string> failed = outcome.take(); !failed.empty()) {
+                failure = "“" + failed.front() + "”" +
+                          (failed.size() == 1 ? std::string()
+                                              : " and " + std::to_string(failed.size() - 1) + " more") +
+                          " could not be moved to the Trash.";
+            }
+            if (!failure.empty()) {
+                setAlertTitle("Could not remove images");
+                setAlertMessage(failure);
+                setShowingAlert(true);
+            }
+            refreshMediaLibrary();
+        });
 }
 
 }  // namespace loomwright

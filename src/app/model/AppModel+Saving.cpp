@@ -104,7 +104,7 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
     setIsDirty(false);
     setBuildNeedsUpdate(false);
     scheduleNextPublication();
-    // The media library's scan joins here once the model has one.
+    refreshMediaLibrary();
     storeSetting(recentProjectPathKey, folder.string());
     return true;
 }
@@ -238,7 +238,7 @@ void AppModel::restore(const ProjectSnapshot& snapshot) {
     setIsDirty(false);
     setBuildNeedsUpdate(true);
     schedulePreview(std::nullopt);
-    // The media library's scan joins here once the model has one.
+    refreshMediaLibrary();
     refreshHistory();
 }
 

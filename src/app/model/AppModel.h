@@ -38,6 +38,7 @@ namespace loomwright {
 
 class ProjectFileWorker;
 class UndoRecorder;
+struct AssetMigrationResult;
 
 // Everything one project window knows and does. Views read its properties and call its
 // operations; they never write the site themselves. All state lives on the main thread:
@@ -444,6 +445,11 @@ public:
     std::optional<bool> confirmWordPressImport(const WordPressImportReport& report);
     // Adds the note to the site's import record unless it holds it already.
     static void appendUniqueImportNote(const std::string& note, LoomwrightSite& site);
+    // Asks for a Ghost member-analytics file and replaces the site's analytics with its
+    // rows, outside the editing funnel (no preview, no autosave, the build stays as it is),
+    // then saves the project with a history snapshot on the worker. A failure shows
+    // "Analytics import failed".
+    void attachAnalytics();
 
     // Editing (AppModel+Editing.cpp). Every change of the open site goes through one of
     // these funnels or ends in markContentChanged(): the project is marked unsaved and its
@@ -631,21 +637,41 @@ public:
     // included); a blank name becomes the language's display name.
     void addLanguage(const std::string& code, const std::string& name);
 
-    // Images for an entry (AppModel+Media.cpp). The media library, the stock-photo picker and
-    // copying a chosen file into the project come with the media library; until then
-    // opening them shows nothing and choosing a file gives no record.
+    // Images for an entry and the media library (AppModel+Media.cpp). Every file of the
+    // library is reached through ProjectAssetStore::localURL, so a record whose path leaves
+    // the project's Assets is never read, moved or inserted.
 
-    // Remembers where the image picked in the media library goes and shows the library.
+    // Scans the images, their records and the site's references on the worker and publishes
+    // them in mediaAssets and mediaReport; a result for another project folder than the
+    // open one is dropped. Without a project folder the lists become empty at once.
+    void refreshMediaLibrary();
+    // Remembers where the image picked in the media library goes, rescans and shows the library.
     void openMediaLibrary(MediaDestination destination);
+    // What the commands that open the housekeeping sheet do: show it, then rescan.
+    void openMediaHousekeeping();
     // Remembers where the photo taken goes and shows the stock-photo picker.
     void openStockPhotos(MediaDestination destination);
-    // Asks for an image file and brings it into the project; none when nothing was chosen.
+    // Asks for an image file, copies it into Assets and records it (alternative text from
+    // the chosen file's name); none when nothing was chosen or the image could not be added.
     std::optional<MediaAssetRecord> chooseContentImage();
     // Puts the image into the edited entry, as its feature image with its credit or as a
     // Markdown image with a credit line after the body, then saves and builds the site.
     void useMediaAsset(const MediaAssetRecord& record, MediaDestination destination);
+    // The media library's choice: used at the remembered destination; closes the library.
+    void useMediaAsset(const MediaAssetRecord& record);
+    // Writes the record's alternative text and credit into media.json and rescans; the
+    // entries that use the image keep what they were given.
+    void saveMediaAsset(const MediaAssetRecord& record);
+    // Downloads the web images of the last scan's report into Assets in the background and
+    // rewrites their addresses in the site as it stands when the downloads end; a result
+    // for a project no longer open is dropped (its files stay in that project's Assets).
+    void copyExternalImagesIntoProject();
+    // Asks, then moves to the Trash, on the worker, the images of the last scan's unused
+    // list that a scan of the site as it stands still finds unused; their records stay.
+    void moveUnusedImagesToTrash();
     // "![alt](/assets/x.jpg)", followed by a blank line and the credit line when all four
-    // credit fields are set.
+    // credit fields are set. Names are escaped as literal text and addresses that would end
+    // the link early are put in "<…>", so no text of a record can add markup to a page.
     static std::string markdownImage(const MediaAssetRecord& record);
 
     // Site edits of the settings window (AppModel+SiteEdits.cpp). Each is one call of
@@ -766,6 +792,10 @@ private:
                         std::shared_ptr<ImportedExport> imported);
     void finishImport(const ImportFlow& flow, WrittenImport& written);
     void failImport(const std::string& description);
+    // The imported site's folder, asked for until it is new, empty or a project the person
+    // agrees to replace; none when cancelled.
+    std::optional<std::filesystem::path> chooseImportFolder(const std::string& message, const std::string& proposedName);
+    void finishCopyingExternalImages(const std::filesystem::path& folder, const AssetMigrationResult& result);
 
     AppServices services_;
     std::string updateManifest_;

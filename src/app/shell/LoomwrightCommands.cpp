@@ -39,7 +39,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(import, "WordPress Export…", {}, [app](AppModel*) { app->chooseWordPressExport(); });
     add(import, "Ghost Export…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
         [app](AppModel*) { app->chooseGhostExport(); });
-    add(import, "Ghost Analytics…", {}, {}, hasSite);
+    add(import, "Ghost Analytics…", {}, [](AppModel* model) { model->attachAnalytics(); }, hasSite);
     file->addSeparator();
     add(file, "Save and Build", QKeySequence(Qt::CTRL | Qt::Key_S), [](AppModel* model) { model->saveAndBuild(); },
         hasSite);
@@ -65,7 +65,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
     add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), {}, hasSite);
     add(site, "Publication Overview…", {}, {}, hasSite);
-    add(site, "Media Housekeeping…", {}, {}, hasSite);
+    add(site, "Media Housekeeping…", {}, [](AppModel* model) { model->openMediaHousekeeping(); }, hasSite);
     add(site, "Import Summary…", {}, [](AppModel* model) { model->setShowingImportReport(true); },
         [](AppModel* model) { return hasSite(model) && model->site()->importReport.has_value(); });
     add(site, "Project History…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H),

@@ -7,14 +7,14 @@ namespace loomwright {
 
 // The controls, by their exact text, whose model operation or sheet comes with a later
 // part of the program: publishing, the site check and publication overview, published
-// versions, the import summary, analytics, media, the portable copy, duplicating an entry,
-// Theme Studio and the content library. They stay in place with their text, shortcut and enabling rule, and are disabled until their
-// operation exists; remove a text here when its operation lands.
-inline constexpr std::array<std::string_view, 15> commandsAwaitingOperation{
+// versions, the portable copy, duplicating an entry, Theme Studio and the content library.
+// They stay in place with their text, shortcut and enabling rule, and are disabled until
+// their operation exists; remove a text here when its operation lands.
+inline constexpr std::array<std::string_view, 11> commandsAwaitingOperation{
     // menu bar
-    "Ghost Analytics…", "Duplicate Post or Page",
-    "Create Portable Copy…", "Design Site…", "Content Library…", "Media Library…", "Check Site…",
-    "Publication Overview…", "Media Housekeeping…", "Import Summary…", "Published Versions…",
+    "Duplicate Post or Page",
+    "Create Portable Copy…", "Design Site…", "Content Library…", "Check Site…",
+    "Publication Overview…", "Published Versions…",
     "Publish to Cloudflare",
     // top bar
     "Design", "Review", "Publish",

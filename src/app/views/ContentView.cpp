@@ -22,6 +22,9 @@
 #include "editor/ContentLibraryView.h"
 #include "widgets/Divider.h"
 #include "editor/EntryLanguagesView.h"
+#include "importing/ImportReportView.h"
+#include "media/MediaHousekeepingView.h"
+#include "media/MediaLibraryView.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -123,10 +126,15 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                                   &AppModel::showingHistoryChanged);
     bindSheet<ContentLibraryView>(contentLibrarySheet_, &AppModel::showingContentLibrary,
                                   &AppModel::setShowingContentLibrary, &AppModel::showingContentLibraryChanged);
-    // The other sheets of the window (stock photos, media library, entry
-    // languages, site check, publish result, published versions, publication overview,
-    // import summary, media housekeeping) and the oversized-file alert come with the parts
-    // of the program that own them; their flags present nothing until then.
+    bindSheet<ImportReportView>(importReportSheet_, &AppModel::showingImportReport, &AppModel::setShowingImportReport,
+                                &AppModel::showingImportReportChanged);
+    bindSheet<MediaLibraryView>(mediaLibrarySheet_, &AppModel::showingMediaLibrary, &AppModel::setShowingMediaLibrary,
+                                &AppModel::showingMediaLibraryChanged);
+    bindSheet<MediaHousekeepingView>(mediaHousekeepingSheet_, &AppModel::showingMediaHousekeeping,
+                                     &AppModel::setShowingMediaHousekeeping, &AppModel::showingMediaHousekeepingChanged);
+    // The other sheets of the window (stock photos, entry languages, site check, publish
+    // result, published versions, publication overview) and the oversized-file alert come
+    // with the parts of the program that own them; their flags present nothing until then.
     refreshScreen();
 }
 

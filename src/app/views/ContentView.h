@@ -113,6 +113,9 @@ private:
     QPointer<QDialog> contentLibrarySheet_;
     QPointer<QMessageBox> alert_;
     QPointer<QDialog> entryLanguagesSheet_;
+    QPointer<QDialog> importReportSheet_;
+    QPointer<QDialog> mediaLibrarySheet_;
+    QPointer<QDialog> mediaHousekeepingSheet_;
 };
 
 }  // namespace loomwright

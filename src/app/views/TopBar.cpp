@@ -119,8 +119,9 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     });
     addMoreItem("Duplicate Site…", "doc.on.doc", [this] { model_.duplicateProject(); });
     addMoreItem("Create Portable Copy…", "externaldrive.badge.plus", {});
-    addMoreItem("Media Housekeeping…", "photo.stack", {});
-    importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass", {});
+    addMoreItem("Media Housekeeping…", "photo.stack", [this] { model_.openMediaHousekeeping(); });
+    importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass",
+                                 [this] { model_.setShowingImportReport(true); });
     publishedVersions_ = addMoreItem("Published Versions…", "cloud", {});
     moreMenu_->addSeparator();
     addMoreItem("Settings…", "gearshape", [this] {

@@ -372,6 +372,50 @@ void photoBadgePlus(QPainter& painter) {
     badgePlus(painter);
 }
 
+void photoBadgeExclamation(QPainter& painter) {
+    photo(painter, QRectF(2.5, 4.5, 19, 15));
+    badgeExclamation(painter);
+}
+
+void checkmarkCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] { polyline(painter, {P(7.5, 12.3), P(10.5, 15.3), P(16.5, 8.7)}); });
+}
+
+void infoCircle(QPainter& painter) {
+    circle(painter, P(12, 12), 9.5);
+    painter.drawLine(P(12, 10.5), P(12, 17));
+    fillCircle(painter, P(12, 7.4), 1.2);
+}
+
+// Three linked nodes.
+void network(QPainter& painter) {
+    painter.drawLine(P(12, 7.5), P(12, 12));
+    polyline(painter, {P(5.5, 16.5), P(5.5, 12), P(18.5, 12), P(18.5, 16.5)});
+    painter.drawRoundedRect(QRectF(8.5, 2.5, 7, 5), 1.2, 1.2);
+    painter.drawRoundedRect(QRectF(2.5, 16.5, 6, 5), 1.2, 1.2);
+    painter.drawRoundedRect(QRectF(15.5, 16.5, 6, 5), 1.2, 1.2);
+}
+
+void lockShieldFill(QPainter& painter) {
+    QPainterPath shield;
+    shield.moveTo(12, 2);
+    shield.lineTo(20, 5);
+    shield.cubicTo(P(20, 13), P(17, 18.5), P(12, 22));
+    shield.cubicTo(P(7, 18.5), P(4, 13), P(4, 5));
+    shield.closeSubpath();
+    fill(painter, shield);
+    cut(painter, [&] {
+        QPainterPath shackle;
+        shackle.moveTo(9.8, 11.5);
+        shackle.lineTo(9.8, 9.5);
+        shackle.arcTo(QRectF(9.8, 7.3, 4.4, 4.4), 180, -180);
+        shackle.lineTo(14.2, 11.5);
+        painter.drawPath(shackle);
+        painter.fillRect(QRectF(8.5, 11.5, 7, 5.5), Qt::black);
+    });
+}
+
 void cloud(QPainter& painter) {
     QPainterPath left, middle, right, base;
     left.addEllipse(QRectF(2.5, 10.5, 9, 8));
@@ -709,6 +753,7 @@ constexpr std::array glyphs{
     NamedGlyph{"checklist.checked", checklistChecked},
     NamedGlyph{"checkmark", checkmark},
     NamedGlyph{"checkmark.circle", checkmarkCircle},
+    NamedGlyph{"checkmark.circle.fill", checkmarkCircleFill},
     NamedGlyph{"chevron.left.forwardslash.chevron.right", codeBrackets},
     NamedGlyph{"chevron.right", chevronRight},
     NamedGlyph{"chevron.up.chevron.down", chevronUpDown},
@@ -734,18 +779,22 @@ constexpr std::array glyphs{
     NamedGlyph{"gearshape", gearshape},
     NamedGlyph{"globe", globe},
     NamedGlyph{"hammer", hammer},
+    NamedGlyph{"info.circle", infoCircle},
     NamedGlyph{"italic", italic},
     NamedGlyph{"line.3.horizontal.decrease.circle", filterCircle},
     NamedGlyph{"link", link},
     NamedGlyph{"list.bullet", listBullet},
     NamedGlyph{"lock.fill", lockFill},
+    NamedGlyph{"lock.shield.fill", lockShieldFill},
     NamedGlyph{"macwindow", macWindowSymbol},
     NamedGlyph{"macwindow.badge.plus", macWindowBadgePlus},
     NamedGlyph{"magnifyingglass", magnifyingGlass},
+    NamedGlyph{"network", network},
     NamedGlyph{"newspaper", newspaper},
     NamedGlyph{"paintbrush", paintbrush},
     NamedGlyph{"pencil", pencil},
     NamedGlyph{"photo", photoSymbol},
+    NamedGlyph{"photo.badge.exclamationmark", photoBadgeExclamation},
     NamedGlyph{"photo.badge.plus", photoBadgePlus},
     NamedGlyph{"photo.on.rectangle", photoOnRectangle},
     NamedGlyph{"photo.on.rectangle.angled", photoOnRectangleAngled},

@@ -1,12 +1,15 @@
 #include "content/SiteContentManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <cstdint>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -91,11 +94,6 @@ std::string normalizedRoute(std::string_view text) {
 
 const HTMLSelector& linkSelector() {
     static const HTMLSelector selector = HTMLSelector::parse("a[href]");
-    return selector;
-}
-
-const HTMLSelector& imageSelector() {
-    static const HTMLSelector selector = HTMLSelector::parse("img[src]");
     return selector;
 }
 
@@ -198,10 +196,88 @@ struct ImageReferences {
     }
 
     void addImages(std::string_view markdown) {
-        for (const std::string& source : references(MarkdownRenderer::html(markdown), imageSelector(), "src"))
-            add(std::string_view(source));
+        for (const std::string& source : MarkdownRenderer::imageSources(markdown)) add(std::string_view(source));
     }
+
+    // Images named in code the site publishes as written (the active theme's stylesheet,
+    // templates and files, the head and footer code): "assets/" and a file name, after a
+    // slash or at the start of a value, as url(), src or href write it, relative or not.
+    // They keep an image from counting as unused; code is not a place to report a missing
+    // file from, since a name there may be built by script or lie under /assets/theme/.
+    std::set<std::string> mentioned;
+
+    void addMentions(std::string_view code) {
+        static constexpr std::string_view marker = "assets/";
+        static constexpr std::string_view nameEnd = "\"'()<>`,;?#\\ \t\r\n/";
+        for (std::size_t at = code.find(marker); at != std::string_view::npos; at = code.find(marker, at + 1)) {
+            const char before = at == 0 ? '"' : code[at - 1];
+            if (before != '/' && nameEnd.find(before) == std::string_view::npos && before != '=') continue;
+            const std::size_t start = at + marker.size();
+            const std::size_t end = std::min(code.find_first_of(nameEnd, start), code.size());
+            if (end == start) continue;
+            std::string path(ProjectAssetStore::sitePathPrefix);
+            path.append(code.substr(start, end - start));
+            mentioned.insert(normalizedAssetPath(path));
+        }
+    }
+
+    void addMentions(const std::optional<std::string>& code) {
+        if (code) addMentions(std::string_view(*code));
+    }
+
+    bool uses(const std::string& file) const { return local.contains(file) || mentioned.contains(file); }
 };
+
+// The code of the site that is published as written.
+void addCodeMentions(ImageReferences& references, const LoomwrightSite& site) {
+    references.addMentions(site.customHeadCode);
+    references.addMentions(site.customFooterCode);
+    const SiteCustomTheme* theme = site.activeCustomTheme();
+    if (!theme) return;
+    references.addMentions(std::string_view(theme->customCSS));
+    if (theme->templates) {
+        for (const std::string* text : {&theme->templates->header, &theme->templates->feedItem,
+                                        &theme->templates->article, &theme->templates->footer})
+            references.addMentions(std::string_view(*text));
+    }
+    if (theme->assets) {
+        for (const SiteThemeAsset& asset : *theme->assets) references.addMentions(std::string_view(asset.data));
+    }
+}
+
+// The images of every entry. Reading a body means parsing its Markdown, which is most of a
+// scan's work on a large site, so the entries are shared among threads, each gathering into
+// sets of its own; the sets are merged after, so the result does not depend on the threads.
+void addEntryImages(ImageReferences& references, const LoomwrightSite& site) {
+    const std::vector<SiteEntry>& entries = site.entries;
+    const std::size_t threadCount =
+        std::min<std::size_t>(entries.size() / 256 + 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<ImageReferences> found(threadCount);
+    std::vector<std::exception_ptr> failures(threadCount);
+    std::atomic<std::size_t> next{0};
+    const auto gather = [&](std::size_t slot) {
+        try {
+            for (std::size_t index = next++; index < entries.size(); index = next++) {
+                found[slot].add(entries[index].featureImage);
+                found[slot].addImages(SiteContentComposer::entryMarkdown(entries[index], site).markdown);
+            }
+        } catch (...) {
+            failures[slot] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t slot = 1; slot < threadCount; ++slot) helpers.emplace_back(gather, slot);
+        gather(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
+    for (ImageReferences& part : found) {
+        references.local.merge(part.local);
+        references.external.merge(part.external);
+    }
+}
 
 ImageReferences imageReferences(const LoomwrightSite& site) {
     ImageReferences references;
@@ -213,14 +289,12 @@ ImageReferences imageReferences(const LoomwrightSite& site) {
     }
     for (const SiteAuthor& author : site.authors) references.add(author.profileImage);
     // Drafts and restricted entries count: their images are still in use.
-    for (const SiteEntry& entry : site.entries) {
-        references.add(entry.featureImage);
-        references.addImages(SiteContentComposer::entryMarkdown(entry, site).markdown);
-    }
+    addEntryImages(references, site);
     for (const SiteGlobalSection& section : site.resolvedGlobalSections()) {
         if (!section.isEnabled) continue;
         references.addImages(SiteContentComposer::compose(section.markdown, site.resolvedReusableBlocks()).markdown);
     }
+    addCodeMentions(references, site);
     return references;
 }
 
@@ -279,7 +353,7 @@ SiteMediaReport SiteContentManager::mediaReport(const LoomwrightSite& site,
 
     SiteMediaReport report;
     for (const std::string& file : files) {
-        if (!references.local.contains(file)) report.unusedLocalImages.push_back(file);
+        if (!references.uses(file)) report.unusedLocalImages.push_back(file);
     }
     // Names compare exactly above, while existence is the file system's answer: on a
     // case-insensitive volume a reference in other letter case still finds its file.

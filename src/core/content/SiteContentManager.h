@@ -32,7 +32,9 @@ std::vector<std::string> internalLinks(std::string_view toSlug, const Loomwright
 
 // Every image the site refers to (identity images, topic, tag and author images, entries
 // of any status with their shared sections and reusable blocks, enabled shared sections)
-// compared with the content images in the project's image folder. Names compare exactly,
+// compared with the content images in the project's image folder. An image named in the
+// code published as written (the active custom theme's stylesheet, templates and files, the
+// head and footer code) is in use too, though never reported missing. Names compare exactly,
 // while whether a referenced file exists is the file system's answer. A missing image
 // folder means every local reference is missing and nothing is unused. Throws
 // FileSystemError only when the image folder exists but cannot be listed.

@@ -252,7 +252,11 @@ AssetMigrationResult AssetMigrator::migrateRemoteAssets(const LoomwrightSite& si
         }
     }
     const auto downloaded = static_cast<std::int64_t>(replacements.size());
-    return {.site = replacingAssets(site, replacements), .downloaded = downloaded, .failures = std::move(failures)};
+    LoomwrightSite rewritten = replacingAssets(site, replacements);
+    return {.site = std::move(rewritten),
+            .downloaded = downloaded,
+            .failures = std::move(failures),
+            .replacements = std::move(replacements)};
 }
 
 }  // namespace loomwright

@@ -22,6 +22,9 @@ struct AssetMigrationResult {
     // The addresses that failed, in the order tried; or only the description of the error
     // that kept the Assets folder from being created.
     std::vector<std::string> failures;
+    // Which address became which site path, so that a caller whose site changed while the
+    // downloads ran can apply the same rewriting to the site it holds now.
+    std::map<std::string, std::string> replacements;
 
     bool operator==(const AssetMigrationResult&) const = default;
 };

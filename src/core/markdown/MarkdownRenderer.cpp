@@ -1,5 +1,6 @@
 #include "markdown/MarkdownRenderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -17,6 +18,7 @@
 
 #include "markdown/MathMarkup.h"
 #include "support/HTMLDocument.h"
+#include "support/HTMLSelector.h"
 #include "support/ReadableText.h"
 
 namespace loomwright {
@@ -209,6 +211,46 @@ std::optional<std::string> readableText(cmark_node* document, std::size_t expect
     return text.take();
 }
 
+// Whether the renderer writes the address into an attribute that reads back as the same
+// text: characters it never percent-encodes, and "&" and "'", which it writes as
+// character references.
+bool isWrittenAsIs(std::string_view address) {
+    static constexpr std::string_view punctuation = "-_.~/:?#=%+@,;!$*()&'";
+    return std::all_of(address.begin(), address.end(), [](char character) {
+        const auto byte = static_cast<unsigned char>(character);
+        return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+               punctuation.find(character) != std::string_view::npos;
+    });
+}
+
+// The image addresses of the document, read from its image nodes; none when it holds raw
+// HTML or an address the renderer would change, where only the rendered markup can tell.
+std::optional<std::vector<std::string>> imageAddresses(cmark_node* document) {
+    std::vector<std::string> addresses;
+    const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document));
+    for (cmark_event_type event; (event = cmark_iter_next(iterator.get())) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER) continue;
+        cmark_node* node = cmark_iter_get_node(iterator.get());
+        switch (cmark_node_get_type(node)) {
+            case CMARK_NODE_HTML_BLOCK:
+            case CMARK_NODE_HTML_INLINE:
+            case CMARK_NODE_CUSTOM_BLOCK:
+            case CMARK_NODE_CUSTOM_INLINE:
+                return std::nullopt;
+            case CMARK_NODE_IMAGE: {
+                const char* url = cmark_node_get_url(node);
+                const std::string_view address = url ? std::string_view(url) : std::string_view();
+                if (!isWrittenAsIs(address)) return std::nullopt;
+                addresses.emplace_back(address);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return addresses;
+}
+
 // ---- Putting the mathematics back -----------------------------------------------------------
 
 // Follows HTML far enough to tell whether a byte lies inside a tag (between "<" and its
@@ -350,6 +392,19 @@ std::string MarkdownRenderer::text(std::string_view markdown) {
         return HTMLDocument::parseFragment(renderedHTML(document)).textContent();
     }
     return HTMLDocument::parseFragment(html(markdown)).textContent();
+}
+
+std::vector<std::string> MarkdownRenderer::imageSources(std::string_view markdown) {
+    if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
+        const ParsedMarkdown document = parsed(markdown);
+        if (auto addresses = imageAddresses(document.document.get())) return std::move(*addresses);
+    }
+    static const HTMLSelector images = HTMLSelector::parse("img[src]");
+    std::vector<std::string> sources;
+    for (const HTMLNode& image : HTMLDocument::parseFragment(html(markdown)).select(images)) {
+        if (const auto source = image.attribute("src")) sources.emplace_back(*source);
+    }
+    return sources;
 }
 
 std::string MarkdownRenderer::html(std::string_view markdown) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The one way Markdown becomes HTML: CommonMark with the tables, strikethrough, autolinks
 // and task lists people expect from blog posts, raw HTML passed through as written, and
@@ -20,5 +21,11 @@ std::string html(std::string_view markdown);
 // from that markup, but taken from the parsed Markdown where it holds no raw HTML and no
 // mathematics, which saves rendering and parsing the HTML. Never fails.
 std::string text(std::string_view markdown);
+
+// The src attribute of every img element of `html(markdown)`, in document order, exactly as
+// the HTML parser reads them, but taken from the parsed Markdown's images where it holds no
+// raw HTML, no mathematics and no address the renderer would escape, which saves rendering
+// and parsing the HTML. Never fails.
+std::vector<std::string> imageSources(std::string_view markdown);
 
 }  // namespace loomwright::MarkdownRenderer

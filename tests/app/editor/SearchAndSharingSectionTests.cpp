@@ -143,8 +143,8 @@ TEST_F(SearchAndSharing, imageURLThumbnailAndRemove) {
 
 TEST_F(SearchAndSharing, choosingALocalImageUsesItAndBuilds) {
     openWith({entryNamed("a")});
-    // Every item of the menu is there and enabled. Until images can be brought into the
-    // project, choosing one gives nothing: the entry stays as it was and nothing is built.
+    // Every item of the menu is there and enabled. With the file panel cancelled and the
+    // library and stock photos only opened, the entry stays as it was and nothing is built.
     QToolButton* menu = section()->chooseImageMenu();
     for (const char* text : {"Media Library…", "Choose Local Image…", "Find Stock Photo…"})
         EXPECT_TRUE(menuItem(menu, QString::fromUtf8(text))->isEnabled()) << text;

@@ -1,13 +1,17 @@
 #include "model/AppModel.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "importers/AssetMigrator.h"
+#include "project/ProjectHistoryStore.h"
 #include "project/ProjectStore.h"
+#include "support/LocalWebServer.h"
 
 namespace loomwright {
 namespace {
@@ -201,11 +205,82 @@ TEST_F(AppModelImport, imagesThatCannotBeCopiedAreNotedOrReported) {
     ASSERT_TRUE(waitUntil([&] { return !second->isWorking() && second->site(); }));
     EXPECT_TRUE(second->showingImportReport());
     EXPECT_FALSE(second->lastImportReport());
+    EXPECT_TRUE(fs::exists(temporary.path() / "Cafe.loomwright" / "Build" / "index.html"));
     ASSERT_TRUE(second->showingAlert());
     EXPECT_EQ(second->alertTitle(), "Site imported with missing assets");
     EXPECT_EQ(second->alertMessage(), "0 assets were copied into the project. " +
                                           std::to_string(second->assetFailures().size()) +
                                           " could not be downloaded and still use their original web addresses.");
+}
+
+TEST_F(AppModelImport, webImagesAreCopiedAndTheMediaLibraryListsThem) {
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "an image";
+    testing::LocalWebServer images([&](httplib::Server& routes) {
+        routes.Get(R"(/.*\.(png|jpg))", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(png, "image/png");
+        });
+    });
+    // Every web address of the export now points at the local server.
+    std::string text = fixture("ghost/ghost-5-export.json");
+    for (const std::string host : {"https://harbour.example/", "https://mara.example"}) {
+        for (auto at = text.find(host); at != std::string::npos; at = text.find(host, at))
+            text.replace(at, host.size(), images.url("/"));
+    }
+    const fs::path destination = temporary.path() / "Harbour.loomwright";
+    answerImport(true, destination);
+    model->importGhostExport(exportFile("harbour.json", text));
+    ASSERT_TRUE(waitForImport());
+    ASSERT_TRUE(model->site()) << model->alertMessage();
+
+    EXPECT_GT(model->assetDownloadCount(), 0);
+    EXPECT_TRUE(model->assetFailures().empty());
+    EXPECT_FALSE(model->showingAlert());
+    const std::set<std::string> remaining = AssetMigrator::mediaAssetURLs(*model->site());
+    EXPECT_TRUE(remaining.empty());
+    EXPECT_GT(model->lastImportReport()->remoteImages, 0);  // as the importer found them
+    // The media library is read for the new project.
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoadingMediaLibrary() && !model->mediaAssets().empty(); }));
+    EXPECT_EQ(static_cast<int>(model->mediaAssets().size()), model->assetDownloadCount());
+    EXPECT_TRUE(fs::exists(destination / "Build" / "index.html"));
+}
+
+TEST_F(AppModelImport, aFolderOfOtherFilesIsRefusedAndAProjectReplacedOnlyWhenAgreed) {
+    const fs::path file = exportFile("blog.xml", fixture("wordpress/export.xml"));
+    const fs::path home = temporary.path() / "Home";
+    testing::writeFile(home / "Build" / "mine.txt", "not a site");
+    testing::writeFile(home / "notes.txt", "mine");
+    const fs::path project = temporary.path() / "Old.loomwright";
+    testing::writeProject(project, testing::siteWith("Old", {}));
+
+    // The folder of other files is refused, the existing project is declined, and the
+    // panel is cancelled: nothing is written anywhere.
+    scripted.interaction->alertAnswers = {{.button = 0, .checkboxChecked = false}, {.button = 0}, {.button = 1}};
+    scripted.interaction->savePanelAnswers = {home, project, std::nullopt};
+    const auto homeBefore = testing::folderState(home);
+    const auto projectBefore = testing::folderState(project);
+    model->importWordPressExport(file);
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking() && scripted.interaction->savePanels.size() == 3; }));
+    ASSERT_EQ(scripted.interaction->alerts.size(), 3u);
+    EXPECT_EQ(scripted.interaction->alerts[1].message, "“Home” is not empty");
+    EXPECT_EQ(scripted.interaction->alerts[1].buttons, QStringList({"OK"}));
+    EXPECT_EQ(scripted.interaction->alerts[2].message, "Replace the site project “Old.loomwright”?");
+    EXPECT_EQ(scripted.interaction->alerts[2].buttons, QStringList({"Replace", "Cancel"}));
+    EXPECT_FALSE(model->site());
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_EQ(testing::folderState(home), homeBefore);
+    EXPECT_EQ(testing::folderState(project), projectBefore);
+
+    // Agreed: the project is replaced, its old file kept in History.
+    scripted.interaction->alertAnswers = {{.button = 0, .checkboxChecked = false}, {.button = 0}};
+    scripted.interaction->savePanelAnswers = {project};
+    model->importWordPressExport(file);
+    ASSERT_TRUE(waitForImport());
+    ASSERT_TRUE(model->site()) << model->alertMessage();
+    EXPECT_EQ(model->projectURL(), project);
+    EXPECT_NE(ProjectStore::load(project).title, "Old");
+    const std::vector<ProjectSnapshot> history = ProjectHistoryStore::snapshots(project);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(fs::exists(project / "Build" / "index.html"));
 }
 
 TEST_F(AppModelImport, notesAreAddedOnce) {

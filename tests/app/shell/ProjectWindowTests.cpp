@@ -306,8 +306,11 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     window->model().setIsUpdating(false);
 
     // Items whose operation is not in the program yet stay disabled, on a site too.
-    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {
+    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Duplicate Post or Page"}) {
         EXPECT_FALSE(enabled(label)) << label;
+    }
+    for (const char* label : {"Ghost Analytics…", "Media Library…", "Media Housekeeping…"}) {
+        EXPECT_TRUE(enabled(label)) << label;
     }
 
     window->commands()->action(QStringLiteral("Project History…"))->trigger();

@@ -95,6 +95,31 @@ TEST(ContentView, presentsTheNewSiteAndHistorySheetsWhileTheirFlagsAreRaised) {
     EXPECT_TRUE(testing::waitUntil([&] { return fixture.view.historySheet() == nullptr; }));
 }
 
+TEST(ContentView, presentsTheImportAndMediaSheetsAndLowersTheirFlagsWhenDone) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    const struct {
+        const char* sheet;
+        void (AppModel::*set)(bool);
+        bool (AppModel::*showing)() const;
+    } rows[] = {
+        {"importReportSheet", &AppModel::setShowingImportReport, &AppModel::showingImportReport},
+        {"mediaLibrarySheet", &AppModel::setShowingMediaLibrary, &AppModel::showingMediaLibrary},
+        {"mediaHousekeepingSheet", &AppModel::setShowingMediaHousekeeping, &AppModel::showingMediaHousekeeping},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sheet);
+        (model.*row.set)(true);
+        auto* sheet = fixture.view.findChild<QDialog*>(QString::fromLatin1(row.sheet));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->findChild<QPushButton*>(QStringLiteral("Done"))->click();
+        EXPECT_FALSE((model.*row.showing)());
+        EXPECT_TRUE(testing::waitUntil(
+            [&] { return fixture.view.findChild<QDialog*>(QString::fromLatin1(row.sheet)) == nullptr; }));
+    }
+}
+
 TEST(ContentView, welcomeOpensASiteThroughTheModel) {
     Fixture fixture;
     fixture.view.findChild<QPushButton*>(QStringLiteral("Open Site…"))->click();

@@ -107,6 +107,8 @@ TEST(TopBar, moreMenuFollowsTheModel) {
 
     fixture.find<QAction>("Project History…")->trigger();
     EXPECT_TRUE(fixture.model.showingHistory());
+    fixture.find<QAction>("Media Housekeeping…")->trigger();
+    EXPECT_TRUE(fixture.model.showingMediaHousekeeping());
 }
 
 TEST(TopBar, reviewWarnsOnlyWithBlockingProblems) {

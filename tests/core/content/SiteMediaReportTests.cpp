@@ -107,6 +107,30 @@ TEST(SiteMediaReportTest, TagImagesCountWhetherOrNotTheSiteHasTopics) {
     }
 }
 
+TEST(SiteMediaReportTest, ImagesNamedInPublishedCodeAreInUse) {
+    TemporaryFolder project;
+    addImages(project, {"bg.png", "head.png", "foot.jpg", "card.webp", "font-face.svg", "inactive.png", "unused.png",
+                        "myassets.png"});
+    LoomwrightSite site;
+    site.customHeadCode = "<link rel=\"icon\" href=\"/assets/head.png?v=2\">";
+    site.customFooterCode = "<img src='../assets/foot.jpg'>";
+    SiteCustomTheme active{.id = "on", .name = "On"};
+    active.customCSS = "body { background: url(/assets/bg.png); } .x { background: url(myassets/myassets.png); }";
+    active.templates = SiteThemeTemplates{.header = "", .feedItem = "<img src=\"assets/card.webp\">", .article = "",
+                                          .footer = ""};
+    active.assets = std::vector<SiteThemeAsset>{{.id = {}, .filename = "theme.css",
+                                                 .data = "@font-face { src: url(\"/assets/font-face.svg\"); }"}};
+    SiteCustomTheme inactive{.id = "off", .name = "Off"};
+    inactive.customCSS = "body { background: url(/assets/inactive.png); }";
+    site.customThemes = std::vector<SiteCustomTheme>{active, inactive};
+    site.activeCustomThemeID = "on";
+
+    const SiteMediaReport report = SiteContentManager::mediaReport(site, project.path());
+    // Only the active theme counts, and a name must follow "assets/" as a whole segment.
+    EXPECT_EQ(report.unusedLocalImages, (Paths{"/assets/inactive.png", "/assets/myassets.png", "/assets/unused.png"}));
+    EXPECT_EQ(report.missingLocalImages, Paths{});
+}
+
 TEST(SiteMediaReportTest, NamesCompareExactlyWhileExistenceFollowsTheFileSystem) {
     TemporaryFolder project;
     addImages(project, {"photo.jpg"});

@@ -203,6 +203,9 @@ TEST_F(AssetMigratorTest, DownloadsMediaOnceAndRewritesEveryReference) {
     EXPECT_EQ(rewritten.plainText, entry.plainText);
     EXPECT_EQ(result.site.logoURL, "/assets/" + logoName);
     EXPECT_EQ(result.site.authors[0].profileImage, "/assets/" + octetsName);
+    EXPECT_EQ(result.replacements, (std::map<std::string, std::string>{{photo, "/assets/" + photoName},
+                                                                       {site.logoURL.value(), "/assets/" + logoName},
+                                                                       {url("/img/octets"), "/assets/" + octetsName}}));
     EXPECT_EQ(requests("/img/photo.JPG"), 1);
     // A link to a web page is counted as an address of the site but never fetched.
     EXPECT_EQ(requests("/guide"), 0);

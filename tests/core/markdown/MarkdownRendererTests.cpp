@@ -21,6 +21,29 @@ constexpr std::string_view displaySpan = R"(<span class="brae-math brae-math-dis
 
 std::string inlineMath(std::string_view content) { return std::string(inlineSpan) + std::string(content) + "</span>"; }
 
+TEST(MarkdownRendererTest, ImageSourcesAreWhatTheRenderedMarkupHolds) {
+    const std::string_view rows[] = {
+        "![Sea](/assets/sea.jpg) and ![](https://example.com/a.png?w=1&h=2 \"Title\")",
+        "[![inside a link](/assets/in-link.png)](https://example.com)",
+        "![ref][r]\n\n[r]: /assets/by-reference.png",
+        "`![not an image](/assets/code.png)`\n\n    ![indented code](/assets/code.png)",
+        "![spaces](</assets/sea view.jpg>) ![accent](/assets/café.jpg) ![entity](/a&amp;b.png)",
+        "<img src=\"/assets/raw.png\"> and ![md](/assets/md.png)",
+        "<p>\n<IMG SRC='/assets/upper.png'>\n</p>",
+        "![]() ![empty]()",
+        "Math \\(x^2\\) beside ![m](/assets/math.png)",
+        "| a | b |\n|---|---|\n| ![t](/assets/table.png) | x |",
+        "",
+    };
+    for (const std::string_view markdown : rows) {
+        SCOPED_TRACE(markdown);
+        std::vector<std::string> rendered;
+        for (const HTMLNode& image : HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).select("img[src]"))
+            rendered.emplace_back(*image.attribute("src"));
+        EXPECT_EQ(MarkdownRenderer::imageSources(markdown), rendered);
+    }
+}
+
 TEST(MarkdownRendererTest, ConvertsTheGitHubDialectAndKeepsRawHTML) {
     const struct {
         std::string_view markdown, html;

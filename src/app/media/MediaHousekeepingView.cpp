@@ -1,0 +1,271 @@
+#include "media/MediaHousekeepingView.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "model/AppModel.h"
+#include "widgets/ActivitySpinner.h"
+#include "widgets/Divider.h"
+#include "widgets/RoundedPanel.h"
+#include "widgets/SheetHeader.h"
+#include "widgets/Symbols.h"
+#include "widgets/TextStyles.h"
+
+namespace loomwright {
+namespace {
+
+struct Section {
+    const char* title;
+    const char* symbol;
+};
+
+constexpr std::array<Section, 3> sections{
+    Section{"Missing Files", "photo.badge.exclamationmark"},
+    Section{"Web Images", "network"},
+    Section{"Unused Local Images", "photo.stack"},
+};
+
+// Section rows carry no parent; a value row carries its section, counted from 1.
+constexpr quintptr sectionRow = 0;
+
+// Every row 28 high, a list's spacing; a section's header sits on the lower part of its
+// row, so that it stands apart from the section above.
+class ReportRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 28};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem spaced = option;
+        if (!index.parent().isValid()) spaced.rect.setTop(spaced.rect.top() + 6);
+        QStyledItemDelegate::paint(painter, spaced, index);
+    }
+};
+
+}  // namespace
+
+void MediaReportList::setReport(SiteMediaReport report) {
+    if (report == report_) return;
+    beginResetModel();
+    report_ = std::move(report);
+    endResetModel();
+}
+
+QString MediaReportList::sectionHeader(int section, std::size_t count) {
+    return QString::fromUtf8(sections.at(std::size_t(section)).title) + QStringLiteral(" · ") + QString::number(count);
+}
+
+const std::vector<std::string>& MediaReportList::values(int section) const {
+    switch (section) {
+    case 0: return report_.missingLocalImages;
+    case 1: return report_.externalImages;
+    default: return report_.unusedLocalImages;
+    }
+}
+
+QModelIndex MediaReportList::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    if (!parent.isValid()) return row < int(sections.size()) ? createIndex(row, 0, sectionRow) : QModelIndex();
+    if (parent.internalId() != sectionRow || row >= rowCount(parent)) return {};
+    return createIndex(row, 0, quintptr(parent.row() + 1));
+}
+
+QModelIndex MediaReportList::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == sectionRow) return {};
+    return createIndex(int(child.internalId() - 1), 0, sectionRow);
+}
+
+int MediaReportList::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return int(sections.size());
+    if (parent.internalId() != sectionRow) return 0;
+    return std::max(1, int(values(parent.row()).size()));
+}
+
+int MediaReportList::columnCount(const QModelIndex&) const { return 1; }
+
+Qt::ItemFlags MediaReportList::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // Section headers and "None" hold nothing to copy.
+    if (index.internalId() == sectionRow || values(int(index.internalId() - 1)).empty()) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant MediaReportList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (index.internalId() == sectionRow) {
+        const Section& section = sections.at(std::size_t(index.row()));
+        switch (role) {
+        case Qt::DisplayRole: return sectionHeader(index.row(), values(index.row()).size());
+        case Qt::FontRole: return TextStyles::headline();
+        case symbolRole: return QString::fromLatin1(section.symbol);
+        default: return {};
+        }
+    }
+    const int section = int(index.internalId() - 1);
+    const std::vector<std::string>& list = values(section);
+    const bool none = list.empty();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return none ? QStringLiteral("None") : QString::fromStdString(list.at(std::size_t(index.row())));
+    case Qt::DecorationRole:
+        return Symbols::icon(none ? "checkmark.circle.fill" : sections.at(std::size_t(section)).symbol);
+    case Qt::ForegroundRole:
+        if (none) return TextStyles::secondary(QApplication::palette());
+        return {};
+    case symbolRole: return QString::fromLatin1(none ? "checkmark.circle.fill" : sections.at(std::size_t(section)).symbol);
+    case isNoneRole: return none;
+    default: return {};
+    }
+}
+
+MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("mediaHousekeepingSheet"));
+    setWindowTitle(QStringLiteral("Media Housekeeping"));
+    setMinimumSize(760, 540);
+    resize(840, 650);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeSheetHeader(this, "photo.stack", QStringLiteral("Media Housekeeping")));
+    column->addWidget(Divider::horizontal(this));
+
+    // The list sits inset on a rounded panel, its rows spaced like a list's rows.
+    auto* inset = new QWidget(this);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(18, 16, 18, 16);
+    auto* panel = new RoundedPanel({.radius = 10, .fill = RoundedPanel::role(QPalette::Base),
+                                    .outline = RoundedPanel::role(QPalette::Mid, 0.5)},
+                                   inset);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(10, 8, 10, 8);
+    view_ = new QTreeView(panel);
+    view_->setObjectName(QStringLiteral("mediaReport"));
+    view_->setModel(&list_);
+    view_->setItemDelegate(new ReportRowDelegate(view_));
+    view_->setHeaderHidden(true);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setUniformRowHeights(true);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setIndentation(14);
+    view_->setTextElideMode(Qt::ElideMiddle);
+    view_->viewport()->setAutoFillBackground(false);
+    // Rows can be selected and copied, the web addresses whole.
+    auto* copy = new QAction(QStringLiteral("Copy"), view_);
+    copy->setObjectName(QStringLiteral("copy"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] { copySelection(); });
+    view_->addAction(copy);
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    panelLayout->addWidget(view_);
+    insetLayout->addWidget(panel);
+    column->addWidget(inset, 1);
+    column->addWidget(Divider::horizontal(this));
+
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setAutoFillBackground(true);
+    footer->setBackgroundRole(QPalette::AlternateBase);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(10);
+    auto* note = new QLabel(QStringLiteral("Only unused images are eligible for Trash. Missing files are never "
+                                           "removed automatically."),
+                            footer);
+    note->setObjectName(QStringLiteral("note"));
+    note->setFont(TextStyles::caption());
+    note->setWordWrap(true);
+    TextStyles::setSecondary(note);
+    row->addWidget(note, 1);
+    copyWebImages_ = new QPushButton(QStringLiteral("Copy Web Images"), footer);
+    copyWebImages_->setObjectName(QStringLiteral("copyWebImages"));
+    copyWebImages_->setAutoDefault(false);
+    Symbols::apply(copyWebImages_, "square.and.arrow.down");
+    connect(copyWebImages_, &QPushButton::clicked, this, [this] { model_.copyExternalImagesIntoProject(); });
+    row->addWidget(copyWebImages_);
+    moveToTrash_ = new QPushButton(QStringLiteral("Move Unused to Trash…"), footer);
+    moveToTrash_->setObjectName(QStringLiteral("moveUnusedToTrash"));
+    moveToTrash_->setAutoDefault(false);
+    Symbols::apply(moveToTrash_, "trash");
+    QPalette destructive = moveToTrash_->palette();
+    // The destructive role: the text in red, greyed as usual while disabled.
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        destructive.setColor(group, QPalette::ButtonText, QColor(215, 0, 21));
+    moveToTrash_->setPalette(destructive);
+    connect(moveToTrash_, &QPushButton::clicked, this, [this] { model_.moveUnusedImagesToTrash(); });
+    row->addWidget(moveToTrash_);
+    column->addWidget(footer);
+
+    // Over everything, the header and footer too, while a scan runs.
+    cover_ = new QWidget(this);
+    cover_->setObjectName(QStringLiteral("loadingCover"));
+    cover_->setAutoFillBackground(true);
+    QPalette coverPalette = cover_->palette();
+    QColor veil = coverPalette.color(QPalette::Window);
+    veil.setAlphaF(0.94f);
+    coverPalette.setColor(QPalette::Window, veil);
+    cover_->setPalette(coverPalette);
+    auto* centre = new QVBoxLayout(cover_);
+    centre->setAlignment(Qt::AlignCenter);
+    centre->setSpacing(12);
+    centre->addWidget(new ActivitySpinner(32, cover_), 0, Qt::AlignHCenter);
+    auto* inspecting = new QLabel(QStringLiteral("Inspecting media…"), cover_);
+    inspecting->setFont(TextStyles::headline());
+    centre->addWidget(inspecting, 0, Qt::AlignHCenter);
+
+    connect(&model_, &AppModel::mediaReportChanged, this, [this] { refreshReport(); });
+    connect(&model_, &AppModel::isLoadingMediaLibraryChanged, this, [this] { refreshLoading(); });
+    refreshReport();
+    refreshLoading();
+}
+
+void MediaHousekeepingView::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    cover_->setGeometry(rect());
+}
+
+void MediaHousekeepingView::refreshReport() {
+    const SiteMediaReport& report = model_.mediaReport();
+    list_.setReport(report);
+    view_->expandAll();
+    copyWebImages_->setEnabled(!report.externalImages.empty());
+    moveToTrash_->setEnabled(!report.unusedLocalImages.empty());
+}
+
+void MediaHousekeepingView::refreshLoading() {
+    cover_->setGeometry(rect());
+    cover_->setVisible(model_.isLoadingMediaLibrary());
+    cover_->raise();
+}
+
+void MediaHousekeepingView::copySelection() const {
+    QStringList texts;
+    QModelIndexList selected = view_->selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.parent().row() != b.parent().row() ? a.parent().row() < b.parent().row() : a.row() < b.row();
+    });
+    for (const QModelIndex& index : selected) {
+        if (!index.data(MediaReportList::isNoneRole).toBool()) texts << index.data().toString();
+    }
+    if (!texts.isEmpty()) QApplication::clipboard()->setText(texts.join(QLatin1Char('\n')));
+}
+
+}  // namespace loomwright
