@@ -125,6 +125,7 @@ TEST(StaticSiteGeneratorOutputFilesTest, OnlyPathsInsideTheFolderPass) {
     } names[] = {
         {"photo.jpg", true}, {".hidden", true}, {"..jpg", true}, {"", false}, {".", false},
         {"..", false}, {"a/b", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
+        {std::string(255, 'n'), true}, {std::string(256, 'n'), false},  // the file system's longest name
     };
     for (const auto& row : names) {
         SCOPED_TRACE(row.name);
