@@ -178,6 +178,11 @@ void StudioPreview::show(const StudioPreviewState& state) {
     value.url = state.page == DesignPreviewPage::article ? model_.previewURL() : model_.sitePreviewURL();
     value.reloadToken = model_.previewRevision() + state.reloadToken;
     value.selectedDesignSection = state.selectedSection;
+    // A keystroke in a studio field changes none of these: the page is left alone, not
+    // asked to mark its region again.
+    const Shown shown{value.url, value.reloadToken, state.selectedSection};
+    if (shown_ == shown) return;
+    shown_ = shown;
     value.onDesignSectionSelected = [this](WebPreviewDesignSection section) {
         if (actions_.selectSection) actions_.selectSection(section);
     };

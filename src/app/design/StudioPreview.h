@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -62,6 +63,14 @@ private:
     class Stage;
     Stage* stage_ = nullptr;
     WebPreview* webPreview_ = nullptr;
+    // What the web preview was last given.
+    struct Shown {
+        std::optional<std::filesystem::path> url;
+        int reloadToken = 0;
+        WebPreviewDesignSection section = WebPreviewDesignSection::header;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 }  // namespace loomwright
