@@ -1,4 +1,4 @@
-// measure-window [--entries N] [--corpus FOLDER.loomwright] [--seconds S]
+// measure-window [--entries N] [--corpus FOLDER.loomwright] [--seconds S] [--studio]
 //
 // The project window on a big site, measured as a person meets it. Runs on a display
 // (under scripts/with-desktop): opens the corpus in a real window of the program with its
@@ -11,6 +11,9 @@
 //     default) of typing in bursts with pauses, in which the autosave and the preview run;
 //   - the resident memory after the window opened and after the typing, and its peak;
 //   - the same keys typed into a bare text widget holding the same body, as a yardstick.
+// With --studio it measures Theme Studio instead: the latency of 200 keys typed into a
+// wording field, from the key press to the paint of what it changed, and the time from an accent
+// colour committed to the studio preview loaded with it, less the preview's cadence delay.
 // Without --corpus it writes a corpus of N entries (10,000 by default) into a scratch
 // folder first.
 
@@ -27,11 +30,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 
 #include "CorpusGenerator.h"
+#include "design/HexColorControl.h"
+#include "design/PageAreaInspector.h"
+#include "design/ThemeStudioView.h"
+#include "design/ThemeTextEditor.h"
 #include "ScratchFolder.h"
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
@@ -214,14 +224,115 @@ int measure(const fs::path& corpus, int seconds) {
     return 0;
 }
 
+// Theme Studio on the corpus: keys typed into a wording field, and an accent colour on its
+// way to the preview.
+int measureStudio(const fs::path& corpus) {
+    LoomwrightApp app(desktopServices);
+    ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
+        std::fprintf(stderr, "the window did not become usable\n");
+        return 1;
+    }
+    QTest::qWait(8000);
+    window->model().setShowingThemeStudio(true);
+    ThemeStudioView* studio = nullptr;
+    if (!QTest::qWaitFor([&] { return (studio = window->contentView()->findChild<ThemeStudioView*>()) != nullptr; },
+                         10'000)) {
+        std::fprintf(stderr, "the studio did not open\n");
+        return 1;
+    }
+    studio->selectVisualSection(WebPreviewDesignSection::feed);
+    QTest::qWait(3000);
+    ThemeTextEditor* wording = studio->inspector()->themeTextEditor();
+    QLineEdit* field = nullptr;
+    for (QLineEdit* candidate : wording->findChildren<QLineEdit*>())
+        if (candidate->objectName() == QStringLiteral("theme-text-field")) field = candidate;
+    if (!field) return 1;
+    field->setFocus();
+    QTest::qWait(500);
+    std::vector<double> latencies;
+    const QString text = QStringLiteral("min read ");
+    for (int key = 0; key < 200; ++key) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(field, text[key % text.size()].toLatin1());
+        // The paint of what the key changed: the window's pending update, as the next frame
+        // would draw it (a whole-window repaint would redraw the web page too).
+        field->repaint();
+        QCoreApplication::sendPostedEvents();
+        latencies.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QTest::qWait(120);
+    }
+    std::printf("studio keystroke       median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
+                percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size());
+    // Let the renders of the typing settle first.
+    QTest::qWait(15'000);
+
+    studio->selectVisualSection(WebPreviewDesignSection::header);
+    QTest::qWait(2000);
+    QWebEngineView* view = studio->preview()->webPreview()->webView();
+    const double delay = AppModel::previewDelay(window->model().previewRefreshCadence(), AppModel::PreviewScope::fullSite());
+    std::vector<double> colourTimes;
+    const char* accents[] = {"#A23B3B", "#18794E", "#6750A4", "#C45A17", "#1473E6"};
+    for (const char* accent : accents) {
+        bool loaded = false;
+        auto connection = QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        QElapsedTimer clock;
+        clock.start();
+        studio->inspector()->accentControl()->field()->setText(QString::fromLatin1(accent));
+        emit studio->inspector()->accentControl()->field()->returnPressed();
+        const bool done = QTest::qWaitFor([&] { return loaded; }, 120'000);
+        QObject::disconnect(connection);
+        if (!done) {
+            std::fprintf(stderr, "the preview did not reload\n");
+            return 1;
+        }
+        colourTimes.push_back(double(clock.nsecsElapsed()) / 1e6 - delay * 1000);
+        QTest::qWait(3000);
+    }
+    std::printf("accent to preview      median %.0f ms, worst %.0f ms after the cadence delay of %.1f s (%zu changes)\n",
+                percentile(colourTimes, 0.5), percentile(colourTimes, 1.0), delay, colourTimes.size());
+    window->close();
+    QTest::qWait(500);
+
+    // The yardstick: the same keys typed into a bare field, measured the same way.
+    QLineEdit bare;
+    bare.resize(300, 30);
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&bare)) return 1;
+    bare.setFocus();
+    std::vector<double> bareLatencies;
+    for (int key = 0; key < 200; ++key) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&bare, text[key % text.size()].toLatin1());
+        bare.repaint();
+        QCoreApplication::sendPostedEvents();
+        bareLatencies.push_back(double(clock.nsecsElapsed()) / 1e6);
+        QTest::qWait(20);
+    }
+    std::printf("bare field             median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
+                percentile(bareLatencies, 0.5), percentile(bareLatencies, 0.99), percentile(bareLatencies, 1.0),
+                bareLatencies.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     int entries = 10'000;
     int seconds = 60;
     fs::path corpus;
+    bool studio = false;
+    for (int index = 1; index < argc; ++index) {
+        if (std::string(argv[index]) == "--studio") studio = true;
+    }
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string option = argv[index];
+        if (option == "--studio") {
+            --index;
+            continue;
+        }
         if (option == "--entries") entries = std::stoi(argv[index + 1]);
         else if (option == "--corpus") corpus = argv[index + 1];
         else if (option == "--seconds") seconds = std::stoi(argv[index + 1]);
@@ -238,5 +349,5 @@ int main(int argc, char* argv[]) {
         corpus = scratch.path() / "Corpus.loomwright";
         loomwright::bench::writeCorpusProject(corpus, entries, 1);
     }
-    return measure(corpus, seconds);
+    return studio ? measureStudio(corpus) : measure(corpus, seconds);
 }

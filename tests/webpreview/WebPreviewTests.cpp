@@ -18,6 +18,9 @@
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "generator/StaticSiteGenerator+Driver.h"
+#include "design/PageAreaInspector.h"
+#include "design/ThemeStudioView.h"
+#include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
 #include "views/ContentView.h"
 #include "views/PreviewPaneView.h"
@@ -257,6 +260,80 @@ TEST(PreviewPaneView, drawsThePageAtPhoneAndTabletWidths) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);
         pane.setDevice(row.device);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return evaluate(view, QStringLiteral("window.innerWidth")).toInt() == row.width; }, 10'000))
+            << evaluate(view, QStringLiteral("window.innerWidth")).toInt();
+    }
+}
+
+// Theme Studio over a generated preview: a click on a region of the real page chooses it
+// the way a tile does, and the device widths narrow the page.
+TEST(ThemeStudioView, selectsTheRegionClickedInThePageAndNarrowsIt) {
+    PreviewFolder files;
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setSite(files.site);
+    model.setProjectURL(files.project);
+    model.setSelectedEntryID("A");
+    ThemeStudioView studio(model, {});
+    studio.resize(1440, 900);
+    studio.show();
+    QWebEngineView* view = studio.preview()->webPreview()->webView();
+    const auto bridged = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                return evaluate(view, QStringLiteral("!!window.__braeDesignEditingInstalled && "
+                                                     "document.querySelectorAll('[data-brae-design-section]').length"))
+                           .toInt() > 0;
+            },
+            20'000);
+    };
+    ASSERT_TRUE(bridged());
+    const auto click = [&](const QString& selector) {
+        const QVariantList centre =
+            evaluate(view, QStringLiteral("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                          "return [r.left + r.width / 2, r.top + Math.min(r.height / 2, 40)];})()")
+                               .arg(selector))
+                .toList();
+        ASSERT_EQ(centre.size(), 2);
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(int(centre[0].toDouble()), int(centre[1].toDouble())));
+    };
+
+    // From the Colors area, a click on the feed of the home page opens its inspector.
+    studio.setStudioArea(ThemeStudioArea::colors);
+    click(QStringLiteral("main"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.selectedVisualSection() == WebPreviewDesignSection::feed; }, 10'000));
+    EXPECT_EQ(studio.studioArea(), ThemeStudioArea::page);
+    EXPECT_EQ(studio.previewPage(), DesignPreviewPage::home);
+    ASSERT_NE(studio.inspector(), nullptr);
+    EXPECT_EQ(studio.inspector()->section(), WebPreviewDesignSection::feed);
+
+    // The article tile shows the entry's page; a click on its header goes back home.
+    studio.visualSectionPicker()->tile(WebPreviewDesignSection::article)->click();
+    // The entry's page, its article region marked as the selected one.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view, QStringLiteral("!!window.__braeDesignEditingInstalled && "
+                                                 "!!document.querySelector('.article-shell') && "
+                                                 "document.querySelector('.article-shell').dataset.braeDesignSelected"))
+                       .toString() == QStringLiteral("true");
+        },
+        20'000));
+    EXPECT_EQ(view->url().toLocalFile(), QString::fromStdString(files.entryPage().string()));
+    click(QStringLiteral(".site-nav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.selectedVisualSection() == WebPreviewDesignSection::header; }, 10'000));
+    EXPECT_EQ(studio.previewPage(), DesignPreviewPage::home);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->url().toLocalFile() == QString::fromStdString(files.home().string()); },
+                                10'000));
+
+    const struct {
+        PreviewDevice device;
+        int width;
+    } rows[] = {{PreviewDevice::phone, 390}, {PreviewDevice::tablet, 820}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        studio.setPreviewDevice(row.device);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return evaluate(view, QStringLiteral("window.innerWidth")).toInt() == row.width; }, 10'000))
             << evaluate(view, QStringLiteral("window.innerWidth")).toInt();

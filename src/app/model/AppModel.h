@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include "content/SiteMediaReport.h"
+#include "design/SiteDesignPackage.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "importers/GhostImportReport.h"
 #include "importers/WordPressImporter.h"
@@ -25,6 +26,7 @@
 #include "model/LoomwrightSite.h"
 #include "model/Scheduler.h"
 #include "model/UTF8OffsetIndex.h"
+#include "project/ProjectAssetStore.h"
 #include "project/ProjectHistoryStore.h"
 #include "publishing/CloudflareRecords.h"
 #include "publishing/PublicationChanges.h"
@@ -673,6 +675,84 @@ public:
     // credit fields are set. Names are escaped as literal text and addresses that would end
     // the link early are put in "<…>", so no text of a record can add markup to a page.
     static std::string markdownImage(const MediaAssetRecord& record);
+
+    // Design (AppModel+Design.cpp). Each command is one call of updateSite, so it counts as
+    // an edit even where it finds nothing to change; with no site open none does anything.
+    // Colour texts are stored as given: checking them is the caller's task.
+
+    // Sets the built-in theme, leaving any custom theme; clears fonts, sizes, brand style
+    // and width, keeps colours, header, surface, image shape, accent and wording.
+    void applyTheme(SiteTheme theme);
+    // The preset's nine values, in one change; the other fonts and the sizes are cleared.
+    void applyDesignPreset(SiteDesignPreset preset);
+    // Back to the theme's defaults, keeping the theme, the heading scale, body and
+    // navigation sizes, the accent colour and the wording.
+    void resetThemeAppearance();
+    void applyPalette(SitePalette palette);
+    void usePaletteColors();
+    void applyCustomColors(const SiteColors& colors);
+    void applyHeadingFont(SiteFontStyle font);
+    void applyBodyFont(SiteFontStyle font);
+    void applyBrandFont(SiteFontStyle font);
+    void applyNavigationFont(SiteFontStyle font);
+    void applyFooterFont(SiteFontStyle font);
+    // Sizes are clamped into their ranges; a value that is not a number changes nothing.
+    // The first three are also written into the active custom theme, which the
+    // synchronisation of the funnel does not carry them to.
+    void applyHeadingScale(double scale);
+    void applyBodyFontSize(double size);
+    void applyNavigationFontSize(double size);
+    void applyBrandFontSize(double size);
+    void applyFooterFontSize(double size);
+    void applyBrandStyle(SiteBrandStyle style);
+    void applyContentWidth(SiteContentWidth width);
+    void applyHeaderStyle(SiteHeaderStyle style);
+    void applySurfaceStyle(SiteSurfaceStyle style);
+    void applyImageShape(SiteImageShape shape);
+    void applyAccentColor(const std::string& color);
+    // As typed, blanks included; an empty text makes the field absent.
+    void applyCustomHeadCode(const std::string& code);
+    void applyCustomFooterCode(const std::string& code);
+    // The home page's entry count, clamped to 1…100.
+    void applyHomepageEntryLimit(std::int64_t limit);
+    // The image file stays in the project's Assets folder.
+    void removeSiteLogo();
+    void removeSiteIcon();
+    // Asks for an image and makes it the logo or browser icon; a file that cannot be used
+    // shows "Could not use image". Without a project folder nothing is asked.
+    void chooseIdentityAsset(SiteAssetRole role);
+
+    // Wording: stored in the active custom theme, else in the site under the theme's prefix.
+    void updateThemeText(const std::string& key, const std::string& value);
+    void resetThemeText(const std::string& key);
+    void resetThemeText();
+
+    // Custom themes. Those acting on the active custom theme change nothing without one,
+    // but still count as an edit.
+    // Asks for a name, then adds a copy of the current design and makes it active.
+    void duplicateCurrentTheme();
+    void activateCustomTheme(const std::string& id);
+    void renameActiveCustomTheme(const std::string& name);
+    void updateActiveCustomThemeCSS(const std::string& css);
+    // Applies `edit` to the templates; four blank templates are stored as none.
+    void updateActiveCustomThemeTemplates(const std::function<void(SiteThemeTemplates&)>& edit);
+    // Asks for files and adds them, replacing assets of the same name (letter case ignored)
+    // and keeping the list in the order a file browser shows. A file that cannot be read,
+    // is larger than maximumThemeAssetSize or has a name no output folder can hold discards
+    // the whole selection with "Could not add theme assets".
+    void importThemeAssets();
+    void removeThemeAsset(const UUID& id);
+    // Asks, then removes the active custom theme and returns to its base theme.
+    void deleteActiveCustomTheme();
+    // The largest file a theme holds: the publishing host's limit for one file. Every asset
+    // is kept in the project file and each design package, so a bigger one would make every
+    // autosave rewrite it.
+    static constexpr std::uintmax_t maximumThemeAssetSize = 26'214'400;
+
+    // Design packages: export and import through the panels, and the change that applies one.
+    void exportDesign();
+    void importDesign();
+    void applyDesign(const SiteDesignPackage& package);
 
     // Site edits of the settings window (AppModel+SiteEdits.cpp). Each is one call of
     // updateSite, made for every change of a control (every keystroke of a text field);

@@ -19,6 +19,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
+#include "design/ThemeStudioView.h"
 #include "editor/ContentLibraryView.h"
 #include "widgets/Divider.h"
 #include "editor/EntryLanguagesView.h"
@@ -351,9 +352,19 @@ void ContentView::showContentWorkspace() {
 
 void ContentView::showThemeStudio() {
     clearWorkspace();
-    // Theme Studio's slot: filled by the design workspace when it comes.
     workspaceContent_ = new QWidget(workspace_);
     workspaceContent_->setObjectName(QStringLiteral("theme-studio-workspace"));
+    auto* studioLayout = new QVBoxLayout(workspaceContent_);
+    studioLayout->setContentsMargins(0, 0, 0, 0);
+    // Closing only leaves the studio: the design changes made in it are already in the site.
+    // It lowers the flag on the next turn, since that deletes the studio whose button called.
+    studioLayout->addWidget(new ThemeStudioView(
+        model_,
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { model_.setShowingThemeStudio(false); }, Qt::QueuedConnection);
+        },
+        workspaceContent_));
     workspaceLayout_->addWidget(workspaceContent_);
 }
 

@@ -94,7 +94,11 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
 
     design_ = makeButton("Design", "paintbrush", Qt::ToolButtonIconOnly, this);
     design_->setToolTip(QStringLiteral("Design Site"));
-    connect(design_, &QToolButton::clicked, this, [this] { model_.setShowingThemeStudio(true); });
+    // On the next turn: the studio takes the workspace's place, this bar included.
+    connect(design_, &QToolButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(&model_, [model = &model_] { model->setShowingThemeStudio(true); },
+                                  Qt::QueuedConnection);
+    });
     review_ = makeButton("Review", "checkmark.circle", Qt::ToolButtonIconOnly, this);
     review_->setToolTip(QStringLiteral("Review Before Publishing"));
     row->addWidget(group({design_, review_}, this));

@@ -734,6 +734,132 @@ void characterBubble(QPainter& painter) {
     letterA(painter, 9, 15, 6.5, 13.5);
 }
 
+// --- Theme Studio ---
+
+void chevronLeft(QPainter& painter) { polyline(painter, {P(15, 4.5), P(7.5, 12), P(15, 19.5)}); }
+
+void xmark(QPainter& painter) {
+    painter.drawLine(P(6, 6), P(18, 18));
+    painter.drawLine(P(18, 6), P(6, 18));
+}
+
+void arrowCounterclockwise(QPainter& painter) { arcArrow(painter, P(12, 12.5), 8, 190, 290); }
+
+void arrowUturnBackward(QPainter& painter) {
+    QPainterPath path;
+    path.moveTo(19, 20);
+    path.lineTo(19, 13);
+    path.cubicTo(19, 9.5, 16.5, 8, 13, 8);
+    path.lineTo(5, 8);
+    painter.drawPath(path);
+    polyline(painter, {P(9, 4), P(5, 8), P(9, 12)});
+}
+
+void squareAndArrowUp(QPainter& painter) {
+    polyline(painter, {P(8.5, 9.5), P(5, 9.5), P(5, 20.5), P(19, 20.5), P(19, 9.5), P(15.5, 9.5)});
+    painter.drawLine(P(12, 3), P(12, 15));
+    polyline(painter, {P(8.5, 6.5), P(12, 3), P(15.5, 6.5)});
+}
+
+void squareGrid2x2(QPainter& painter) {
+    for (double x : {3.5, 13.0})
+        for (double y : {3.5, 13.0}) painter.drawRoundedRect(QRectF(x, y, 7.5, 7.5), 1.8, 1.8);
+}
+
+void rectangleGrid2x2(QPainter& painter) {
+    for (double x : {2.5, 13.0})
+        for (double y : {5.0, 13.0}) painter.drawRoundedRect(QRectF(x, y, 8.5, 6), 1.5, 1.5);
+}
+
+void signature(QPainter& painter) {
+    QPainterPath path;
+    path.moveTo(3, 15);
+    path.cubicTo(5, 6, 8, 4, 8.5, 8);
+    path.cubicTo(9, 12, 6, 17, 9, 16);
+    path.cubicTo(12, 15, 12, 10, 14, 12);
+    path.cubicTo(15.5, 13.5, 17, 14, 21, 11);
+    painter.drawPath(path);
+    painter.drawLine(P(3, 20), P(21, 20));
+}
+
+void paintPalette(QPainter& painter) {
+    QPainterPath path;
+    path.moveTo(12, 3);
+    path.cubicTo(6.5, 3, 3, 7, 3, 12);
+    path.cubicTo(3, 17, 7, 21, 12, 21);
+    path.cubicTo(14, 21, 14.5, 19.5, 13.5, 18);
+    path.cubicTo(12.5, 16.5, 13.5, 15, 15.5, 15);
+    path.lineTo(17.5, 15);
+    path.cubicTo(19.5, 15, 21, 13.5, 21, 11.5);
+    path.cubicTo(21, 6.5, 17, 3, 12, 3);
+    painter.drawPath(path);
+    for (const P dot : {P(7.5, 10.5), P(10.5, 7), P(15, 7.5)}) fillCircle(painter, dot, 1.4);
+}
+
+void textFormat(QPainter& painter) {
+    letterA(painter, 2.5, 13.5, 5, 19);
+    painter.drawLine(P(4.6, 14.5), P(11.4, 14.5));
+    circle(painter, P(17.5, 15.5), 3.3);
+    painter.drawLine(P(20.8, 12), P(20.8, 19));
+}
+
+void desktopComputer(QPainter& painter) {
+    painter.drawRoundedRect(QRectF(2.5, 3.5, 19, 13), 1.8, 1.8);
+    painter.drawLine(P(12, 16.5), P(12, 20));
+    painter.drawLine(P(8, 20.5), P(16, 20.5));
+}
+
+void tabletDevice(QPainter& painter) {
+    painter.drawRoundedRect(QRectF(5, 2.5, 14, 19), 2.2, 2.2);
+    painter.drawLine(P(10.5, 19), P(13.5, 19));
+}
+
+void phoneDevice(QPainter& painter) {
+    painter.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2.2, 2.2);
+    painter.drawLine(P(10.5, 5), P(13.5, 5));
+}
+
+void boltFill(QPainter& painter) {
+    QPainterPath bolt;
+    bolt.moveTo(13.5, 2.5);
+    bolt.lineTo(5, 13.5);
+    bolt.lineTo(11, 13.5);
+    bolt.lineTo(10, 21.5);
+    bolt.lineTo(19, 10);
+    bolt.lineTo(13, 10);
+    bolt.closeSubpath();
+    fill(painter, bolt);
+}
+
+void circleFill(QPainter& painter) { fillCircle(painter, P(12, 12), 8); }
+
+void documentRichText(QPainter& painter) {
+    page(painter);
+    painter.drawRect(QRectF(8, 7, 4, 4));
+    painter.drawLine(P(13.5, 8), P(16, 8));
+    painter.drawLine(P(13.5, 10.5), P(16, 10.5));
+    painter.drawLine(P(8, 14), P(16, 14));
+    painter.drawLine(P(8, 17), P(14, 17));
+}
+
+void rectangleThird(QPainter& painter, bool top) {
+    const QRectF frame(2.5, 4, 19, 16);
+    painter.drawRoundedRect(frame, 2.2, 2.2);
+    QPainterPath band;
+    band.addRoundedRect(top ? QRectF(4.5, 6, 15, 4) : QRectF(4.5, 14, 15, 4), 1, 1);
+    fill(painter, band);
+}
+
+void rectangleTopThird(QPainter& painter) { rectangleThird(painter, true); }
+void rectangleBottomThird(QPainter& painter) { rectangleThird(painter, false); }
+
+void appDashed(QPainter& painter) {
+    QPen pen = painter.pen();
+    pen.setDashPattern({2.5, 2});
+    painter.setPen(pen);
+    painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 4.5, 4.5);
+}
+
 struct NamedGlyph {
     std::string_view symbol;
     SymbolGlyphs::Glyph glyph;
@@ -816,6 +942,25 @@ constexpr std::array glyphs{
     NamedGlyph{"tray", tray},
     NamedGlyph{"tray.full", trayFull},
     NamedGlyph{"trash", trash},
+    NamedGlyph{"app.dashed", appDashed},
+    NamedGlyph{"arrow.counterclockwise", arrowCounterclockwise},
+    NamedGlyph{"arrow.uturn.backward", arrowUturnBackward},
+    NamedGlyph{"bolt.fill", boltFill},
+    NamedGlyph{"chevron.left", chevronLeft},
+    NamedGlyph{"circle.fill", circleFill},
+    NamedGlyph{"desktopcomputer", desktopComputer},
+    NamedGlyph{"doc.richtext", documentRichText},
+    NamedGlyph{"ipad", tabletDevice},
+    NamedGlyph{"iphone", phoneDevice},
+    NamedGlyph{"paintpalette", paintPalette},
+    NamedGlyph{"rectangle.bottomthird.inset.filled", rectangleBottomThird},
+    NamedGlyph{"rectangle.grid.2x2", rectangleGrid2x2},
+    NamedGlyph{"rectangle.topthird.inset.filled", rectangleTopThird},
+    NamedGlyph{"signature", signature},
+    NamedGlyph{"square.and.arrow.up", squareAndArrowUp},
+    NamedGlyph{"square.grid.2x2", squareGrid2x2},
+    NamedGlyph{"textformat", textFormat},
+    NamedGlyph{"xmark", xmark},
 };
 
 }  // namespace

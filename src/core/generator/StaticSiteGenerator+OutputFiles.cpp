@@ -248,6 +248,8 @@ std::string StaticSiteGenerator::variantFilename(const std::filesystem::path& fi
 
 bool StaticSiteGenerator::isPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
+    // No file system holds a longer name: writing one would stop the whole build.
+    if (name.size() > 255) return false;
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 

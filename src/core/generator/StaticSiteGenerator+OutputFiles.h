@@ -53,8 +53,8 @@ inline constexpr int variantWidths[] = {640, 1280, 1920};
 std::string variantFilename(const std::filesystem::path& filename, int width);
 
 // Whether a name from a project or a theme may become a file of the output: not empty,
-// not "." or "..", and without "/", "\" or NUL, so it can only name a file directly inside
-// the folder it is joined to.
+// not "." or "..", at most 255 bytes (the longest name a file system holds), and without
+// "/", "\" or NUL, so it can only name a file directly inside the folder it is joined to.
 bool isPlainFileName(std::string_view name);
 
 // Throws FileSystemError(cannotWrite) unless `path`, read lexically, names something

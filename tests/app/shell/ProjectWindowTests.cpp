@@ -268,7 +268,7 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
         return action && action->isEnabled();
     };
     const char* alwaysOn[] = {"New Site…", "Open Site…"};
-    const char* needSite[] = {"Save and Build", "Duplicate Site…", "Project History…"};
+    const char* needSite[] = {"Save and Build", "Duplicate Site…", "Project History…", "Design Site…"};
 
     // No window is active (as after the last one closed).
     fixture.controller.setActiveModel(nullptr);

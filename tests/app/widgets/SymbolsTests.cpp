@@ -36,6 +36,11 @@ const char* const windowSymbols[] = {
     "plus.circle.fill", "plus.square.on.square", "rectangle.3.group", "rectangle.grid.1x2", "safari",
     "sparkles.rectangle.stack", "square.and.arrow.down", "square.and.pencil", "square.stack.3d.up", "text.alignleft",
     "text.quote", "textformat.size", "textformat.size.larger", "tray", "tray.full", "trash",
+    // Theme Studio
+    "app.dashed", "arrow.counterclockwise", "arrow.uturn.backward", "bolt.fill", "chevron.left", "circle.fill",
+    "desktopcomputer", "doc.richtext", "ipad", "iphone", "paintpalette", "rectangle.bottomthird.inset.filled",
+    "rectangle.grid.2x2", "rectangle.topthird.inset.filled", "signature", "square.and.arrow.up", "square.grid.2x2",
+    "textformat", "xmark",
 };
 
 struct Ink {

@@ -125,6 +125,7 @@ TEST(StaticSiteGeneratorOutputFilesTest, OnlyPathsInsideTheFolderPass) {
     } names[] = {
         {"photo.jpg", true}, {".hidden", true}, {"..jpg", true}, {"", false}, {".", false},
         {"..", false}, {"a/b", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
+        {std::string(255, 'n'), true}, {std::string(256, 'n'), false},  // the file system's longest name
     };
     for (const auto& row : names) {
         SCOPED_TRACE(row.name);
@@ -446,12 +447,15 @@ TEST(StaticSiteGeneratorOutputFilesTest, ThemeAssetsGoUnderTheirLastNameAndUnsaf
         {.filename = "fonts/..", .data = "parent"},
         {.filename = "..\\..\\escape.js", .data = "backslashes"},
         {.filename = std::string("nul\0.css", 8), .data = "nul"},
+        // Longer than any file system holds: skipped, not a build stopped by "File name too long".
+        {.filename = std::string(300, 'x') + ".css", .data = "long"},
     });
     const std::vector<std::string> warnings = StaticSiteGenerator::copyThemeAssets(site, output.path(), filesWritten);
     EXPECT_EQ(filesWritten, 3);
     EXPECT_EQ(names(output / "assets/theme"), (std::vector<std::string>{"brand.woff2", "logo.svg"}));
     EXPECT_EQ(readFile(output / "assets/theme/brand.woff2"), "second");
-    EXPECT_EQ(warnings.size(), 3u);
+    ASSERT_EQ(warnings.size(), 4u);
+    EXPECT_TRUE(warnings.back().ends_with(" was skipped: its name is not usable.")) << warnings.back();
     EXPECT_EQ(names(output.path()), std::vector<std::string>{"assets"});
 
     for (const auto& assets : {std::optional<std::vector<SiteThemeAsset>>{},

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "model/SiteCustomTheme.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace loomwright {
+
+class AppModel;
+struct LoomwrightSite;
+
+// Whether a wording field counts as changed: with a custom theme active, when the text
+// shown differs from the default; without, when the site keeps an override for it under
+// the current theme, whatever that override says.
+bool isThemeTextCustomized(const SiteThemeTextField& field, const LoomwrightSite& site);
+
+// The wording card: the base theme's editable texts, each field written through to the
+// model at every keystroke, with a restore button per changed field and "Restore All".
+// It follows the site in place: the rows are made again only when the base theme changes,
+// so a field being typed in keeps its focus, caret and undo.
+class ThemeTextEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ThemeTextEditor(AppModel& model, QWidget* parent = nullptr);
+
+    // Brings the card in line with the model's site.
+    void refresh();
+
+    QLineEdit* field(const std::string& key) const;
+    QToolButton* restoreButton(const std::string& key) const;
+    QPushButton* restoreAllButton() const { return restoreAll_; }
+    QLabel* footerLabel() const { return footer_; }
+    QLabel* themeChip() const { return chip_; }
+
+private:
+    struct Row {
+        std::string key;
+        QLineEdit* field = nullptr;
+        QToolButton* restore = nullptr;
+    };
+
+    void rebuildRows(SiteTheme base);
+
+    AppModel& model_;
+    std::optional<SiteTheme> shownTheme_;
+    std::vector<Row> rows_;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QLabel* chip_ = nullptr;
+    QLabel* footer_ = nullptr;
+    QPushButton* restoreAll_ = nullptr;
+};
+
+}  // namespace loomwright

@@ -1,0 +1,90 @@
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include <QTest>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "design/ThemeStudioView.h"
+#include "generator/StaticSiteGenerator+Driver.h"
+#include "model/AppModel.h"
+#include "screenshots/ScreenshotSupport.h"
+#include "support/TestSupport.h"
+#include "views/ContentView.h"
+
+// Theme Studio in a project window at the default and the minimum size, saved under
+// "theme-studio" in the screenshot folder: each region of the Page area selected, and the
+// preview at each device width.
+namespace loomwright {
+namespace {
+
+using screenshots::grab;
+using screenshots::sanitized;
+using screenshots::showsSomething;
+
+TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 6; ++index) {
+        SiteEntry entry = testing::entryNamed(std::to_string(index), "A walk along the estuary, part " +
+                                                                         std::to_string(index + 1));
+        entry.markdown = "The towpath narrows past the old mill, where the water runs **fast and brown** after "
+                         "the rain.\n\n## The weir\n\nA heron stands on the weir.";
+        entries.push_back(entry);
+    }
+    LoomwrightSite site = testing::siteWith("Field Notes", entries);
+    site.secondaryNavigation.resize(3);
+    site = testing::writeProject(project, site);
+    StaticSiteGenerator::preview(site, project);
+
+    const std::filesystem::path out = std::filesystem::path(LOOMWRIGHT_SCREENSHOTS) / "theme-studio";
+    std::filesystem::create_directories(out);
+
+    for (const QSize size : {QSize(1440, 900), ContentView::minimumWindowSize}) {
+        const std::string suffix = "-" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(suffix);
+        testing::ScriptedServices services;
+        AppModel model(services.services());
+        model.setSite(site);
+        model.setProjectURL(project);
+        model.setEntrySelection({"0"});
+        ContentView window(model, {});
+        window.setWindowFlag(Qt::FramelessWindowHint);
+        window.setGeometry(QRect(QPoint(0, 0), size));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        model.setShowingThemeStudio(true);
+        auto* studio = window.findChild<ThemeStudioView*>();
+        ASSERT_NE(studio, nullptr);
+        const auto save = [&](const std::string& name, int settle = 1500) {
+            QTest::qWait(settle);
+            const QImage image = grab(size);
+            EXPECT_TRUE(showsSomething(image)) << name;
+            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+        };
+
+        for (const WebPreviewDesignSection section : allDesignSections) {
+            studio->selectVisualSection(section);
+            save("region-" + std::string(rawValue(section)));
+        }
+        studio->selectVisualSection(WebPreviewDesignSection::header);
+        for (const PreviewDevice device : allPreviewDevices) {
+            studio->setPreviewDevice(device);
+            std::string label(choice(device).label);
+            for (char& letter : label) letter = char(std::tolower(static_cast<unsigned char>(letter)));
+            save("device-" + label);
+        }
+        studio->setPreviewDevice(PreviewDevice::desktop);
+        studio->setStudioArea(ThemeStudioArea::wording);
+        save("area-wording", 400);
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
