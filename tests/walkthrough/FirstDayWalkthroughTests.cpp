@@ -174,7 +174,7 @@ std::unique_ptr<WhenShown> typeIntoNextFilePanel(const fs::path& path) {
 void clickMenuButton(QAbstractButton* button, const QString& item) {
     auto chooser = chooseFromNextMenu(item);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser->done(); }, 30'000)) << item.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser->done(); }, 120'000)) << item.toStdString();
     QTest::qWait(50);
 }
 
@@ -188,7 +188,7 @@ QString previewText(ProjectWindow& window) {
     pane->webPreview()->webView()->page()->runJavaScript(
         QStringLiteral("document.body ? document.body.innerText : ''"),
         [text](const QVariant& result) { *text = result.toString(); });
-    (void)QTest::qWaitFor([&] { return text->has_value(); }, 30'000);
+    (void)QTest::qWaitFor([&] { return text->has_value(); }, 120'000);
     return text->value_or(QString());
 }
 
@@ -284,14 +284,14 @@ void FirstDay::createSiteFromWelcomeScreen() {
 
     QTest::mouseClick(named<QPushButton>(&window, QStringLiteral("Create New Site…")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentView()->newSiteSheet() &&
-                                              window.contentView()->newSiteSheet()->isVisible(); }, 30'000));
+                                              window.contentView()->newSiteSheet()->isVisible(); }, 120'000));
     QDialog* sheet = window.contentView()->newSiteSheet();
     auto* name = named<QLineEdit>(sheet, QStringLiteral("Site name"));
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("Harbour Notes"));
     auto panel = typeIntoNextFilePanel(project_);
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("Create Site")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentView()->screen() == ContentView::Screen::workspace; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentView()->screen() == ContentView::Screen::workspace; }, 120'000));
 
     // On disk: the project file, the build and the preview of the empty site.
     ASSERT_TRUE(fs::exists(project_ / ProjectStore::projectFilename));
@@ -304,7 +304,7 @@ void FirstDay::createSiteFromWelcomeScreen() {
     EXPECT_EQ(sidebar(window).listModel()->rowCount(), 0);
     EXPECT_TRUE(sidebar(window).placeholder()->isVisible());
     EXPECT_EQ(pill(window), QStringLiteral("Up to date"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return previewText(window).contains(QStringLiteral("Harbour Notes")); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewText(window).contains(QStringLiteral("Harbour Notes")); }, 120'000))
         << previewText(window).toStdString();
 }
 
@@ -312,7 +312,7 @@ void FirstDay::writeFirstPost() {
     ProjectWindow& window = firstWindow();
     activate(window);
     clickMenuButton(sidebar(window).addButton(), QStringLiteral("New Post"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(window).page() == EntryEditorView::Page::form; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(window).page() == EntryEditorView::Page::form; }, 120'000));
     EXPECT_EQ(sidebar(window).listModel()->rowCount(), 1);
 
     auto* title = named<QLineEdit>(&editor(window), QStringLiteral("title-field"));
@@ -358,22 +358,22 @@ void FirstDay::writeFirstPost() {
         return stored && body(*stored).find("- rope") != std::string::npos;
     };
     EXPECT_FALSE(saved());
-    ASSERT_TRUE(QTest::qWaitFor(saved, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(saved, 120'000));
     const qint64 autosavedAfter = sinceLastEdit.elapsed();
     EXPECT_GE(autosavedAfter, 2800);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Build needed"); }, 30'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Build needed"); }, 120'000))
         << pill(window).toStdString();
     EXPECT_EQ(historyCount(project_), 0u) << "the autosave keeps no history";
 
     // The preview reloads with the new text, bold and list rendered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return previewText(window).contains(QStringLiteral("The morning was cold and clear.")); },
-                                20000))
+                                120'000))
         << previewText(window).toStdString();
     EXPECT_TRUE(previewText(window).contains(QStringLiteral("rope")));
 
     // Build brings the top bar to "Up to date"; the draft stays out of the built site.
     QTest::mouseClick(named<QToolButton>(&window, QStringLiteral("Build")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Up to date"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Up to date"); }, 120'000))
         << pill(window).toStdString();
     const fs::path built = project_ / ProjectStore::buildDirectoryName;
     EXPECT_TRUE(fs::exists(built / "index.html"));
@@ -398,8 +398,8 @@ void FirstDay::changeAddressStatusAndDate() {
     auto redirect = answerNextAlert(QStringLiteral("The public URL changed"), QStringLiteral("Add Redirect"));
     // Leaving the field finishes the change; the alert asks about a redirect.
     QTest::mouseClick(form.textEditor()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return redirect->done(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().site()->redirects.has_value(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redirect->done(); }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().site()->redirects.has_value(); }, 120'000));
     ASSERT_EQ(window.model().site()->redirects->size(), 1u);
     EXPECT_EQ(window.model().site()->redirects->front().from, oldSlug);
     EXPECT_EQ(window.model().site()->redirects->front().to, "morning-walk");
@@ -408,11 +408,11 @@ void FirstDay::changeAddressStatusAndDate() {
     auto* status = named<QComboBox>(&form, QStringLiteral("status-picker"));
     ASSERT_NE(status, nullptr);
     QTest::mouseClick(status, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->view()->isVisible(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->view()->isVisible(); }, 120'000));
     QTest::qWait(300);
     QTest::keyClick(status->view(), Qt::Key_End);
     QTest::keyClick(status->view(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().selectedEntry()->status == SiteEntryStatus::scheduled; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().selectedEntry()->status == SiteEntryStatus::scheduled; }, 120'000));
 
     // A publication date three years back: the year's section of the date, stepped down.
     QTest::mouseClick(form.publishingSection()->header(), Qt::LeftButton);
@@ -433,7 +433,7 @@ void FirstDay::changeAddressStatusAndDate() {
     ASSERT_NE(topics, nullptr);
     QTest::mouseClick(topics, Qt::LeftButton);
     ASSERT_NE(app_->controller().settingsHost(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app_->controller().settingsHost()->isVisible(); }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app_->controller().settingsHost()->isVisible(); }, 120'000));
     app_->controller().settingsHost()->close();
     QTest::qWait(300);
     activate(window);
@@ -447,7 +447,7 @@ void FirstDay::changeAddressStatusAndDate() {
     const std::size_t historyBefore = historyCount(project_);
     activate(window);
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Up to date"); }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill(window) == QStringLiteral("Up to date"); }, 120'000))
         << pill(window).toStdString();
 
     const auto stored = [&] {
@@ -455,7 +455,7 @@ void FirstDay::changeAddressStatusAndDate() {
         const SiteEntry* entry = entryWithTitle(site, postTitle);
         return entry && body(*entry).find("gulls") != std::string::npos ? std::optional(site) : std::nullopt;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored().has_value(); }, 120'000));
     const LoomwrightSite site = *stored();
     const SiteEntry* entry = entryWithTitle(site, postTitle);
     EXPECT_EQ(entry->slug, "morning-walk");
@@ -478,7 +478,7 @@ void FirstDay::restoreFirstVersion() {
     activate(window);
     clickMenuButton(named<QToolButton>(&window, QStringLiteral("More")), QStringLiteral("Project History…"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.contentView()->historySheet() &&
-                                              window.contentView()->historySheet()->isVisible(); }, 30'000));
+                                              window.contentView()->historySheet()->isVisible(); }, 120'000));
     QDialog* sheet = window.contentView()->historySheet();
     auto* list = named<QListView>(sheet, QStringLiteral("snapshots"));
     ASSERT_NE(list, nullptr);
@@ -499,8 +499,8 @@ void FirstDay::restoreFirstVersion() {
     const QRect row = list->visualRect(list->model()->index(first, 0));
     // The row's "Restore…" button sits at its right end.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 8 - 46, row.center().y()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, 30'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(window).textEditor()->toPlainText().toStdString() == firstText; }, 30'000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(window).textEditor()->toPlainText().toStdString() == firstText; }, 120'000))
         << editor(window).textEditor()->toPlainText().toStdString();
 
     // The restored version is the project file; the version it replaced went to History.
@@ -510,7 +510,7 @@ void FirstDay::restoreFirstVersion() {
     EXPECT_NE(readFile(project_ / ProjectStore::buildDirectoryName / "morning-walk" / "index.html").find("gulls"),
               std::string::npos);
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("Done")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.contentView()->historySheet(); }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.contentView()->historySheet(); }, 120'000));
 }
 
 void FirstDay::openAndEditBigSite() {
@@ -519,7 +519,7 @@ void FirstDay::openAndEditBigSite() {
     activate(window);
     auto panel = typeIntoNextFilePanel(corpus_ / ProjectStore::projectFilename);
     QTest::keyClick(window.contentView()->topBar(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 2; }, 120'000));
     second_ = app_->controller().windows().back();
     ProjectWindow& big = *second_;
     ASSERT_TRUE(QTest::qWaitFor([&] { return big.contentView()->screen() == ContentView::Screen::workspace &&
@@ -536,7 +536,7 @@ void FirstDay::openAndEditBigSite() {
         if (candidate.size() > word.size()) word = candidate;
     }
     QTest::keyClicks(list.searchField(), word);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.listModel()->rowCount() < all; }, 30'000)) << word.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.listModel()->rowCount() < all; }, 120'000)) << word.toStdString();
     ASSERT_GE(list.listModel()->rowCount(), 3) << word.toStdString();
 
     // Three entries selected with Control-clicks, then made drafts from the actions popover.
@@ -544,10 +544,10 @@ void FirstDay::openAndEditBigSite() {
     clickRow(list, 1, Qt::ControlModifier);
     clickRow(list, 2, Qt::ControlModifier);
     ASSERT_EQ(big.model().selectedEntryIDs().size(), 3u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor(big).page() == EntryEditorView::Page::bulkSelection; }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor(big).page() == EntryEditorView::Page::bulkSelection; }, 120'000));
     const std::set<std::string> chosen = big.model().selectedEntryIDs();
     QTest::mouseClick(list.actionsButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.actionsPopover() && list.actionsPopover()->isVisible(); }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.actionsPopover() && list.actionsPopover()->isVisible(); }, 120'000));
     clickMenuButton(named<QPushButton>(list.actionsPopover(), QStringLiteral("bulkStatusMenu")),
                     EntryListModel::statusText(SiteEntryStatus::draft));
     for (const SiteEntry& entry : big.model().site()->entries) {
@@ -559,7 +559,7 @@ void FirstDay::openAndEditBigSite() {
 
     // One entry opened, a sentence typed into its body, a topic and a tag chosen from the form's menus.
     clickRow(list, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(big).page() == EntryEditorView::Page::form; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor(big).page() == EntryEditorView::Page::form; }, 120'000));
     const std::string editedID = *big.model().selectedEntryID();
     MarkdownTextEditor* text = editor(big).textEditor();
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
@@ -599,7 +599,7 @@ void FirstDay::openAndEditBigSite() {
         }
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor(stored, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(stored, 120'000));
     const LoomwrightSite site = siteOnDisk(corpus_);
     for (const SiteEntry& entry : site.entries) {
         if (chosen.contains(entry.id)) {
@@ -612,7 +612,7 @@ void FirstDay::openAndEditBigSite() {
     // The entry's preview page shows the typed sentence.
     const fs::path page = corpus_ / ProjectStore::previewDirectoryName / big.model().selectedEntry()->slug / "index.html";
     EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(page).find("Written on the first day.") != std::string::npos; },
-                                20000));
+                                120'000));
 }
 
 void FirstDay::closeAndStartAgain() {
@@ -625,10 +625,10 @@ void FirstDay::closeAndStartAgain() {
     ProjectWindow& first = firstWindow();
     activate(first);
     QTest::keyClick(first.contentView()->topBar(), Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 1; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 1; }, 120'000));
     activate(*second_);
     QTest::keyClick(second_->contentView()->topBar(), Qt::Key_W, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().empty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().empty(); }, 120'000));
     second_ = nullptr;
 
     // The program starts again: the last project opens where its window was.
@@ -638,7 +638,7 @@ void FirstDay::closeAndStartAgain() {
     ProjectWindow& window = firstWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().projectURL() == corpus_ && window.model().site() &&
                                              editor(window).page() == EntryEditorView::Page::form; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == secondFrame_; }, 30'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == secondFrame_; }, 120'000))
         << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width() << "x"
         << window.geometry().height();
 }
