@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QLabel;
+
+namespace loomwright::TextStyles {
+
+// The text styles the views name, scaled from the application's font so that they follow
+// the desktop's text size.
+QFont headline();
+QFont caption();
+QFont callout();
+QFont title2();
+QFont title3();
+QFont scaled(double points, QFont::Weight weight);
+// A font whose letters all have one width, for Markdown and code: the desktop's fixed-width
+// font where its letters are of one width, else the first installed face that is.
+QFont monospaced();
+// Whether "i" and "W" advance equally in `font`: what a person sees, whatever the font's
+// metadata says (fontconfig marks some faces of one width as proportional, and a desktop
+// may answer "monospace" with a proportional face).
+bool hasLettersOfOneWidth(const QFont& font);
+
+// Secondary and tertiary text: the window text colour, lighter.
+QColor secondary(const QPalette& palette);
+QColor tertiary(const QPalette& palette);
+// The accent colour of the desktop (the palette's highlight).
+QColor accent(const QPalette& palette);
+
+void setSecondary(QLabel* label);
+void setTertiary(QLabel* label);
+
+}  // namespace loomwright::TextStyles
