@@ -690,6 +690,52 @@ void characterBubble(QPainter& painter) {
     letterA(painter, 9, 15, 6.5, 13.5);
 }
 
+// The settings window's tabs and list rows.
+void chevronUp(QPainter& painter) { polyline(painter, {P(4.5, 15.5), P(12, 8), P(19.5, 15.5)}); }
+
+void chevronDown(QPainter& painter) { polyline(painter, {P(4.5, 8.5), P(12, 16), P(19.5, 8.5)}); }
+
+void minusCircle(QPainter& painter) {
+    circle(painter, P(12, 12), 9.5);
+    painter.drawLine(P(7.5, 12), P(16.5, 12));
+}
+
+void arrowRight(QPainter& painter) {
+    painter.drawLine(P(4, 12), P(20, 12));
+    polyline(painter, {P(13.5, 5.5), P(20, 12), P(13.5, 18.5)});
+}
+
+void infoCircle(QPainter& painter) {
+    circle(painter, P(12, 12), 9.5);
+    painter.drawLine(P(12, 11), P(12, 17));
+    fillCircle(painter, P(12, 7.5), 1.2);
+}
+
+void network(QPainter& painter) {
+    painter.drawRoundedRect(QRectF(9, 3, 6, 5), 1, 1);
+    painter.drawRoundedRect(QRectF(2.5, 16, 6, 5), 1, 1);
+    painter.drawRoundedRect(QRectF(15.5, 16, 6, 5), 1, 1);
+    painter.drawLine(P(12, 8), P(12, 12));
+    polyline(painter, {P(5.5, 16), P(5.5, 12), P(18.5, 12), P(18.5, 16)});
+}
+
+void listBulletIndent(QPainter& painter) {
+    fillCircle(painter, P(4.5, 6), 1.5);
+    painter.drawLine(P(8.5, 6), P(20.5, 6));
+    for (double y : {12.0, 18.0}) {
+        fillCircle(painter, P(9.5, y), 1.5);
+        painter.drawLine(P(13.5, y), P(20.5, y));
+    }
+}
+
+void globeBadgeChevronBackward(QPainter& painter) {
+    circle(painter, P(11, 11), 8.5);
+    painter.drawEllipse(QRectF(7, 2.5, 8, 17));
+    painter.drawLine(P(2.5, 11), P(19.5, 11));
+    cut(painter, [&] { fillCircle(painter, P(18, 18), 6); });
+    polyline(painter, {P(19.5, 14.5), P(16, 18), P(19.5, 21.5)});
+}
+
 struct NamedGlyph {
     std::string_view symbol;
     SymbolGlyphs::Glyph glyph;
@@ -767,6 +813,15 @@ constexpr std::array glyphs{
     NamedGlyph{"tray", tray},
     NamedGlyph{"tray.full", trayFull},
     NamedGlyph{"trash", trash},
+    // The settings window's.
+    NamedGlyph{"arrow.right", arrowRight},
+    NamedGlyph{"chevron.down", chevronDown},
+    NamedGlyph{"chevron.up", chevronUp},
+    NamedGlyph{"globe.badge.chevron.backward", globeBadgeChevronBackward},
+    NamedGlyph{"info.circle", infoCircle},
+    NamedGlyph{"list.bullet.indent", listBulletIndent},
+    NamedGlyph{"minus.circle", minusCircle},
+    NamedGlyph{"network", network},
 };
 
 }  // namespace
