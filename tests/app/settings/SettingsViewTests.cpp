@@ -241,7 +241,9 @@ TEST(DiscoverySettingsTab, showsTheDefaultsKeepsLlmsFullOffWithLlmsAndPreviewsTh
     auto* preview = child<QLabel>(tab, "robotsPreview");
     EXPECT_EQ(preview->text().toStdString(), StaticSiteGenerator::robotsFile(*fixture.model.site()));
     child<QAbstractButton>(tab, "searchIndexing")->click();
-    QTest::keyClicks(child<QPlainTextEdit>(tab, "customRobotsRules"), QStringLiteral("\nUser-agent: X"));
+    auto* rules = child<QPlainTextEdit>(tab, "customRobotsRules");
+    QTest::keyClick(rules, Qt::Key_Return);
+    QTest::keyClicks(rules, QStringLiteral("User-agent: X"));
     EXPECT_EQ(fixture.model.site()->discovery->customRobotsRules, "\nUser-agent: X");
     EXPECT_EQ(preview->text().toStdString(), StaticSiteGenerator::robotsFile(*fixture.model.site()));
 }
