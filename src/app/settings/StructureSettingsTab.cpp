@@ -79,8 +79,8 @@ void StructureSettingsTab::makeHomepageSection() {
          },
          [this](const int& count) { model_.setHomepageEntryLimit(count); }},
         1, 100);
-    form_->addRow(tr("Posts on homepage"), entryLimit);
-    entryLimitRow_ = entryLimit->parentWidget();
+    entryLimit_ = entryLimit;
+    entryLimitTitle_ = form_->addRow(tr("Posts on homepage"), entryLimit);
     form_->addRow(tr("Posts per archive page"),
                   rows_.stepper({"archivePageSize",
                                  [this] {
@@ -92,7 +92,8 @@ void StructureSettingsTab::makeHomepageSection() {
     homepageNote_ = form_->addNote({});
     rows_.onRefresh([this] {
         const bool pageChosen = model_.site() && model_.site()->homepagePageID;
-        entryLimitRow_->setEnabled(!pageChosen);
+        entryLimit_->setEnabled(!pageChosen);
+        entryLimitTitle_->setEnabled(!pageChosen);
         homepageNote_->setText(pageChosen ? tr("The selected page becomes the site root. Posts keep their "
                                                "individual addresses.")
                                           : tr("The newest published posts are shown using the selected theme."));

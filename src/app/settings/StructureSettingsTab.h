@@ -34,7 +34,8 @@ private:
 
     std::vector<FormChoice> pageChoices_;
     bool pageChoicesStale_ = true;
-    QWidget* entryLimitRow_ = nullptr;
+    QWidget* entryLimit_ = nullptr;
+    QLabel* entryLimitTitle_ = nullptr;
     QLabel* homepageNote_ = nullptr;
     NavigationEditor* header_ = nullptr;
     NavigationEditor* footer_ = nullptr;

@@ -1,5 +1,7 @@
 #include "widgets/FormRows.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -64,6 +66,8 @@ SwitchToggle* FormRows::toggle(FormRow<bool> row, const QString& label) {
 QComboBox* FormRows::choice(FormRow<std::string> row, std::function<std::vector<FormChoice>()> choices) {
     auto* picker = new QComboBox(parent_);
     picker->setObjectName(QString::fromLatin1(row.name));
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(picker, &QComboBox::activated, picker, [picker, set = row.set](int index) {
         set(picker->itemData(index, valueRole).toString().toStdString());
     });
@@ -79,7 +83,9 @@ QSpinBox* FormRows::stepper(FormRow<int> row, int minimum, int maximum) {
     stepper->setRange(minimum, maximum);
     stepper->setAlignment(Qt::AlignRight);
     stepper->setKeyboardTracking(false);
-    stepper->setMinimumWidth(30 + stepper->sizeHint().width() / 2);
+    stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Room for "100", at least 30 points, beside the arrows.
+    stepper->setMinimumWidth(std::max(30, stepper->fontMetrics().horizontalAdvance(QStringLiteral("000"))) + 36);
     stepper->setValue(row.get());
     QObject::connect(stepper, &QSpinBox::valueChanged, stepper, [set = row.set](int value) { set(value); });
     pulls_.push_back([stepper, get = row.get] {

@@ -1,9 +1,9 @@
 #include "widgets/GroupedForm.h"
 
+#include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widgets/LabeledRowLayout.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/TextStyles.h"
 
@@ -31,34 +31,34 @@ QWidget* GroupedForm::addSection(const QString& title, const char* objectName) {
                                    .outline = RoundedPanel::role(QPalette::Mid, 0.5)},
                                   content_);
     card->setObjectName(QString::fromLatin1(objectName));
-    sectionLayout_ = new QVBoxLayout(card);
+    sectionLayout_ = new QFormLayout(card);
     sectionLayout_->setContentsMargins(14, 12, 14, 12);
     sectionLayout_->setSpacing(10);
+    sectionLayout_->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sectionLayout_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    sectionLayout_->setRowWrapPolicy(QFormLayout::DontWrapRows);
     // Before the closing stretch, so sections stack from the top.
     column_->insertWidget(column_->count() - 1, heading);
     column_->insertWidget(column_->count() - 1, card);
     section_ = card;
-    rows_ = std::make_shared<LabeledRowGroup>();
     return card;
 }
 
-void GroupedForm::addRow(const QString& title, QWidget* control) {
-    auto* row = new QWidget(section_);
-    auto* label = new QLabel(title, row);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    control->setParent(row);
-    new LabeledRowLayout(row, rows_, label, control, Qt::AlignVCenter);
-    sectionLayout_->addWidget(row);
+QLabel* GroupedForm::addRow(const QString& title, QWidget* control) {
+    control->setParent(section_);
+    auto* label = new QLabel(title, section_);
+    sectionLayout_->addRow(label, control);
+    return label;
 }
 
 void GroupedForm::addWidget(QWidget* widget) {
     widget->setParent(section_);
-    sectionLayout_->addWidget(widget);
+    sectionLayout_->addRow(widget);
 }
 
 QLabel* GroupedForm::addNote(const QString& text) {
     QLabel* note = makeNote(text, section_);
-    sectionLayout_->addWidget(note);
+    sectionLayout_->addRow(note);
     return note;
 }
 
