@@ -16,19 +16,6 @@
 #include "widgets/TextStyles.h"
 
 namespace loomwright {
-namespace {
-
-// The rule a row shows; null when it is gone.
-const SiteRedirect* ruleOf(const AppModel& model, AppModel::RedirectIdentity rule) {
-    const std::vector<AppModel::RedirectIdentity>& identities = model.redirectIdentities();
-    for (std::size_t index = 0; index < identities.size(); ++index) {
-        if (identities[index] == rule) return &(*model.site()->redirects)[index];
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 RedirectsSection::RedirectsSection(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("redirects"));
     auto* column = new QVBoxLayout(this);
@@ -54,7 +41,7 @@ RedirectsSection::RedirectsSection(AppModel& model, QWidget* parent) : QWidget(p
         auto ruleText = [this, rule](const char* name, std::string SiteRedirect::*field) {
             return FormRow<std::string>{name,
                                         [this, rule, field] {
-                                            const SiteRedirect* found = ruleOf(model_, rule);
+                                            const SiteRedirect* found = ruleOf(rule);
                                             return found ? found->*field : std::string();
                                         },
                                         [this, rule, field](const std::string& text) {
@@ -84,10 +71,22 @@ RedirectsSection::RedirectsSection(AppModel& model, QWidget* parent) : QWidget(p
 
 RedirectsSection::~RedirectsSection() = default;
 
+const SiteRedirect* RedirectsSection::ruleOf(std::uint64_t rule) const {
+    const auto found = positions_.find(rule);
+    if (found == positions_.end() || !model_.site() || !model_.site()->redirects ||
+        found->second >= model_.site()->redirects->size())
+        return nullptr;
+    return &(*model_.site()->redirects)[found->second];
+}
+
 void RedirectsSection::refresh() {
     std::vector<QString> keys;
+    positions_.clear();
     if (model_.site()) {
-        for (AppModel::RedirectIdentity rule : model_.redirectIdentities()) keys.push_back(QString::number(rule));
+        for (AppModel::RedirectIdentity rule : model_.redirectIdentities()) {
+            positions_.emplace(rule, keys.size());
+            keys.push_back(QString::number(rule));
+        }
     }
     empty_->setVisible(keys.empty());
     rows_->show(keys);

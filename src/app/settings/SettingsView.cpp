@@ -108,7 +108,10 @@ void SettingsView::setShowingCloudflareSetup(bool showing) {
     QDialog* sheet = makeCloudflareSetup_(model_, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
-    connect(sheet, &QDialog::finished, this, [this] { setShowingCloudflareSetup(false); });
+    connect(sheet, &QDialog::finished, this, [this] {
+        setShowingCloudflareSetup(false);
+        setSelectedTab(Tab::services);
+    });
     cloudflareSetup_ = sheet;
     sheet->open();
 }

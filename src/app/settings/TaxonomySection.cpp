@@ -1,7 +1,5 @@
 #include "settings/TaxonomySection.h"
 
-#include <set>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,14 +52,15 @@ const std::vector<SiteTag>* tagsOf(const AppModel& model, Kind kind) {
     return kind == Kind::topics ? &site.resolvedTopics() : site.topics ? &site.tags : &none;
 }
 
-template <typename Record>
-const Record* recordWithID(const std::vector<Record>& records, const std::string& id) {
-    for (const Record& record : records)
-        if (record.id == id) return &record;
-    return nullptr;
-}
-
 }  // namespace
+
+template <typename Record>
+const Record* TaxonomySection::recordWithID(const std::vector<Record>& records, const std::string& id) const {
+    const auto found = positions_.find(id);
+    if (found == positions_.end() || found->second >= records.size() || records[found->second].id != id)
+        return nullptr;
+    return &records[found->second];
+}
 
 TaxonomySection::TaxonomySection(AppModel& model, Kind kind, QWidget* parent)
     : QWidget(parent), model_(model), kind_(kind) {
@@ -173,9 +172,10 @@ void TaxonomySection::refresh() {
     }
     // Two records with one identifier (a project edited by hand) share one block.
     std::vector<QString> unique;
-    std::set<QString> seen;
-    for (const QString& key : keys)
-        if (seen.insert(key).second) unique.push_back(key);
+    positions_.clear();
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (positions_.emplace(keys[index].toStdString(), index).second) unique.push_back(keys[index]);
+    }
     empty_->setVisible(unique.empty());
     rows_->show(unique);
 }

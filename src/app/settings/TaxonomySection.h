@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <QWidget>
 
@@ -26,7 +28,13 @@ public:
     void refresh();
 
 private:
+    // The record a block shows: the first with its identifier; null when it is gone.
+    template <typename Record>
+    const Record* recordWithID(const std::vector<Record>& records, const std::string& id) const;
+
     AppModel& model_;
+    // Where each identifier first stands in the list, read once per refresh.
+    std::unordered_map<std::string, std::size_t> positions_;
     Kind kind_;
     QLabel* empty_;
     std::unique_ptr<KeyedRows> rows_;
