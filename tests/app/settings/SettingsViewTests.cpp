@@ -18,6 +18,7 @@
 #include "generator/StaticSiteGenerator+DiscoveryFiles.h"
 #include "model/AppModel.h"
 #include "shell/AppController.h"
+#include "views/ContentView.h"
 #include "shell/ProjectSettingsHost.h"
 #include "widgets/BraeDisclosureStyle.h"
 #include "widgets/QtText.h"
@@ -186,6 +187,24 @@ TEST(GeneralSettingsTab, eachKeystrokeIsOneEditOfItsFieldAndTheFieldKeepsItsCare
     fixture.model.editSiteText(&LoomwrightSite::title, "From elsewhere");
     EXPECT_EQ(child<QLineEdit>(fixture.view.get(), "siteTitle")->text(), QStringLiteral("From elsewhere"));
     EXPECT_EQ(fixture.edits - before, 1);
+}
+
+// A settings keystroke cannot change which entries the list shows: with the project window
+// open beside the settings, the list keeps what it worked out and nobody counts the entries.
+TEST(GeneralSettingsTab, aKeystrokeLeavesTheEntryListAsItWorkedItOut) {
+    Fixture fixture;
+    fixture.model.setSelectedEntryID(std::string("A"));
+    ContentView window(fixture.model, {});
+    window.show();
+    fixture.model.filteredEntries();
+    const int generation = fixture.model.filteredEntriesGeneration();
+    QLineEdit* title = child<QLineEdit>(fixture.view.get(), "siteTitle");
+    QTest::keyClicks(title, QStringLiteral("xyz"));
+    fixture.model.filteredEntries();
+    EXPECT_EQ(fixture.model.filteredEntriesGeneration(), generation);
+    fixture.model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
+    fixture.model.filteredEntries();
+    EXPECT_NE(fixture.model.filteredEntriesGeneration(), generation);
 }
 
 TEST(GeneralSettingsTab, theFirstAnnouncementEditMakesASwitchedOffAnnouncement) {
