@@ -21,7 +21,7 @@ void AppModel::updateSite(const std::function<void(LoomwrightSite&)>& change) {
 void AppModel::updateSite(SiteChanges scope, const std::function<void(LoomwrightSite&)>& change) {
     if (!site_) return;
     change(*site_);
-    if (scope & SiteChange::design) synchronizeActiveCustomThemeAppearance(*site_);
+    synchronizeActiveCustomThemeAppearance(*site_);
     siteChangedInPlace(scope);
     markContentChanged();
 }
