@@ -43,6 +43,10 @@ QWidget* makeAboutPage(AppModel&, SettingsView&, QWidget* parent) {
                                       QStringLiteral("Updates and information about the program."), parent);
 }
 
+// The Cloudflare connection sheet comes with the publishing views; until then there is none
+// to show, and the flag goes down again at once.
+QDialog* makeCloudflareSetupSheet(AppModel&, QWidget*) { return nullptr; }
+
 struct TabPage {
     SettingsView::Tab tab;
     const char* label;
@@ -61,7 +65,8 @@ constexpr std::array tabPages{
 
 }  // namespace
 
-SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), makeCloudflareSetup_(makeCloudflareSetupSheet) {
     setObjectName(QStringLiteral("settingsView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +111,10 @@ void SettingsView::setShowingCloudflareSetup(bool showing) {
     }
     if (!makeCloudflareSetup_ || cloudflareSetup_) return;
     QDialog* sheet = makeCloudflareSetup_(model_, window());
+    if (!sheet) {
+        setShowingCloudflareSetup(false);
+        return;
+    }
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     connect(sheet, &QDialog::finished, this, [this] {

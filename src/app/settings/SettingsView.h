@@ -37,8 +37,9 @@ public:
     // The selected tab's content: its form, or the no-site placeholder.
     QWidget* currentForm() const { return form_; }
 
-    // Raising it presents the Cloudflare connection sheet over the settings (when a maker is
-    // set); the sheet's dismissal lowers it and leaves the Services tab selected.
+    // Raising it presents the Cloudflare connection sheet over the settings; the sheet's
+    // dismissal lowers it and leaves the Services tab selected. Without a sheet to show it
+    // goes down again at once.
     bool showingCloudflareSetup() const { return showingCloudflareSetup_; }
     void setShowingCloudflareSetup(bool showing);
     void setCloudflareSetupMaker(SheetMaker maker) { makeCloudflareSetup_ = std::move(maker); }

@@ -105,6 +105,9 @@ TEST(SettingsView, withoutASiteTheSiteTabsSayNoSiteIsOpenUntilOneOpens) {
 
 TEST(SettingsView, theCloudflareSheetShowsOverTheSettingsAndClosesBackToServices) {
     Fixture fixture;
+    // Without a sheet to show, the flag does not stay up.
+    fixture.view->setShowingCloudflareSetup(true);
+    EXPECT_FALSE(fixture.view->showingCloudflareSetup());
     QPointer<QDialog> presented;
     fixture.view->setCloudflareSetupMaker([&](AppModel& model, QWidget* parent) {
         EXPECT_EQ(&model, &fixture.model);
