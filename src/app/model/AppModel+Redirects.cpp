@@ -45,6 +45,38 @@ void showAlert(AppModel& model, const std::string& title, const std::string& mes
     model.setShowingAlert(true);
 }
 
+// The import's merge: each imported rule replaces the rules with its old address in normal
+// form and joins the end, then the list is sorted by old address as a file browser sorts
+// names (stably). `identities` are those of `into` and follow their rules.
+void mergeRedirects(std::vector<SiteRedirect>& into, std::vector<AppModel::RedirectIdentity>& identities,
+                    std::vector<SiteRedirect> imported,
+                    const std::function<AppModel::RedirectIdentity()>& newIdentity) {
+    struct Identified {
+        SiteRedirect rule;
+        AppModel::RedirectIdentity identity;
+    };
+    std::vector<Identified> merged;
+    merged.reserve(into.size() + imported.size());
+    for (std::size_t index = 0; index < into.size(); ++index) merged.push_back({into[index], identities[index]});
+    for (SiteRedirect& rule : imported) {
+        // However an older rule for the same address was typed, the imported one replaces it;
+        // of two lines for one address the later wins.
+        std::erase_if(merged, [&](const Identified& old) {
+            return RedirectRules::normalizedPath(old.rule.from) == rule.from;
+        });
+        merged.push_back({std::move(rule), newIdentity()});
+    }
+    std::ranges::stable_sort(merged, [](const Identified& left, const Identified& right) {
+        return UnicodeText::localizedStandardCompare(left.rule.from, right.rule.from) < 0;
+    });
+    into.clear();
+    identities.clear();
+    for (Identified& item : merged) {
+        into.push_back(std::move(item.rule));
+        identities.push_back(item.identity);
+    }
+}
+
 }  // namespace
 
 const std::vector<AppModel::RedirectIdentity>& AppModel::redirectIdentities() const {
@@ -97,35 +129,6 @@ void AppModel::removeRedirect(RedirectIdentity rule) {
         redirectsIdentified_.erase(redirectsIdentified_.begin() + std::ptrdiff_t(*index));
         redirectIdentities_.erase(redirectIdentities_.begin() + std::ptrdiff_t(*index));
     });
-}
-
-void AppModel::mergeRedirects(std::vector<SiteRedirect>& into, std::vector<RedirectIdentity>& identities,
-                              std::vector<SiteRedirect> imported,
-                              const std::function<RedirectIdentity()>& newIdentity) {
-    struct Identified {
-        SiteRedirect rule;
-        RedirectIdentity identity;
-    };
-    std::vector<Identified> merged;
-    merged.reserve(into.size() + imported.size());
-    for (std::size_t index = 0; index < into.size(); ++index) merged.push_back({into[index], identities[index]});
-    for (SiteRedirect& rule : imported) {
-        // However an older rule for the same address was typed, the imported one replaces it;
-        // of two lines for one address the later wins.
-        std::erase_if(merged, [&](const Identified& old) {
-            return RedirectRules::normalizedPath(old.rule.from) == rule.from;
-        });
-        merged.push_back({std::move(rule), newIdentity()});
-    }
-    std::ranges::stable_sort(merged, [](const Identified& left, const Identified& right) {
-        return UnicodeText::localizedStandardCompare(left.rule.from, right.rule.from) < 0;
-    });
-    into.clear();
-    identities.clear();
-    for (Identified& item : merged) {
-        into.push_back(std::move(item.rule));
-        identities.push_back(item.identity);
-    }
 }
 
 void AppModel::importRedirects() {

@@ -682,9 +682,6 @@ public:
     // as a file browser sorts names. A failure shows "Could not import redirects" or "No
     // redirects found" and changes nothing.
     void importRedirects();
-    // The import's merge, given the identities of `into` (replaced in step).
-    static void mergeRedirects(std::vector<SiteRedirect>& into, std::vector<RedirectIdentity>& identities,
-                               std::vector<SiteRedirect> imported, const std::function<RedirectIdentity()>& newIdentity);
     // A field of a link, as typed: the `occurrence`-th link with that identifier in the chosen
     // list (a project edited by hand can hold two); an unknown one changes nothing.
     void editNavigationItem(const UUID& id, int occurrence, bool secondary, std::string SiteNavigationItem::*field,
