@@ -18,6 +18,14 @@ void AppModel::updateSite(const std::function<void(LoomwrightSite&)>& change) {
     markContentChanged();
 }
 
+void AppModel::updateSite(SiteChanges scope, const std::function<void(LoomwrightSite&)>& change) {
+    if (!site_) return;
+    change(*site_);
+    synchronizeActiveCustomThemeAppearance(*site_);
+    siteChangedInPlace(scope);
+    markContentChanged();
+}
+
 void AppModel::updateEntry(const std::function<void(SiteEntry&)>& change) {
     if (!site_) return;
     const std::optional<std::size_t> index = editedEntryIndex();
@@ -160,6 +168,20 @@ void AppModel::bodyChangedInPlace(bool changed) {
     if (countsStand) statusCountsRevision_ = contentRevision_;
     if (!changed) return;
     const QScopedValueRollback bodyOnly(bodyOnlyChange_, true);
+    const QScopedValueRollback scope(siteChangeScope_, SiteChanges(SiteChange::entryBody));
+    emit siteChanged();
+}
+
+void AppModel::siteChangedInPlace(SiteChanges scope) {
+    // A change that leaves the entries alone keeps the list's memo and the status counts,
+    // as a body edit does: neither can have changed.
+    const bool entriesStand = !(scope & (SiteChange::entryBody | SiteChange::entryFields | SiteChange::entries));
+    const bool listStands = entriesStand && filteredEntriesCacheRevision_ == contentRevision_;
+    const bool countsStand = entriesStand && statusCountsRevision_ == contentRevision_;
+    ++contentRevision_;
+    if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
+    if (countsStand) statusCountsRevision_ = contentRevision_;
+    const QScopedValueRollback scoped(siteChangeScope_, scope);
     emit siteChanged();
 }
 

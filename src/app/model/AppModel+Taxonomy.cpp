@@ -45,7 +45,7 @@ void moveItem(const UUID& id, int offset, std::vector<SiteNavigationItem>& in) {
 }  // namespace
 
 void AppModel::addTopic() {
-    updateSite([](LoomwrightSite& site) {
+    updateSite(SiteChange::taxonomy, [](LoomwrightSite& site) {
         // Projects from before topics: the tags stand in for the topics and become them.
         std::vector<SiteTag> topics = site.resolvedTopics();
         topics.push_back(newTag("New Topic", "topic-", topics));
@@ -54,11 +54,11 @@ void AppModel::addTopic() {
 }
 
 void AppModel::addTag() {
-    updateSite([](LoomwrightSite& site) { site.tags.push_back(newTag("New Tag", "tag-", site.tags)); });
+    updateSite(SiteChange::taxonomy, [](LoomwrightSite& site) { site.tags.push_back(newTag("New Tag", "tag-", site.tags)); });
 }
 
 void AppModel::addAuthor() {
-    updateSite([](LoomwrightSite& site) {
+    updateSite(SiteChange::taxonomy, [](LoomwrightSite& site) {
         SiteAuthor author;
         author.id = newIdentifier();
         author.name = "New Author";
@@ -68,7 +68,7 @@ void AppModel::addAuthor() {
 }
 
 void AppModel::removeTopic(const std::string& id) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::taxonomy | SiteChange::entryFields, [&](LoomwrightSite& site) {
         std::vector<SiteTag> topics = site.resolvedTopics();
         std::erase_if(topics, [&](const SiteTag& topic) { return topic.id == id; });
         site.topics = std::move(topics);
@@ -78,33 +78,33 @@ void AppModel::removeTopic(const std::string& id) {
 }
 
 void AppModel::removeTag(const std::string& id) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::taxonomy | SiteChange::entryFields, [&](LoomwrightSite& site) {
         std::erase_if(site.tags, [&](const SiteTag& tag) { return tag.id == id; });
         for (SiteEntry& entry : site.entries) removeID(entry.tagIDs, id);
     });
 }
 
 void AppModel::removeAuthor(const std::string& id) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::taxonomy | SiteChange::entryFields, [&](LoomwrightSite& site) {
         std::erase_if(site.authors, [&](const SiteAuthor& author) { return author.id == id; });
         for (SiteEntry& entry : site.entries) removeID(entry.authorIDs, id);
     });
 }
 
 void AppModel::addNavigationItem(bool secondary) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::settings, [&](LoomwrightSite& site) {
         navigationList(site, secondary).push_back(SiteNavigationItem{UUID::random(), "New link", "/"});
     });
 }
 
 void AppModel::removeNavigationItem(const UUID& id, bool secondary) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::settings, [&](LoomwrightSite& site) {
         std::erase_if(navigationList(site, secondary), [&](const SiteNavigationItem& item) { return item.id == id; });
     });
 }
 
 void AppModel::moveNavigationItem(const UUID& id, bool secondary, int offset) {
-    updateSite([&](LoomwrightSite& site) { moveItem(id, offset, navigationList(site, secondary)); });
+    updateSite(SiteChange::settings, [&](LoomwrightSite& site) { moveItem(id, offset, navigationList(site, secondary)); });
 }
 
 }  // namespace loomwright

@@ -779,6 +779,52 @@ public:
     // An empty text makes the field absent.
     void editAuthor(const std::string& id, std::optional<std::string> SiteAuthor::*field, const std::string& text);
 
+    // Redirects and discovery of the settings window (AppModel+Redirects.cpp,
+    // AppModel+SiteEdits.cpp). A redirect row finds its rule by an identity the model keeps
+    // beside the list, never in the project file: rules made in one second share their
+    // creation time, and an import re-sorts the list.
+    using RedirectIdentity = std::uint64_t;
+    // One identity per rule of the site's redirects, in list order. A rule keeps its identity
+    // through edits, removals of others and the sort of an import; a rule that appears by
+    // other means (a new site value, the redirect offered after a slug change) gets a new one.
+    const std::vector<RedirectIdentity>& redirectIdentities() const;
+    // A field of the rule with that identity, as typed; an unknown one changes nothing.
+    void editRedirect(RedirectIdentity rule, std::string SiteRedirect::*field, const std::string& text);
+    void removeRedirect(RedirectIdentity rule);
+    // Asks for a CSV, text or `_redirects` file and merges its rules: each replaces the rules
+    // with the same old address in normal form, and the list is then sorted by old address
+    // as a file browser sorts names. A failure shows "Could not import redirects" or "No
+    // redirects found" and changes nothing.
+    void importRedirects();
+    // A field of a link, as typed: the `occurrence`-th link with that identifier in the chosen
+    // list (a project edited by hand can hold two); an unknown one changes nothing.
+    void editNavigationItem(const UUID& id, int occurrence, bool secondary, std::string SiteNavigationItem::*field,
+                            const std::string& text);
+    // Writes the resolved discovery settings whole with the change applied; llms-full.txt is
+    // stored off whenever llms.txt is.
+    void editDiscovery(const std::function<void(SiteDiscoverySettings&)>& change);
+
+    // What a change of the site touched, so that views skip what it cannot have changed.
+    // `updateSite` without a scope touches everything.
+    enum class SiteChange : unsigned {
+        entryBody = 1,    // the edited entry's body
+        entryFields = 2,  // other fields of entries
+        entries = 4,      // which entries exist, their folders and order
+        settings = 8,     // the site's own fields: identity, structure, redirects, discovery, hosting
+        design = 16,      // theme and appearance
+        taxonomy = 32,    // topics, tags and authors
+    };
+    Q_DECLARE_FLAGS(SiteChanges, SiteChange)
+    static constexpr unsigned everySiteChange = 63;
+    // What the change being delivered through `siteChanged` touched; everything outside one.
+    SiteChanges siteChangeScope() const { return siteChangeScope_; }
+    // Whether the change being delivered may have changed anything of the entries.
+    bool siteChangeTouchesEntries() const {
+        return siteChangeScope_ & (SiteChanges(SiteChange::entryBody) | SiteChange::entryFields | SiteChange::entries);
+    }
+    // updateSite, telling the views what the change touched.
+    void updateSite(SiteChanges scope, const std::function<void(LoomwrightSite&)>& change);
+
 signals:
     void siteChanged();
     void projectURLChanged();
@@ -1010,6 +1056,16 @@ private:
     // their order, nor their status.
     void bodyChangedInPlace(bool changed);
     bool bodyOnlyChange_ = false;
+    SiteChanges siteChangeScope_ = SiteChanges::fromInt(everySiteChange);
+    // Records a scoped edit made in place; keeps the memos of entries it cannot have changed.
+    void siteChangedInPlace(SiteChanges scope);
+    // The redirect identities and the rules they were given to, compared at each read so
+    // that rules changed behind the model's back get fresh identities.
+    mutable std::vector<RedirectIdentity> redirectIdentities_;
+    mutable std::vector<SiteRedirect> redirectsIdentified_;
+    mutable RedirectIdentity nextRedirectIdentity_ = 1;
+    // The index of the rule with that identity; none when it is gone.
+    std::optional<std::size_t> redirectIndex(RedirectIdentity rule) const;
     // The UTF-16 offsets of the edited entry's body, for the content revision and entry they
     // were read for: a run of keystrokes reads the body once.
     std::optional<UTF8OffsetIndex> bodyOffsets_;
@@ -1037,6 +1093,8 @@ private:
     // the model still stands (they never touch it, but their results are dropped after).
     std::unique_ptr<ProjectFileWorker> projectFileWorker_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(AppModel::SiteChanges)
 
 template <>
 struct EnumTable<AppModel::ContentFilter> {

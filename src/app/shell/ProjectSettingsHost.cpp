@@ -1,13 +1,11 @@
 #include "shell/ProjectSettingsHost.h"
 
-#include <QLabel>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "model/AppModel.h"
+#include "settings/SettingsView.h"
 #include "shell/AppController.h"
 #include "widgets/ContentUnavailableView.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
 
 namespace loomwright {
 
@@ -17,29 +15,32 @@ ProjectSettingsHost::ProjectSettingsHost(AppController& controller, QWidget* par
     setWindowTitle(QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget(this);
-
-    auto* placeholder =
+    // The window takes the size of what it shows: the placeholder's, or the view's, which
+    // follows whether the model has a site.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    placeholder_ =
         makeContentUnavailableView("noProjectWindow", "macwindow", QStringLiteral("No Project Window"),
-                                   QStringLiteral("Create or open a site project to see its settings."), pages_);
-    placeholder->setFixedSize(560, 300);
-    pages_->addWidget(placeholder);
-    // The site settings' slot: the settings view fills it when it comes.
-    auto* settingsSlot = new QWidget(pages_);
-    settingsSlot->setObjectName(QStringLiteral("siteSettings"));
-    settingsSlot->setMinimumSize(560, 300);
-    pages_->addWidget(settingsSlot);
-    layout->addWidget(pages_);
+                                   QStringLiteral("Create or open a site project to see its settings."), this);
+    placeholder_->setFixedSize(560, 300);
+    layout->addWidget(placeholder_);
 
     connect(&controller_, &AppController::activeModelChanged, this, [this] { refresh(); });
     refresh();
 }
 
-bool ProjectSettingsHost::showsPlaceholder() const { return pages_->currentIndex() == 0; }
+bool ProjectSettingsHost::showsPlaceholder() const { return placeholder_->isVisibleTo(this); }
 
 void ProjectSettingsHost::refresh() {
-    pages_->setCurrentIndex(controller_.activeModel() ? 1 : 0);
-    adjustSize();
+    AppModel* model = controller_.activeModel();
+    if (view_ && &view_->model() != model) delete view_.data();
+    if (model && !view_) {
+        view_ = new SettingsView(*model, this);
+        layout()->addWidget(view_);
+        // The view goes with its model, even before the controller hears of the window closing.
+        connect(model, &QObject::destroyed, view_.data(), &QObject::deleteLater);
+        connect(model, &QObject::destroyed, this, [this] { placeholder_->show(); }, Qt::QueuedConnection);
+    }
+    placeholder_->setVisible(!view_);
 }
 
 }  // namespace loomwright

@@ -135,7 +135,10 @@ EntrySidebarView::EntrySidebarView(AppModel& model, ContentView& root, QWidget* 
     connect(&model_, &AppModel::contentFilterChanged, this, [this] {
         filter_->setCurrentIndex(filter_->findData(int(model_.contentFilter())));
     });
-    connect(&model_, &AppModel::siteChanged, this, &EntrySidebarView::refreshFolders);
+    connect(&model_, &AppModel::siteChanged, this, [this] {
+        // The folders belong to the entries: a change that leaves them alone keeps them.
+        if (model_.siteChangeTouchesEntries()) refreshFolders();
+    });
     connect(&model_, &AppModel::contentFolderFilterIDChanged, this, &EntrySidebarView::refreshFolders);
 
     search_->setText(QString::fromStdString(model_.searchText()));

@@ -495,6 +495,11 @@ void PreviewPaneView::refreshPublishSummary() {
                                             : QStringLiteral("Cloudflare Pages: %1").arg(QString::fromStdString(project)));
     publishReadiness_->setText(model_.buildNeedsUpdate() ? QStringLiteral("Build the site before publishing.")
                                                          : QStringLiteral("The build is ready to publish."));
+    // Only a change that can touch the entries can change their count.
+    if (!publishedCount_->text().isEmpty() && !model_.siteChangeTouchesEntries()) {
+        publishedVersions_->setEnabled(model_.canPublish() && !awaitsOperation("Published Versions…"));
+        return;
+    }
     int published = 0;
     for (const SiteEntry& entry : site->entries) published += entry.status == SiteEntryStatus::published;
     publishedCount_->setText(published == 1 ? QStringLiteral("1 published entry")

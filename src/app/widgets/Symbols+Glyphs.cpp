@@ -858,6 +858,36 @@ void appDashed(QPainter& painter) {
     pen.setDashPattern({2.5, 2});
     painter.setPen(pen);
     painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 4.5, 4.5);
+// The settings window's tabs and list rows.
+void chevronUp(QPainter& painter) { polyline(painter, {P(4.5, 15.5), P(12, 8), P(19.5, 15.5)}); }
+
+void chevronDown(QPainter& painter) { polyline(painter, {P(4.5, 8.5), P(12, 16), P(19.5, 8.5)}); }
+
+void minusCircle(QPainter& painter) {
+    circle(painter, P(12, 12), 9.5);
+    painter.drawLine(P(7.5, 12), P(16.5, 12));
+}
+
+void arrowRight(QPainter& painter) {
+    painter.drawLine(P(4, 12), P(20, 12));
+    polyline(painter, {P(13.5, 5.5), P(20, 12), P(13.5, 18.5)});
+}
+
+void listBulletIndent(QPainter& painter) {
+    fillCircle(painter, P(4.5, 6), 1.5);
+    painter.drawLine(P(8.5, 6), P(20.5, 6));
+    for (double y : {12.0, 18.0}) {
+        fillCircle(painter, P(9.5, y), 1.5);
+        painter.drawLine(P(13.5, y), P(20.5, y));
+    }
+}
+
+void globeBadgeChevronBackward(QPainter& painter) {
+    circle(painter, P(11, 11), 8.5);
+    painter.drawEllipse(QRectF(7, 2.5, 8, 17));
+    painter.drawLine(P(2.5, 11), P(19.5, 11));
+    cut(painter, [&] { fillCircle(painter, P(18, 18), 6); });
+    polyline(painter, {P(19.5, 14.5), P(16, 18), P(19.5, 21.5)});
 }
 
 struct NamedGlyph {
@@ -961,6 +991,13 @@ constexpr std::array glyphs{
     NamedGlyph{"square.grid.2x2", squareGrid2x2},
     NamedGlyph{"textformat", textFormat},
     NamedGlyph{"xmark", xmark},
+    // The settings window's.
+    NamedGlyph{"arrow.right", arrowRight},
+    NamedGlyph{"chevron.down", chevronDown},
+    NamedGlyph{"chevron.up", chevronUp},
+    NamedGlyph{"globe.badge.chevron.backward", globeBadgeChevronBackward},
+    NamedGlyph{"list.bullet.indent", listBulletIndent},
+    NamedGlyph{"minus.circle", minusCircle},
 };
 
 }  // namespace

@@ -134,6 +134,62 @@ TEST_F(AppModelSiteEdits, TheFirstTopicEditOfAnOlderProjectFillsTopicsFromTheTag
     EXPECT_EQ(*model->site()->topics, expected);
 }
 
+TEST_F(AppModelSiteEdits, TheFirstDiscoveryEditStoresTheDefaultsWithIt) {
+    LoomwrightSite site = *model->site();
+    site.discovery = std::nullopt;
+    model->setSite(site);
+    model->editDiscovery([](SiteDiscoverySettings& settings) { settings.llmsIntroduction = "A"; });
+    SiteDiscoverySettings expected{true, true, false, AIContentUse::reference, true, false, "A", ""};
+    EXPECT_EQ(model->site()->discovery, expected);
+}
+
+TEST_F(AppModelSiteEdits, LlmsFullTextIsStoredOffWheneverLlmsTextIs) {
+    LoomwrightSite site = *model->site();
+    // As a hand-edited project file may hold it.
+    site.discovery = SiteDiscoverySettings{true, true, false, AIContentUse::full, false, true, "", ""};
+    model->setSite(site);
+    model->editDiscovery([](SiteDiscoverySettings& settings) { settings.aiTraining = true; });
+    EXPECT_FALSE(model->site()->discovery->generatesLLMSFullText);
+    model->editDiscovery([](SiteDiscoverySettings& settings) { settings.generatesLLMSText = true; });
+    EXPECT_FALSE(model->site()->discovery->generatesLLMSFullText);
+    EXPECT_TRUE(model->site()->discovery->generatesLLMSText);
+}
+
+// A project edited by hand can hold two links with one identifier: each row edits its own.
+TEST_F(AppModelSiteEdits, ALinkEditReachesTheOccurrenceItNames) {
+    LoomwrightSite site = *model->site();
+    const UUID shared = UUID::random();
+    site.navigation = {{shared, "One", "/1/"}, {UUID::random(), "Other", "/o/"}, {shared, "Two", "/2/"}};
+    site.secondaryNavigation = {};
+    model->setSite(site);
+    model->editNavigationItem(shared, 1, false, &SiteNavigationItem::label, "Second");
+    model->editNavigationItem(shared, 0, false, &SiteNavigationItem::url, "/first/");
+    model->editNavigationItem(shared, 0, true, &SiteNavigationItem::url, "/footer/");
+    EXPECT_EQ(model->site()->navigation[0].label, "One");
+    EXPECT_EQ(model->site()->navigation[0].url, "/first/");
+    EXPECT_EQ(model->site()->navigation[2].label, "Second");
+    EXPECT_TRUE(model->site()->secondaryNavigation.empty());
+}
+
+// A settings edit says it touched the settings alone, and the entry list's memo stands.
+TEST_F(AppModelSiteEdits, AChangeSaysWhatItTouched) {
+    const std::vector<const SiteEntry*>& before = model->filteredEntries();
+    ASSERT_EQ(before.size(), 1u);
+    const int generation = model->filteredEntriesGeneration();
+    std::vector<AppModel::SiteChanges> delivered;
+    QObject::connect(model.get(), &AppModel::siteChanged, [&] { delivered.push_back(model->siteChangeScope()); });
+    model->editSiteText(&LoomwrightSite::title, "New title");
+    model->filteredEntries();
+    EXPECT_EQ(model->filteredEntriesGeneration(), generation);
+    model->updateSite([](LoomwrightSite& site) { site.entries[0].title = "Changed"; });
+    model->filteredEntries();
+    EXPECT_NE(model->filteredEntriesGeneration(), generation);
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0], AppModel::SiteChanges(AppModel::SiteChange::settings));
+    EXPECT_TRUE(delivered[1].testFlag(AppModel::SiteChange::entries));
+    EXPECT_EQ(model->siteChangeScope(), AppModel::SiteChanges::fromInt(AppModel::everySiteChange));
+}
+
 TEST_F(AppModelSiteEdits, WithoutASiteNoEditDoesAnything) {
     model->setSite(std::nullopt);
     model->setIsDirty(false);

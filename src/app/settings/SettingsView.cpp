@@ -1,0 +1,151 @@
+#include "settings/SettingsView.h"
+
+#include <array>
+
+#include <QDialog>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "model/AppModel.h"
+#include "settings/DiscoverySettingsTab.h"
+#include "settings/GeneralSettingsTab.h"
+#include "settings/StructureSettingsTab.h"
+#include "widgets/ContentUnavailableView.h"
+#include "widgets/Symbols.h"
+
+namespace loomwright {
+namespace {
+
+// The tabs' pages. Services and About are filled by their own views; until then each shows
+// what it will hold.
+QWidget* makeGeneralPage(AppModel& model, SettingsView&, QWidget* parent) {
+    return new GeneralSettingsTab(model, parent);
+}
+
+QWidget* makeStructurePage(AppModel& model, SettingsView&, QWidget* parent) {
+    return new StructureSettingsTab(model, parent);
+}
+
+QWidget* makeDiscoveryPage(AppModel& model, SettingsView&, QWidget* parent) {
+    return new DiscoverySettingsTab(model, parent);
+}
+
+QWidget* makeServicesPage(AppModel&, SettingsView&, QWidget* parent) {
+    return makeContentUnavailableView("servicesSettings", "network", QStringLiteral("Services"),
+                                      QStringLiteral("The Cloudflare Pages target, the service keys and the "
+                                                     "portable copy of this site."),
+                                      parent);
+}
+
+QWidget* makeAboutPage(AppModel&, SettingsView&, QWidget* parent) {
+    return makeContentUnavailableView("aboutSettings", "info.circle", QStringLiteral("Loomwright"),
+                                      QStringLiteral("Updates and information about the program."), parent);
+}
+
+// The Cloudflare connection sheet comes with the publishing views; until then there is none
+// to show, and the flag goes down again at once.
+QDialog* makeCloudflareSetupSheet(AppModel&, QWidget*) { return nullptr; }
+
+struct TabPage {
+    SettingsView::Tab tab;
+    const char* label;
+    const char* symbol;
+    bool needsSite;
+    QWidget* (*make)(AppModel&, SettingsView&, QWidget*);
+};
+
+constexpr std::array tabPages{
+    TabPage{SettingsView::Tab::general, "General", "gearshape", true, makeGeneralPage},
+    TabPage{SettingsView::Tab::structure, "Structure", "list.bullet.indent", true, makeStructurePage},
+    TabPage{SettingsView::Tab::discovery, "Discovery", "globe.badge.chevron.backward", true, makeDiscoveryPage},
+    TabPage{SettingsView::Tab::services, "Services", "network", true, makeServicesPage},
+    TabPage{SettingsView::Tab::about, "About", "info.circle", false, makeAboutPage},
+};
+
+}  // namespace
+
+SettingsView::SettingsView(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), makeCloudflareSetup_(makeCloudflareSetupSheet) {
+    setObjectName(QStringLiteral("settingsView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("settingsTabs"));
+    tabs_->setDocumentMode(true);
+    tabs_->tabBar()->setExpanding(false);
+    for (const TabPage& page : tabPages) {
+        auto* holder = new QWidget(tabs_);
+        holder->setObjectName(QStringLiteral("tab-") + QString::fromLatin1(page.label).toLower());
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        const int index = tabs_->addTab(holder, Symbols::icon(page.symbol), QString::fromLatin1(page.label));
+        tabs_->tabBar()->setTabData(index, QString::fromLatin1(page.symbol));
+    }
+    layout->addWidget(tabs_);
+    showsSite_ = model_.site().has_value();
+    connect(tabs_, &QTabWidget::currentChanged, this, &SettingsView::showSelectedTab);
+    connect(&model_, &AppModel::siteChanged, this, [this] {
+        // Opening or closing the project swaps placeholders and forms; any other change is
+        // the form's own to show.
+        if (model_.site().has_value() == showsSite_) return;
+        showsSite_ = model_.site().has_value();
+        refreshSize();
+        showSelectedTab();
+    });
+    refreshSize();
+    showSelectedTab();
+}
+
+SettingsView::Tab SettingsView::selectedTab() const { return tabPages[std::size_t(tabs_->currentIndex())].tab; }
+
+void SettingsView::setSelectedTab(Tab tab) { tabs_->setCurrentIndex(int(tab)); }
+
+void SettingsView::setShowingCloudflareSetup(bool showing) {
+    if (showingCloudflareSetup_ == showing) return;
+    showingCloudflareSetup_ = showing;
+    emit showingCloudflareSetupChanged();
+    if (!showing) {
+        if (cloudflareSetup_) cloudflareSetup_->close();
+        return;
+    }
+    if (!makeCloudflareSetup_ || cloudflareSetup_) return;
+    QDialog* sheet = makeCloudflareSetup_(model_, window());
+    if (!sheet) {
+        setShowingCloudflareSetup(false);
+        return;
+    }
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this] {
+        setShowingCloudflareSetup(false);
+        setSelectedTab(Tab::services);
+    });
+    cloudflareSetup_ = sheet;
+    sheet->open();
+}
+
+QWidget* SettingsView::makeNoProjectSettings(QWidget* parent) {
+    QWidget* placeholder =
+        makeContentUnavailableView("noProjectSettings", "folder", QStringLiteral("No site is open"),
+                                   QStringLiteral("Open a site project to edit its settings."), parent);
+    placeholder->setMinimumHeight(220);
+    return placeholder;
+}
+
+void SettingsView::showSelectedTab() {
+    delete form_;
+    form_ = nullptr;
+    const int index = tabs_->currentIndex();
+    // Every other tab holds nothing, so a change of the site refreshes one form, not five.
+    const TabPage& page = tabPages[std::size_t(index)];
+    QWidget* holder = tabs_->widget(index);
+    form_ = page.needsSite && !model_.site() ? makeNoProjectSettings(holder) : page.make(model_, *this, holder);
+    holder->layout()->addWidget(form_);
+}
+
+void SettingsView::refreshSize() {
+    setFixedSize(width, model_.site() ? heightWithSite : heightWithoutSite);
+}
+
+}  // namespace loomwright
