@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "settings/AboutSettingsTab.h"
 #include "settings/DiscoverySettingsTab.h"
 #include "settings/GeneralSettingsTab.h"
 #include "settings/StructureSettingsTab.h"
@@ -17,8 +18,7 @@
 namespace loomwright {
 namespace {
 
-// The tabs' pages. Services and About are filled by their own views; until then each shows
-// what it will hold.
+// The tabs' pages. Services is filled by its own view; until then it shows what it will hold.
 QWidget* makeGeneralPage(AppModel& model, SettingsView&, QWidget* parent) {
     return new GeneralSettingsTab(model, parent);
 }
@@ -38,10 +38,7 @@ QWidget* makeServicesPage(AppModel&, SettingsView&, QWidget* parent) {
                                       parent);
 }
 
-QWidget* makeAboutPage(AppModel&, SettingsView&, QWidget* parent) {
-    return makeContentUnavailableView("aboutSettings", "info.circle", QStringLiteral("Loomwright"),
-                                      QStringLiteral("Updates and information about the program."), parent);
-}
+QWidget* makeAboutPage(AppModel& model, SettingsView&, QWidget* parent) { return new AboutSettingsTab(model, parent); }
 
 // The Cloudflare connection sheet comes with the publishing views; until then there is none
 // to show, and the flag goes down again at once.

@@ -858,6 +858,8 @@ void appDashed(QPainter& painter) {
     pen.setDashPattern({2.5, 2});
     painter.setPen(pen);
     painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 4.5, 4.5);
+}
+
 // The settings window's tabs and list rows.
 void chevronUp(QPainter& painter) { polyline(painter, {P(4.5, 15.5), P(12, 8), P(19.5, 15.5)}); }
 
