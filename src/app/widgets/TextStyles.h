@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+class QLabel;
+
+namespace loomwright::TextStyles {
+
+// The text styles the views name, scaled from the application's font so that they follow
+// the desktop's text size.
+QFont headline();
+QFont caption();
+QFont callout();
+QFont title2();
+QFont title3();
+QFont scaled(double points, QFont::Weight weight);
+
+// Secondary and tertiary text: the window text colour, lighter.
+QColor secondary(const QPalette& palette);
+QColor tertiary(const QPalette& palette);
+// The accent colour of the desktop (the palette's highlight).
+QColor accent(const QPalette& palette);
+
+// The colours that tell a state: ready or done, needing a look, blocking or removed.
+QColor green();
+QColor orange();
+QColor red();
+
+void setSecondary(QLabel* label);
+void setTertiary(QLabel* label);
+
+}  // namespace loomwright::TextStyles
