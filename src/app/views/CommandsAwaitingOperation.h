@@ -6,19 +6,17 @@
 namespace loomwright {
 
 // The controls, by their exact text, whose model operation or sheet comes with a later
-// part of the program: publishing, the site check and publication overview, published
-// versions, the import summary, analytics, media, the portable copy,
-// installing updates, duplicating an entry, Theme Studio and the content library. They
+// part of the program: the publication overview and review, published versions, the
+// import summary, analytics, media, the portable copy, installing updates, duplicating an entry, Theme Studio and the content library. They
 // stay in place with their text, shortcut and enabling rule, and are disabled until their
 // operation exists; remove a text here when its operation lands.
-inline constexpr std::array<std::string_view, 16> commandsAwaitingOperation{
+inline constexpr std::array<std::string_view, 13> commandsAwaitingOperation{
     // menu bar
     "Update to", "Ghost Analytics…", "Duplicate Post or Page",
-    "Create Portable Copy…", "Design Site…", "Content Library…", "Media Library…", "Check Site…",
+    "Create Portable Copy…", "Design Site…", "Content Library…", "Media Library…",
     "Publication Overview…", "Media Housekeeping…", "Import Summary…", "Published Versions…",
-    "Publish to Cloudflare",
     // top bar
-    "Design", "Review", "Publish",
+    "Design", "Review",
 };
 
 inline bool awaitsOperation(std::string_view text) {
