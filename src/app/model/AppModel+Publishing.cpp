@@ -60,6 +60,8 @@ struct AppModel::UploadOutcome {
     std::exception_ptr error;
 };
 
+Date AppModel::now() const { return services_.clock->now(); }
+
 void AppModel::showSiteCheckProgress() {
     setIsWorking(true);
     setWorkTitle("Checking site");

@@ -345,6 +345,9 @@ public:
     const std::string& pexelsAPIKey() const { return pexelsAPIKey_; }
     void setPexelsAPIKey(std::string value) { assign(pexelsAPIKey_, std::move(value), &AppModel::pexelsAPIKeyChanged); }
 
+    // The window's wall clock, which the model dates its records by.
+    Date now() const;
+
     // Bookkeeping that notifies nobody.
     int contentRevision() const { return contentRevision_; }
     int previewGeneration() const { return previewGeneration_; }

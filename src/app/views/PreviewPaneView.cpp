@@ -267,7 +267,7 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
     row_ = row;
     column->addWidget(stage_, 1);
     column->addWidget(Divider::horizontal(this));
-    column->addWidget(new PublishCard(model_, window_.openSettings(), {}, this));
+    column->addWidget(new PublishCard(model_, window_.openSettings(), [this] { return model_.now(); }, this));
 
     for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::siteChanged, &AppModel::projectURLChanged,
                         &AppModel::previewRevisionChanged, &AppModel::previewRefreshCadenceChanged,
