@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -62,14 +63,20 @@ private:
 // asks for a turn every 5 ms and each late turn is a stall of the window.
 class StallMeter {
 public:
-    StallMeter() {
+    // `describe` says what the window shows at the end of the longest stall, to tell where it was.
+    explicit StallMeter(std::function<std::string()> describe) : describe_(std::move(describe)) {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count() - 5);
+            const double gap = std::chrono::duration<double, std::milli>(now - last_).count() - 5;
+            if (gap > longest_) {
+                longest_ = gap;
+                where_ = describe_();
+            }
             last_ = now;
         });
     }
+    const std::string& where() const { return where_; }
     void start() {
         longest_ = 0;
         last_ = Clock::now();
@@ -84,6 +91,8 @@ private:
     QTimer timer_;
     Clock::time_point last_;
     double longest_ = 0;
+    std::function<std::string()> describe_;
+    std::string where_;
 };
 
 struct Window {
@@ -94,15 +103,17 @@ struct Window {
 
 // Runs one publication to its result sheet; the seconds from the confirmation to the sheet.
 double publishOnce(Window& window, double& maxStall) {
-    StallMeter meter;
-    meter.start();
     AppModel& model = *window.model;
+    StallMeter meter([&model] { return model.workTitle() + ": " + model.workDetail(); });
+    meter.start();
     model.setShowingPublishResult(false);
     const int alerts = window.interaction->alerts;
     model.publish();
     quiet::waitUntil([&] { return !model.isWorking() && (model.showingPublishResult() || model.showingAlert() ||
                                                           model.showingSiteCheck() || model.showingOversizedPublishFile()); });
-    maxStall = std::max(maxStall, meter.stop());
+    const double stall = meter.stop();
+    std::cerr << "  longest stall " << stall << " ms, ending at \"" << meter.where() << "\"\n";
+    maxStall = std::max(maxStall, stall);
     if (!model.showingPublishResult())
         throw std::runtime_error("the publication did not succeed: " + model.alertMessage() + model.oversizedPublishFileMessage());
     if (window.interaction->alerts != alerts + 1) throw std::runtime_error("no confirmation was asked");

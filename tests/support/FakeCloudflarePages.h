@@ -41,6 +41,7 @@ public:
         std::string commitDirty;
         std::string manifestText;               // as sent
         std::map<std::string, std::string> files;  // site path ("/index.html") to bytes
+        std::map<std::string, std::string> hashes;  // site path to the asset's hash
         std::optional<std::string> headersFile;
         std::optional<std::string> redirectsFile;
     };
@@ -143,9 +144,18 @@ public:
         for (const std::size_t size : batchSizes_) count += size;
         return count;
     }
+    // The deployments with their files' bytes, read from the assets when asked for: a big
+    // site's deployment holds only its manifest, so that making one costs the host nothing.
     std::vector<Deployment> deployments() const {
         std::lock_guard lock(mutex_);
-        return deployments_;
+        std::vector<Deployment> list = deployments_;
+        for (Deployment& deployment : list)
+            for (const auto& [sitePath, hash] : deployment.hashes) deployment.files[sitePath] = assets_.at(hash);
+        return list;
+    }
+    std::size_t deploymentCount() const {
+        std::lock_guard lock(mutex_);
+        return deployments_.size();
     }
     std::map<std::string, std::string> assets() const {
         std::lock_guard lock(mutex_);
@@ -309,7 +319,7 @@ private:
         for (const auto& [sitePath, hash] : manifest.items()) {
             const auto asset = assets_.find(hash.get<std::string>());
             if (asset == assets_.end()) return {400, failure(8000016, "Missing asset " + sitePath)};
-            deployment.files[sitePath] = asset->second;
+            deployment.hashes[sitePath] = asset->first;
         }
         deployments_.push_back(deployment);
         return {200, envelope(deploymentJSON(deployment))};

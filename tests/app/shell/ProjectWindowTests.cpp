@@ -268,10 +268,12 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     EXPECT_TRUE(commands.action(QStringLiteral("Update to"))->isVisible());
     EXPECT_EQ(commands.action(QStringLiteral("Update to"))->text(), QStringLiteral("Update to 1.2.0…"));
 
-    // Items whose operation is not in the program yet stay disabled, on a site too.
-    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Ghost Analytics…", "Duplicate Post or Page"}) {
+    // Items whose operation is not in the program yet stay disabled, on a site too; publishing
+    // waits for the Cloudflare project and token.
+    for (const char* label : {"Publish to Cloudflare", "Ghost Analytics…", "Duplicate Post or Page"}) {
         EXPECT_FALSE(enabled(label)) << label;
     }
+    EXPECT_TRUE(enabled("Check Site…"));
 
     window->commands()->action(QStringLiteral("Project History…"))->trigger();
     EXPECT_TRUE(window->model().showingHistory());
