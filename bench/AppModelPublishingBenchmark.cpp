@@ -20,6 +20,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Before any Qt header: glib, under libvips, names a member "signals", which Qt defines away.
 #include <vips/vips8>
@@ -108,9 +110,20 @@ double publishOnce(Window& window, double& maxStall) {
     meter.start();
     model.setShowingPublishResult(false);
     const int alerts = window.interaction->alerts;
+    // When each text of the overlay first showed, from the start, to tell where time goes.
+    std::vector<std::pair<double, std::string>> steps;
+    const auto start = Clock::now();
+    const QMetaObject::Connection watch = QObject::connect(&model, &AppModel::workDetailChanged, [&] {
+        if (steps.empty() || steps.back().second.substr(0, 12) != model.workDetail().substr(0, 12))
+            steps.emplace_back(secondsSince(start), model.workDetail());
+    });
     model.publish();
     quiet::waitUntil([&] { return !model.isWorking() && (model.showingPublishResult() || model.showingAlert() ||
                                                           model.showingSiteCheck() || model.showingOversizedPublishFile()); });
+    QObject::disconnect(watch);
+    for (const auto& [seconds, detail] : steps) std::cerr << "    " << seconds << " s  " << detail << "\n";
+    std::cerr << "    confirmed at "
+              << std::chrono::duration<double>(window.interaction->lastAlert - start).count() << " s\n";
     const double stall = meter.stop();
     std::cerr << "  longest stall " << stall << " ms, ending at \"" << meter.where() << "\"\n";
     maxStall = std::max(maxStall, stall);
