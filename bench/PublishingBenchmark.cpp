@@ -26,7 +26,7 @@
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
-#include "core/publishing/FakeCloudflarePages.h"
+#include "support/FakeCloudflarePages.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "publishing/CloudflarePagesClient.h"

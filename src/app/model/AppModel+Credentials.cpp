@@ -11,10 +11,10 @@ void AppModel::offerCredentialImportIfNeeded(const std::filesystem::path& from) 
     if (!cloudflareAPIToken_.empty() || !unsplashAccessKey_.empty() || !pexelsAPIKey_.empty()) return;
     credentialImportPromptedProjectURL_ = from;
     services_.interaction->runAlert(
-        {.message = QStringLiteral("Set up services on this Mac?"),
+        {.message = QStringLiteral("Set up services on this computer?"),
          .informativeText = QStringLiteral(
              "This site copy contains password-encrypted Cloudflare and photo-service credentials. Import them "
-             "into this Mac’s Keychain to continue without setting up each service again."),
+             "into this computer’s keyring to continue without setting up each service again."),
          .buttons = {QStringLiteral("Import Credentials…"), QStringLiteral("Not Now")}});
 }
 

@@ -143,7 +143,7 @@ void AppModel::duplicateProject() {
     setWorkTitle("Creating site copy");
     setWorkDetail("Copying project files…");
     copyProject(*projectURL_, *chosen, std::nullopt, std::nullopt, "Site copy created",
-                "The project copy is ready. Service credentials remain protected in this Mac’s Keychain.");
+                "The project copy is ready. Service credentials remain protected in this computer’s keyring.");
 }
 
 void AppModel::copyProject(const fs::path& from, const fs::path& to,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "model/UTF8OffsetIndex.h"
 #include "project/ProjectAssetStore.h"
 #include "project/ProjectHistoryStore.h"
+#include "publishing/CloudflarePublishProgress.h"
 #include "publishing/CloudflareRecords.h"
 #include "publishing/PublicationChanges.h"
 #include "publishing/SiteCheckReport.h"
@@ -346,6 +348,9 @@ public:
     const std::string& pexelsAPIKey() const { return pexelsAPIKey_; }
     void setPexelsAPIKey(std::string value) { assign(pexelsAPIKey_, std::move(value), &AppModel::pexelsAPIKeyChanged); }
 
+    // The window's wall clock, which the model dates its records by.
+    Date now() const;
+
     // Bookkeeping that notifies nobody.
     int contentRevision() const { return contentRevision_; }
     int previewGeneration() const { return previewGeneration_; }
@@ -557,6 +562,32 @@ public:
     void revealBuild();
     void openPreviewInBrowser();
     void testBuiltSite();
+
+    // Site check and publishing (AppModel+Publishing.cpp).
+    // Checks a copy of the site on the worker, then shows the report in the site check
+    // sheet; does nothing while other work runs or without a site. The report of the copy
+    // is shown even when the site was edited meanwhile.
+    void runSiteCheck();
+    // The Publish command: check (errors open the check sheet), save and build, compare the
+    // build with the last publication on the worker, confirm, then upload in the background
+    // with progress and the stop button. A deployment is recorded in the site, the project
+    // file and the publication record, and opens the result sheet; a file too large for the
+    // host raises the oversized-file prompt; every other failure shows its alert.
+    void publish();
+    // The oversized-file prompt's buttons: the original in "Assets" (else the built file)
+    // shown in the file manager; or the same build uploaded again without the file.
+    void revealOversizedPublishFile();
+    void publishWithoutOversizedFile();
+    // Opens the site's public address in the browser; nothing without one.
+    void openPublishedWebsite();
+    // The overlay's detail for one report of the upload, its numbers grouped as the
+    // locale groups them.
+    static std::string publishProgressDetail(const CloudflarePublishProgress& progress);
+    // Build files left out of the next upload; emptied when a publication is confirmed.
+    const std::set<std::string>& publishExclusions() const { return publishExclusions_; }
+    // Points the Cloudflare client at another address (a local stand-in of the API).
+    static constexpr std::string_view cloudflareAPIURLVariable = "LOOMWRIGHT_CLOUDFLARE_API_URL";
+    static constexpr std::string_view publishCommitMessage = "Published from Brae Loomwright CMS";
 
     // New site, save, duplicate and restore (AppModel+Saving.cpp).
     // Asks where to create the project, writes and builds the new site and opens it; false
@@ -922,6 +953,26 @@ private:
     // agrees to replace; none when cancelled.
     std::optional<std::filesystem::path> chooseImportFolder(const std::string& message, const std::string& proposedName);
     void finishCopyingExternalImages(const std::filesystem::path& folder, const AssetMigrationResult& result);
+
+    struct PublicationComparison;
+    struct UploadOutcome;
+    void showSiteCheckProgress();
+    // Runs the check of `site` on the worker, stores its report and clears the work, then
+    // calls `then`.
+    void checkSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> then);
+    void publishFinishedBuild();
+    // The confirmation alert; true for "Publish".
+    bool confirmPublication(const LoomwrightSite& site, const PublicationChanges& changes, std::int64_t publicEntries);
+    void uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const std::filesystem::path& projectURL,
+                             const StaticSiteGenerator::SiteBuildReport& build);
+    void updatePublishProgress(int upload, const CloudflarePublishProgress& progress);
+    void finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
+                      const std::filesystem::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
+                      int revision);
+    void failUpload(const std::exception_ptr& error);
+    std::string cloudflareBaseURL() const;
+    // Raised by each upload, so that the reports of one that has ended are ignored.
+    int publishGeneration_ = 0;
 
     AppServices services_;
     std::string updateManifest_;

@@ -63,7 +63,8 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
         [](AppModel* model) { model->setShowingThemeStudio(true); }, hasSite);
     add(site, "Content Library…", {}, [](AppModel* model) { model->setShowingContentLibrary(true); }, hasSite);
     add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
-    add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), {}, hasSite);
+    add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
+        [](AppModel* model) { model->runSiteCheck(); }, hasSite);
     add(site, "Publication Overview…", {}, {}, hasSite);
     add(site, "Media Housekeeping…", {}, [](AppModel* model) { model->openMediaHousekeeping(); }, hasSite);
     add(site, "Import Summary…", {}, [](AppModel* model) { model->setShowingImportReport(true); },
@@ -79,7 +80,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Reveal Build", {}, [](AppModel* model) { model->revealBuild(); }, hasBuild);
     add(site, "Open Preview in Browser", {}, [](AppModel* model) { model->openPreviewInBrowser(); }, hasBuild);
     site->addSeparator();
-    add(site, "Publish to Cloudflare", {}, {}, canPublish);
+    add(site, "Publish to Cloudflare", {}, [](AppModel* model) { model->publish(); }, canPublish);
 
     QMenu* help = menuBar->addMenu(QStringLiteral("Help"));
     add(help, "About Brae Loomwright CMS", {}, [this](AppModel*) {

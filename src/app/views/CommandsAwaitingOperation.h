@@ -6,18 +6,16 @@
 namespace loomwright {
 
 // The controls, by their exact text, whose model operation or sheet comes with a later
-// part of the program: publishing, the site check and publication overview, published
-// versions, the portable copy, duplicating an entry and the content library.
-// They stay in place with their text, shortcut and enabling rule, and are disabled until
-// their operation exists; remove a text here when its operation lands.
-inline constexpr std::array<std::string_view, 9> commandsAwaitingOperation{
+// part of the program: the publication overview and review, published versions, the
+// portable copy, duplicating an entry and the content library. They stay in place with
+// their text, shortcut and enabling rule, and are disabled until their operation exists;
+// remove a text here when its operation lands.
+inline constexpr std::array<std::string_view, 6> commandsAwaitingOperation{
     // menu bar
-    "Duplicate Post or Page",
-    "Create Portable Copy…", "Content Library…", "Check Site…",
+    "Duplicate Post or Page", "Create Portable Copy…", "Content Library…",
     "Publication Overview…", "Published Versions…",
-    "Publish to Cloudflare",
     // top bar
-    "Review", "Publish",
+    "Review",
 };
 
 inline bool awaitsOperation(std::string_view text) {

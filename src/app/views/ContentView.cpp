@@ -16,6 +16,9 @@
 
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
+#include "publishing/OversizedPublishFileAlert.h"
+#include "publishing/PublishResultView.h"
+#include "publishing/SiteCheckView.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/AppIcon.h"
 #include "views/CommandsAwaitingOperation.h"
@@ -133,9 +136,15 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                                 &AppModel::showingMediaLibraryChanged);
     bindSheet<MediaHousekeepingView>(mediaHousekeepingSheet_, &AppModel::showingMediaHousekeeping,
                                      &AppModel::setShowingMediaHousekeeping, &AppModel::showingMediaHousekeepingChanged);
-    // The other sheets of the window (stock photos, entry languages, site check, publish
-    // result, published versions, publication overview) and the oversized-file alert come
-    // with the parts of the program that own them; their flags present nothing until then.
+    bindSheet<SiteCheckView>(siteCheckSheet_, &AppModel::showingSiteCheck, &AppModel::setShowingSiteCheck,
+                             &AppModel::showingSiteCheckChanged);
+    bindSheet<PublishResultView>(publishResultSheet_, &AppModel::showingPublishResult,
+                                 &AppModel::setShowingPublishResult, &AppModel::showingPublishResultChanged);
+    connect(&model_, &AppModel::showingOversizedPublishFileChanged, this,
+            [this] { presentOversizedPublishFileAlert(); });
+    // The other sheets of the window (stock photos, published versions, publication
+    // overview) come with the parts of the program that own them; their flags present
+    // nothing until then.
     refreshScreen();
 }
 
@@ -144,6 +153,18 @@ QDialog* ContentView::historySheet() const { return historySheet_; }
 QDialog* ContentView::contentLibrarySheet() const { return contentLibrarySheet_; }
 QMessageBox* ContentView::alert() const { return alert_; }
 QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_; }
+QDialog* ContentView::siteCheckSheet() const { return siteCheckSheet_; }
+QDialog* ContentView::publishResultSheet() const { return publishResultSheet_; }
+QMessageBox* ContentView::oversizedPublishFileAlert() const { return oversizedPublishFileAlert_; }
+
+void ContentView::presentOversizedPublishFileAlert() {
+    if (!model_.showingOversizedPublishFile()) {
+        if (oversizedPublishFileAlert_) oversizedPublishFileAlert_->done(QMessageBox::Cancel);
+        return;
+    }
+    if (oversizedPublishFileAlert_) return;
+    oversizedPublishFileAlert_ = loomwright::presentOversizedPublishFileAlert(model_, this);
+}
 
 void ContentView::setShowingEntryLanguages(bool showing) {
     showingEntryLanguages = showing;
@@ -217,10 +238,10 @@ QWidget* ContentView::makeWelcomeScreen() {
     texts->setSpacing(9);
     QFont headingFont = TextStyles::scaled(30, QFont::Bold);
     headingFont.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Ubuntu"), headingFont.family()});
-    auto* heading = label(QStringLiteral("Build a complete website on your Mac"), headingFont, screen);
+    auto* heading = label(QStringLiteral("Build a complete website on your computer"), headingFont, screen);
     heading->setObjectName(QStringLiteral("welcomeHeading"));
     auto* subheading =
-        label(QStringLiteral("Write, design, preview and publish from one focused Mac app."), TextStyles::title3(), screen);
+        label(QStringLiteral("Write, design, preview and publish from one focused desktop app."), TextStyles::title3(), screen);
     TextStyles::setSecondary(subheading);
     texts->addWidget(heading);
     texts->addWidget(subheading);
@@ -262,7 +283,7 @@ QWidget* ContentView::makeWelcomeScreen() {
     }
     centre->addLayout(row);
 
-    auto* note = label(QStringLiteral("Projects remain ordinary folders on your Mac."), TextStyles::callout(), screen);
+    auto* note = label(QStringLiteral("Projects remain ordinary folders on your computer."), TextStyles::callout(), screen);
     TextStyles::setTertiary(note);
     centre->addWidget(note);
     return screen;
@@ -372,7 +393,9 @@ void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Sheets stay centred on their window when it is resized or given its remembered frame.
     const QRect frame = window()->geometry();
-    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_}) {
+    for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_,
+                                                          siteCheckSheet_, publishResultSheet_,
+                                                          oversizedPublishFileAlert_}) {
         if (!sheet || !sheet->isVisible()) continue;
         sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
     }

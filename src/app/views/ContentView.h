@@ -70,6 +70,11 @@ public:
     QDialog* contentLibrarySheet() const;
     QMessageBox* alert() const;
     QDialog* entryLanguagesSheet() const;
+    QDialog* siteCheckSheet() const;
+    QDialog* publishResultSheet() const;
+    QMessageBox* oversizedPublishFileAlert() const;
+    // The action that brings up the settings window (none in some tests).
+    const std::function<void()>& openSettings() const { return options_.openSettings; }
     // Raises the Language Versions sheet for the entry selected now (nothing without one),
     // or closes it.
     void setShowingEntryLanguages(bool showing);
@@ -116,6 +121,10 @@ private:
     QPointer<QDialog> importReportSheet_;
     QPointer<QDialog> mediaLibrarySheet_;
     QPointer<QDialog> mediaHousekeepingSheet_;
+    QPointer<QDialog> siteCheckSheet_;
+    QPointer<QDialog> publishResultSheet_;
+    QPointer<QMessageBox> oversizedPublishFileAlert_;
+    void presentOversizedPublishFileAlert();
 };
 
 }  // namespace loomwright

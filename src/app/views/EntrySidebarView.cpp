@@ -249,7 +249,7 @@ QWidget* EntrySidebarView::makeBottomBar() {
     actions_->setObjectName(QStringLiteral("sidebarActions"));
     actions_->setText(QStringLiteral("Actions"));
     actions_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actions_->setToolTip(QStringLiteral("Use Command-click to select more than one entry"));
+    actions_->setToolTip(QStringLiteral("Use Ctrl-click to select more than one entry"));
     Symbols::apply(actions_, "ellipsis.circle");
     actions_->setIconSize(QSize(14, 14));
     connect(actions_, &QToolButton::clicked, this, &EntrySidebarView::toggleActions);

@@ -14,11 +14,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "views/CommandsAwaitingOperation.h"
 #include "widgets/Divider.h"
 #include "widgets/QtText.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "publishing/PublishCard.h"
 #include "views/WebPreview.h"
 
 namespace loomwright {
@@ -267,7 +267,7 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
     row_ = row;
     column->addWidget(stage_, 1);
     column->addWidget(Divider::horizontal(this));
-    column->addWidget(makePublishSummary());
+    column->addWidget(new PublishCard(model_, window_.openSettings(), [this] { return model_.now(); }, this));
 
     for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::siteChanged, &AppModel::projectURLChanged,
                         &AppModel::previewRevisionChanged, &AppModel::previewRefreshCadenceChanged,
@@ -278,16 +278,9 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
             refreshPreview();
         });
     }
-    for (auto signal : {&AppModel::siteChanged, &AppModel::buildNeedsUpdateChanged, &AppModel::isWorkingChanged,
-                        &AppModel::cloudflareAPITokenChanged}) {
-        connect(&model_, signal, this, [this] {
-            if (!model_.isBodyOnlyChange()) refreshPublishSummary();
-        });
-    }
     refreshHeader();
     refreshDevice();
     refreshPreview();
-    refreshPublishSummary();
 }
 
 QString PreviewPaneView::deviceLabel(Device device) {
@@ -418,35 +411,6 @@ QWidget* PreviewPaneView::makeHeader() {
     return header;
 }
 
-QWidget* PreviewPaneView::makePublishSummary() {
-    auto* card = new QWidget(this);
-    card->setObjectName(QStringLiteral("publishSummary"));
-    card->setAutoFillBackground(true);
-    card->setBackgroundRole(QPalette::Button);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* heading = new QLabel(QStringLiteral("Publishing"), card);
-    heading->setFont(TextStyles::headline());
-    column->addWidget(heading);
-    publishTarget_ = new QLabel(card);
-    publishTarget_->setObjectName(QStringLiteral("publishTarget"));
-    publishReadiness_ = new QLabel(card);
-    publishReadiness_->setObjectName(QStringLiteral("publishReadiness"));
-    publishedCount_ = new QLabel(card);
-    publishedCount_->setObjectName(QStringLiteral("publishedCount"));
-    for (QLabel* label : {publishTarget_, publishReadiness_, publishedCount_}) {
-        TextStyles::setSecondary(label);
-        column->addWidget(label);
-    }
-    publishedVersions_ = new QToolButton(card);
-    publishedVersions_->setText(QStringLiteral("Published Versions…"));
-    publishedVersions_->setObjectName(publishedVersions_->text());
-    column->addWidget(publishedVersions_);
-    return card;
-}
-
 void PreviewPaneView::refreshHeader() {
     title_->setText(title());
     const Cadence cadence = model_.previewRefreshCadence();
@@ -485,26 +449,6 @@ void PreviewPaneView::reload() {
     }
     ++window_.previewReloadToken;
     refreshPreview();
-}
-
-void PreviewPaneView::refreshPublishSummary() {
-    const std::optional<LoomwrightSite>& site = model_.site();
-    if (!site) return;
-    const std::string& project = site->cloudflare.projectName;
-    publishTarget_->setText(project.empty() ? QStringLiteral("Cloudflare Pages is not connected.")
-                                            : QStringLiteral("Cloudflare Pages: %1").arg(QString::fromStdString(project)));
-    publishReadiness_->setText(model_.buildNeedsUpdate() ? QStringLiteral("Build the site before publishing.")
-                                                         : QStringLiteral("The build is ready to publish."));
-    // Only a change that can touch the entries can change their count.
-    if (!publishedCount_->text().isEmpty() && !model_.siteChangeTouchesEntries()) {
-        publishedVersions_->setEnabled(model_.canPublish() && !awaitsOperation("Published Versions…"));
-        return;
-    }
-    int published = 0;
-    for (const SiteEntry& entry : site->entries) published += entry.status == SiteEntryStatus::published;
-    publishedCount_->setText(published == 1 ? QStringLiteral("1 published entry")
-                                            : QStringLiteral("%1 published entries").arg(published));
-    publishedVersions_->setEnabled(model_.canPublish() && !awaitsOperation("Published Versions…"));
 }
 
 }  // namespace loomwright

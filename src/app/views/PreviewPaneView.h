@@ -63,11 +63,9 @@ public:
 
 private:
     QWidget* makeHeader();
-    QWidget* makePublishSummary();
     void refreshHeader();
     void refreshPreview();
     void refreshDevice();
-    void refreshPublishSummary();
 
     AppModel& model_;
     ContentView& window_;
@@ -81,10 +79,6 @@ private:
     PreviewStage* stage_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     WebPreview* webPreview_ = nullptr;
-    QLabel* publishTarget_ = nullptr;
-    QLabel* publishReadiness_ = nullptr;
-    QLabel* publishedCount_ = nullptr;
-    QToolButton* publishedVersions_ = nullptr;
 };
 
 }  // namespace loomwright

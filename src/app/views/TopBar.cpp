@@ -116,7 +116,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     moreMenu_ = new QMenu(more_);
     more_->setMenu(moreMenu_);
-    revealBuild_ = addMoreItem("Reveal Build in Finder", "folder", [this] { model_.revealBuild(); });
+    revealBuild_ = addMoreItem("Reveal Build in File Manager", "folder", [this] { model_.revealBuild(); });
     addMoreItem("Project History…", "clock.arrow.circlepath", [this] {
         model_.refreshHistory();
         model_.setShowingHistory(true);
@@ -137,6 +137,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     publish_->setObjectName(QStringLiteral("Publish"));
     Symbols::apply(publish_, "arrow.up.circle.fill");
     publish_->setDefault(true);
+    connect(publish_, &QPushButton::clicked, this, [this] { model_.publish(); });
     row->addWidget(publish_);
 
     const auto refreshAll = [this] {

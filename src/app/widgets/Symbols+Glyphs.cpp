@@ -228,6 +228,70 @@ void exclamationTriangle(QPainter& painter) {
     fillCircle(painter, P(12, 17), 1.2);
 }
 
+// Filled discs and shapes with a mark cut out of them: the states of a check or a result.
+void checkmarkCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] {
+        widerPen(painter, 1.2);
+        polyline(painter, {P(7.5, 12.3), P(10.5, 15.3), P(16.5, 8.7)});
+    });
+}
+
+void checkmarkSealFill(QPainter& painter) {
+    QPainterPath seal;
+    constexpr int points = 12;
+    for (int index = 0; index < 2 * points; ++index) {
+        const double angle = index * M_PI / points;
+        const double radius = index % 2 == 0 ? 10.5 : 8.6;
+        const P point(12 + radius * std::sin(angle), 12 - radius * std::cos(angle));
+        if (index == 0) seal.moveTo(point);
+        else seal.lineTo(point);
+    }
+    seal.closeSubpath();
+    fill(painter, seal);
+    cut(painter, [&] {
+        widerPen(painter, 1.2);
+        polyline(painter, {P(7.8, 12.2), P(10.7, 15), P(16.2, 9)});
+    });
+}
+
+void exclamationCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] {
+        widerPen(painter, 1.2);
+        painter.drawLine(P(12, 6.5), P(12, 13));
+        fillCircle(painter, P(12, 17), 1.4);
+    });
+}
+
+void exclamationTriangleFill(QPainter& painter) {
+    QPainterPath triangle;
+    triangle.moveTo(12, 2.5);
+    triangle.lineTo(22.5, 20.5);
+    triangle.lineTo(1.5, 20.5);
+    triangle.closeSubpath();
+    fill(painter, triangle);
+    cut(painter, [&] {
+        widerPen(painter, 1.1);
+        painter.drawLine(P(12, 9), P(12, 14));
+        fillCircle(painter, P(12, 17.3), 1.3);
+    });
+}
+
+void xmarkCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] {
+        widerPen(painter, 1.2);
+        painter.drawLine(P(8.3, 8.3), P(15.7, 15.7));
+        painter.drawLine(P(15.7, 8.3), P(8.3, 15.7));
+    });
+}
+
+void arrowTriangleCirclepath(QPainter& painter) {
+    arcArrow(painter, P(12, 12), 8.5, 160, -150);
+    arcArrow(painter, P(12, 12), 8.5, -20, -150);
+}
+
 void hammer(QPainter& painter) {
     painter.save();
     painter.translate(12, 12);
@@ -900,6 +964,7 @@ struct NamedGlyph {
 constexpr std::array glyphs{
     NamedGlyph{"app", app},
     NamedGlyph{"arrow.clockwise", arrowClockwise},
+    NamedGlyph{"arrow.triangle.2.circlepath", arrowTriangleCirclepath},
     NamedGlyph{"arrow.up.circle.fill", arrowUpCircleFill},
     NamedGlyph{"arrow.up.forward.app", arrowUpForwardApp},
     NamedGlyph{"arrow.up.right.square", arrowUpRightSquare},
@@ -912,6 +977,7 @@ constexpr std::array glyphs{
     NamedGlyph{"checkmark", checkmark},
     NamedGlyph{"checkmark.circle", checkmarkCircle},
     NamedGlyph{"checkmark.circle.fill", checkmarkCircleFill},
+    NamedGlyph{"checkmark.seal.fill", checkmarkSealFill},
     NamedGlyph{"chevron.left.forwardslash.chevron.right", codeBrackets},
     NamedGlyph{"chevron.right", chevronRight},
     NamedGlyph{"chevron.up.chevron.down", chevronUpDown},
@@ -930,7 +996,9 @@ constexpr std::array glyphs{
     NamedGlyph{"doc.text.fill", documentTextFill},
     NamedGlyph{"doc.text.magnifyingglass", documentTextMagnifier},
     NamedGlyph{"ellipsis.circle", ellipsisCircle},
+    NamedGlyph{"exclamationmark.circle.fill", exclamationCircleFill},
     NamedGlyph{"exclamationmark.triangle", exclamationTriangle},
+    NamedGlyph{"exclamationmark.triangle.fill", exclamationTriangleFill},
     NamedGlyph{"externaldrive.badge.plus", externalDriveBadgePlus},
     NamedGlyph{"folder", folderSymbol},
     NamedGlyph{"folder.badge.plus", folderBadgePlus},
@@ -1000,6 +1068,7 @@ constexpr std::array glyphs{
     NamedGlyph{"globe.badge.chevron.backward", globeBadgeChevronBackward},
     NamedGlyph{"list.bullet.indent", listBulletIndent},
     NamedGlyph{"minus.circle", minusCircle},
+    NamedGlyph{"xmark.circle.fill", xmarkCircleFill},
 };
 
 }  // namespace

@@ -175,4 +175,19 @@ void Symbols::apply(QLabel* label, std::string_view symbol, int size) {
     label->setProperty(propertyName, qstring(symbol));
 }
 
+void Symbols::apply(QLabel* label, std::string_view symbol, int size, const QColor& colour) {
+    // The program's own drawing, so that every desktop shows the same shape in the colour.
+    QIcon drawing = drawn(symbol);
+    if (drawing.isNull()) drawing = icon(symbol);
+    const qreal scale = label->devicePixelRatioF();
+    QPixmap pixmap = drawing.pixmap(QSize(size, size), scale);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), colour);
+    painter.end();
+    label->setPixmap(pixmap);
+    label->setProperty(propertyName, qstring(symbol));
+    label->setProperty("symbolColour", colour);
+}
+
 }  // namespace loomwright

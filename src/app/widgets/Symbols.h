@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include <QColor>
 #include <QIcon>
 
 class QAbstractButton;
@@ -28,5 +29,8 @@ QIcon drawn(std::string_view symbol);
 void apply(QAbstractButton* button, std::string_view symbol);
 void apply(QAction* action, std::string_view symbol);
 void apply(QLabel* label, std::string_view symbol, int size);
+// The same in one colour: the states that a symbol's colour tells (green for ready, orange
+// for attention, red for blocking).
+void apply(QLabel* label, std::string_view symbol, int size, const QColor& colour);
 
 }  // namespace loomwright::Symbols

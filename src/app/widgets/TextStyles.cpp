@@ -67,6 +67,9 @@ QFont TextStyles::title3() { return scaled(15, QFont::Normal); }
 QColor TextStyles::secondary(const QPalette& palette) { return faded(palette, 0.62); }
 QColor TextStyles::tertiary(const QPalette& palette) { return faded(palette, 0.42); }
 QColor TextStyles::accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+QColor TextStyles::green() { return QColor(0x28, 0xa7, 0x45); }
+QColor TextStyles::orange() { return QColor(0xff, 0x95, 0x00); }
+QColor TextStyles::red() { return QColor(0xff, 0x3b, 0x30); }
 
 void TextStyles::setSecondary(QLabel* label) { setTextColour(label, secondary(label->palette())); }
 void TextStyles::setTertiary(QLabel* label) { setTextColour(label, tertiary(label->palette())); }

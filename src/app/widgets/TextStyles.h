@@ -30,6 +30,11 @@ QColor tertiary(const QPalette& palette);
 // The accent colour of the desktop (the palette's highlight).
 QColor accent(const QPalette& palette);
 
+// The colours that tell a state: ready or done, needing a look, blocking or removed.
+QColor green();
+QColor orange();
+QColor red();
+
 void setSecondary(QLabel* label);
 void setTertiary(QLabel* label);
 

@@ -385,11 +385,10 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     const LoomwrightSite& site = generation.site;
     const auto add = [&](auto run) { tasks.push_back({.run = run}); };
     add([&generation, &indexEntries](PageTask& task) {
-        const std::string searchIndexText =
-            StaticSiteGenerator::searchIndex(indexEntries, generation.site, generation.threadCount);
-        generation.writePage(StaticSiteGenerator::searchPageWithIndex(generation.site, searchIndexText, generation.now),
-                             "search/index.html", task.files);
-        generation.write(searchIndexText, "search-index.json", task.files);
+        StaticSiteGenerator::SearchFiles search = StaticSiteGenerator::searchFiles(
+            indexEntries, generation.site, generation.now, generation.threadCount);
+        generation.writePage(std::move(search.page), "search/index.html", task.files);
+        generation.write(search.index, "search-index.json", task.files);
     });
     add([&generation, &listingPosts](PageTask& task) {
         generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), "rss.xml", task.files);

@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 
 #include "content/SiteLanguageSupport.h"
 #include "generator/GeneratorInternal.h"
+#include "generator/StaticSiteGenerator+Collections.h"
 #include "generator/StaticSiteGenerator+Document.h"
 #include "markdown/HTMLMarkdownConverter.h"
 #include "support/DateFormatting.h"
@@ -82,14 +90,16 @@ std::string searchText(const SiteEntry& entry) {
 }
 
 StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const LoomwrightSite& site,
-                                               const SiteNames& names) {
+                                               const SiteNames& names, std::optional<std::size_t> textLimit = {}) {
     const std::vector<std::string> tagIDs = entry.resolvedTagIDs();
+    std::string text = searchText(entry);
+    if (textLimit) text.resize(prefixCharacters(text, *textLimit).size());
     return {
         .title = entry.title,
         .url = SiteLanguageSupport::route(entry, site),
         .excerpt = entry.excerpt.empty() ? std::string(prefixCharacters(entry.plainText, searchExcerptLength))
                                          : entry.excerpt,
-        .text = searchText(entry),
+        .text = std::move(text),
         .topics = names.topics.names(entry.resolvedTopicIDs()),
         .tags = names.tags.names(tagIDs),
         .authors = names.authors.names(entry.authorIDs),
@@ -231,6 +241,13 @@ std::string StaticSiteGenerator::searchIndex(const std::vector<SiteEntry>& entri
 
 template <typename>
 std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site) {
+    return searchIndex(entries, site, 1, std::nullopt);
+}
+
+namespace {
+
+std::string writtenIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site,
+                         std::optional<std::size_t> textLimit) {
     const SiteNames names(site);
     std::string text;
     std::size_t estimate = 2;
@@ -240,25 +257,33 @@ std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> e
                           {JSONWriter::Layout::pretty, JSONWriter::Slashes::unescaped});
     writer.beginArray();
     // One record at a time, so the records never stand in memory all together.
-    for (const SiteEntry* entry : entries) writeRecord(writer, searchRecord(*entry, site, names));
+    for (const SiteEntry* entry : entries) writeRecord(writer, searchRecord(*entry, site, names, textLimit));
     writer.endArray();
     writer.flush();
     return text;
 }
 
+}  // namespace
+
 template std::string StaticSiteGenerator::searchIndex<>(std::span<const SiteEntry* const>, const LoomwrightSite&);
 
 std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site,
                                              unsigned threadCount) {
+    return searchIndex(entries, site, threadCount, std::nullopt);
+}
+
+std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site,
+                                             unsigned threadCount, std::optional<std::size_t> textLimit) {
     constexpr std::size_t recordsPerPiece = 256;
-    if (threadCount <= 1 || entries.size() <= recordsPerPiece) return searchIndex(entries, site);
+    if (threadCount <= 1 || entries.size() <= recordsPerPiece) return writtenIndex(entries, site, textLimit);
     // Each piece is written as an array of its own; the pieces' records, without their
     // brackets, are what one writer would have put between its brackets, joined by ",\n".
     const std::size_t pieceCount = (entries.size() + recordsPerPiece - 1) / recordsPerPiece;
     std::vector<std::string> pieces(pieceCount);
     ParallelWork::forEachIndex(pieceCount, threadCount, {}, [&](std::size_t index) {
         const std::size_t first = index * recordsPerPiece;
-        pieces[index] = searchIndex(entries.subspan(first, std::min(recordsPerPiece, entries.size() - first)), site);
+        pieces[index] =
+            writtenIndex(entries.subspan(first, std::min(recordsPerPiece, entries.size() - first)), site, textLimit);
     });
     constexpr std::string_view opening = "[\n";
     constexpr std::string_view closing = "\n]";
@@ -274,6 +299,173 @@ std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> e
     }
     text.append(closing);
     return text;
+}
+
+namespace {
+
+// What one record's plain text costs in the search index: its grapheme count, and the byte
+// offset and the bytes of its JSON-escaped text before every `step`-th grapheme. Escaping
+// works character by character, so the cost of a prefix is the sum of its pieces' costs.
+struct TextCost {
+    static constexpr std::size_t step = 64;
+    std::size_t graphemes = 0;
+    std::vector<std::size_t> offsets;  // of the first grapheme of each piece
+    std::vector<std::size_t> escaped;  // escaped[k]: the first k pieces; last: the whole text
+
+    // For a limit that is a multiple of `step`, or beyond the text.
+    std::size_t escapedUpTo(std::size_t limit) const {
+        if (limit >= graphemes) return escaped.back();
+        return escaped[limit / step];
+    }
+};
+
+std::size_t escapedLength(std::string_view text) {
+    std::size_t size = 0;
+    JSONTextWriter writer([&size](std::string_view bytes) { size += bytes.size(); },
+                          {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
+    writer.string(text);
+    writer.flush();
+    return size - 2;
+}
+
+// Calls `boundary` with the byte offset after each grapheme of `text`, in order, until it
+// returns false.
+void forEachGrapheme(std::string_view text, const std::function<bool(std::size_t)>& boundary) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8Text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<UText, decltype(&utext_close)> closing(utf8Text, utext_close);
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status) && clusters) clusters->setText(utf8Text, status);
+    if (U_FAILURE(status) || !clusters) {
+        for (std::size_t offset = 1; offset <= text.size(); ++offset)
+            if (!boundary(offset)) return;
+        return;
+    }
+    for (int32_t next = clusters->next(); next != icu::BreakIterator::DONE; next = clusters->next())
+        if (!boundary(static_cast<std::size_t>(next))) return;
+}
+
+TextCost textCost(std::string_view text) {
+    TextCost cost;
+    std::size_t start = 0;
+    std::size_t total = 0;
+    cost.offsets.push_back(0);
+    cost.escaped.push_back(0);
+    forEachGrapheme(text, [&](std::size_t end) {
+        ++cost.graphemes;
+        if (cost.graphemes % TextCost::step != 0) return true;
+        total += escapedLength(text.substr(start, end - start));
+        start = end;
+        cost.offsets.push_back(end);
+        cost.escaped.push_back(total);
+        return true;
+    });
+    cost.escaped.push_back(total + escapedLength(text.substr(start)));
+    return cost;
+}
+
+// The bytes of the escaped text up to each of the `step` graphemes from the start of piece
+// `piece` on: element j counts piece * step + j graphemes.
+std::vector<std::size_t> pieceCosts(std::string_view text, const TextCost& cost, std::size_t piece) {
+    std::vector<std::size_t> costs;
+    costs.reserve(TextCost::step);
+    if (piece >= cost.offsets.size()) return std::vector<std::size_t>(TextCost::step, cost.escaped.back());
+    std::size_t running = cost.escaped[piece];
+    std::size_t start = cost.offsets[piece];
+    costs.push_back(running);
+    forEachGrapheme(text.substr(start), [&](std::size_t end) {
+        if (costs.size() == TextCost::step) return false;
+        running += escapedLength(text.substr(start, cost.offsets[piece] + end - start));
+        start = cost.offsets[piece] + end;
+        costs.push_back(running);
+        return true;
+    });
+    costs.resize(TextCost::step, cost.escaped.back());
+    return costs;
+}
+
+std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
+    std::vector<TextCost> costs(entries.size());
+    ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {},
+                               [&](std::size_t index) { costs[index] = textCost(searchText(*entries[index])); });
+    return costs;
+}
+
+}  // namespace
+
+StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
+                                                                  const LoomwrightSite& site, Date now,
+                                                                  unsigned threadCount) {
+    const auto made = [&](std::optional<std::size_t> textLimit) {
+        SearchFiles files;
+        files.index = searchIndex(entries, site, threadCount, textLimit);
+        files.page = searchPageWithIndex(site, files.index, now);
+        return files;
+    };
+    const auto fits = [](const SearchFiles& files) {
+        return files.index.size() <= searchFileSizeLimit && files.page.size() <= searchFileSizeLimit;
+    };
+    SearchFiles whole = made(std::nullopt);
+    if (fits(whole)) return whole;
+
+    // Writing the files for every trial limit would take seconds on a big site. The index's
+    // size for a limit is worked out instead from what each text costs in JSON up to every
+    // 64th grapheme; the page adds its fixed frame and at most what the whole index needed
+    // to be safe inside a script element.
+    const std::vector<TextCost> costs = textCosts(entries, threadCount);
+    std::size_t wholeText = 0;
+    std::size_t longest = 0;
+    for (const TextCost& cost : costs) {
+        wholeText += cost.escaped.back();
+        longest = std::max(longest, cost.graphemes);
+    }
+    const std::size_t frame = whole.page.size() - std::min(whole.page.size(), whole.index.size());
+    const auto sure = [&](std::size_t indexSize) {
+        return indexSize <= searchFileSizeLimit && indexSize + frame <= searchFileSizeLimit;
+    };
+    // Whole pieces first: the largest number of them that fits for every text.
+    const auto piecesSize = [&](std::size_t pieces) {
+        std::size_t text = 0;
+        for (const TextCost& cost : costs) text += cost.escapedUpTo(pieces * TextCost::step);
+        return whole.index.size() - wholeText + text;
+    };
+    std::size_t low = 0;
+    std::size_t high = longest / TextCost::step + 1;
+    while (low + 1 < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        (sure(piecesSize(middle)) ? low : high) = middle;
+    }
+    // Then the graphemes of the next piece, counted one by one in each text.
+    std::vector<std::size_t> within(TextCost::step, whole.index.size() - wholeText);
+    std::vector<std::vector<std::size_t>> pieces(entries.size());
+    ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
+        pieces[index] = pieceCosts(searchText(*entries[index]), costs[index], low);
+    });
+    for (const std::vector<std::size_t>& piece : pieces)
+        for (std::size_t j = 0; j < TextCost::step; ++j) within[j] += piece[j];
+    std::size_t extra = 0;
+    while (extra + 1 < TextCost::step && sure(within[extra + 1])) ++extra;
+    std::size_t limit = low * TextCost::step + extra;
+    SearchFiles best = made(limit);
+    // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
+    // few longer limits may fit too, and they are tried with the files themselves.
+    const bool escapes = GeneratorInternal::findIgnoringCase(whole.index, "</script") != std::string::npos ||
+                         whole.index.find("<!--") != std::string::npos;
+    high = escapes ? std::min(limit + TextCost::step, longest) + 1 : limit + 1;
+    while (limit + 1 < high) {
+        const std::size_t middle = limit + (high - limit) / 2;
+        SearchFiles trial = made(middle);
+        if (fits(trial)) {
+            limit = middle;
+            best = std::move(trial);
+        } else {
+            high = middle;
+        }
+    }
+    // Titles, addresses, excerpts and names are never cut: with no text left at all, the
+    // files are as small as they can be.
+    return best;
 }
 
 std::string StaticSiteGenerator::feed(const LoomwrightSite& site, const std::vector<SiteEntry>& posts) {

@@ -10,6 +10,7 @@
 
 #include "model/LoomwrightSite.h"
 #include "model/SiteEntry.h"
+#include "support/Date.h"
 
 namespace loomwright::StaticSiteGenerator {
 
@@ -43,6 +44,26 @@ template <typename = void>
 std::string searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site);
 // The same text made on up to `threadCount` threads, a few hundred records to a piece.
 std::string searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, unsigned threadCount);
+// The same with each record's plain `text` cut to its first `textLimit` graphemes (none: whole).
+std::string searchIndex(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, unsigned threadCount,
+                        std::optional<std::size_t> textLimit);
+
+// The most either search file may hold, so that both stay well within what a host takes
+// for one file (26,214,400 bytes for Cloudflare Pages).
+inline constexpr std::size_t searchFileSizeLimit = 20 * 1024 * 1024;
+
+// "search-index.json" and the text of "search/index.html".
+struct SearchFiles {
+    std::string index;
+    std::string page;
+};
+
+// The site's two search files: byte for byte the whole records when both fit in
+// searchFileSizeLimit; otherwise every record's plain `text` is cut to the same number of
+// graphemes, the largest with which both fit (titles, addresses, excerpts, topics, tags and
+// authors are never cut). Build and preview both write these.
+SearchFiles searchFiles(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, Date now,
+                        unsigned threadCount);
 
 // The text of "rss.xml": an RSS 2.0 channel with the first 30 of `posts`, in the order
 // given. Characters that XML 1.0 does not allow are left out of every value, so an

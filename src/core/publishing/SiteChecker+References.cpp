@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "publishing/SiteCheckerInternal.h"
 #include "support/HTMLDocument.h"
 #include "support/HTMLSelector.h"
+#include "support/ParallelWork.h"
 #include "support/URL.h"
 #include "support/UnicodeText.h"
 
@@ -204,7 +206,14 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
     const std::set<std::string> routes = publicRoutes(site, entries);
     std::vector<SiteCheckFinding> findings;
     if (projectDirectory) addIdentityImageFindings(site, *projectDirectory, findings);
-    for (const SiteEntry& entry : entries) addEntryReferenceFindings(site, entry, routes, projectDirectory, findings);
+    // Rendering every entry's Markdown is most of a check's time: the entries are looked at
+    // on all threads, each into its own list, and the lists joined in the entries' order.
+    std::vector<std::vector<SiteCheckFinding>> perEntry(entries.size());
+    ParallelWork::forEachIndex(entries.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
+        addEntryReferenceFindings(site, entries[index], routes, projectDirectory, perEntry[index]);
+    });
+    for (std::vector<SiteCheckFinding>& found : perEntry)
+        findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     addNavigationFindings(site, routes, findings);
     return findings;
 }

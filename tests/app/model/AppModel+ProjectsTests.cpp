@@ -364,10 +364,10 @@ TEST_F(AppModelProjects, EncryptedCredentialsAreOfferedOncePerFolderWhenNoKeyIsS
     openAndSettle(folder);
     ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
     const AlertRequest& offer = scripted.interaction->alerts[0];
-    EXPECT_EQ(offer.message, "Set up services on this Mac?");
+    EXPECT_EQ(offer.message, "Set up services on this computer?");
     EXPECT_EQ(offer.informativeText,
               "This site copy contains password-encrypted Cloudflare and photo-service credentials. Import them "
-              "into this Mac’s Keychain to continue without setting up each service again.");
+              "into this computer’s keyring to continue without setting up each service again.");
     EXPECT_EQ(offer.buttons, (QStringList{"Import Credentials…", "Not Now"}));
     EXPECT_EQ(model->credentialImportPromptedProjectURL(), folder);
 

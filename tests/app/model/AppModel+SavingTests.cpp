@@ -203,7 +203,7 @@ TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCrede
     EXPECT_TRUE(model->showingAlert());
     EXPECT_EQ(model->alertTitle(), "Site copy created");
     EXPECT_EQ(model->alertMessage(),
-              "The project copy is ready. Service credentials remain protected in this Mac’s Keychain.\n\n" +
+              "The project copy is ready. Service credentials remain protected in this computer’s keyring.\n\n" +
                   copy.string());
 
     auto expected = contents(folder);

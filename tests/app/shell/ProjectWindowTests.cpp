@@ -305,11 +305,12 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     EXPECT_FALSE(enabled("Check for Updates…"));
     window->model().setIsUpdating(false);
 
-    // Items whose operation is not in the program yet stay disabled, on a site too.
-    for (const char* label : {"Publish to Cloudflare", "Check Site…", "Duplicate Post or Page"}) {
+    // Items whose operation is not in the program yet stay disabled, on a site too; publishing
+    // waits for the Cloudflare project and token.
+    for (const char* label : {"Publish to Cloudflare", "Duplicate Post or Page"}) {
         EXPECT_FALSE(enabled(label)) << label;
     }
-    for (const char* label : {"Ghost Analytics…", "Media Library…", "Media Housekeeping…"}) {
+    for (const char* label : {"Check Site…", "Ghost Analytics…", "Media Library…", "Media Housekeeping…"}) {
         EXPECT_TRUE(enabled(label)) << label;
     }
 

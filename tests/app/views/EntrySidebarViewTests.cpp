@@ -104,7 +104,7 @@ TEST(EntrySidebarView, sitsInTheWorkspaceAndShowsItsHeaderTexts) {
     EXPECT_EQ(filters, (QStringList{"All Content", "Posts", "Pages", "Drafts", "Scheduled", "Restricted"}));
     EXPECT_EQ(sidebar.searchField()->placeholderText(), QStringLiteral("Search"));
     EXPECT_EQ(sidebar.actionsButton()->text(), QStringLiteral("Actions"));
-    EXPECT_EQ(sidebar.actionsButton()->toolTip(), QStringLiteral("Use Command-click to select more than one entry"));
+    EXPECT_EQ(sidebar.actionsButton()->toolTip(), QStringLiteral("Use Ctrl-click to select more than one entry"));
 }
 
 TEST(EntrySidebarView, showsThePlaceholderThatFitsAnEmptyList) {

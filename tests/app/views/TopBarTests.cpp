@@ -91,10 +91,10 @@ TEST(TopBar, moreMenuFollowsTheModel) {
     auto* more = fixture.find<QToolButton>("More");
     QStringList texts;
     for (QAction* action : more->menu()->actions()) texts << action->text();
-    EXPECT_EQ(texts, (QStringList{"Reveal Build in Finder", "Project History…", "Duplicate Site…",
+    EXPECT_EQ(texts, (QStringList{"Reveal Build in File Manager", "Project History…", "Duplicate Site…",
                                   "Create Portable Copy…", "Media Housekeeping…", "Import Summary…",
                                   "Published Versions…", "", "Settings…"}));
-    auto* reveal = fixture.find<QAction>("Reveal Build in Finder");
+    auto* reveal = fixture.find<QAction>("Reveal Build in File Manager");
     auto* importSummary = fixture.find<QAction>("Import Summary…");
     EXPECT_FALSE(reveal->isEnabled());
     EXPECT_FALSE(importSummary->isEnabled());  // never imported

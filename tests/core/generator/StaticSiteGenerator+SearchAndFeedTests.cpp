@@ -1,7 +1,9 @@
 #include "generator/StaticSiteGenerator+SearchAndFeed.h"
 
 #include "generator/GeneratorInternal.h"
+#include "generator/StaticSiteGenerator+Collections.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include <expat.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -242,6 +246,73 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchIndexMadeInPiecesOnManyThreads
         const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
         EXPECT_EQ(searchIndex(pointers, site, 8), searchIndex(entries, site));
     }
+}
+
+// Graphemes of UTF-8 text, counted as the cap counts them.
+std::size_t graphemes(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utf8Text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    clusters->setText(utf8Text, status);
+    std::size_t count = 0;
+    while (clusters->next() != icu::BreakIterator::DONE) ++count;
+    clusters.reset();
+    utext_close(utf8Text);
+    return count;
+}
+
+TEST(StaticSiteGeneratorSearchAndFeedTests, SearchFilesUnderTheLineAreTheWholeRecords) {
+    const LoomwrightSite site = plainSite();
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 300; ++index) entries.push_back(post("post-" + std::to_string(index)));
+    entries[0].plainText = std::string(200'000, 'x');
+    const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
+    const Date now(std::chrono::milliseconds(1'780'000'000'000));
+    const SearchFiles files = searchFiles(pointers, site, now, 4);
+    EXPECT_EQ(files.index, searchIndex(entries, site));
+    EXPECT_EQ(files.page, searchPageWithIndex(site, files.index, now));
+}
+
+TEST(StaticSiteGeneratorSearchAndFeedTests, SearchFilesOverTheLineCutEveryTextToTheLargestCommonGraphemeCount) {
+    const LoomwrightSite site = plainSite();
+    // 24 long texts of about 1 MB, with combining accents, so graphemes and bytes differ,
+    // and one short text that stays whole.
+    std::string paragraph;
+    while (paragraph.size() < 1'000'000) paragraph += "Cafe\xcc\x81 au lait by the river, na\xc3\xafve and slow. ";
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 24; ++index) {
+        entries.push_back(post("long-" + std::to_string(index)));
+        entries.back().plainText = std::to_string(index) + paragraph;
+        entries.back().excerpt = "Excerpt " + std::to_string(index);
+    }
+    entries.push_back(post("short"));
+    const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
+    const Date now(std::chrono::milliseconds(1'780'000'000'000));
+    ASSERT_GT(searchIndex(pointers, site, 8).size(), searchFileSizeLimit);
+
+    const SearchFiles files = searchFiles(pointers, site, now, 8);
+    EXPECT_LE(files.index.size(), searchFileSizeLimit);
+    EXPECT_LE(files.page.size(), searchFileSizeLimit);
+    EXPECT_EQ(files.page, searchPageWithIndex(site, files.index, now));
+
+    const nlohmann::json records = nlohmann::json::parse(files.index);
+    ASSERT_EQ(records.size(), entries.size());
+    const std::size_t cap = graphemes(records[0].at("text").get<std::string>());
+    EXPECT_GT(cap, 100'000u);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        SCOPED_TRACE(index);
+        const std::string text = records[index].at("text");
+        const SiteEntry& entry = entries[index];
+        EXPECT_TRUE(entry.plainText.starts_with(text));
+        EXPECT_EQ(graphemes(text), std::min(cap, graphemes(entry.plainText)));
+        EXPECT_EQ(records[index].at("title"), entry.title);
+        EXPECT_EQ(records[index].at("excerpt"), entry.excerpt.empty() ? entry.plainText : entry.excerpt);
+    }
+    // The largest such cap: one grapheme more no longer fits.
+    const std::string larger = searchIndex(pointers, site, 8, cap + 1);
+    EXPECT_TRUE(larger.size() > searchFileSizeLimit ||
+                searchPageWithIndex(site, larger, now).size() > searchFileSizeLimit);
 }
 
 // ---- Feed ------------------------------------------------------------------------------------

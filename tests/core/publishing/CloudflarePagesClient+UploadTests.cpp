@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/publishing/FakeCloudflarePages.h"
+#include "support/FakeCloudflarePages.h"
 #include "publishing/CloudflarePagesClient.h"
 #include "support/Cancellation.h"
 #include "support/ISO8601.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/publishing/FakeCloudflarePages.h"
+#include "support/FakeCloudflarePages.h"
 #include "support/ISO8601.h"
 #include "support/JSONCoding.h"
 

@@ -5,12 +5,15 @@
 // uploads, hash registration, the multipart deployment, deployment list and rollback,
 // and the error envelope. It keeps what it was sent, so a test can check that a build
 // arrived whole and that a second publication of the same build uploads nothing.
-// Any route can be given a fixed reply (status, body, delay) to play a failure.
+// Any route can be given a fixed reply (status, body, delay) to play a failure, and held
+// until the test releases it, to act while a request is under way. The core client's
+// tests, the window model's tests, the benchmarks and the walk-throughs share it.
 
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -38,6 +41,7 @@ public:
         std::string commitDirty;
         std::string manifestText;               // as sent
         std::map<std::string, std::string> files;  // site path ("/index.html") to bytes
+        std::map<std::string, std::string> hashes;  // site path to the asset's hash
         std::optional<std::string> headersFile;
         std::optional<std::string> redirectsFile;
     };
@@ -72,6 +76,11 @@ public:
 
     ~FakeCloudflarePages() {
         stopping_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            held_.clear();
+        }
+        released_.notify_all();
         server_.stop();
         thread_.join();
     }
@@ -102,6 +111,24 @@ public:
         scripted_[method + " " + path] = std::move(reply);
     }
 
+    // Every later request of this method and path waits, before it is answered, until
+    // release(); heldCount() tells how many are waiting.
+    void hold(const std::string& method, const std::string& path) {
+        std::lock_guard lock(mutex_);
+        held_.insert(method + " " + path);
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_.clear();
+        }
+        released_.notify_all();
+    }
+    int heldCount() const {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
     std::vector<ReceivedRequest> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -110,9 +137,25 @@ public:
         std::lock_guard lock(mutex_);
         return batchSizes_;
     }
+    // Files received by the upload route, all batches together.
+    std::size_t uploadedFileCount() const {
+        std::lock_guard lock(mutex_);
+        std::size_t count = 0;
+        for (const std::size_t size : batchSizes_) count += size;
+        return count;
+    }
+    // The deployments with their files' bytes, read from the assets when asked for: a big
+    // site's deployment holds only its manifest, so that making one costs the host nothing.
     std::vector<Deployment> deployments() const {
         std::lock_guard lock(mutex_);
-        return deployments_;
+        std::vector<Deployment> list = deployments_;
+        for (Deployment& deployment : list)
+            for (const auto& [sitePath, hash] : deployment.hashes) deployment.files[sitePath] = assets_.at(hash);
+        return list;
+    }
+    std::size_t deploymentCount() const {
+        std::lock_guard lock(mutex_);
+        return deployments_.size();
     }
     std::map<std::string, std::string> assets() const {
         std::lock_guard lock(mutex_);
@@ -143,10 +186,16 @@ private:
 
         std::optional<ScriptedReply> scripted;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             requests_.push_back({request.method, path, query, request.get_header_value("Authorization"),
                                  request.get_header_value("Content-Type"), request.body});
-            const auto found = scripted_.find(request.method + " " + path);
+            const std::string route = request.method + " " + path;
+            if (held_.contains(route)) {
+                ++waiting_;
+                released_.wait(lock, [&] { return !held_.contains(route); });
+                --waiting_;
+            }
+            const auto found = scripted_.find(route);
             if (found != scripted_.end()) scripted = found->second;
         }
         if (scripted) {
@@ -270,7 +319,7 @@ private:
         for (const auto& [sitePath, hash] : manifest.items()) {
             const auto asset = assets_.find(hash.get<std::string>());
             if (asset == assets_.end()) return {400, failure(8000016, "Missing asset " + sitePath)};
-            deployment.files[sitePath] = asset->second;
+            deployment.hashes[sitePath] = asset->first;
         }
         deployments_.push_back(deployment);
         return {200, envelope(deploymentJSON(deployment))};
@@ -287,6 +336,9 @@ private:
     std::vector<nlohmann::json> accounts_;
     std::map<std::string, nlohmann::json> projects_;
     std::map<std::string, ScriptedReply> scripted_;
+    std::set<std::string> held_;
+    int waiting_ = 0;
+    std::condition_variable released_;
     std::vector<ReceivedRequest> requests_;
     std::vector<std::size_t> batchSizes_;
     std::map<std::string, std::string> assets_;

@@ -1,0 +1,345 @@
+#include "model/AppModel.h"
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "content/SitePublishing.h"
+#include "model/ProjectFileWorker.h"
+#include "model/UserInteraction.h"
+#include "model/Workspace.h"
+#include "project/ProjectAssetStore.h"
+#include "project/ProjectHistoryStore.h"
+#include "publishing/CloudflareError.h"
+#include "publishing/CloudflarePagesClient.h"
+#include "publishing/PublicationManifestStore.h"
+#include "publishing/SiteChecker.h"
+#include "support/Cancellation.h"
+
+namespace fs = std::filesystem;
+
+namespace loomwright {
+
+namespace {
+
+using Stage = CloudflarePublishProgress::Stage;
+
+std::string grouped(std::int64_t number) { return QLocale().toString(qint64(number)).toStdString(); }
+
+std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::string(count == 1 ? one : many);
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "An unknown error occurred.";
+    }
+}
+
+}  // namespace
+
+// What the comparison on the worker hands back to the confirmation.
+struct AppModel::PublicationComparison {
+    PublicationChanges changes;
+    std::int64_t publicEntries = 0;
+};
+
+// How one upload ended, carried from its thread to the main thread.
+struct AppModel::UploadOutcome {
+    std::optional<CloudflareDeployment> deployment;
+    std::exception_ptr error;
+};
+
+Date AppModel::now() const { return services_.clock->now(); }
+
+void AppModel::showSiteCheckProgress() {
+    setIsWorking(true);
+    setWorkTitle("Checking site");
+    setWorkDetail("Checking content, links, media and publishing settings…");
+    setWorkProgress(std::nullopt);
+}
+
+void AppModel::checkSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> then) {
+    // Whatever was edited meanwhile, the report of the copy checked is the one shown.
+    projectFileWorker_->run<SiteCheckReport>(
+        [site, folder = projectURL_, at = services_.clock->now()] { return SiteChecker::check(*site, folder, at); },
+        this, [this, then = std::move(then)](JobOutcome<SiteCheckReport> outcome) {
+            finishWork();
+            if (outcome.error) {
+                // The check reads the site and tests for files; it fails only when the
+                // machine does, and then nothing may go on as if the site were ready.
+                setAlertTitle("Could not check site");
+                setAlertMessage(outcome.errorDescription());
+                setShowingAlert(true);
+                return;
+            }
+            setSiteCheckReport(std::move(*outcome.value));
+            then();
+        });
+}
+
+void AppModel::runSiteCheck() {
+    if (isWorking_ || !site_) return;
+    showSiteCheckProgress();
+    checkSite(siteForJob(), [this] { setShowingSiteCheck(true); });
+}
+
+void AppModel::publish() {
+    if (!site_ || !projectURL_ || isWorking_) return;
+    showSiteCheckProgress();
+    // Held until the build is compared, so that the check, the build and the comparison
+    // share one copy of the site while nothing changes it.
+    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    checkSite(site, [this, site] {
+        if (!siteCheckReport_.isReady()) {
+            setShowingSiteCheck(true);
+            return;
+        }
+        saveAndBuild([model = QPointer<AppModel>(this), site] {
+            if (model) model->publishFinishedBuild();
+        });
+    });
+}
+
+void AppModel::publishFinishedBuild() {
+    if (!site_ || !projectURL_ || !lastBuildReport_) return;
+    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    const fs::path folder = *projectURL_;
+    const StaticSiteGenerator::SiteBuildReport build = *lastBuildReport_;
+
+    // Hashing every file of a big build takes seconds: it runs on the worker, with the
+    // window showing what it waits for, and nothing else can start meanwhile.
+    setIsWorking(true);
+    setWorkTitle("Preparing to publish");
+    setWorkDetail("Comparing the website with the last publication…");
+    setWorkProgress(std::nullopt);
+    projectFileWorker_->run<PublicationComparison>(
+        [site, folder, build, at = services_.clock->now()] {
+            PublicationComparison comparison;
+            comparison.changes = PublicationManifestStore::changes(build.outputDirectory, folder);
+            for (const SiteEntry& entry : site->entries) comparison.publicEntries += SitePublishing::isPublic(entry, at);
+            return comparison;
+        },
+        this, [this, site, folder, build](JobOutcome<PublicationComparison> outcome) {
+            finishWork();
+            if (outcome.error) {
+                setAlertTitle("Could not compare the website");
+                setAlertMessage(outcome.errorDescription());
+                setShowingAlert(true);
+                return;
+            }
+            setPublicationChanges(outcome.value->changes);
+            if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries)) return;
+            publishExclusions_.clear();
+            uploadFinishedBuild(site, folder, build);
+        });
+}
+
+bool AppModel::confirmPublication(const LoomwrightSite& site, const PublicationChanges& changes,
+                                  std::int64_t publicEntries) {
+    const CloudflareConfiguration& cloudflare = site.cloudflare;
+    const std::string& target = cloudflare.customDomain.empty() ? cloudflare.projectName : cloudflare.customDomain;
+    std::string summary;
+    if (changes.added + changes.changed + changes.removed < 1) {
+        summary = "No website files have changed since the last successful publication.";
+    } else {
+        summary = std::to_string(changes.added) + " new, " + std::to_string(changes.changed) + " changed and " +
+                  std::to_string(changes.removed) + " removed website files.";
+    }
+    const std::string informative = summary + " Loomwright will upload " + std::to_string(publicEntries) +
+                                    " public " + plural(publicEntries, "entry", "entries") + " to " + target +
+                                    ". Drafts remain local.";
+    const AlertResponse answer = services_.interaction->runAlert(
+        {.style = AlertRequest::Style::informational,
+         .message = cloudflare.lastPublishedAt ? QStringLiteral("Publish these changes?")
+                                               : QStringLiteral("Publish this site?"),
+         .informativeText = QString::fromStdString(informative),
+         .buttons = {QStringLiteral("Publish"), QStringLiteral("Cancel")}});
+    return answer.button == 0;
+}
+
+std::string AppModel::cloudflareBaseURL() const {
+    const std::optional<std::string> override = services_.environment->value(std::string(cloudflareAPIURLVariable));
+    if (override && !override->empty()) return *override;
+    return std::string(CloudflarePagesClient::defaultBaseURL);
+}
+
+void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const fs::path& projectURL,
+                                   const StaticSiteGenerator::SiteBuildReport& build) {
+    setIsWorking(true);
+    setCanCancelWork(true);
+    setWorkTitle("Publishing to Cloudflare");
+    const auto skipped = static_cast<std::int64_t>(publishExclusions_.size());
+    setWorkDetail(skipped == 0 ? std::string("Connecting to Cloudflare…")
+                               : "Preparing the site without " + std::to_string(skipped) + " skipped " +
+                                     plural(skipped, "file", "files") + "…");
+    setWorkProgress(std::nullopt);
+
+    const CloudflarePagesClient client(site->cloudflare.accountID, site->cloudflare.projectName, cloudflareAPIToken_,
+                                       HttpClient(), cloudflareBaseURL());
+    // A handle already held belongs to an upload that has ended: it is replaced, not stopped.
+    publishTask_.emplace();
+    const int upload = ++publishGeneration_;
+    const int revision = contentRevision_;
+    const std::stop_token stop = publishTask_->stop.get_token();
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), client, site, projectURL, build, upload,
+                                          revision, stop, exclusions = publishExclusions_] {
+        const auto progress = [model, upload](const CloudflarePublishProgress& report) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, upload, report] {
+                    if (model) model->updatePublishProgress(upload, report);
+                },
+                Qt::QueuedConnection);
+        };
+        auto outcome = std::make_shared<UploadOutcome>();
+        try {
+            outcome->deployment = client.publish(build.outputDirectory, site->cloudflare.productionBranch,
+                                                 std::string(publishCommitMessage), exclusions, progress, stop);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, outcome, site, projectURL, build, revision] {
+                if (model) return model->finishUpload(*outcome, site, projectURL, build, revision);
+                // The window closed during the upload: the deployment exists, so the project
+                // still learns where it went and what was published.
+                if (!outcome->deployment) return;
+                try {
+                    LoomwrightSite published = *site;
+                    published.cloudflare.lastDeploymentURL = outcome->deployment->url;
+                    published.cloudflare.lastPublishedAt = currentDate();
+                    ProjectHistoryStore::save(published, projectURL);
+                    PublicationManifestStore::record(build.outputDirectory, projectURL);
+                } catch (const std::exception&) {
+                    // Nobody is left to tell; the next comparison counts the files again.
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::string AppModel::publishProgressDetail(const CloudflarePublishProgress& progress) {
+    switch (progress.stage) {
+    case Stage::preparing: return "Connecting to Cloudflare and preparing the project…";
+    case Stage::inspectingFiles: return "Inspecting the finished website…";
+    case Stage::checkingUploads:
+        return "Checking which of the " + grouped(progress.totalFiles) + " files need uploading…";
+    case Stage::uploading:
+        return "Uploading " + grouped(progress.completedFiles) + " of " + grouped(progress.totalFiles) +
+               " changed files…";
+    case Stage::finalizingAssets:
+        return progress.totalFiles != 0 ? "Finalizing uploaded files…"
+                                        : "All website files are already uploaded. Finalizing…";
+    case Stage::creatingDeployment: return "Creating the published version…";
+    }
+    return {};
+}
+
+void AppModel::updatePublishProgress(int upload, const CloudflarePublishProgress& progress) {
+    // Reports still on their way after the stop button, or from an upload that has ended,
+    // must not replace what the window says now.
+    if (upload != publishGeneration_ || !publishTask_ || !canCancelWork_) return;
+    setWorkProgress(progress.fractionCompleted);
+    setWorkDetail(publishProgressDetail(progress));
+}
+
+void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
+                            const fs::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
+                            int revision) {
+    if (outcome.error) return failUpload(outcome.error);
+
+    const std::string url = outcome.deployment->url;
+    const Date publishedAt = services_.clock->now();
+    // The site that was uploaded becomes the open site with the two fields set. When
+    // nothing changed it since, that is the open site itself, changed in place: a copy of
+    // a big site would hold up the window.
+    if (site_ && contentRevision_ == revision) {
+        site_->cloudflare.lastDeploymentURL = url;
+        site_->cloudflare.lastPublishedAt = publishedAt;
+        siteChangedInPlace(true);
+    } else {
+        LoomwrightSite published = *site;
+        published.cloudflare.lastDeploymentURL = url;
+        published.cloudflare.lastPublishedAt = publishedAt;
+        setSite(std::move(published));
+    }
+    projectFileWorker_->run<bool>(
+        [site, projectURL, build, url, publishedAt] {
+            LoomwrightSite published = *site;
+            published.cloudflare.lastDeploymentURL = url;
+            published.cloudflare.lastPublishedAt = publishedAt;
+            ProjectHistoryStore::save(published, projectURL);
+            PublicationManifestStore::record(build.outputDirectory, projectURL);
+            return true;
+        },
+        this, [this](JobOutcome<bool> recorded) {
+            if (recorded.error) return failUpload(recorded.error);
+            finishWork();
+            setShowingPublishResult(true);
+        });
+}
+
+void AppModel::failUpload(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        finishWork();
+        return;
+    } catch (const CloudflareError& refusal) {
+        if (refusal.errorCase() == CloudflareErrorCase::fileTooLarge) {
+            finishWork();
+            setOversizedPublishFileName(refusal.name());
+            setOversizedPublishFileMessage(
+                refusal.name() + " is " + formattedFileSize(refusal.size()) +
+                ". Cloudflare Pages accepts files up to " + formattedFileSize(refusal.limit()) +
+                ".\n\nYou can locate the original file in the project, or publish without it. Skipping it leaves "
+                "any link to that file unavailable on the published site.");
+            setShowingOversizedPublishFile(true);
+            return;
+        }
+    } catch (...) {
+    }
+    setAlertTitle("Publishing failed");
+    setAlertMessage(describe(error));
+    setShowingAlert(true);
+    finishWork();
+}
+
+void AppModel::revealOversizedPublishFile() {
+    if (!projectURL_) return;
+    const fs::path name = fs::path(oversizedPublishFileName_).filename();
+    const fs::path original = *projectURL_ / ProjectAssetStore::assetsDirectoryName / name;
+    std::error_code error;
+    if (!name.empty() && fs::is_regular_file(original, error)) {
+        services_.workspace->revealInFileManager(original);
+        return;
+    }
+    if (!lastBuildReport_) return;
+    services_.workspace->revealInFileManager(lastBuildReport_->outputDirectory / oversizedPublishFileName_);
+}
+
+void AppModel::openPublishedWebsite() {
+    if (!site_) return;
+    if (const std::optional<std::string> address = SitePublishing::websiteURL(*site_))
+        services_.workspace->openURL(*address);
+}
+
+void AppModel::publishWithoutOversizedFile() {
+    if (!site_ || !projectURL_ || !lastBuildReport_) return;
+    publishExclusions_.insert(oversizedPublishFileName_);
+    uploadFinishedBuild(siteForJob(), *projectURL_, *lastBuildReport_);
+}
+
+}  // namespace loomwright
