@@ -441,11 +441,6 @@ void photoBadgeExclamation(QPainter& painter) {
     badgeExclamation(painter);
 }
 
-void checkmarkCircleFill(QPainter& painter) {
-    fillCircle(painter, P(12, 12), 10);
-    cut(painter, [&] { polyline(painter, {P(7.5, 12.3), P(10.5, 15.3), P(16.5, 8.7)}); });
-}
-
 void infoCircle(QPainter& painter) {
     circle(painter, P(12, 12), 9.5);
     painter.drawLine(P(12, 10.5), P(12, 17));
