@@ -401,7 +401,9 @@ std::vector<std::string> MarkdownRenderer::imageSources(std::string_view markdow
     }
     static const HTMLSelector images = HTMLSelector::parse("img[src]");
     std::vector<std::string> sources;
-    for (const HTMLNode& image : HTMLDocument::parseFragment(html(markdown)).select(images)) {
+    // The document outlives the loop: its nodes point into it.
+    const HTMLDocument document = HTMLDocument::parseFragment(html(markdown));
+    for (const HTMLNode& image : document.select(images)) {
         if (const auto source = image.attribute("src")) sources.emplace_back(*source);
     }
     return sources;
