@@ -26,6 +26,7 @@
 #include "importing/ImportReportView.h"
 #include "media/MediaHousekeepingView.h"
 #include "media/MediaLibraryView.h"
+#include "media/StockPhotoPicker.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -133,7 +134,9 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                                 &AppModel::showingMediaLibraryChanged);
     bindSheet<MediaHousekeepingView>(mediaHousekeepingSheet_, &AppModel::showingMediaHousekeeping,
                                      &AppModel::setShowingMediaHousekeeping, &AppModel::showingMediaHousekeepingChanged);
-    // The other sheets of the window (stock photos, entry languages, site check, publish
+    bindSheet<StockPhotoPicker>(stockPhotoSheet_, &AppModel::showingStockPhotos, &AppModel::setShowingStockPhotos,
+                                &AppModel::showingStockPhotosChanged);
+    // The other sheets of the window (entry languages, site check, publish
     // result, published versions, publication overview) and the oversized-file alert come
     // with the parts of the program that own them; their flags present nothing until then.
     refreshScreen();

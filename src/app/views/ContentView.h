@@ -116,6 +116,7 @@ private:
     QPointer<QDialog> importReportSheet_;
     QPointer<QDialog> mediaLibrarySheet_;
     QPointer<QDialog> mediaHousekeepingSheet_;
+    QPointer<QDialog> stockPhotoSheet_;
 };
 
 }  // namespace loomwright
