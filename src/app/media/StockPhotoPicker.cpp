@@ -279,6 +279,9 @@ QWidget* StockPhotoPicker::makeHeader() {
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     row->addWidget(cancel);
+    // The search field takes the room to spare, up to its limit, before the space does.
+    for (int at = 0; at < row->count(); ++at)
+        if (row->itemAt(at)->spacerItem()) row->setStretch(at, 0);
     return header;
 }
 
