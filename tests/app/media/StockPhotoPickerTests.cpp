@@ -261,5 +261,24 @@ TEST_F(StockPhotoPickerOnModel, aChosenPhotoIsAddedAndARefusedOneIsReported) {
     EXPECT_NE(stored("a").markdown.value_or("").find("/assets/unsplash-sea1.jpg"), std::string::npos);
 }
 
+TEST_F(StockPhotoPickerOnModel, aDownloadAddressOnAnotherHostIsRefusedWithoutTheKey) {
+    StockPhotoStandIns elsewhere;
+    services.setReplies({.downloadOrigin = elsewhere.server.url()});
+    StockPhotoPicker picker(*model);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.setQuery(QStringLiteral("sea"));
+    picker.search();
+    ASSERT_TRUE(waitUntil([&] { return !picker.isSearching(); }));
+    ASSERT_EQ(picker.photos().size(), 2u);
+
+    QTest::mouseClick(picker.findChildren<QAbstractButton*>(QStringLiteral("thumbnail")).front(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->showingAlert(); }));
+    EXPECT_EQ(model->alertTitle(), "Could not add Unsplash photo");
+    EXPECT_EQ(model->alertMessage().find("unsplash-key-0123456789"), std::string::npos);
+    EXPECT_TRUE(elsewhere.server.received().empty());
+    EXPECT_FALSE(fs::exists(folder / "Assets"));
+}
+
 }  // namespace
 }  // namespace loomwright

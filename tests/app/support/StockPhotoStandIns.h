@@ -42,6 +42,8 @@ public:
         std::vector<long long> pexelsIDs = {101, 202};
         int downloadStatus = 200;
         std::string imageBytes = stockJPEGBytes;
+        // When set, the Unsplash results send their download tracking to this origin.
+        std::string downloadOrigin;
     };
 
     StockPhotoStandIns() = default;
@@ -141,7 +143,9 @@ private:
     }
 
     std::string unsplashJSON(const std::string& id) const {
-        const UnsplashPhoto photo = unsplashPhoto(id);
+        UnsplashPhoto photo = unsplashPhoto(id);
+        if (const std::string origin = replies().downloadOrigin; !origin.empty())
+            photo.links.downloadLocation = origin + "/photos/" + id + "/download";
         return R"({"id":")" + id + R"(","description":")" + *photo.description + R"(","alt_description":")" +
                *photo.altDescription + R"(","urls":{"regular":")" + photo.urls.regular + R"(","small":")" +
                photo.urls.small + R"("},"links":{"html":")" + photo.links.html + R"(","download_location":")" +
