@@ -131,10 +131,6 @@ void AppModel::openMediaHousekeeping() {
     refreshMediaLibrary();
 }
 
-void AppModel::openStockPhotos(MediaDestination) {
-    // The stock-photo picker comes with the stock photo services; until then nothing opens.
-}
-
 std::optional<MediaAssetRecord> AppModel::chooseContentImage() {
     if (!projectURL_) return std::nullopt;
     const std::vector<fs::path> chosen = services_.interaction->runOpenPanel({

@@ -29,6 +29,7 @@
 #include "importing/ImportReportView.h"
 #include "media/MediaHousekeepingView.h"
 #include "media/MediaLibraryView.h"
+#include "media/StockPhotoPicker.h"
 #include "views/EntrySidebarView.h"
 #include "views/NewSiteView.h"
 #include "views/PreviewPaneView.h"
@@ -142,9 +143,10 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                                  &AppModel::setShowingPublishResult, &AppModel::showingPublishResultChanged);
     connect(&model_, &AppModel::showingOversizedPublishFileChanged, this,
             [this] { presentOversizedPublishFileAlert(); });
-    // The other sheets of the window (stock photos, published versions, publication
-    // overview) come with the parts of the program that own them; their flags present
-    // nothing until then.
+    bindSheet<StockPhotoPicker>(stockPhotoSheet_, &AppModel::showingStockPhotos, &AppModel::setShowingStockPhotos,
+                                &AppModel::showingStockPhotosChanged);
+    // The other sheets of the window (published versions, publication overview) come with
+    // the parts of the program that own them; their flags present nothing until then.
     refreshScreen();
 }
 

@@ -125,6 +125,7 @@ private:
     QPointer<QDialog> publishResultSheet_;
     QPointer<QMessageBox> oversizedPublishFileAlert_;
     void presentOversizedPublishFileAlert();
+    QPointer<QDialog> stockPhotoSheet_;
 };
 
 }  // namespace loomwright
