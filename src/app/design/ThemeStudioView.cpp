@@ -12,9 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "design/BrandArea.h"
+#include "design/ColorsArea.h"
 #include "design/PageAreaInspector.h"
 #include "design/SectionTitle.h"
 #include "design/ThemeTextEditor.h"
+#include "design/TypographyArea.h"
 #include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
 #include "widgets/ContentUnavailableView.h"
@@ -58,10 +61,13 @@ QString areaDetail(ThemeStudioArea area) {
     switch (area) {
     case ThemeStudioArea::page: return QStringLiteral("Select an area here or directly in the live preview.");
     case ThemeStudioArea::themes: return QStringLiteral("Presets, built-in themes and the project's own themes.");
-    case ThemeStudioArea::brand: return QStringLiteral("Header identity, logo and browser icon.");
+    case ThemeStudioArea::brand:
+        return QStringLiteral("Identity assets shared by the header, browser and social previews.");
     case ThemeStudioArea::wording: return QStringLiteral("Edit the labels and phrases supplied by the active theme.");
-    case ThemeStudioArea::colors: return QStringLiteral("Palette, accent and custom colors.");
-    case ThemeStudioArea::typography: return QStringLiteral("Fonts, sizes and reading width.");
+    case ThemeStudioArea::colors: return QStringLiteral("Set the site canvas, contrast and accent with immediate preview.");
+    case ThemeStudioArea::typography:
+        return QStringLiteral("Choose the typefaces and set their real output sizes. The site preview updates as you "
+                              "work.");
     case ThemeStudioArea::code: return QStringLiteral("Code for every page and the custom theme's own code.");
     }
     return {};
@@ -329,6 +335,9 @@ void ThemeStudioView::showPanel() {
     picker_ = nullptr;
     inspector_ = nullptr;
     wording_ = nullptr;
+    brand_ = nullptr;
+    colors_ = nullptr;
+    typography_ = nullptr;
     QWidget* content = scroll_->widget();
     panel_ = new QWidget(content);
     panel_->setObjectName(QStringLiteral("studio-panel-") + qstring(rawValue(studioArea_)));
@@ -362,10 +371,19 @@ void ThemeStudioView::showPanel() {
         wording_ = new ThemeTextEditor(model_, panel_);
         column->addWidget(wording_);
         break;
-    case ThemeStudioArea::themes:
-    case ThemeStudioArea::brand:
     case ThemeStudioArea::colors:
+        colors_ = new ColorsArea(model_, panel_);
+        column->addWidget(colors_);
+        break;
     case ThemeStudioArea::typography:
+        typography_ = new TypographyArea(model_, panel_);
+        column->addWidget(typography_);
+        break;
+    case ThemeStudioArea::brand:
+        brand_ = new BrandArea(model_, panel_);
+        column->addWidget(brand_);
+        break;
+    case ThemeStudioArea::themes:
     case ThemeStudioArea::code:
         column->addWidget(makeContentUnavailableView("studio-area-unavailable", choice(studioArea_).symbol,
                                                      QStringLiteral("Not available yet"),
@@ -385,6 +403,9 @@ void ThemeStudioView::refreshPanel() {
         inspector_->refresh();
     }
     if (wording_) wording_->refresh();
+    if (brand_) brand_->refresh();
+    if (colors_) colors_->refresh();
+    if (typography_) typography_->refresh();
 }
 
 void ThemeStudioView::refreshPreview() { previewPane_->show(preview_); }

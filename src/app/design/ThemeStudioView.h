@@ -22,6 +22,9 @@ class QVBoxLayout;
 namespace loomwright {
 
 class AppModel;
+class BrandArea;
+class ColorsArea;
+class TypographyArea;
 class PageAreaInspector;
 class ThemeTextEditor;
 class VisualSectionPicker;
@@ -70,6 +73,9 @@ public:
     StudioPreview* preview() const { return previewPane_; }
     VisualSectionPicker* visualSectionPicker() const { return picker_; }
     PageAreaInspector* inspector() const { return inspector_; }
+    BrandArea* brandArea() const { return brand_; }
+    ColorsArea* colorsArea() const { return colors_; }
+    TypographyArea* typographyArea() const { return typography_; }
     QWidget* controlPanel() const { return panel_; }
     QSplitter* columns() const { return columns_; }
 
@@ -108,6 +114,9 @@ private:
     VisualSectionPicker* picker_ = nullptr;
     PageAreaInspector* inspector_ = nullptr;
     ThemeTextEditor* wording_ = nullptr;
+    BrandArea* brand_ = nullptr;
+    ColorsArea* colors_ = nullptr;
+    TypographyArea* typography_ = nullptr;
     QSplitter* columns_ = nullptr;
     StudioPreview* previewPane_ = nullptr;
 };

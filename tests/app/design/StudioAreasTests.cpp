@@ -1,0 +1,291 @@
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "design/BrandArea.h"
+#include "design/ColorsArea.h"
+#include "design/IdentityRow.h"
+#include "design/FontSizeControl.h"
+#include "design/HexColorControl.h"
+#include "design/PaletteCard.h"
+#include "design/ThemeStudioView.h"
+#include "design/TypographyArea.h"
+#include "model/AppModel.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedServices;
+
+// A studio over a written project, shown offscreen on one area.
+struct Fixture {
+    ScriptedServices services;
+    testing::TemporaryFolder folder;
+    AppModel model{services.services()};
+    std::unique_ptr<ThemeStudioView> studio;
+
+    explicit Fixture(ThemeStudioArea area, const std::function<void(LoomwrightSite&)>& shape = {}) {
+        LoomwrightSite site = testing::siteWith("Harbour Notes", {testing::entryNamed("A")});
+        if (shape) shape(site);
+        const fs::path project = folder.path() / "Notes.loomwright";
+        model.setSite(testing::writeProject(project, site));
+        model.setProjectURL(project);
+        studio = std::make_unique<ThemeStudioView>(model, [] {});
+        studio->resize(1180, 760);
+        studio->show();
+        studio->setStudioArea(area);
+    }
+
+    const LoomwrightSite& site() const { return *model.site(); }
+    ColorsArea& colors() const { return *studio->colorsArea(); }
+    TypographyArea& typography() const { return *studio->typographyArea(); }
+    BrandArea& brand() const { return *studio->brandArea(); }
+};
+
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    QApplication::processEvents();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+void leave(QLineEdit* field) {
+    field->clearFocus();
+    QApplication::processEvents();
+}
+
+PaletteCard* card(ColorsArea& area, SitePalette palette) {
+    for (PaletteCard* card : area.paletteCards())
+        if (card->sitePalette() == palette) return card;
+    return nullptr;
+}
+
+TEST(ColorsArea, AccentFieldCommitsValidHexUpperCasedAndPutsTheStoredValueBackOtherwise) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.accentColor = "#1473E6"; });
+    QLineEdit* field = fixture.colors().accentControl()->field();
+
+    typeInto(field, QStringLiteral("#a23b3b"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(fixture.site().accentColor, "#A23B3B");
+    EXPECT_EQ(field->text(), QStringLiteral("#A23B3B"));
+    EXPECT_TRUE(field->hasFocus());
+
+    typeInto(field, QStringLiteral("  #18794e  "));
+    leave(field);
+    EXPECT_EQ(fixture.site().accentColor, "#18794E");
+
+    for (const char* invalid : {"18794E", "#FFF", "#1473E6FF", "#12345G"}) {
+        SCOPED_TRACE(invalid);
+        typeInto(field, QString::fromLatin1(invalid));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(fixture.site().accentColor, "#18794E");
+        EXPECT_EQ(field->text(), QStringLiteral("#18794E"));
+    }
+}
+
+TEST(ColorsArea, AnOutsideChangeReachesTheAccentFieldOnlyWhileItHasNoFocus) {
+    Fixture fixture(ThemeStudioArea::colors);
+    QLineEdit* field = fixture.colors().accentControl()->field();
+    typeInto(field, QStringLiteral("#12"));
+    fixture.model.applyAccentColor("#6750A4");
+    EXPECT_EQ(field->text(), QStringLiteral("#12"));
+    EXPECT_TRUE(field->hasFocus());
+    // Leaving with the half-typed text puts back the value stored meanwhile.
+    leave(field);
+    EXPECT_EQ(field->text(), QStringLiteral("#6750A4"));
+    fixture.model.applyAccentColor("#202124");
+    EXPECT_EQ(field->text(), QStringLiteral("#202124"));
+}
+
+TEST(ColorsArea, PresetSwatchesSetTheAccentAndMarkTheOneThatMatchesUpperCased) {
+    const struct {
+        const char* stored;
+        int marked;
+    } rows[] = {{"#1473e6", 0}, {"#A23B3B", 2}, {"1473E6", -1}, {"#123456", -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Fixture fixture(ThemeStudioArea::colors, [&](LoomwrightSite& site) { site.accentColor = row.stored; });
+        const auto& swatches = fixture.colors().accentSwatches();
+        ASSERT_EQ(swatches.size(), 6u);
+        for (int index = 0; index < 6; ++index) EXPECT_EQ(swatches[std::size_t(index)]->isMarked(), index == row.marked);
+    }
+    Fixture fixture(ThemeStudioArea::colors);
+    AccentPresetSwatch* purple = fixture.colors().accentSwatches()[1];
+    EXPECT_EQ(purple->toolTip(), QStringLiteral("#6750A4"));
+    purple->click();
+    EXPECT_EQ(fixture.site().accentColor, "#6750A4");
+    EXPECT_TRUE(purple->isMarked());
+    EXPECT_EQ(fixture.colors().accentControl()->field()->text(), QStringLiteral("#6750A4"));
+}
+
+TEST(ColorsArea, PaletteCardsMarkTheResolvedPaletteAndChoosingOneDropsCustomColours) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) {
+        site.palette = SitePalette::paper;
+        site.customColors = SiteColors{"#111111", "#222222", "#333333", "#444444", "#555555"};
+    });
+    ColorsArea& area = fixture.colors();
+    ASSERT_EQ(area.paletteCards().size(), 5u);
+    EXPECT_TRUE(card(area, SitePalette::paper)->isSelected());
+    EXPECT_EQ(card(area, SitePalette::paper)->toolTip(), QStringLiteral("Warm paper and editorial ink."));
+    EXPECT_FALSE(area.customColorsBox()->isHidden());
+    EXPECT_TRUE(area.customizeButton()->isHidden());
+
+    card(area, SitePalette::midnight)->click();
+    EXPECT_EQ(fixture.site().palette, SitePalette::midnight);
+    EXPECT_FALSE(fixture.site().customColors);
+    EXPECT_TRUE(card(area, SitePalette::midnight)->isSelected());
+    EXPECT_FALSE(card(area, SitePalette::paper)->isSelected());
+    EXPECT_TRUE(area.customColorsBox()->isHidden());
+    EXPECT_FALSE(area.customizeButton()->isHidden());
+}
+
+TEST(ColorsArea, CustomizeCopiesThePaletteAndEachRowChangesOnlyItsOwnColour) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.palette = SitePalette::paper; });
+    ColorsArea& area = fixture.colors();
+    area.customizeButton()->click();
+    ASSERT_TRUE(fixture.site().customColors);
+    EXPECT_EQ(*fixture.site().customColors, (SiteColors{"#F9F7F3", "#FFFDF8", "#171717", "#69645D", "#D8D3CA"}));
+    const QStringList shown = {"#F9F7F3", "#FFFDF8", "#171717", "#69645D", "#D8D3CA"};
+    for (std::size_t row = 0; row < 5; ++row) EXPECT_EQ(area.customColorControls()[row]->field()->text(), shown[int(row)]);
+    EXPECT_EQ(area.customColorControls()[2]->accessibleName(), QStringLiteral("Text"));
+
+    QLineEdit* text = area.customColorControls()[2]->field();
+    typeInto(text, QStringLiteral("#000000"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(*fixture.site().customColors, (SiteColors{"#F9F7F3", "#FFFDF8", "#000000", "#69645D", "#D8D3CA"}));
+
+    area.usePaletteColorsButton()->click();
+    EXPECT_FALSE(fixture.site().customColors);
+    EXPECT_EQ(fixture.site().palette, SitePalette::paper);
+}
+
+TEST(ColorsArea, AStoredColourThatIsNotHexShowsItsTextBesideTheDefaultWell) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) {
+        site.customColors = SiteColors{"", "blue", "#333333", "#444444", "#555555"};
+    });
+    const auto& rows = fixture.colors().customColorControls();
+    EXPECT_EQ(rows[0]->field()->text(), QString());
+    EXPECT_EQ(rows[1]->field()->text(), QStringLiteral("blue"));
+    EXPECT_EQ(colorFromBraeHex(rows[1]->hex()), QColor(0x14, 0x73, 0xE6));
+}
+
+TEST(TypographyArea, RowsShowTheResolvedValuesAndSizesAreClampedByTheCommands) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::journal;
+        site.headingScale = 0.5;
+    });
+    TypographyArea& area = fixture.typography();
+    FontSizeControl* title = area.sizeControl(QStringLiteral("Title size"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->field()->text(), QStringLiteral("75"));
+    EXPECT_EQ(title->slider()->value(), title->slider()->minimum());
+    EXPECT_EQ(title->slider()->maximum(), 15);
+    EXPECT_EQ(fixture.site().headingScale, 0.5);
+    EXPECT_EQ(area.sizeControl(QStringLiteral("Site title size"))->field()->text(),
+              QString::number(std::lround(fixture.site().resolvedBrandFontSize())));
+
+    const struct {
+        const char* row;
+        const char* typed;
+        double stored;
+        const char* shown;
+    } rows[] = {
+        {"Body size", "100", 24, "24"},    {"Footer size", "5", 11, "11"}, {"Title size", "200", 1.5, "150"},
+        {"Title size", "87", 0.87, "87"}, {"Navigation size", "15", 15, "15"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        QLineEdit* field = area.sizeControl(QString::fromLatin1(row.row))->field();
+        typeInto(field, QString::fromLatin1(row.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), QString::fromLatin1(row.shown));
+    }
+    EXPECT_EQ(fixture.site().bodyFontSize, 24);
+    EXPECT_EQ(fixture.site().footerFontSize, 11);
+    EXPECT_DOUBLE_EQ(*fixture.site().headingScale, 0.87);
+    EXPECT_EQ(fixture.site().navigationFontSize, 15);
+
+    // The slider steps the scale by 0.05.
+    title->slider()->setValue(5);
+    EXPECT_DOUBLE_EQ(*fixture.site().headingScale, 1.0);
+    EXPECT_EQ(title->field()->text(), QStringLiteral("100"));
+}
+
+TEST(TypographyArea, FontAndWidthPickersFollowTheThemeAndStoreAChoiceExplicitly) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::research;
+        site.headingFont = SiteFontStyle::lora;
+        site.bodyFont = SiteFontStyle::inter;
+    });
+    TypographyArea& area = fixture.typography();
+    EXPECT_EQ(area.picker(QStringLiteral("Reading width"))->currentText(), QStringLiteral("Compact"));
+    EXPECT_EQ(area.picker(QStringLiteral("Site title"))->currentText(), QStringLiteral("Lora"));
+    EXPECT_EQ(area.picker(QStringLiteral("Menu"))->currentText(), QStringLiteral("Inter"));
+    EXPECT_EQ(area.picker(QStringLiteral("Footer"))->currentText(), QStringLiteral("Inter"));
+    QComboBox* headings = area.picker(QStringLiteral("Headings"));
+    EXPECT_EQ(headings->count(), 17);
+    EXPECT_EQ(headings->itemText(11), QStringLiteral("Playfair Display"));
+
+    emit headings->activated(0);
+    EXPECT_EQ(fixture.site().headingFont, SiteFontStyle::system);
+    EXPECT_FALSE(fixture.site().brandFont);
+    EXPECT_EQ(area.picker(QStringLiteral("Site title"))->currentText(), QStringLiteral("System"));
+
+    QComboBox* width = area.picker(QStringLiteral("Reading width"));
+    emit width->activated(2);
+    EXPECT_EQ(fixture.site().contentWidth, SiteContentWidth::wide);
+    EXPECT_EQ(width->currentText(), QStringLiteral("Wide"));
+}
+
+TEST(TypographyArea, AnyOtherThemeReadsStandardWidth) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) { site.theme = SiteTheme::journal; });
+    EXPECT_EQ(fixture.typography().picker(QStringLiteral("Reading width"))->currentText(), QStringLiteral("Standard"));
+}
+
+TEST(BrandArea, TheIdentityPickerReadsTheResolvedStyleAndTheHintAsksForAMissingLogo) {
+    {
+        Fixture fixture(ThemeStudioArea::brand, [](LoomwrightSite& site) {
+            site.theme = SiteTheme::journal;
+            site.logoURL = "/assets/logo.png";
+        });
+        BrandArea& area = fixture.brand();
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Logo"));
+        EXPECT_TRUE(area.logoHint()->isHidden());
+        EXPECT_EQ(area.logoRow()->valueLabel()->text(), QStringLiteral("/assets/logo.png"));
+        EXPECT_EQ(area.iconRow()->valueLabel()->text(), QStringLiteral("Not set"));
+        EXPECT_TRUE(area.iconRow()->removeButton()->isHidden());
+
+        fixture.model.removeSiteLogo();
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Text"));
+        EXPECT_TRUE(area.logoHint()->isHidden());
+        EXPECT_EQ(area.logoRow()->valueLabel()->text(), QStringLiteral("Not set"));
+
+        emit area.identityPicker()->activated(2);
+        EXPECT_EQ(fixture.site().brandStyle, SiteBrandStyle::logoAndText);
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Logo + Text"));
+        EXPECT_FALSE(area.logoHint()->isHidden());
+    }
+    Fixture fixture(ThemeStudioArea::brand, [](LoomwrightSite& site) { site.iconURL = "/assets/icon.png"; });
+    QToolButton* remove = fixture.brand().iconRow()->removeButton();
+    EXPECT_FALSE(remove->isHidden());
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove Browser icon"));
+    remove->click();
+    EXPECT_FALSE(fixture.site().iconURL);
+    EXPECT_TRUE(fixture.brand().iconRow()->removeButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace loomwright
