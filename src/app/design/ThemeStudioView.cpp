@@ -17,6 +17,7 @@
 #include "design/PageAreaInspector.h"
 #include "design/SectionTitle.h"
 #include "design/ThemeTextEditor.h"
+#include "design/ThemesArea.h"
 #include "design/TypographyArea.h"
 #include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
@@ -60,7 +61,8 @@ QLabel* symbolLabel(std::string_view symbol, int size, const QColor& colour, QWi
 QString areaDetail(ThemeStudioArea area) {
     switch (area) {
     case ThemeStudioArea::page: return QStringLiteral("Select an area here or directly in the live preview.");
-    case ThemeStudioArea::themes: return QStringLiteral("Presets, built-in themes and the project's own themes.");
+    case ThemeStudioArea::themes:
+        return QStringLiteral("Start from a complete design or activate one owned by this project.");
     case ThemeStudioArea::brand:
         return QStringLiteral("Identity assets shared by the header, browser and social previews.");
     case ThemeStudioArea::wording: return QStringLiteral("Edit the labels and phrases supplied by the active theme.");
@@ -335,6 +337,7 @@ void ThemeStudioView::showPanel() {
     picker_ = nullptr;
     inspector_ = nullptr;
     wording_ = nullptr;
+    themes_ = nullptr;
     brand_ = nullptr;
     colors_ = nullptr;
     typography_ = nullptr;
@@ -384,6 +387,9 @@ void ThemeStudioView::showPanel() {
         column->addWidget(brand_);
         break;
     case ThemeStudioArea::themes:
+        themes_ = new ThemesArea(model_, panel_);
+        column->addWidget(themes_);
+        break;
     case ThemeStudioArea::code:
         column->addWidget(makeContentUnavailableView("studio-area-unavailable", choice(studioArea_).symbol,
                                                      QStringLiteral("Not available yet"),
@@ -403,6 +409,7 @@ void ThemeStudioView::refreshPanel() {
         inspector_->refresh();
     }
     if (wording_) wording_->refresh();
+    if (themes_) themes_->refresh();
     if (brand_) brand_->refresh();
     if (colors_) colors_->refresh();
     if (typography_) typography_->refresh();

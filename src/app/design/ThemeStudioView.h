@@ -23,6 +23,7 @@ namespace loomwright {
 
 class AppModel;
 class BrandArea;
+class ThemesArea;
 class ColorsArea;
 class TypographyArea;
 class PageAreaInspector;
@@ -73,6 +74,7 @@ public:
     StudioPreview* preview() const { return previewPane_; }
     VisualSectionPicker* visualSectionPicker() const { return picker_; }
     PageAreaInspector* inspector() const { return inspector_; }
+    ThemesArea* themesArea() const { return themes_; }
     BrandArea* brandArea() const { return brand_; }
     ColorsArea* colorsArea() const { return colors_; }
     TypographyArea* typographyArea() const { return typography_; }
@@ -114,6 +116,7 @@ private:
     VisualSectionPicker* picker_ = nullptr;
     PageAreaInspector* inspector_ = nullptr;
     ThemeTextEditor* wording_ = nullptr;
+    ThemesArea* themes_ = nullptr;
     BrandArea* brand_ = nullptr;
     ColorsArea* colors_ = nullptr;
     TypographyArea* typography_ = nullptr;

@@ -2,6 +2,9 @@
 #include <memory>
 
 #include <QApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
@@ -20,7 +23,9 @@
 #include "design/FontSizeControl.h"
 #include "design/HexColorControl.h"
 #include "design/PaletteCard.h"
+#include "design/ThemeMiniature.h"
 #include "design/ThemeStudioView.h"
+#include "design/ThemesArea.h"
 #include "design/TypographyArea.h"
 #include "model/AppModel.h"
 
@@ -53,6 +58,7 @@ struct Fixture {
     ColorsArea& colors() const { return *studio->colorsArea(); }
     TypographyArea& typography() const { return *studio->typographyArea(); }
     BrandArea& brand() const { return *studio->brandArea(); }
+    ThemesArea& themes() const { return *studio->themesArea(); }
 };
 
 void typeInto(QLineEdit* field, const QString& text) {
@@ -285,6 +291,111 @@ TEST(BrandArea, TheIdentityPickerReadsTheResolvedStyleAndTheHintAsksForAMissingL
     remove->click();
     EXPECT_FALSE(fixture.site().iconURL);
     EXPECT_TRUE(fixture.brand().iconRow()->removeButton()->isHidden());
+}
+
+SiteCustomTheme customTheme(const char* id, const char* name, SiteTheme base, const char* css) {
+    SiteCustomTheme theme;
+    theme.id = id;
+    theme.name = name;
+    theme.baseTheme = base;
+    theme.customCSS = css;
+    return theme;
+}
+
+std::vector<SiteTheme> markedThemes(ThemesArea& area) {
+    std::vector<SiteTheme> marked;
+    for (const auto& row : EnumTable<SiteTheme>::cases)
+        if (area.themeCard(row.value)->isMarked()) marked.push_back(row.value);
+    return marked;
+}
+
+TEST(ThemesArea, AnUnsetThemeMarksCollectionsAndShowsNoOwnThemes) {
+    Fixture fixture(ThemeStudioArea::themes, [](LoomwrightSite& site) {
+        site.theme = std::nullopt;
+        site.customThemes = std::vector<SiteCustomTheme>{};
+    });
+    ThemesArea& area = fixture.themes();
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::collections});
+    EXPECT_TRUE(area.customThemesSection()->isHidden());
+    EXPECT_EQ(area.presetCards().size(), 8u);
+    EXPECT_EQ(area.presetCards()[7]->toolTip(), QStringLiteral("Apply Night"));
+    // Eight presets are wider than the panel: the strip scrolls without a bar.
+    EXPECT_GT(area.presetStrip()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area.presetStrip()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    area.presetCards()[7]->click();
+    EXPECT_EQ(fixture.site().theme, settings(SiteDesignPreset::night).theme);
+    EXPECT_EQ(markedThemes(area), std::vector{settings(SiteDesignPreset::night).theme});
+
+    area.themeCard(SiteTheme::research)->click();
+    EXPECT_EQ(fixture.site().theme, SiteTheme::research);
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::research});
+}
+
+TEST(ThemesArea, CustomThemeCardsSayTheirBaseAndCodeAndCarryTheMarkWhileActive) {
+    Fixture fixture(ThemeStudioArea::themes, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::journal;
+        site.accentColor = "#A23B3B";
+        site.customThemes = std::vector{customTheme("one", "Harbour <b>Bold</b>", SiteTheme::alto, ""),
+                                        customTheme("two", "Quiet", SiteTheme::alto, "  ")};
+        site.activeCustomThemeID = "two";
+    });
+    ThemesArea& area = fixture.themes();
+    ASSERT_EQ(area.customThemeCards().size(), 2u);
+    EXPECT_FALSE(area.customThemesSection()->isHidden());
+    EXPECT_EQ(area.customThemeCards()[0]->detailLabel()->text(), QStringLiteral("Based on Alto · No custom CSS yet"));
+    EXPECT_EQ(area.customThemeCards()[1]->detailLabel()->text(), QStringLiteral("Based on Alto · Custom CSS"));
+    EXPECT_EQ(area.customThemeCards()[0]->findChild<QLabel*>(QStringLiteral("theme-card-name"))->textFormat(),
+              Qt::PlainText);
+    EXPECT_TRUE(markedThemes(area).empty());
+    EXPECT_FALSE(area.customThemeCards()[0]->isMarked());
+    EXPECT_TRUE(area.customThemeCards()[1]->isMarked());
+    EXPECT_EQ(area.customThemeCards()[0]->miniature()->accent(), QColor(0xA2, 0x3B, 0x3B));
+
+    area.customThemeCards()[0]->click();
+    EXPECT_EQ(fixture.site().activeCustomThemeID, "one");
+    EXPECT_TRUE(area.customThemeCards()[0]->isMarked());
+    EXPECT_FALSE(area.customThemeCards()[1]->isMarked());
+
+    area.themeCard(SiteTheme::headline)->click();
+    EXPECT_FALSE(fixture.site().activeCustomThemeID);
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::headline});
+    EXPECT_FALSE(area.customThemeCards()[0]->isMarked());
+
+    fixture.model.applyAccentColor("#18794E");
+    EXPECT_EQ(area.themeCard(SiteTheme::alto)->miniature()->accent(), QColor(0x18, 0x79, 0x4E));
+}
+
+TEST(ThemeMiniature, IsDrawnFromItsTableOnAWhiteCardWithTheAccentBar) {
+    const QColor accent(0xC4, 0x5A, 0x17);
+    const QColor grey(222, 222, 222);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const auto& row : EnumTable<SiteTheme>::cases) {
+        SCOPED_TRACE(row.raw);
+        ThemeMiniature miniature(row.value, accent);
+        QImage image(ThemeMiniature::cardWidth, ThemeMiniature::cardHeight, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        miniature.render(&image);
+        const QRectF bar = ThemeMiniature::accentBar(row.value);
+        EXPECT_EQ(bar.width(), row.value == SiteTheme::issues ? 40 : 24);
+        EXPECT_TRUE(near(image.pixelColor(bar.center().toPoint()), accent));
+        // Past the bar's end and between the rows, the card is white whatever the site's palette.
+        EXPECT_TRUE(near(image.pixelColor(int(bar.right()) + 3, 10), Qt::white));
+        EXPECT_TRUE(near(image.pixelColor(36, 14), Qt::white));
+        for (const QRectF& block : ThemeMiniature::blocks(row.value)) {
+            const QRectF shown = block.intersected(QRectF(0, 0, 72, 54).adjusted(0, 0, 0, -2));
+            if (shown.height() < 2) continue;
+            EXPECT_TRUE(near(image.pixelColor(shown.center().toPoint()), grey)) << block.x() << "," << block.y();
+        }
+    }
+    // Research keeps its fixed widths; everything else reaches the column's edge at 64.
+    for (const QRectF& block : ThemeMiniature::blocks(SiteTheme::research)) EXPECT_LT(block.right(), 64);
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::alto).back().bottom(), 58);
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::journal).back(), QRectF(50, 35, 14, 24));
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::collections)[0].width(), 26.5);
 }
 
 }  // namespace
