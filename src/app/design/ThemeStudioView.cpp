@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "design/BrandArea.h"
+#include "design/CodeArea.h"
 #include "design/ColorsArea.h"
 #include "design/PageAreaInspector.h"
 #include "design/SectionTitle.h"
@@ -21,7 +22,6 @@
 #include "design/TypographyArea.h"
 #include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
-#include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
@@ -70,7 +70,7 @@ QString areaDetail(ThemeStudioArea area) {
     case ThemeStudioArea::typography:
         return QStringLiteral("Choose the typefaces and set their real output sizes. The site preview updates as you "
                               "work.");
-    case ThemeStudioArea::code: return QStringLiteral("Code for every page and the custom theme's own code.");
+    case ThemeStudioArea::code: return QStringLiteral("Add trusted code to every generated page.");
     }
     return {};
 }
@@ -339,6 +339,7 @@ void ThemeStudioView::showPanel() {
     wording_ = nullptr;
     themes_ = nullptr;
     brand_ = nullptr;
+    code_ = nullptr;
     colors_ = nullptr;
     typography_ = nullptr;
     QWidget* content = scroll_->widget();
@@ -347,7 +348,10 @@ void ThemeStudioView::showPanel() {
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    column->addWidget(sectionTitle(qstring(choice(studioArea_).label), areaDetail(studioArea_), panel_));
+    // The Code area opens with the site's code; the custom theme's has a heading of its own.
+    const QString title =
+        studioArea_ == ThemeStudioArea::code ? QStringLiteral("Site Code") : qstring(choice(studioArea_).label);
+    column->addWidget(sectionTitle(title, areaDetail(studioArea_), panel_));
     switch (studioArea_) {
     case ThemeStudioArea::page: {
         picker_ = new VisualSectionPicker([this](WebPreviewDesignSection section) { selectVisualSection(section); },
@@ -391,11 +395,8 @@ void ThemeStudioView::showPanel() {
         column->addWidget(themes_);
         break;
     case ThemeStudioArea::code:
-        column->addWidget(makeContentUnavailableView("studio-area-unavailable", choice(studioArea_).symbol,
-                                                     QStringLiteral("Not available yet"),
-                                                     QStringLiteral("These settings can be changed from the Page "
-                                                                    "area for now."),
-                                                     panel_));
+        code_ = new CodeArea(model_, panel_);
+        column->addWidget(code_);
         break;
     }
     controlsLayout_->insertWidget(0, panel_);
@@ -411,6 +412,7 @@ void ThemeStudioView::refreshPanel() {
     if (wording_) wording_->refresh();
     if (themes_) themes_->refresh();
     if (brand_) brand_->refresh();
+    if (code_) code_->refresh();
     if (colors_) colors_->refresh();
     if (typography_) typography_->refresh();
 }

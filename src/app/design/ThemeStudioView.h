@@ -23,6 +23,7 @@ namespace loomwright {
 
 class AppModel;
 class BrandArea;
+class CodeArea;
 class ThemesArea;
 class ColorsArea;
 class TypographyArea;
@@ -76,6 +77,7 @@ public:
     PageAreaInspector* inspector() const { return inspector_; }
     ThemesArea* themesArea() const { return themes_; }
     BrandArea* brandArea() const { return brand_; }
+    CodeArea* codeArea() const { return code_; }
     ColorsArea* colorsArea() const { return colors_; }
     TypographyArea* typographyArea() const { return typography_; }
     QWidget* controlPanel() const { return panel_; }
@@ -118,6 +120,7 @@ private:
     ThemeTextEditor* wording_ = nullptr;
     ThemesArea* themes_ = nullptr;
     BrandArea* brand_ = nullptr;
+    CodeArea* code_ = nullptr;
     ColorsArea* colors_ = nullptr;
     TypographyArea* typography_ = nullptr;
     QSplitter* columns_ = nullptr;

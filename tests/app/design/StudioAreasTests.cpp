@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "design/BrandArea.h"
+#include "design/CodeArea.h"
 #include "design/ColorsArea.h"
 #include "design/IdentityRow.h"
 #include "design/FontSizeControl.h"
@@ -59,6 +61,7 @@ struct Fixture {
     TypographyArea& typography() const { return *studio->typographyArea(); }
     BrandArea& brand() const { return *studio->brandArea(); }
     ThemesArea& themes() const { return *studio->themesArea(); }
+    CodeArea& code() const { return *studio->codeArea(); }
 };
 
 void typeInto(QLineEdit* field, const QString& text) {
@@ -396,6 +399,72 @@ TEST(ThemeMiniature, IsDrawnFromItsTableOnAWhiteCardWithTheAccentBar) {
     EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::alto).back().bottom(), 58);
     EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::journal).back(), QRectF(50, 35, 14, 24));
     EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::collections)[0].width(), 26.5);
+}
+
+TEST(CodeArea, SnippetsWriteThroughAtEveryKeystrokeAndOnlyEmptyTextRemovesThem) {
+    Fixture fixture(ThemeStudioArea::code);
+    CodeArea& area = fixture.code();
+    QPlainTextEdit* head = area.headEditor();
+    EXPECT_EQ(head->placeholderText(), QStringLiteral("<script>…</script>"));
+    EXPECT_TRUE(area.headClearButton()->isHidden());
+
+    head->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(head, QStringLiteral("<meta>"));
+    EXPECT_EQ(fixture.site().customHeadCode, "<meta>");
+    EXPECT_TRUE(head->hasFocus());
+    EXPECT_EQ(head->textCursor().position(), 6);
+    EXPECT_TRUE(head->document()->isUndoAvailable());
+    EXPECT_FALSE(area.headClearButton()->isHidden());
+
+    area.headClearButton()->click();
+    EXPECT_FALSE(fixture.site().customHeadCode);
+    EXPECT_TRUE(head->toPlainText().isEmpty());
+    EXPECT_TRUE(area.headClearButton()->isHidden());
+
+    QPlainTextEdit* footer = area.footerEditor();
+    footer->setFocus();
+    QTest::keyClick(footer, Qt::Key_Return);
+    EXPECT_EQ(fixture.site().customFooterCode, "\n");
+    EXPECT_FALSE(area.footerClearButton()->isHidden());
+    QTest::keyClick(footer, Qt::Key_Backspace);
+    EXPECT_FALSE(fixture.site().customFooterCode);
+
+    // Another theme leaves the snippets alone.
+    QTest::keyClicks(footer, QStringLiteral("x"));
+    fixture.model.applyTheme(SiteTheme::research);
+    EXPECT_EQ(fixture.site().customFooterCode, "x");
+    EXPECT_EQ(footer->toPlainText(), QStringLiteral("x"));
+}
+
+TEST(CodeArea, TheLowerPanelIsTheActiveCustomThemesEditorOrAnInvitationToMakeOne) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        site.customThemes = std::vector{customTheme("one", "Harbour", SiteTheme::journal, "body{}")};
+    });
+    CodeArea& area = fixture.code();
+    EXPECT_FALSE(area.createThemePanel()->isHidden());
+    EXPECT_TRUE(area.customThemeEditor()->isHidden());
+
+    fixture.model.activateCustomTheme("one");
+    EXPECT_TRUE(area.createThemePanel()->isHidden());
+    EXPECT_FALSE(area.customThemeEditor()->isHidden());
+    EXPECT_EQ(area.loadedAfterLabel()->text(), QStringLiteral("Loaded after Journal"));
+    EXPECT_EQ(area.themeNameField()->text(), QStringLiteral("Harbour"));
+    EXPECT_EQ(area.deleteThemeButton()->toolTip(), QStringLiteral("Delete Custom Theme"));
+
+    QPlainTextEdit* css = area.themeCSSEditor();
+    EXPECT_EQ(css->toPlainText(), QStringLiteral("body{}"));
+    css->setFocus();
+    css->moveCursor(QTextCursor::End);
+    QTest::keyClicks(css, QStringLiteral(" a{}"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->customCSS, "body{} a{}");
+    EXPECT_EQ(css->textCursor().position(), 10);
+
+    QLineEdit* name = area.themeNameField();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->name, "Harbour 2");
+    EXPECT_EQ(name->text(), QStringLiteral("Harbour 2"));
 }
 
 }  // namespace
