@@ -36,7 +36,8 @@ BrandArea::BrandArea(AppModel& model, QWidget* parent) : QWidget(parent), model_
     identity_->setObjectName(QStringLiteral("header-identity"));
     identity_->setAccessibleName(QStringLiteral("Header identity"));
     identity_->addItems({QStringLiteral("Text"), QStringLiteral("Logo"), QStringLiteral("Logo + Text")});
-    identity_->setFixedWidth(170);
+    identity_->setMinimumWidth(140);
+    identity_->setMaximumWidth(170);
     connect(identity_, &QComboBox::activated, this,
             [this](int index) { model_.applyBrandStyle(brandStyles[std::size_t(index)]); });
     new LabeledRowLayout(row, std::make_shared<LabeledRowGroup>(), title, identity_, Qt::AlignVCenter);
