@@ -1,6 +1,7 @@
 #include "design/CodeArea.h"
 
 #include <QFontDatabase>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "design/SectionTitle.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "model/AppModel.h"
 #include "widgets/Divider.h"
 #include "widgets/QtText.h"
@@ -215,7 +217,138 @@ QWidget* CodeArea::makeCustomThemeEditor() {
                                                "--paper, --card, --ink and --width. Invalid CSS is ignored by the "
                                                "browser without changing the built-in theme."),
                                 card));
+    column->addWidget(Divider::horizontal(card));
+    templatesSection_ = new BraeDisclosureGroup(QStringLiteral("HTML Templates"), makeTemplates(card), card);
+    templatesSection_->setObjectName(QStringLiteral("html-templates"));
+    column->addWidget(templatesSection_);
+    column->addWidget(Divider::horizontal(card));
+    column->addWidget(makeAssets(card));
     return card;
+}
+
+QWidget* CodeArea::makeTemplates(QWidget* parent) {
+    struct Row {
+        const char* title;
+        std::string SiteThemeTemplates::*field;
+        const char* help;
+    };
+    static constexpr std::array<Row, 4> rows{{
+        {"Header", &SiteThemeTemplates::header,
+         "Available: {{site.title}}, {{site.description}}, {{site.brand}}, {{site.navigation}}"},
+        {"Feed item", &SiteThemeTemplates::feedItem,
+         "Available: {{entry.title}}, {{entry.url}}, {{entry.excerpt}}, {{entry.date}}, {{entry.image}}"},
+        {"Article", &SiteThemeTemplates::article, "Available: feed variables plus {{entry.content}}"},
+        {"Footer", &SiteThemeTemplates::footer, "Available: {{site.title}}, {{site.navigation}}, {{site.year}}"},
+    }};
+    auto* content = new QWidget(parent);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(smallNote(QStringLiteral("Replace individual parts of the base theme. Leave a field empty to "
+                                               "keep the built-in template."),
+                                content));
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        TemplateEditor& slot = templates_[index];
+        slot.field = rows[index].field;
+        auto* titleRow = new QHBoxLayout;
+        QLabel* title = semibold(QString::fromUtf8(rows[index].title), content);
+        title->setFont([&] {
+            QFont font = TextStyles::caption();
+            font.setWeight(QFont::DemiBold);
+            return font;
+        }());
+        titleRow->addWidget(title);
+        titleRow->addStretch();
+        slot.useBuiltIn = clearButton(content);
+        slot.useBuiltIn->setText(QStringLiteral("Use Built-in"));
+        slot.useBuiltIn->setAccessibleName(QStringLiteral("Use Built-in ") + title->text());
+        titleRow->addWidget(slot.useBuiltIn);
+        column->addLayout(titleRow);
+        QLabel* help = smallNote(QString::fromUtf8(rows[index].help), content);
+        column->addWidget(help);
+        slot.editor = monospacedEditor(110, content);
+        slot.editor->setAccessibleName(title->text());
+        column->addWidget(slot.editor);
+        const auto field = slot.field;
+        const auto write = [this, field](const std::string& text) {
+            if (!model_.site() || !model_.site()->activeCustomTheme()) return;
+            model_.updateActiveCustomThemeTemplates([&](SiteThemeTemplates& templates) { templates.*field = text; });
+        };
+        QPlainTextEdit* editor = slot.editor;
+        connect(editor, &QPlainTextEdit::textChanged, this, [write, editor] { write(editor->toPlainText().toStdString()); });
+        connect(slot.useBuiltIn, &QPushButton::clicked, this, [write] { write(std::string()); });
+    }
+    return content;
+}
+
+QWidget* CodeArea::makeAssets(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("theme-assets"));
+    assetColumn_ = new QVBoxLayout(block);
+    assetColumn_->setContentsMargins(0, 0, 0, 0);
+    assetColumn_->setSpacing(6);
+    auto* titleRow = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(semibold(QStringLiteral("Theme Assets"), block));
+    QLabel* note = smallNote(QStringLiteral("Published under /assets/theme/ and included when this theme is exported."),
+                             block);
+    titles->addWidget(note);
+    titleRow->addLayout(titles, 1);
+    addAssets_ = new QPushButton(QStringLiteral("Add Files…"), block);
+    addAssets_->setObjectName(QStringLiteral("add-theme-assets"));
+    Symbols::apply(addAssets_, "plus");
+    connect(addAssets_, &QPushButton::clicked, this, [this] { model_.importThemeAssets(); });
+    titleRow->addWidget(addAssets_, 0, Qt::AlignTop);
+    assetColumn_->addLayout(titleRow);
+    return block;
+}
+
+void CodeArea::showAssets(const SiteCustomTheme& theme) {
+    const std::vector<SiteThemeAsset> none;
+    const std::vector<SiteThemeAsset>& assets = theme.assets ? *theme.assets : none;
+    if (assets == shownAssets_ && assetRows_.size() == assets.size()) return;
+    shownAssets_ = assets;
+    for (QWidget* row : assetRows_) {
+        row->hide();
+        row->deleteLater();
+    }
+    assetRows_.clear();
+    QWidget* block = assetColumn_->parentWidget();
+    for (const SiteThemeAsset& asset : assets) {
+        auto* row = new QWidget(block);
+        row->setObjectName(QStringLiteral("theme-asset"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* doc = new QLabel(row);
+        Symbols::apply(doc, "doc", 14);
+        auto* name = new QLabel(row);
+        name->setObjectName(QStringLiteral("theme-asset-name"));
+        name->setTextFormat(Qt::PlainText);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        name->setMinimumWidth(40);
+        name->setText(qstring(asset.filename));
+        name->setToolTip(qstring(asset.filename));
+        auto* size = smallNote(QLocale().formattedDataSize(qint64(asset.data.size()), 0,
+                                                           QLocale::DataSizeTraditionalFormat),
+                               row);
+        size->setWordWrap(false);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("remove-theme-asset"));
+        remove->setAccessibleName(QStringLiteral("Remove"));
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setAutoRaise(true);
+        Symbols::apply(remove, "minus.circle");
+        if (remove->icon().isNull()) remove->setText(QStringLiteral("Remove"));
+        connect(remove, &QToolButton::clicked, this, [this, id = asset.id] { model_.removeThemeAsset(id); });
+        line->addWidget(doc);
+        line->addWidget(name, 1);
+        line->addWidget(size);
+        line->addWidget(remove);
+        assetColumn_->addWidget(row);
+        assetRows_.push_back(row);
+    }
 }
 
 void CodeArea::refresh() {
@@ -238,6 +371,15 @@ void CodeArea::refresh() {
     const QString name = qstring(theme->name);
     if (!name_->hasFocus() && name_->text() != name) name_->setText(name);
     loadedAfter_->setText(QStringLiteral("Loaded after ") + qstring(loomwright::name(theme->baseTheme)));
+    for (TemplateEditor& slot : templates_) {
+        const QString text = theme->templates ? qstring((*theme->templates).*slot.field) : QString();
+        {
+            const QSignalBlocker block(slot.editor);
+            showText(slot.editor, text);
+        }
+        slot.useBuiltIn->setVisible(!text.isEmpty());
+    }
+    showAssets(*theme);
     const QSignalBlocker blockCSS(css_);
     showText(css_, qstring(theme->customCSS));
 }

@@ -20,6 +20,7 @@
 #include "app/support/ScriptedServices.h"
 #include "design/BrandArea.h"
 #include "design/CodeArea.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "design/ColorsArea.h"
 #include "design/IdentityRow.h"
 #include "design/FontSizeControl.h"
@@ -465,6 +466,48 @@ TEST(CodeArea, TheLowerPanelIsTheActiveCustomThemesEditorOrAnInvitationToMakeOne
     QTest::keyClicks(name, QStringLiteral(" 2"));
     EXPECT_EQ(fixture.site().activeCustomTheme()->name, "Harbour 2");
     EXPECT_EQ(name->text(), QStringLiteral("Harbour 2"));
+}
+
+TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        SiteCustomTheme theme = customTheme("one", "Harbour", SiteTheme::issues, "");
+        theme.assets = std::vector{SiteThemeAsset{UUID::random(), "mark.svg", std::string(2048, 'x')},
+                                   SiteThemeAsset{UUID::random(), "serif.woff2", "abc"}};
+        site.customThemes = std::vector{theme};
+        site.activeCustomThemeID = "one";
+    });
+    CodeArea& area = fixture.code();
+    EXPECT_EQ(area.loadedAfterLabel()->text(), QStringLiteral("Loaded after Issues"));
+    EXPECT_FALSE(area.templatesSection()->isExpanded());
+    area.templatesSection()->setExpanded(true);
+    QApplication::processEvents();
+
+    // A blank first character of the only template is not kept.
+    QPlainTextEdit* header = area.templateEditor(0);
+    header->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(header, Qt::Key_Space);
+    EXPECT_FALSE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_TRUE(header->toPlainText().isEmpty());
+    EXPECT_TRUE(area.useBuiltInButton(0)->isHidden());
+
+    QTest::keyClicks(header, QStringLiteral("<h1>"));
+    ASSERT_TRUE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_EQ(fixture.site().activeCustomTheme()->templates->header, "<h1>");
+    EXPECT_EQ(fixture.site().activeCustomTheme()->templates->footer, "");
+    EXPECT_FALSE(area.useBuiltInButton(0)->isHidden());
+    EXPECT_TRUE(area.useBuiltInButton(3)->isHidden());
+    area.useBuiltInButton(0)->click();
+    EXPECT_FALSE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_TRUE(header->toPlainText().isEmpty());
+
+    ASSERT_EQ(area.assetRows().size(), 2u);
+    EXPECT_EQ(area.assetRows()[0]->findChild<QLabel*>(QStringLiteral("theme-asset-name"))->text(),
+              QStringLiteral("mark.svg"));
+    area.assetRows()[0]->findChild<QToolButton*>(QStringLiteral("remove-theme-asset"))->click();
+    ASSERT_EQ(fixture.site().activeCustomTheme()->assets->size(), 1u);
+    EXPECT_EQ(fixture.site().activeCustomTheme()->assets->front().filename, "serif.woff2");
+    ASSERT_EQ(area.assetRows().size(), 1u);
 }
 
 }  // namespace
