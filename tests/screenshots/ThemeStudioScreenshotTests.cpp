@@ -3,7 +3,10 @@
 #include <string>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -13,6 +16,7 @@
 #include "app/support/ScriptedServices.h"
 #include "design/ColorsArea.h"
 #include "design/CodeArea.h"
+#include "widgets/BraeDisclosureStyle.h"
 #include "design/HexColorControl.h"
 #include "design/ThemeStudioView.h"
 #include "generator/StaticSiteGenerator+Driver.h"
@@ -104,6 +108,9 @@ TEST(Screenshots, themeStudioAreas) {
     custom.name = "Harbour Evening";
     custom.baseTheme = SiteTheme::journal;
     custom.customCSS = ".site-header { letter-spacing: 0.02em; }";
+    custom.templates = SiteThemeTemplates{"<header class=\"masthead\">{{site.brand}}</header>", "", "", ""};
+    custom.assets = std::vector{SiteThemeAsset{UUID::random(), "harbour-mark.svg", std::string(12400, 'x')},
+                                SiteThemeAsset{UUID::random(), "source-serif-regular.woff2", std::string(48000, 'x')}};
     site.customThemes = std::vector{custom};
     site.activeCustomThemeID = "harbour";
     site.palette = SitePalette::forest;
@@ -140,6 +147,15 @@ TEST(Screenshots, themeStudioAreas) {
             studio->setStudioArea(area);
             save("area-" + std::string(rawValue(area)));
         }
+        studio->setStudioArea(ThemeStudioArea::code);
+        studio->codeArea()->templatesSection()->setExpanded(true);
+        QTest::qWait(300);
+        auto* controls = studio->findChild<QScrollArea*>(QStringLiteral("studio-controls"));
+        QWidget* editor = studio->codeArea()->customThemeEditor();
+        controls->verticalScrollBar()->setValue(editor->mapTo(controls->widget(), QPoint(0, 0)).y() - 12);
+        save("area-code-custom-theme");
+        controls->ensureWidgetVisible(studio->codeArea()->addAssetsButton(), 0, 140);
+        save("area-code-theme-assets");
         studio->setStudioArea(ThemeStudioArea::colors);
         QLineEdit* accent = studio->colorsArea()->accentControl()->field();
         accent->setFocus();
