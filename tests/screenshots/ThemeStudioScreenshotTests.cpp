@@ -19,6 +19,7 @@
 #include "widgets/BraeDisclosureStyle.h"
 #include "design/HexColorControl.h"
 #include "design/ThemeStudioView.h"
+#include "design/ThemesArea.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "model/AppModel.h"
 #include "screenshots/ScreenshotSupport.h"
@@ -146,6 +147,11 @@ TEST(Screenshots, themeStudioAreas) {
                                            ThemeStudioArea::typography, ThemeStudioArea::code}) {
             studio->setStudioArea(area);
             save("area-" + std::string(rawValue(area)));
+            if (area == ThemeStudioArea::themes) {
+                studio->findChild<QScrollArea*>(QStringLiteral("studio-controls"))
+                    ->ensureWidgetVisible(studio->themesArea()->customThemesSection(), 0, 0);
+                save("area-themes-your-themes");
+            }
         }
         studio->setStudioArea(ThemeStudioArea::code);
         studio->codeArea()->templatesSection()->setExpanded(true);

@@ -131,13 +131,25 @@ ThemeCard::ThemeCard(SiteTheme miniature, const QString& name, const QString& de
 void ThemeCard::setMarked(bool marked) {
     if (marked_ == marked) return;
     marked_ = marked;
-    const QIcon icon = Symbols::icon(marked ? "checkmark.circle.fill" : "circle");
-    QPixmap face = icon.isNull() ? QPixmap() : icon.pixmap(18, 18);
-    if (!face.isNull()) {
-        QPainter painter(&face);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(face.rect(), marked ? TextStyles::accent(palette()) : secondary(palette(), 0.55));
+    // Drawn here rather than taken from the symbol set, so the mark never goes missing.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap face(QSize(18, 18) * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (marked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TextStyles::accent(palette()));
+        painter.drawEllipse(QRectF(1, 1, 16, 16));
+        painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(QPolygonF({QPointF(5.5, 9.5), QPointF(8, 12), QPointF(12.5, 6.5)}));
+    } else {
+        painter.setPen(QPen(secondary(palette(), 0.55), 1.4));
+        painter.drawEllipse(QRectF(1.5, 1.5, 15, 15));
     }
+    painter.end();
     mark_->setPixmap(face);
     mark_->setProperty("marked", marked);
     update();
