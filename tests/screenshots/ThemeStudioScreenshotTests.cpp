@@ -2,6 +2,11 @@
 #include <filesystem>
 #include <string>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -9,7 +14,12 @@
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "design/ColorsArea.h"
+#include "design/CodeArea.h"
+#include "widgets/BraeDisclosureStyle.h"
+#include "design/HexColorControl.h"
 #include "design/ThemeStudioView.h"
+#include "design/ThemesArea.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "model/AppModel.h"
 #include "screenshots/ScreenshotSupport.h"
@@ -83,6 +93,81 @@ TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
         studio->setPreviewDevice(PreviewDevice::desktop);
         studio->setStudioArea(ThemeStudioArea::wording);
         save("area-wording", 400);
+    }
+}
+
+// Each area of the control panel at the default and the minimum size: the themes area with
+// a custom theme active, the colours with a palette chosen and a hex value being typed, the
+// code area with text and the custom theme's editor.
+TEST(Screenshots, themeStudioAreas) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    LoomwrightSite site = testing::siteWith("Field Notes", {testing::entryNamed("0", "A walk along the estuary")});
+    SiteCustomTheme custom;
+    custom.id = "harbour";
+    custom.name = "Harbour Evening";
+    custom.baseTheme = SiteTheme::journal;
+    custom.customCSS = ".site-header { letter-spacing: 0.02em; }";
+    custom.templates = SiteThemeTemplates{"<header class=\"masthead\">{{site.brand}}</header>", "", "", ""};
+    custom.assets = std::vector{SiteThemeAsset{UUID::random(), "harbour-mark.svg", std::string(12400, 'x')},
+                                SiteThemeAsset{UUID::random(), "source-serif-regular.woff2", std::string(48000, 'x')}};
+    site.customThemes = std::vector{custom};
+    site.activeCustomThemeID = "harbour";
+    site.palette = SitePalette::forest;
+    site.customHeadCode = "<meta name=\"verify\" content=\"abc123\">";
+    site = testing::writeProject(project, site);
+    StaticSiteGenerator::preview(site, project);
+
+    const std::filesystem::path out = std::filesystem::path(LOOMWRIGHT_SCREENSHOTS) / "theme-studio";
+    std::filesystem::create_directories(out);
+
+    for (const QSize size : {QSize(1440, 900), ContentView::minimumWindowSize}) {
+        const std::string suffix = "-" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(suffix);
+        testing::ScriptedServices services;
+        AppModel model(services.services());
+        model.setSite(site);
+        model.setProjectURL(project);
+        ContentView window(model, {});
+        window.setWindowFlag(Qt::FramelessWindowHint);
+        window.setGeometry(QRect(QPoint(0, 0), size));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        model.setShowingThemeStudio(true);
+        auto* studio = window.findChild<ThemeStudioView*>();
+        ASSERT_NE(studio, nullptr);
+        const auto save = [&](const std::string& name) {
+            QTest::qWait(600);
+            const QImage image = grab(size);
+            EXPECT_TRUE(showsSomething(image)) << name;
+            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+        };
+        for (const ThemeStudioArea area : {ThemeStudioArea::themes, ThemeStudioArea::brand,
+                                           ThemeStudioArea::typography, ThemeStudioArea::code}) {
+            studio->setStudioArea(area);
+            save("area-" + std::string(rawValue(area)));
+            if (area == ThemeStudioArea::themes) {
+                studio->findChild<QScrollArea*>(QStringLiteral("studio-controls"))
+                    ->ensureWidgetVisible(studio->themesArea()->customThemesSection(), 0, 0);
+                save("area-themes-your-themes");
+            }
+        }
+        studio->setStudioArea(ThemeStudioArea::code);
+        studio->codeArea()->templatesSection()->setExpanded(true);
+        QTest::qWait(300);
+        auto* controls = studio->findChild<QScrollArea*>(QStringLiteral("studio-controls"));
+        QWidget* editor = studio->codeArea()->customThemeEditor();
+        controls->verticalScrollBar()->setValue(editor->mapTo(controls->widget(), QPoint(0, 0)).y() - 12);
+        save("area-code-custom-theme");
+        controls->ensureWidgetVisible(studio->codeArea()->addAssetsButton(), 0, 140);
+        save("area-code-theme-assets");
+        studio->setStudioArea(ThemeStudioArea::colors);
+        QLineEdit* accent = studio->colorsArea()->accentControl()->field();
+        accent->setFocus();
+        accent->selectAll();
+        QTest::keyClicks(accent, QStringLiteral("#C45A"));
+        save("area-colors");
     }
 }
 

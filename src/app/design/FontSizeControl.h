@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QString>
+
 #include <QWidget>
 
 class QLineEdit;
@@ -17,7 +19,18 @@ class FontSizeControl : public QWidget {
     Q_OBJECT
 
 public:
+    // How the slider steps and how the field shows the value: a title scale of 0.75 to 1.5
+    // steps by 0.05 and reads as a percentage in a wider field.
+    struct Scale {
+        double step = 1;
+        double fieldFactor = 1;
+        int fieldWidth = 40;
+        const char* unit = "px";
+    };
+
     FontSizeControl(double minimum, double maximum, std::function<void(double)> onChange, QWidget* parent = nullptr);
+    FontSizeControl(double minimum, double maximum, Scale scale, std::function<void(double)> onChange,
+                    QWidget* parent = nullptr);
 
     void setValue(double value);
     QSlider* slider() const { return slider_; }
@@ -26,6 +39,12 @@ public:
 private:
     void commitField();
 
+    int position(double value) const;
+    QString fieldText(double value) const;
+
+    double minimum_ = 0;
+    double maximum_ = 0;
+    Scale scale_;
     std::function<void(double)> onChange_;
     QSlider* slider_ = nullptr;
     QLineEdit* field_ = nullptr;

@@ -12,12 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "design/BrandArea.h"
+#include "design/CodeArea.h"
+#include "design/ColorsArea.h"
 #include "design/PageAreaInspector.h"
 #include "design/SectionTitle.h"
 #include "design/ThemeTextEditor.h"
+#include "design/ThemesArea.h"
+#include "design/TypographyArea.h"
 #include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
-#include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
@@ -57,12 +61,16 @@ QLabel* symbolLabel(std::string_view symbol, int size, const QColor& colour, QWi
 QString areaDetail(ThemeStudioArea area) {
     switch (area) {
     case ThemeStudioArea::page: return QStringLiteral("Select an area here or directly in the live preview.");
-    case ThemeStudioArea::themes: return QStringLiteral("Presets, built-in themes and the project's own themes.");
-    case ThemeStudioArea::brand: return QStringLiteral("Header identity, logo and browser icon.");
+    case ThemeStudioArea::themes:
+        return QStringLiteral("Start from a complete design or activate one owned by this project.");
+    case ThemeStudioArea::brand:
+        return QStringLiteral("Identity assets shared by the header, browser and social previews.");
     case ThemeStudioArea::wording: return QStringLiteral("Edit the labels and phrases supplied by the active theme.");
-    case ThemeStudioArea::colors: return QStringLiteral("Palette, accent and custom colors.");
-    case ThemeStudioArea::typography: return QStringLiteral("Fonts, sizes and reading width.");
-    case ThemeStudioArea::code: return QStringLiteral("Code for every page and the custom theme's own code.");
+    case ThemeStudioArea::colors: return QStringLiteral("Set the site canvas, contrast and accent with immediate preview.");
+    case ThemeStudioArea::typography:
+        return QStringLiteral("Choose the typefaces and set their real output sizes. The site preview updates as you "
+                              "work.");
+    case ThemeStudioArea::code: return QStringLiteral("Add trusted code to every generated page.");
     }
     return {};
 }
@@ -329,13 +337,21 @@ void ThemeStudioView::showPanel() {
     picker_ = nullptr;
     inspector_ = nullptr;
     wording_ = nullptr;
+    themes_ = nullptr;
+    brand_ = nullptr;
+    code_ = nullptr;
+    colors_ = nullptr;
+    typography_ = nullptr;
     QWidget* content = scroll_->widget();
     panel_ = new QWidget(content);
     panel_->setObjectName(QStringLiteral("studio-panel-") + qstring(rawValue(studioArea_)));
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
-    column->addWidget(sectionTitle(qstring(choice(studioArea_).label), areaDetail(studioArea_), panel_));
+    // The Code area opens with the site's code; the custom theme's has a heading of its own.
+    const QString title =
+        studioArea_ == ThemeStudioArea::code ? QStringLiteral("Site Code") : qstring(choice(studioArea_).label);
+    column->addWidget(sectionTitle(title, areaDetail(studioArea_), panel_));
     switch (studioArea_) {
     case ThemeStudioArea::page: {
         picker_ = new VisualSectionPicker([this](WebPreviewDesignSection section) { selectVisualSection(section); },
@@ -362,16 +378,25 @@ void ThemeStudioView::showPanel() {
         wording_ = new ThemeTextEditor(model_, panel_);
         column->addWidget(wording_);
         break;
-    case ThemeStudioArea::themes:
-    case ThemeStudioArea::brand:
     case ThemeStudioArea::colors:
+        colors_ = new ColorsArea(model_, panel_);
+        column->addWidget(colors_);
+        break;
     case ThemeStudioArea::typography:
+        typography_ = new TypographyArea(model_, panel_);
+        column->addWidget(typography_);
+        break;
+    case ThemeStudioArea::brand:
+        brand_ = new BrandArea(model_, panel_);
+        column->addWidget(brand_);
+        break;
+    case ThemeStudioArea::themes:
+        themes_ = new ThemesArea(model_, panel_);
+        column->addWidget(themes_);
+        break;
     case ThemeStudioArea::code:
-        column->addWidget(makeContentUnavailableView("studio-area-unavailable", choice(studioArea_).symbol,
-                                                     QStringLiteral("Not available yet"),
-                                                     QStringLiteral("These settings can be changed from the Page "
-                                                                    "area for now."),
-                                                     panel_));
+        code_ = new CodeArea(model_, panel_);
+        column->addWidget(code_);
         break;
     }
     controlsLayout_->insertWidget(0, panel_);
@@ -385,6 +410,11 @@ void ThemeStudioView::refreshPanel() {
         inspector_->refresh();
     }
     if (wording_) wording_->refresh();
+    if (themes_) themes_->refresh();
+    if (brand_) brand_->refresh();
+    if (code_) code_->refresh();
+    if (colors_) colors_->refresh();
+    if (typography_) typography_->refresh();
 }
 
 void ThemeStudioView::refreshPreview() { previewPane_->show(preview_); }

@@ -22,6 +22,11 @@ class QVBoxLayout;
 namespace loomwright {
 
 class AppModel;
+class BrandArea;
+class CodeArea;
+class ThemesArea;
+class ColorsArea;
+class TypographyArea;
 class PageAreaInspector;
 class ThemeTextEditor;
 class VisualSectionPicker;
@@ -70,6 +75,11 @@ public:
     StudioPreview* preview() const { return previewPane_; }
     VisualSectionPicker* visualSectionPicker() const { return picker_; }
     PageAreaInspector* inspector() const { return inspector_; }
+    ThemesArea* themesArea() const { return themes_; }
+    BrandArea* brandArea() const { return brand_; }
+    CodeArea* codeArea() const { return code_; }
+    ColorsArea* colorsArea() const { return colors_; }
+    TypographyArea* typographyArea() const { return typography_; }
     QWidget* controlPanel() const { return panel_; }
     QSplitter* columns() const { return columns_; }
 
@@ -108,6 +118,11 @@ private:
     VisualSectionPicker* picker_ = nullptr;
     PageAreaInspector* inspector_ = nullptr;
     ThemeTextEditor* wording_ = nullptr;
+    ThemesArea* themes_ = nullptr;
+    BrandArea* brand_ = nullptr;
+    CodeArea* code_ = nullptr;
+    ColorsArea* colors_ = nullptr;
+    TypographyArea* typography_ = nullptr;
     QSplitter* columns_ = nullptr;
     StudioPreview* previewPane_ = nullptr;
 };

@@ -1,0 +1,514 @@
+#include <filesystem>
+#include <memory>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "design/BrandArea.h"
+#include "design/CodeArea.h"
+#include "widgets/BraeDisclosureStyle.h"
+#include "design/ColorsArea.h"
+#include "design/IdentityRow.h"
+#include "design/FontSizeControl.h"
+#include "design/HexColorControl.h"
+#include "design/PaletteCard.h"
+#include "design/ThemeMiniature.h"
+#include "design/ThemeStudioView.h"
+#include "design/ThemesArea.h"
+#include "design/TypographyArea.h"
+#include "model/AppModel.h"
+
+namespace loomwright {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedServices;
+
+// A studio over a written project, shown offscreen on one area.
+struct Fixture {
+    ScriptedServices services;
+    testing::TemporaryFolder folder;
+    AppModel model{services.services()};
+    std::unique_ptr<ThemeStudioView> studio;
+
+    explicit Fixture(ThemeStudioArea area, const std::function<void(LoomwrightSite&)>& shape = {}) {
+        LoomwrightSite site = testing::siteWith("Harbour Notes", {testing::entryNamed("A")});
+        if (shape) shape(site);
+        const fs::path project = folder.path() / "Notes.loomwright";
+        model.setSite(testing::writeProject(project, site));
+        model.setProjectURL(project);
+        studio = std::make_unique<ThemeStudioView>(model, [] {});
+        studio->resize(1180, 760);
+        studio->show();
+        studio->setStudioArea(area);
+    }
+
+    const LoomwrightSite& site() const { return *model.site(); }
+    ColorsArea& colors() const { return *studio->colorsArea(); }
+    TypographyArea& typography() const { return *studio->typographyArea(); }
+    BrandArea& brand() const { return *studio->brandArea(); }
+    ThemesArea& themes() const { return *studio->themesArea(); }
+    CodeArea& code() const { return *studio->codeArea(); }
+};
+
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    QApplication::processEvents();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+void leave(QLineEdit* field) {
+    field->clearFocus();
+    QApplication::processEvents();
+}
+
+PaletteCard* card(ColorsArea& area, SitePalette palette) {
+    for (PaletteCard* card : area.paletteCards())
+        if (card->sitePalette() == palette) return card;
+    return nullptr;
+}
+
+TEST(ColorsArea, AccentFieldCommitsValidHexUpperCasedAndPutsTheStoredValueBackOtherwise) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.accentColor = "#1473E6"; });
+    QLineEdit* field = fixture.colors().accentControl()->field();
+
+    typeInto(field, QStringLiteral("#a23b3b"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(fixture.site().accentColor, "#A23B3B");
+    EXPECT_EQ(field->text(), QStringLiteral("#A23B3B"));
+    EXPECT_TRUE(field->hasFocus());
+
+    typeInto(field, QStringLiteral("  #18794e  "));
+    leave(field);
+    EXPECT_EQ(fixture.site().accentColor, "#18794E");
+
+    for (const char* invalid : {"18794E", "#FFF", "#1473E6FF", "#12345G"}) {
+        SCOPED_TRACE(invalid);
+        typeInto(field, QString::fromLatin1(invalid));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(fixture.site().accentColor, "#18794E");
+        EXPECT_EQ(field->text(), QStringLiteral("#18794E"));
+    }
+}
+
+TEST(ColorsArea, AnOutsideChangeReachesTheAccentFieldOnlyWhileItHasNoFocus) {
+    Fixture fixture(ThemeStudioArea::colors);
+    QLineEdit* field = fixture.colors().accentControl()->field();
+    typeInto(field, QStringLiteral("#12"));
+    fixture.model.applyAccentColor("#6750A4");
+    EXPECT_EQ(field->text(), QStringLiteral("#12"));
+    EXPECT_TRUE(field->hasFocus());
+    // Leaving with the half-typed text puts back the value stored meanwhile.
+    leave(field);
+    EXPECT_EQ(field->text(), QStringLiteral("#6750A4"));
+    fixture.model.applyAccentColor("#202124");
+    EXPECT_EQ(field->text(), QStringLiteral("#202124"));
+}
+
+TEST(ColorsArea, PresetSwatchesSetTheAccentAndMarkTheOneThatMatchesUpperCased) {
+    const struct {
+        const char* stored;
+        int marked;
+    } rows[] = {{"#1473e6", 0}, {"#A23B3B", 2}, {"1473E6", -1}, {"#123456", -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        Fixture fixture(ThemeStudioArea::colors, [&](LoomwrightSite& site) { site.accentColor = row.stored; });
+        const auto& swatches = fixture.colors().accentSwatches();
+        ASSERT_EQ(swatches.size(), 6u);
+        for (int index = 0; index < 6; ++index) EXPECT_EQ(swatches[std::size_t(index)]->isMarked(), index == row.marked);
+    }
+    Fixture fixture(ThemeStudioArea::colors);
+    AccentPresetSwatch* purple = fixture.colors().accentSwatches()[1];
+    EXPECT_EQ(purple->toolTip(), QStringLiteral("#6750A4"));
+    purple->click();
+    EXPECT_EQ(fixture.site().accentColor, "#6750A4");
+    EXPECT_TRUE(purple->isMarked());
+    EXPECT_EQ(fixture.colors().accentControl()->field()->text(), QStringLiteral("#6750A4"));
+}
+
+TEST(ColorsArea, PaletteCardsMarkTheResolvedPaletteAndChoosingOneDropsCustomColours) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) {
+        site.palette = SitePalette::paper;
+        site.customColors = SiteColors{"#111111", "#222222", "#333333", "#444444", "#555555"};
+    });
+    ColorsArea& area = fixture.colors();
+    ASSERT_EQ(area.paletteCards().size(), 5u);
+    EXPECT_TRUE(card(area, SitePalette::paper)->isSelected());
+    EXPECT_EQ(card(area, SitePalette::paper)->toolTip(), QStringLiteral("Warm paper and editorial ink."));
+    EXPECT_FALSE(area.customColorsBox()->isHidden());
+    EXPECT_TRUE(area.customizeButton()->isHidden());
+
+    card(area, SitePalette::midnight)->click();
+    EXPECT_EQ(fixture.site().palette, SitePalette::midnight);
+    EXPECT_FALSE(fixture.site().customColors);
+    EXPECT_TRUE(card(area, SitePalette::midnight)->isSelected());
+    EXPECT_FALSE(card(area, SitePalette::paper)->isSelected());
+    EXPECT_TRUE(area.customColorsBox()->isHidden());
+    EXPECT_FALSE(area.customizeButton()->isHidden());
+}
+
+TEST(ColorsArea, CustomizeCopiesThePaletteAndEachRowChangesOnlyItsOwnColour) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.palette = SitePalette::paper; });
+    ColorsArea& area = fixture.colors();
+    area.customizeButton()->click();
+    ASSERT_TRUE(fixture.site().customColors);
+    EXPECT_EQ(*fixture.site().customColors, (SiteColors{"#F9F7F3", "#FFFDF8", "#171717", "#69645D", "#D8D3CA"}));
+    const QStringList shown = {"#F9F7F3", "#FFFDF8", "#171717", "#69645D", "#D8D3CA"};
+    for (std::size_t row = 0; row < 5; ++row) EXPECT_EQ(area.customColorControls()[row]->field()->text(), shown[int(row)]);
+    EXPECT_EQ(area.customColorControls()[2]->accessibleName(), QStringLiteral("Text"));
+
+    QLineEdit* text = area.customColorControls()[2]->field();
+    typeInto(text, QStringLiteral("#000000"));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(*fixture.site().customColors, (SiteColors{"#F9F7F3", "#FFFDF8", "#000000", "#69645D", "#D8D3CA"}));
+
+    area.usePaletteColorsButton()->click();
+    EXPECT_FALSE(fixture.site().customColors);
+    EXPECT_EQ(fixture.site().palette, SitePalette::paper);
+}
+
+TEST(ColorsArea, AStoredColourThatIsNotHexShowsItsTextBesideTheDefaultWell) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) {
+        site.customColors = SiteColors{"", "blue", "#333333", "#444444", "#555555"};
+    });
+    const auto& rows = fixture.colors().customColorControls();
+    EXPECT_EQ(rows[0]->field()->text(), QString());
+    EXPECT_EQ(rows[1]->field()->text(), QStringLiteral("blue"));
+    EXPECT_EQ(colorFromBraeHex(rows[1]->hex()), QColor(0x14, 0x73, 0xE6));
+}
+
+TEST(TypographyArea, RowsShowTheResolvedValuesAndSizesAreClampedByTheCommands) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::journal;
+        site.headingScale = 0.5;
+    });
+    TypographyArea& area = fixture.typography();
+    FontSizeControl* title = area.sizeControl(QStringLiteral("Title size"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->field()->text(), QStringLiteral("75"));
+    EXPECT_EQ(title->slider()->value(), title->slider()->minimum());
+    EXPECT_EQ(title->slider()->maximum(), 15);
+    EXPECT_EQ(fixture.site().headingScale, 0.5);
+    EXPECT_EQ(area.sizeControl(QStringLiteral("Site title size"))->field()->text(),
+              QString::number(std::lround(fixture.site().resolvedBrandFontSize())));
+
+    const struct {
+        const char* row;
+        const char* typed;
+        double stored;
+        const char* shown;
+    } rows[] = {
+        {"Body size", "100", 24, "24"},    {"Footer size", "5", 11, "11"}, {"Title size", "200", 1.5, "150"},
+        {"Title size", "87", 0.87, "87"}, {"Navigation size", "15", 15, "15"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        QLineEdit* field = area.sizeControl(QString::fromLatin1(row.row))->field();
+        typeInto(field, QString::fromLatin1(row.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(field->text(), QString::fromLatin1(row.shown));
+    }
+    EXPECT_EQ(fixture.site().bodyFontSize, 24);
+    EXPECT_EQ(fixture.site().footerFontSize, 11);
+    EXPECT_DOUBLE_EQ(*fixture.site().headingScale, 0.87);
+    EXPECT_EQ(fixture.site().navigationFontSize, 15);
+
+    // The slider steps the scale by 0.05.
+    title->slider()->setValue(5);
+    EXPECT_DOUBLE_EQ(*fixture.site().headingScale, 1.0);
+    EXPECT_EQ(title->field()->text(), QStringLiteral("100"));
+}
+
+TEST(TypographyArea, FontAndWidthPickersFollowTheThemeAndStoreAChoiceExplicitly) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::research;
+        site.headingFont = SiteFontStyle::lora;
+        site.bodyFont = SiteFontStyle::inter;
+    });
+    TypographyArea& area = fixture.typography();
+    EXPECT_EQ(area.picker(QStringLiteral("Reading width"))->currentText(), QStringLiteral("Compact"));
+    EXPECT_EQ(area.picker(QStringLiteral("Site title"))->currentText(), QStringLiteral("Lora"));
+    EXPECT_EQ(area.picker(QStringLiteral("Menu"))->currentText(), QStringLiteral("Inter"));
+    EXPECT_EQ(area.picker(QStringLiteral("Footer"))->currentText(), QStringLiteral("Inter"));
+    QComboBox* headings = area.picker(QStringLiteral("Headings"));
+    EXPECT_EQ(headings->count(), 17);
+    EXPECT_EQ(headings->itemText(11), QStringLiteral("Playfair Display"));
+
+    emit headings->activated(0);
+    EXPECT_EQ(fixture.site().headingFont, SiteFontStyle::system);
+    EXPECT_FALSE(fixture.site().brandFont);
+    EXPECT_EQ(area.picker(QStringLiteral("Site title"))->currentText(), QStringLiteral("System"));
+
+    QComboBox* width = area.picker(QStringLiteral("Reading width"));
+    emit width->activated(2);
+    EXPECT_EQ(fixture.site().contentWidth, SiteContentWidth::wide);
+    EXPECT_EQ(width->currentText(), QStringLiteral("Wide"));
+}
+
+TEST(TypographyArea, AnyOtherThemeReadsStandardWidth) {
+    Fixture fixture(ThemeStudioArea::typography, [](LoomwrightSite& site) { site.theme = SiteTheme::journal; });
+    EXPECT_EQ(fixture.typography().picker(QStringLiteral("Reading width"))->currentText(), QStringLiteral("Standard"));
+}
+
+TEST(BrandArea, TheIdentityPickerReadsTheResolvedStyleAndTheHintAsksForAMissingLogo) {
+    {
+        Fixture fixture(ThemeStudioArea::brand, [](LoomwrightSite& site) {
+            site.theme = SiteTheme::journal;
+            site.logoURL = "/assets/logo.png";
+        });
+        BrandArea& area = fixture.brand();
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Logo"));
+        EXPECT_TRUE(area.logoHint()->isHidden());
+        EXPECT_EQ(area.logoRow()->valueLabel()->text(), QStringLiteral("/assets/logo.png"));
+        EXPECT_EQ(area.iconRow()->valueLabel()->text(), QStringLiteral("Not set"));
+        EXPECT_TRUE(area.iconRow()->removeButton()->isHidden());
+
+        fixture.model.removeSiteLogo();
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Text"));
+        EXPECT_TRUE(area.logoHint()->isHidden());
+        EXPECT_EQ(area.logoRow()->valueLabel()->text(), QStringLiteral("Not set"));
+
+        emit area.identityPicker()->activated(2);
+        EXPECT_EQ(fixture.site().brandStyle, SiteBrandStyle::logoAndText);
+        EXPECT_EQ(area.identityPicker()->currentText(), QStringLiteral("Logo + Text"));
+        EXPECT_FALSE(area.logoHint()->isHidden());
+    }
+    Fixture fixture(ThemeStudioArea::brand, [](LoomwrightSite& site) { site.iconURL = "/assets/icon.png"; });
+    QToolButton* remove = fixture.brand().iconRow()->removeButton();
+    EXPECT_FALSE(remove->isHidden());
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove Browser icon"));
+    remove->click();
+    EXPECT_FALSE(fixture.site().iconURL);
+    EXPECT_TRUE(fixture.brand().iconRow()->removeButton()->isHidden());
+}
+
+SiteCustomTheme customTheme(const char* id, const char* name, SiteTheme base, const char* css) {
+    SiteCustomTheme theme;
+    theme.id = id;
+    theme.name = name;
+    theme.baseTheme = base;
+    theme.customCSS = css;
+    return theme;
+}
+
+std::vector<SiteTheme> markedThemes(ThemesArea& area) {
+    std::vector<SiteTheme> marked;
+    for (const auto& row : EnumTable<SiteTheme>::cases)
+        if (area.themeCard(row.value)->isMarked()) marked.push_back(row.value);
+    return marked;
+}
+
+TEST(ThemesArea, AnUnsetThemeMarksCollectionsAndShowsNoOwnThemes) {
+    Fixture fixture(ThemeStudioArea::themes, [](LoomwrightSite& site) {
+        site.theme = std::nullopt;
+        site.customThemes = std::vector<SiteCustomTheme>{};
+    });
+    ThemesArea& area = fixture.themes();
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::collections});
+    EXPECT_TRUE(area.customThemesSection()->isHidden());
+    EXPECT_EQ(area.presetCards().size(), 8u);
+    EXPECT_EQ(area.presetCards()[7]->toolTip(), QStringLiteral("Apply Night"));
+    // Eight presets are wider than the panel: the strip scrolls without a bar.
+    EXPECT_GT(area.presetStrip()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area.presetStrip()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    area.presetCards()[7]->click();
+    EXPECT_EQ(fixture.site().theme, settings(SiteDesignPreset::night).theme);
+    EXPECT_EQ(markedThemes(area), std::vector{settings(SiteDesignPreset::night).theme});
+
+    area.themeCard(SiteTheme::research)->click();
+    EXPECT_EQ(fixture.site().theme, SiteTheme::research);
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::research});
+}
+
+TEST(ThemesArea, CustomThemeCardsSayTheirBaseAndCodeAndCarryTheMarkWhileActive) {
+    Fixture fixture(ThemeStudioArea::themes, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::journal;
+        site.accentColor = "#A23B3B";
+        site.customThemes = std::vector{customTheme("one", "Harbour <b>Bold</b>", SiteTheme::alto, ""),
+                                        customTheme("two", "Quiet", SiteTheme::alto, "  ")};
+        site.activeCustomThemeID = "two";
+    });
+    ThemesArea& area = fixture.themes();
+    ASSERT_EQ(area.customThemeCards().size(), 2u);
+    EXPECT_FALSE(area.customThemesSection()->isHidden());
+    EXPECT_EQ(area.customThemeCards()[0]->detailLabel()->text(), QStringLiteral("Based on Alto · No custom CSS yet"));
+    EXPECT_EQ(area.customThemeCards()[1]->detailLabel()->text(), QStringLiteral("Based on Alto · Custom CSS"));
+    EXPECT_EQ(area.customThemeCards()[0]->findChild<QLabel*>(QStringLiteral("theme-card-name"))->textFormat(),
+              Qt::PlainText);
+    EXPECT_TRUE(markedThemes(area).empty());
+    EXPECT_FALSE(area.customThemeCards()[0]->isMarked());
+    EXPECT_TRUE(area.customThemeCards()[1]->isMarked());
+    EXPECT_EQ(area.customThemeCards()[0]->miniature()->accent(), QColor(0xA2, 0x3B, 0x3B));
+
+    area.customThemeCards()[0]->click();
+    EXPECT_EQ(fixture.site().activeCustomThemeID, "one");
+    EXPECT_TRUE(area.customThemeCards()[0]->isMarked());
+    EXPECT_FALSE(area.customThemeCards()[1]->isMarked());
+
+    area.themeCard(SiteTheme::headline)->click();
+    EXPECT_FALSE(fixture.site().activeCustomThemeID);
+    EXPECT_EQ(markedThemes(area), std::vector{SiteTheme::headline});
+    EXPECT_FALSE(area.customThemeCards()[0]->isMarked());
+
+    fixture.model.applyAccentColor("#18794E");
+    EXPECT_EQ(area.themeCard(SiteTheme::alto)->miniature()->accent(), QColor(0x18, 0x79, 0x4E));
+}
+
+TEST(ThemeMiniature, IsDrawnFromItsTableOnAWhiteCardWithTheAccentBar) {
+    const QColor accent(0xC4, 0x5A, 0x17);
+    const QColor grey(222, 222, 222);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+               std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const auto& row : EnumTable<SiteTheme>::cases) {
+        SCOPED_TRACE(row.raw);
+        ThemeMiniature miniature(row.value, accent);
+        QImage image(ThemeMiniature::cardWidth, ThemeMiniature::cardHeight, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        miniature.render(&image);
+        const QRectF bar = ThemeMiniature::accentBar(row.value);
+        EXPECT_EQ(bar.width(), row.value == SiteTheme::issues ? 40 : 24);
+        EXPECT_TRUE(near(image.pixelColor(bar.center().toPoint()), accent));
+        // Past the bar's end and between the rows, the card is white whatever the site's palette.
+        EXPECT_TRUE(near(image.pixelColor(int(bar.right()) + 3, 10), Qt::white));
+        EXPECT_TRUE(near(image.pixelColor(36, 14), Qt::white));
+        for (const QRectF& block : ThemeMiniature::blocks(row.value)) {
+            const QRectF shown = block.intersected(QRectF(0, 0, 72, 54).adjusted(0, 0, 0, -2));
+            if (shown.height() < 2) continue;
+            EXPECT_TRUE(near(image.pixelColor(shown.center().toPoint()), grey)) << block.x() << "," << block.y();
+        }
+    }
+    // Research keeps its fixed widths; everything else reaches the column's edge at 64.
+    for (const QRectF& block : ThemeMiniature::blocks(SiteTheme::research)) EXPECT_LT(block.right(), 64);
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::alto).back().bottom(), 58);
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::journal).back(), QRectF(50, 35, 14, 24));
+    EXPECT_EQ(ThemeMiniature::blocks(SiteTheme::collections)[0].width(), 26.5);
+}
+
+TEST(CodeArea, SnippetsWriteThroughAtEveryKeystrokeAndOnlyEmptyTextRemovesThem) {
+    Fixture fixture(ThemeStudioArea::code);
+    CodeArea& area = fixture.code();
+    QPlainTextEdit* head = area.headEditor();
+    EXPECT_EQ(head->placeholderText(), QStringLiteral("<script>…</script>"));
+    EXPECT_TRUE(area.headClearButton()->isHidden());
+
+    head->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(head, QStringLiteral("<meta>"));
+    EXPECT_EQ(fixture.site().customHeadCode, "<meta>");
+    EXPECT_TRUE(head->hasFocus());
+    EXPECT_EQ(head->textCursor().position(), 6);
+    EXPECT_TRUE(head->document()->isUndoAvailable());
+    EXPECT_FALSE(area.headClearButton()->isHidden());
+
+    area.headClearButton()->click();
+    EXPECT_FALSE(fixture.site().customHeadCode);
+    EXPECT_TRUE(head->toPlainText().isEmpty());
+    EXPECT_TRUE(area.headClearButton()->isHidden());
+
+    QPlainTextEdit* footer = area.footerEditor();
+    footer->setFocus();
+    QTest::keyClick(footer, Qt::Key_Return);
+    EXPECT_EQ(fixture.site().customFooterCode, "\n");
+    EXPECT_FALSE(area.footerClearButton()->isHidden());
+    QTest::keyClick(footer, Qt::Key_Backspace);
+    EXPECT_FALSE(fixture.site().customFooterCode);
+
+    // Another theme leaves the snippets alone.
+    QTest::keyClicks(footer, QStringLiteral("x"));
+    fixture.model.applyTheme(SiteTheme::research);
+    EXPECT_EQ(fixture.site().customFooterCode, "x");
+    EXPECT_EQ(footer->toPlainText(), QStringLiteral("x"));
+}
+
+TEST(CodeArea, TheLowerPanelIsTheActiveCustomThemesEditorOrAnInvitationToMakeOne) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        site.customThemes = std::vector{customTheme("one", "Harbour", SiteTheme::journal, "body{}")};
+    });
+    CodeArea& area = fixture.code();
+    EXPECT_FALSE(area.createThemePanel()->isHidden());
+    EXPECT_TRUE(area.customThemeEditor()->isHidden());
+
+    fixture.model.activateCustomTheme("one");
+    EXPECT_TRUE(area.createThemePanel()->isHidden());
+    EXPECT_FALSE(area.customThemeEditor()->isHidden());
+    EXPECT_EQ(area.loadedAfterLabel()->text(), QStringLiteral("Loaded after Journal"));
+    EXPECT_EQ(area.themeNameField()->text(), QStringLiteral("Harbour"));
+    EXPECT_EQ(area.deleteThemeButton()->toolTip(), QStringLiteral("Delete Custom Theme"));
+
+    QPlainTextEdit* css = area.themeCSSEditor();
+    EXPECT_EQ(css->toPlainText(), QStringLiteral("body{}"));
+    css->setFocus();
+    css->moveCursor(QTextCursor::End);
+    QTest::keyClicks(css, QStringLiteral(" a{}"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->customCSS, "body{} a{}");
+    EXPECT_EQ(css->textCursor().position(), 10);
+
+    QLineEdit* name = area.themeNameField();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->name, "Harbour 2");
+    EXPECT_EQ(name->text(), QStringLiteral("Harbour 2"));
+}
+
+TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        SiteCustomTheme theme = customTheme("one", "Harbour", SiteTheme::issues, "");
+        theme.assets = std::vector{SiteThemeAsset{UUID::random(), "mark.svg", std::string(2048, 'x')},
+                                   SiteThemeAsset{UUID::random(), "serif.woff2", "abc"}};
+        site.customThemes = std::vector{theme};
+        site.activeCustomThemeID = "one";
+    });
+    CodeArea& area = fixture.code();
+    EXPECT_EQ(area.loadedAfterLabel()->text(), QStringLiteral("Loaded after Issues"));
+    EXPECT_FALSE(area.templatesSection()->isExpanded());
+    area.templatesSection()->setExpanded(true);
+    QApplication::processEvents();
+
+    // A blank first character of the only template is not kept.
+    QPlainTextEdit* header = area.templateEditor(0);
+    header->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(header, Qt::Key_Space);
+    EXPECT_FALSE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_TRUE(header->toPlainText().isEmpty());
+    EXPECT_TRUE(area.useBuiltInButton(0)->isHidden());
+
+    QTest::keyClicks(header, QStringLiteral("<h1>"));
+    ASSERT_TRUE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_EQ(fixture.site().activeCustomTheme()->templates->header, "<h1>");
+    EXPECT_EQ(fixture.site().activeCustomTheme()->templates->footer, "");
+    EXPECT_FALSE(area.useBuiltInButton(0)->isHidden());
+    EXPECT_TRUE(area.useBuiltInButton(3)->isHidden());
+    area.useBuiltInButton(0)->click();
+    EXPECT_FALSE(fixture.site().activeCustomTheme()->templates);
+    EXPECT_TRUE(header->toPlainText().isEmpty());
+
+    ASSERT_EQ(area.assetRows().size(), 2u);
+    EXPECT_EQ(area.assetRows()[0]->findChild<QLabel*>(QStringLiteral("theme-asset-name"))->text(),
+              QStringLiteral("mark.svg"));
+    area.assetRows()[0]->findChild<QToolButton*>(QStringLiteral("remove-theme-asset"))->click();
+    ASSERT_EQ(fixture.site().activeCustomTheme()->assets->size(), 1u);
+    EXPECT_EQ(fixture.site().activeCustomTheme()->assets->front().filename, "serif.woff2");
+    ASSERT_EQ(area.assetRows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace loomwright
