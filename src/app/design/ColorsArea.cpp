@@ -1,6 +1,5 @@
 #include "design/ColorsArea.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -90,22 +89,7 @@ ColorsArea::ColorsArea(AppModel& model, QWidget* parent) : QWidget(parent), mode
     column->setSpacing(18);
     auto rows = std::make_shared<LabeledRowGroup>();
 
-    auto* grid = new QWidget(this);
-    grid->setObjectName(QStringLiteral("palette-grid"));
-    auto* gridLayout = new QGridLayout(grid);
-    gridLayout->setContentsMargins(0, 0, 0, 0);
-    gridLayout->setSpacing(10);
-    int index = 0;
-    for (const auto& row : EnumTable<SitePalette>::cases) {
-        auto* card = new PaletteCard(row.value, grid);
-        const SitePalette palette = row.value;
-        connect(card, &QAbstractButton::clicked, this, [this, palette] { model_.applyPalette(palette); });
-        gridLayout->addWidget(card, index / 2, index % 2);
-        paletteCards_.push_back(card);
-        ++index;
-    }
-    gridLayout->setColumnStretch(0, 1);
-    gridLayout->setColumnStretch(1, 1);
+    auto* grid = makePaletteGrid([this](SitePalette palette) { model_.applyPalette(palette); }, paletteCards_, this);
     column->addWidget(grid);
 
     const std::optional<LoomwrightSite>& site = model_.site();

@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,22 +238,8 @@ void PageAreaInspector::build() {
         addNote(QStringLiteral("Style the closing area with the site palette and font. Footer links are managed in "
                                "Settings → Structure; shared footer text is managed in Content Library."),
                 true);
-        auto* grid = new QWidget(content_);
-        grid->setObjectName(QStringLiteral("palette-grid"));
-        auto* gridLayout = new QGridLayout(grid);
-        gridLayout->setContentsMargins(0, 0, 0, 0);
-        gridLayout->setSpacing(10);
-        int index = 0;
-        for (const auto& row : EnumTable<SitePalette>::cases) {
-            auto* card = new PaletteCard(row.value, grid);
-            const SitePalette palette = row.value;
-            connect(card, &QAbstractButton::clicked, this, [this, palette] { model_.applyPalette(palette); });
-            gridLayout->addWidget(card, index / 2, index % 2);
-            paletteCards_.push_back(card);
-            ++index;
-        }
-        gridLayout->setColumnStretch(0, 1);
-        gridLayout->setColumnStretch(1, 1);
+        auto* grid =
+            makePaletteGrid([this](SitePalette palette) { model_.applyPalette(palette); }, paletteCards_, content_);
         column_->addWidget(grid);
         addAccent();
         addFontPicker(QStringLiteral("Font"), QStringLiteral("Footer font"), &LoomwrightSite::resolvedFooterFont,

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -91,6 +92,27 @@ void PaletteCard::paintEvent(QPaintEvent*) {
         tint.end();
         painter.drawPixmap(markRect, mark);
     }
+}
+
+QWidget* makePaletteGrid(const std::function<void(SitePalette)>& choose, std::vector<PaletteCard*>& cards,
+                         QWidget* parent) {
+    auto* grid = new QWidget(parent);
+    grid->setObjectName(QStringLiteral("palette-grid"));
+    auto* gridLayout = new QGridLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(10);
+    int index = 0;
+    for (const auto& row : EnumTable<SitePalette>::cases) {
+        auto* card = new PaletteCard(row.value, grid);
+        const SitePalette palette = row.value;
+        QObject::connect(card, &QAbstractButton::clicked, grid, [choose, palette] { choose(palette); });
+        gridLayout->addWidget(card, index / 2, index % 2);
+        cards.push_back(card);
+        ++index;
+    }
+    gridLayout->setColumnStretch(0, 1);
+    gridLayout->setColumnStretch(1, 1);
+    return grid;
 }
 
 }  // namespace loomwright

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QAbstractButton>
 
 #include "model/SiteDesign.h"
@@ -26,5 +29,10 @@ private:
     SitePalette palette_;
     bool selected_ = false;
 };
+
+// Every palette as a card, two to a row, in a widget named "palette-grid"; a click on a card
+// hands its palette to `choose`. The cards are appended to `cards` in the grid's order.
+QWidget* makePaletteGrid(const std::function<void(SitePalette)>& choose, std::vector<PaletteCard*>& cards,
+                         QWidget* parent);
 
 }  // namespace loomwright
