@@ -7,12 +7,12 @@ namespace loomwright {
 
 // The controls, by their exact text, whose model operation or sheet comes with a later
 // part of the program: the publication overview and review, published versions, the
-// portable copy, duplicating an entry and the content library. They stay in place with
-// their text, shortcut and enabling rule, and are disabled until their operation exists;
-// remove a text here when its operation lands.
-inline constexpr std::array<std::string_view, 6> commandsAwaitingOperation{
+// portable copy and duplicating an entry. They stay in place with their text, shortcut and
+// enabling rule, and are disabled until their operation exists; remove a text here when
+// its operation lands.
+inline constexpr std::array<std::string_view, 5> commandsAwaitingOperation{
     // menu bar
-    "Duplicate Post or Page", "Create Portable Copy…", "Content Library…",
+    "Duplicate Post or Page", "Create Portable Copy…",
     "Publication Overview…", "Published Versions…",
     // top bar
     "Review",

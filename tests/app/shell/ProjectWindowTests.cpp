@@ -310,7 +310,8 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     for (const char* label : {"Publish to Cloudflare", "Duplicate Post or Page"}) {
         EXPECT_FALSE(enabled(label)) << label;
     }
-    for (const char* label : {"Check Site…", "Ghost Analytics…", "Media Library…", "Media Housekeeping…"}) {
+    for (const char* label : {"Check Site…", "Ghost Analytics…", "Media Library…", "Media Housekeeping…",
+                              "Content Library…", "Design Site…"}) {
         EXPECT_TRUE(enabled(label)) << label;
     }
 
