@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "widgets/QtText.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -14,8 +15,6 @@ constexpr int symbolSpacing = 12;
 constexpr int rowPadding = 5;
 constexpr int lineSpacing = 3;
 constexpr int sectionHeight = 34;
-
-QString qtText(const std::string& text) { return QString::fromStdString(text); }
 
 // The room the texts of a finding take beside its symbol.
 int textWidth(const QStyleOptionViewItem& option) {
@@ -35,10 +34,10 @@ void SiteCheckFindingList::setReport(const SiteCheckReport& report) {
         if (findings.empty()) return;
         rows_.push_back({.isSection = true, .title = QString::fromUtf8(title)});
         for (const SiteCheckFinding& finding : findings)
-            rows_.push_back({.title = qtText(finding.title),
-                             .detail = qtText(finding.detail),
+            rows_.push_back({.title = qstring(finding.title),
+                             .detail = qstring(finding.detail),
                              .severity = finding.severity,
-                             .id = qtText(finding.id)});
+                             .id = qstring(finding.id)});
     };
     section("Fix before publishing", report.errors());
     section("Worth reviewing", report.warnings());
