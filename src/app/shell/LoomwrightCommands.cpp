@@ -54,8 +54,8 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     QMenu* edit = addEditMenu(menuBar);
 
     QMenu* site = menuBar->addMenu(QStringLiteral("Site"));
-    add(site, "Duplicate Post or Page", QKeySequence(Qt::CTRL | Qt::Key_D), {},
-        [](AppModel* model) { return model && model->selectedEntry() != nullptr; });
+    add(site, "Duplicate Post or Page", QKeySequence(Qt::CTRL | Qt::Key_D),
+        [](AppModel* model) { model->duplicateSelectedEntry(); }, [](AppModel* model) { return model && model->selectedEntry() != nullptr; });
     add(site, "Duplicate Site…", {}, [](AppModel* model) { model->duplicateProject(); }, hasSite);
     add(site, "Create Portable Copy…", {}, {}, hasSite);
     site->addSeparator();

@@ -305,11 +305,14 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     EXPECT_FALSE(enabled("Check for Updates…"));
     window->model().setIsUpdating(false);
 
-    // Items whose operation is not in the program yet stay disabled, on a site too; publishing
-    // waits for the Cloudflare project and token.
-    for (const char* label : {"Publish to Cloudflare", "Duplicate Post or Page"}) {
-        EXPECT_FALSE(enabled(label)) << label;
-    }
+    // Publishing waits for the Cloudflare project and token; duplicating for a selected entry.
+    EXPECT_FALSE(enabled("Publish to Cloudflare"));
+    window->model().setSelectedEntryID(std::nullopt);
+    EXPECT_FALSE(enabled("Duplicate Post or Page"));
+    window->model().setSelectedEntryID(window->model().site()->entries.front().id);
+    ASSERT_TRUE(enabled("Duplicate Post or Page"));
+    commands.action(QStringLiteral("Duplicate Post or Page"))->trigger();
+    EXPECT_EQ(window->model().site()->entries.size(), 2u);
     for (const char* label : {"Check Site…", "Ghost Analytics…", "Media Library…", "Media Housekeeping…",
                               "Content Library…", "Design Site…"}) {
         EXPECT_TRUE(enabled(label)) << label;
