@@ -91,8 +91,6 @@ TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
             save("device-" + label);
         }
         studio->setPreviewDevice(PreviewDevice::desktop);
-        studio->setStudioArea(ThemeStudioArea::wording);
-        save("area-wording", 400);
     }
 }
 

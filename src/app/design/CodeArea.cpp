@@ -72,6 +72,11 @@ QPushButton* clearButton(QWidget* parent) {
     return clear;
 }
 
+// A file's size as file managers here write it: in thousands, whole below a megabyte.
+QString fileSize(std::size_t bytes) {
+    return QLocale().formattedDataSize(qint64(bytes), bytes < 1000 * 1000 ? 0 : 1, QLocale::DataSizeSIFormat);
+}
+
 // Replaces an editor's text only when the site holds something else, so the user's own
 // keystrokes, which the site already holds, leave the caret and undo alone.
 void showText(QPlainTextEdit* editor, const QString& text) {
@@ -338,9 +343,7 @@ void CodeArea::showAssets(const SiteCustomTheme& theme) {
         name->setObjectName(QStringLiteral("theme-asset-name"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setText(qstring(asset.filename));
-        auto* size = smallNote(QLocale().formattedDataSize(qint64(asset.data.size()), 0,
-                                                           QLocale::DataSizeTraditionalFormat),
-                               row);
+        auto* size = smallNote(fileSize(asset.data.size()), row);
         size->setObjectName(QStringLiteral("theme-asset-size"));
         size->setWordWrap(false);
         auto* remove = new QToolButton(row);

@@ -10,7 +10,6 @@
 
 #include "model/AppModel.h"
 #include "widgets/CapsuleLabel.h"
-#include "widgets/Divider.h"
 #include "widgets/FieldText.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
@@ -168,12 +167,14 @@ namespace {
 
 constexpr int rowInset = 12;
 
-// The line between two rows, starting where the rows' text starts.
+// The hairline between two rows, starting where the rows' text starts.
 QWidget* indentedDivider(QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* line = new QHBoxLayout(holder);
     line->setContentsMargins(rowInset, 0, 0, 0);
-    line->addWidget(Divider::horizontal(holder));
+    auto* hairline = new RoundedPanel({.radius = 0, .fill = RoundedPanel::role(QPalette::WindowText, 0.12)}, holder);
+    hairline->setFixedHeight(1);
+    line->addWidget(hairline);
     return holder;
 }
 
