@@ -138,6 +138,8 @@ TEST(Screenshots, themeStudioAreas) {
         model.setShowingThemeStudio(true);
         auto* studio = window.findChild<ThemeStudioView*>();
         ASSERT_NE(studio, nullptr);
+        // The preview's first page takes longer than a change of area.
+        QTest::qWait(1500);
         const auto save = [&](const std::string& name) {
             QTest::qWait(600);
             const QImage image = grab(size);
