@@ -720,5 +720,22 @@ TEST(StudioAreas, EverySymbolTheAreasShowIsDrawn) {
     }
 }
 
+TEST(StudioAreas, NamesFromTheSiteAreShownAsPlainText) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        site.title = "<b>Harbour</b> Notes";
+        SiteCustomTheme theme = customTheme("one", "<i>Evening</i>", SiteTheme::journal, "");
+        theme.assets = std::vector{SiteThemeAsset{UUID::random(), "<u>mark</u>.svg", "x"}};
+        site.customThemes = std::vector{theme};
+        site.activeCustomThemeID = "one";
+    });
+    for (const char* name : {"studio-site-title", "theme-asset-name"}) {
+        SCOPED_TRACE(name);
+        auto* label = fixture.studio->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(fixture.code().themeNameField()->text(), QStringLiteral("<i>Evening</i>"));
+}
+
 }  // namespace
 }  // namespace loomwright
