@@ -525,8 +525,10 @@ TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
     area.templatesSection()->setExpanded(true);
     QApplication::processEvents();
 
-    // A blank first character of the only template is not kept.
+    // Four boxes in a column: each is drawn at its least height, not at a screenful.
     QPlainTextEdit* header = area.templateEditor(0);
+    EXPECT_EQ(header->height(), header->minimumHeight());
+    // A blank first character of the only template is not kept.
     header->setFocus();
     QApplication::processEvents();
     QTest::keyClick(header, Qt::Key_Space);
