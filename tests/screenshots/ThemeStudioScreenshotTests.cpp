@@ -91,14 +91,12 @@ TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
             save("device-" + label);
         }
         studio->setPreviewDevice(PreviewDevice::desktop);
-        studio->setStudioArea(ThemeStudioArea::wording);
-        save("area-wording", 400);
     }
 }
 
 // Each area of the control panel at the default and the minimum size: the themes area with
-// a custom theme active, the colours with a palette chosen and a hex value being typed, the
-// code area with text and the custom theme's editor.
+// a custom theme active, the wording with some of it changed, the colours with a palette
+// chosen and a hex value being typed, the code area with text and the custom theme's editor.
 TEST(Screenshots, themeStudioAreas) {
     if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
@@ -111,7 +109,10 @@ TEST(Screenshots, themeStudioAreas) {
     custom.customCSS = ".site-header { letter-spacing: 0.02em; }";
     custom.templates = SiteThemeTemplates{"<header class=\"masthead\">{{site.brand}}</header>", "", "", ""};
     custom.assets = std::vector{SiteThemeAsset{UUID::random(), "harbour-mark.svg", std::string(12400, 'x')},
-                                SiteThemeAsset{UUID::random(), "source-serif-regular.woff2", std::string(48000, 'x')}};
+                                SiteThemeAsset{UUID::random(), "source-serif-regular.woff2", std::string(48000, 'x')},
+                                SiteThemeAsset{UUID::random(), "source-serif-display-condensed-semibold-italic.woff2",
+                                               std::string(61000, 'x')}};
+    custom.textOverrides = {{"latest", "Newest"}, {"about", "About the journal"}, {"issues", ""}};
     site.customThemes = std::vector{custom};
     site.activeCustomThemeID = "harbour";
     site.palette = SitePalette::forest;
@@ -137,13 +138,15 @@ TEST(Screenshots, themeStudioAreas) {
         model.setShowingThemeStudio(true);
         auto* studio = window.findChild<ThemeStudioView*>();
         ASSERT_NE(studio, nullptr);
+        // The preview's first page takes longer than a change of area.
+        QTest::qWait(1500);
         const auto save = [&](const std::string& name) {
             QTest::qWait(600);
             const QImage image = grab(size);
             EXPECT_TRUE(showsSomething(image)) << name;
             EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
         };
-        for (const ThemeStudioArea area : {ThemeStudioArea::themes, ThemeStudioArea::brand,
+        for (const ThemeStudioArea area : {ThemeStudioArea::themes, ThemeStudioArea::brand, ThemeStudioArea::wording,
                                            ThemeStudioArea::typography, ThemeStudioArea::code}) {
             studio->setStudioArea(area);
             save("area-" + std::string(rawValue(area)));

@@ -38,6 +38,7 @@ BrandArea::BrandArea(AppModel& model, QWidget* parent) : QWidget(parent), model_
     identity_->addItems({QStringLiteral("Text"), QStringLiteral("Logo"), QStringLiteral("Logo + Text")});
     identity_->setMinimumWidth(140);
     identity_->setMaximumWidth(170);
+    identity_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(identity_, &QComboBox::activated, this,
             [this](int index) { model_.applyBrandStyle(brandStyles[std::size_t(index)]); });
     new LabeledRowLayout(row, std::make_shared<LabeledRowGroup>(), title, identity_, Qt::AlignVCenter);

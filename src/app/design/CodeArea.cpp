@@ -1,6 +1,5 @@
 #include "design/CodeArea.h"
 
-#include <QFontDatabase>
 #include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,8 @@
 #include "widgets/BraeDisclosureStyle.h"
 #include "model/AppModel.h"
 #include "widgets/Divider.h"
+#include "widgets/ElidingLabel.h"
+#include "widgets/FieldText.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/Symbols.h"
@@ -41,9 +42,18 @@ QLabel* semibold(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A code box that asks for no more than its least height: the panel is a column of several,
+// and a box's own wish (about a dozen lines) would make each a screen of its own.
+class CodeTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), minimumHeight()}; }
+};
+
 QPlainTextEdit* monospacedEditor(int minimumHeight, QWidget* parent) {
-    auto* editor = new QPlainTextEdit(parent);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* editor = new CodeTextEdit(parent);
+    QFont mono = TextStyles::monospaced();
     mono.setPointSizeF(TextStyles::caption().pointSizeF());
     editor->setFont(mono);
     editor->setMinimumHeight(minimumHeight);
@@ -60,6 +70,11 @@ QPushButton* clearButton(QWidget* parent) {
     clear->setCursor(Qt::PointingHandCursor);
     clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: #D70015; }"));
     return clear;
+}
+
+// A file's size as file managers here write it: in thousands, whole below a megabyte.
+QString fileSize(std::size_t bytes) {
+    return QLocale().formattedDataSize(qint64(bytes), bytes < 1000 * 1000 ? 0 : 1, QLocale::DataSizeSIFormat);
 }
 
 // Replaces an editor's text only when the site holds something else, so the user's own
@@ -323,16 +338,13 @@ void CodeArea::showAssets(const SiteCustomTheme& theme) {
         line->setSpacing(8);
         auto* doc = new QLabel(row);
         Symbols::apply(doc, "doc", 14);
-        auto* name = new QLabel(row);
+        // Cut in the middle, so a long name keeps its extension in sight.
+        auto* name = new ElidingLabel(Qt::ElideMiddle, row);
         name->setObjectName(QStringLiteral("theme-asset-name"));
-        name->setTextFormat(Qt::PlainText);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setMinimumWidth(40);
         name->setText(qstring(asset.filename));
-        name->setToolTip(qstring(asset.filename));
-        auto* size = smallNote(QLocale().formattedDataSize(qint64(asset.data.size()), 0,
-                                                           QLocale::DataSizeTraditionalFormat),
-                               row);
+        auto* size = smallNote(fileSize(asset.data.size()), row);
+        size->setObjectName(QStringLiteral("theme-asset-size"));
         size->setWordWrap(false);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("remove-theme-asset"));
@@ -368,8 +380,9 @@ void CodeArea::refresh() {
     create_->setVisible(!theme);
     editor_->setVisible(theme);
     if (!theme) return;
-    const QString name = qstring(theme->name);
-    if (!name_->hasFocus() && name_->text() != name) name_->setText(name);
+    // Shown whether or not it has the focus: a rename from elsewhere (an import, an undo)
+    // must not be written back over by the next keystroke here.
+    showFieldText(name_, theme->name);
     loadedAfter_->setText(QStringLiteral("Loaded after ") + qstring(loomwright::name(theme->baseTheme)));
     for (TemplateEditor& slot : templates_) {
         const QString text = theme->templates ? qstring((*theme->templates).*slot.field) : QString();

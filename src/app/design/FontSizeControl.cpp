@@ -42,6 +42,9 @@ FontSizeControl::FontSizeControl(double minimum, double maximum, Scale scale, st
     auto* unit = new QLabel(QString::fromUtf8(scale_.unit), this);
     unit->setObjectName(QStringLiteral("font-size-unit"));
     TextStyles::setSecondary(unit);
+    // One width for every unit, so the fields of "px" and "%" rows end on one line.
+    unit->setFixedWidth(std::max(unit->fontMetrics().horizontalAdvance(QStringLiteral("px")),
+                                 unit->fontMetrics().horizontalAdvance(QStringLiteral("%"))));
     row->addWidget(slider_, 1);
     row->addWidget(field_);
     row->addWidget(unit);

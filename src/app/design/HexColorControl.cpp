@@ -60,7 +60,7 @@ HexColorControl::HexColorControl(std::string hex, std::function<void(const std::
     well_->setAccessibleName(QStringLiteral("Color"));
     well_->setAutoRaise(true);
     well_->setIconSize(QSize(34, 20));
-    connect(well_, &QToolButton::clicked, this, &HexColorControl::pickColor);
+    connect(well_, &QToolButton::clicked, this, &HexColorControl::openColorDialog);
     field_ = new QLineEdit(qstring(hex_), this);
     field_->setObjectName(QStringLiteral("hex-field"));
     field_->setPlaceholderText(QStringLiteral("#1473E6"));
@@ -96,10 +96,32 @@ void HexColorControl::commitDraft() {
     if (onCommit_) onCommit_(draft.toStdString());
 }
 
-void HexColorControl::pickColor() {
-    const QColor picked = QColorDialog::getColor(colorFromBraeHex(hex_), this, QStringLiteral("Color"));
-    if (!picked.isValid()) return;
-    const std::string text = braeHex(picked);
+void HexColorControl::openColorDialog() {
+    if (dialog_) {
+        dialog_->raise();
+        return;
+    }
+    const std::string opened = hex_;
+    auto* dialog = new QColorDialog(colorFromBraeHex(hex_), this);
+    dialog->setObjectName(QStringLiteral("color-dialog"));
+    dialog->setWindowTitle(QStringLiteral("Color"));
+    dialog->setOption(QColorDialog::DontUseNativeDialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_ = dialog;
+    connect(dialog, &QColorDialog::currentColorChanged, this, &HexColorControl::pick);
+    connect(dialog, &QColorDialog::colorSelected, this, &HexColorControl::pick);
+    connect(dialog, &QDialog::rejected, this, [this, opened] {
+        if (hex_ == opened) return;
+        field_->setText(qstring(opened));
+        if (onCommit_) onCommit_(opened);
+    });
+    dialog->open();
+}
+
+void HexColorControl::pick(const QColor& colour) {
+    if (!colour.isValid()) return;
+    const std::string text = braeHex(colour);
     field_->setText(qstring(text));
     if (onCommit_) onCommit_(text);
 }

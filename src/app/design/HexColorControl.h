@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include <QColor>
+#include <QColorDialog>
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -21,9 +23,10 @@ std::string braeHex(const QColor& color);
 
 // A colour well beside a hexadecimal field. Return or leaving the field commits the typed
 // text when it is "#" and six hexadecimal digits (upper-cased), and otherwise puts the
-// stored colour back without a word; a colour picked in the well is committed at once. A
-// change of the stored colour reaches the field only while it has no focus, so typing is
-// never overwritten.
+// stored colour back without a word. The well opens the colour dialog, and each colour
+// picked in it is committed at once, so the page follows the choice as it is made; Cancel
+// commits the colour that was stored when the dialog opened. A change of the stored colour
+// reaches the field only while it has no focus, so typing is never overwritten.
 class HexColorControl : public QWidget {
     Q_OBJECT
 
@@ -35,19 +38,23 @@ public:
     const std::string& hex() const { return hex_; }
     QLineEdit* field() const { return field_; }
     QToolButton* well() const { return well_; }
+    // The open colour dialog, if any.
+    QColorDialog* colorDialog() const { return dialog_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void commitDraft();
-    void pickColor();
+    void openColorDialog();
+    void pick(const QColor& colour);
     void paintWell();
 
     std::string hex_;
     std::function<void(const std::string&)> onCommit_;
     QToolButton* well_ = nullptr;
     QLineEdit* field_ = nullptr;
+    QPointer<QColorDialog> dialog_;
 };
 
 }  // namespace loomwright

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "widgets/ElidingLabel.h"
 #include "widgets/QtText.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -35,10 +36,9 @@ IdentityRow::IdentityRow(const QString& label, std::function<void()> choose, std
     QFont titleFont = TextStyles::callout();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    value_ = new QLabel(this);
+    value_ = new ElidingLabel(Qt::ElideMiddle, this);
     value_->setObjectName(QStringLiteral("identity-value"));
     value_->setFont(TextStyles::caption());
-    value_->setMinimumWidth(20);
     value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     TextStyles::setSecondary(value_);
     text->addWidget(title);
@@ -67,8 +67,7 @@ IdentityRow::IdentityRow(const QString& label, std::function<void()> choose, std
 
 void IdentityRow::show(const std::optional<std::string>& value, const std::optional<std::filesystem::path>& previewURL) {
     const QString path = value ? qstring(*value) : QStringLiteral("Not set");
-    value_->setToolTip(value ? path : QString());
-    value_->setText(QFontMetrics(value_->font()).elidedText(path, Qt::ElideMiddle, std::max(value_->width(), 120)));
+    value_->setText(path);
     remove_->setVisible(value.has_value());
     QImage image;
     if (previewURL) {

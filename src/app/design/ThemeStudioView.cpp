@@ -156,6 +156,7 @@ QWidget* ThemeStudioView::makeHeader() {
     title->setFont(titleFont);
     siteTitle_ = new QLabel(header);
     siteTitle_->setObjectName(QStringLiteral("studio-site-title"));
+    siteTitle_->setTextFormat(Qt::PlainText);
     siteTitle_->setFont(TextStyles::callout());
     siteTitle_->setMinimumWidth(40);
     siteTitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -76,6 +76,7 @@ public:
     VisualSectionPicker* visualSectionPicker() const { return picker_; }
     PageAreaInspector* inspector() const { return inspector_; }
     ThemesArea* themesArea() const { return themes_; }
+    ThemeTextEditor* wordingArea() const { return wording_; }
     BrandArea* brandArea() const { return brand_; }
     CodeArea* codeArea() const { return code_; }
     ColorsArea* colorsArea() const { return colors_; }

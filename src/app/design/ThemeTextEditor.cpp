@@ -3,12 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
-#include "widgets/Divider.h"
+#include "widgets/CapsuleLabel.h"
 #include "widgets/FieldText.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
@@ -21,6 +22,42 @@ namespace {
 SiteTheme baseTheme(const LoomwrightSite& site) {
     if (const SiteCustomTheme* custom = site.activeCustomTheme()) return custom->baseTheme;
     return site.theme.value_or(SiteTheme::collections);
+}
+
+// The header's symbol in the accent colour on a square tinted with it.
+QPixmap tintedSquare(std::string_view symbol, const QColor& accent, qreal ratio) {
+    constexpr int side = 26;
+    constexpr int glyph = 15;
+    QPixmap face(QSize(side, side) * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tint = accent;
+    tint.setAlphaF(0.14f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawRoundedRect(QRectF(0, 0, side, side), 6, 6);
+    QPixmap mark = Symbols::drawn(symbol).pixmap(QSize(glyph, glyph), ratio);
+    QPainter tintMark(&mark);
+    tintMark.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tintMark.fillRect(mark.rect(), accent);
+    tintMark.end();
+    painter.drawPixmap(QPointF((side - glyph) / 2.0, (side - glyph) / 2.0), mark);
+    return face;
+}
+
+QPixmap accentDot(const QColor& accent, qreal ratio) {
+    constexpr int side = 7;
+    QPixmap face(QSize(side, side) * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter painter(&face);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    return face;
 }
 
 }  // namespace
@@ -36,55 +73,82 @@ ThemeTextEditor::ThemeTextEditor(AppModel& model, QWidget* parent) : QWidget(par
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new RoundedPanel({.radius = 10,
-                                   .fill = RoundedPanel::role(QPalette::Base),
+                                   .fill = RoundedPanel::role(QPalette::Window),
                                    .outline = RoundedPanel::role(QPalette::WindowText, 0.14)},
                                   this);
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 12, 12, 12);
+    column->setContentsMargins(12, 12, 12, 10);
     column->setSpacing(10);
 
+    const QColor accent = TextStyles::accent(palette());
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* symbol = new QLabel(card);
-    Symbols::apply(symbol, "text.quote", 16);
+    symbol->setObjectName(QStringLiteral("theme-text-symbol"));
+    symbol->setPixmap(tintedSquare("text.quote", accent, symbol->devicePixelRatioF()));
+    symbol->setProperty(Symbols::propertyName, QStringLiteral("text.quote"));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
     auto* title = new QLabel(QStringLiteral("Theme Text"), card);
-    title->setFont(TextStyles::headline());
+    QFont titleFont = TextStyles::callout();
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
     auto* subtitle = new QLabel(QStringLiteral("Words used by this design"), card);
     subtitle->setFont(TextStyles::caption());
     TextStyles::setSecondary(subtitle);
     titles->addWidget(title);
     titles->addWidget(subtitle);
-    chip_ = new QLabel(card);
+    auto* chip = new CapsuleLabel(8, 3, card);
+    chip->setColours(TextStyles::secondary(palette()), palette().color(QPalette::WindowText), 0.08);
+    chip->setFont(TextStyles::caption());
+    chip->setTextFormat(Qt::PlainText);
+    chip_ = chip;
     chip_->setObjectName(QStringLiteral("theme-chip"));
-    chip_->setFont(TextStyles::caption());
-    chip_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid palette(mid); border-radius: 8px; padding: 1px 8px; }"));
-    header->addWidget(symbol);
+    header->addWidget(symbol, 0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
     header->addWidget(chip_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    list_ = new RoundedPanel({.radius = 8, .fill = RoundedPanel::role(QPalette::Window)}, card);
+    list_ = new RoundedPanel({.radius = 8,
+                              .fill = RoundedPanel::role(QPalette::Base),
+                              .outline = RoundedPanel::role(QPalette::WindowText, 0.08)},
+                             card);
+    list_->setObjectName(QStringLiteral("theme-text-list"));
     listLayout_ = new QVBoxLayout(list_);
-    listLayout_->setContentsMargins(10, 6, 10, 6);
-    listLayout_->setSpacing(6);
+    listLayout_->setContentsMargins(0, 4, 0, 4);
+    listLayout_->setSpacing(4);
     column->addWidget(list_);
 
     auto* footer = new QHBoxLayout;
+    footer->setSpacing(6);
+    dot_ = new QLabel(card);
+    dot_->setObjectName(QStringLiteral("theme-text-dot"));
+    dot_->setPixmap(accentDot(accent, dot_->devicePixelRatioF()));
     footer_ = new QLabel(card);
     footer_->setObjectName(QStringLiteral("theme-text-footer"));
+    footer_->setTextFormat(Qt::PlainText);
     footer_->setFont(TextStyles::caption());
     restoreAll_ = new QPushButton(QStringLiteral("Restore All"), card);
     restoreAll_->setObjectName(QStringLiteral("restore-all-theme-text"));
     restoreAll_->setFlat(true);
     restoreAll_->setCursor(Qt::PointingHandCursor);
+    restoreAll_->setFont(TextStyles::caption());
+    restoreAll_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"
+                                              "QPushButton:disabled { color: %2; }")
+                                   .arg(accent.name(), TextStyles::tertiary(palette()).name(QColor::HexArgb)));
     connect(restoreAll_, &QPushButton::clicked, this, [this] { model_.resetThemeText(); });
+    footer->addWidget(dot_, 0, Qt::AlignVCenter);
     footer->addWidget(footer_, 1);
     footer->addWidget(restoreAll_);
     column->addLayout(footer);
     refresh();
+}
+
+std::vector<std::string> ThemeTextEditor::rowKeys() const {
+    std::vector<std::string> keys;
+    for (const Row& row : rows_) keys.push_back(row.key);
+    return keys;
 }
 
 QLineEdit* ThemeTextEditor::field(const std::string& key) const {
@@ -98,6 +162,23 @@ QToolButton* ThemeTextEditor::restoreButton(const std::string& key) const {
         if (row.key == key) return row.restore;
     return nullptr;
 }
+
+namespace {
+
+constexpr int rowInset = 12;
+
+// The hairline between two rows, starting where the rows' text starts.
+QWidget* indentedDivider(QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(rowInset, 0, 0, 0);
+    auto* hairline = new RoundedPanel({.radius = 0, .fill = RoundedPanel::role(QPalette::WindowText, 0.12)}, holder);
+    hairline->setFixedHeight(1);
+    line->addWidget(hairline);
+    return holder;
+}
+
+}  // namespace
 
 void ThemeTextEditor::rebuildRows(SiteTheme base) {
     // Later, since a row's own button may be what changed the theme.
@@ -116,15 +197,23 @@ void ThemeTextEditor::rebuildRows(SiteTheme base) {
         auto* rowWidget = new QWidget(list_);
         rowWidget->setObjectName(QStringLiteral("theme-text-row-") + qstring(field.key));
         auto* rowColumn = new QVBoxLayout(rowWidget);
-        rowColumn->setContentsMargins(0, 2, 0, 2);
-        rowColumn->setSpacing(2);
+        rowColumn->setContentsMargins(rowInset, 2, 8, 2);
+        rowColumn->setSpacing(0);
         auto* top = new QHBoxLayout;
+        top->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(qstring(field.label), rowWidget);
+        label->setTextFormat(Qt::PlainText);
         label->setFont(TextStyles::caption());
         TextStyles::setSecondary(label);
         auto* restore = new QToolButton(rowWidget);
         restore->setObjectName(QStringLiteral("restore-theme-text"));
         restore->setAutoRaise(true);
+        restore->setIconSize(QSize(13, 13));
+        restore->setFixedSize(20, 20);
+        // The row keeps its height whether or not the button shows.
+        QSizePolicy keepRoom = restore->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        restore->setSizePolicy(keepRoom);
         restore->setAccessibleName(QStringLiteral("Restore ") + qstring(field.label));
         restore->setToolTip(QStringLiteral("Restore “") + qstring(field.defaultValue) + QStringLiteral("”"));
         Symbols::apply(restore, "arrow.counterclockwise");
@@ -143,7 +232,7 @@ void ThemeTextEditor::rebuildRows(SiteTheme base) {
         rowColumn->addLayout(top);
         rowColumn->addWidget(edit);
         listLayout_->addWidget(rowWidget);
-        if (index + 1 < fields.size()) listLayout_->addWidget(Divider::horizontal(list_));
+        if (index + 1 < fields.size()) listLayout_->addWidget(indentedDivider(list_));
         rows_.push_back({key, edit, restore});
     }
 }
@@ -164,13 +253,14 @@ void ThemeTextEditor::refresh() {
         rows_[index].restore->setVisible(changed);
     }
     restoreAll_->setEnabled(customized > 0);
+    dot_->setVisible(customized > 0);
     if (customized == 0) {
         footer_->setText(QStringLiteral("Using the ") + qstring(name(base)) + QStringLiteral(" defaults"));
         TextStyles::setTertiary(footer_);
         return;
     }
-    footer_->setText(QStringLiteral("● ") + QString::number(customized) + QStringLiteral(" customized"));
-    footer_->setPalette(palette());
+    footer_->setText(QString::number(customized) + QStringLiteral(" customized"));
+    TextStyles::setSecondary(footer_);
 }
 
 }  // namespace loomwright

@@ -41,7 +41,11 @@ public:
     QToolButton* restoreButton(const std::string& key) const;
     QPushButton* restoreAllButton() const { return restoreAll_; }
     QLabel* footerLabel() const { return footer_; }
+    // The accent dot before the count; hidden while nothing is customized.
+    QLabel* customizedDot() const { return dot_; }
     QLabel* themeChip() const { return chip_; }
+    // The keys of the rows shown, in order.
+    std::vector<std::string> rowKeys() const;
 
 private:
     struct Row {
@@ -59,6 +63,7 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     QLabel* chip_ = nullptr;
     QLabel* footer_ = nullptr;
+    QLabel* dot_ = nullptr;
     QPushButton* restoreAll_ = nullptr;
 };
 

@@ -115,8 +115,11 @@ ThemeCard::ThemeCard(SiteTheme miniature, const QString& name, const QString& de
     detail_->setWordWrap(true);
     detail_->setFont(TextStyles::caption());
     TextStyles::setSecondary(detail_);
+    // Name and summary stay together, centred in the row, however tall the card is drawn.
+    text->addStretch(1);
     text->addWidget(title);
     text->addWidget(detail_);
+    text->addStretch(1);
     mark_ = new QLabel(this);
     mark_->setObjectName(QStringLiteral("theme-card-mark"));
     mark_->setFixedSize(18, 18);

@@ -71,6 +71,7 @@ TypographyArea::TypographyArea(AppModel& model, QWidget* parent)
     }
     width->setMinimumWidth(120);
     width->setMaximumWidth(widthPickerWidth);
+    width->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(width, &QComboBox::activated, this,
             [this](int index) { model_.applyContentWidth(caseAt<SiteContentWidth>(index)); });
     addRow(QStringLiteral("Reading width"), width);
@@ -102,6 +103,8 @@ void TypographyArea::addFontRow(const QString& label, SiteFontStyle (LoomwrightS
     for (const auto& row : EnumTable<SiteFontStyle>::cases) picker->addItem(qstring(name(row.value)));
     picker->setMinimumWidth(150);
     picker->setMaximumWidth(fontPickerWidth);
+    // As wide as the row allows up to its own width, so the pickers end with the size rows.
+    picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(picker, &QComboBox::activated, this,
             [this, apply](int index) { (model_.*apply)(caseAt<SiteFontStyle>(index)); });
     addRow(label, picker);

@@ -951,6 +951,47 @@ void globeBadgeChevronBackward(QPainter& painter) {
     polyline(painter, {P(19.5, 14.5), P(16, 18), P(19.5, 21.5)});
 }
 
+// A shield outline with an exclamation mark: a caution about trust.
+void exclamationShield(QPainter& painter) {
+    QPainterPath shield;
+    shield.moveTo(12, 2.5);
+    shield.lineTo(19.5, 5.3);
+    shield.cubicTo(P(19.5, 13), P(16.8, 18.3), P(12, 21.5));
+    shield.cubicTo(P(7.2, 18.3), P(4.5, 13), P(4.5, 5.3));
+    shield.closeSubpath();
+    painter.drawPath(shield);
+    painter.drawLine(P(12, 7.5), P(12, 12.8));
+    fillCircle(painter, P(12, 16.2), 1.2);
+}
+
+// Three sliders, each with its knob at another place.
+void sliderHorizontal3(QPainter& painter) {
+    const struct {
+        double y, knob;
+    } rows[] = {{6, 15}, {12, 8}, {18, 13}};
+    for (const auto& row : rows) {
+        painter.drawLine(P(3, row.y), P(row.knob - 2.2, row.y));
+        painter.drawLine(P(row.knob + 2.2, row.y), P(21, row.y));
+        circle(painter, P(row.knob, row.y), 2.2);
+    }
+}
+
+// A pair of braces: the left one's point faces left, the right one's right.
+void curlyBraces(QPainter& painter) {
+    for (const double side : {-1.0, 1.0}) {
+        const double x = 12 + side * 4.5;
+        QPainterPath brace;
+        brace.moveTo(x - side * 2.5, 3.5);
+        brace.cubicTo(P(x - side * 0.5, 3.5), P(x, 5), P(x, 7));
+        brace.lineTo(x, 9.5);
+        brace.cubicTo(P(x, 11), P(x + side * 1, 12), P(x + side * 2.5, 12));
+        brace.cubicTo(P(x + side * 1, 12), P(x, 13), P(x, 14.5));
+        brace.lineTo(x, 17);
+        brace.cubicTo(P(x, 19), P(x - side * 0.5, 20.5), P(x - side * 2.5, 20.5));
+        painter.drawPath(brace);
+    }
+}
+
 struct NamedGlyph {
     std::string_view symbol;
     SymbolGlyphs::Glyph glyph;
@@ -1064,6 +1105,9 @@ constexpr std::array glyphs{
     NamedGlyph{"list.bullet.indent", listBulletIndent},
     NamedGlyph{"minus.circle", minusCircle},
     NamedGlyph{"xmark.circle.fill", xmarkCircleFill},
+    NamedGlyph{"exclamationmark.shield", exclamationShield},
+    NamedGlyph{"slider.horizontal.3", sliderHorizontal3},
+    NamedGlyph{"curlybraces", curlyBraces},
 };
 
 }  // namespace

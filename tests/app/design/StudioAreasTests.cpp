@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <QApplication>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -21,6 +23,9 @@
 #include "design/BrandArea.h"
 #include "design/CodeArea.h"
 #include "widgets/BraeDisclosureStyle.h"
+#include "widgets/ElidingLabel.h"
+#include "widgets/QtText.h"
+#include "widgets/Symbols.h"
 #include "design/ColorsArea.h"
 #include "design/IdentityRow.h"
 #include "design/FontSizeControl.h"
@@ -28,6 +33,7 @@
 #include "design/PaletteCard.h"
 #include "design/ThemeMiniature.h"
 #include "design/ThemeStudioView.h"
+#include "design/ThemeTextEditor.h"
 #include "design/ThemesArea.h"
 #include "design/TypographyArea.h"
 #include "model/AppModel.h"
@@ -63,6 +69,7 @@ struct Fixture {
     BrandArea& brand() const { return *studio->brandArea(); }
     ThemesArea& themes() const { return *studio->themesArea(); }
     CodeArea& code() const { return *studio->codeArea(); }
+    ThemeTextEditor& wording() const { return *studio->wordingArea(); }
 };
 
 void typeInto(QLineEdit* field, const QString& text) {
@@ -118,6 +125,27 @@ TEST(ColorsArea, AnOutsideChangeReachesTheAccentFieldOnlyWhileItHasNoFocus) {
     EXPECT_EQ(field->text(), QStringLiteral("#6750A4"));
     fixture.model.applyAccentColor("#202124");
     EXPECT_EQ(field->text(), QStringLiteral("#202124"));
+}
+
+TEST(ColorsArea, TheWellStoresEachColourPickedAndCancelPutsBackTheOpeningOne) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.accentColor = "#1473e6"; });
+    HexColorControl* control = fixture.colors().accentControl();
+    control->well()->click();
+    QColorDialog* dialog = control->colorDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->currentColor(), QColor(0x14, 0x73, 0xE6));
+    dialog->setCurrentColor(QColor(0xA2, 0x3B, 0x3B));
+    EXPECT_EQ(fixture.site().accentColor, "#A23B3B");
+    EXPECT_EQ(control->field()->text(), QStringLiteral("#A23B3B"));
+    dialog->reject();
+    EXPECT_EQ(fixture.site().accentColor, "#1473e6");
+    EXPECT_EQ(control->field()->text(), QStringLiteral("#1473e6"));
+
+    control->well()->click();
+    ASSERT_TRUE(control->colorDialog());
+    control->colorDialog()->setCurrentColor(QColor(0x18, 0x79, 0x4E));
+    control->colorDialog()->accept();
+    EXPECT_EQ(fixture.site().accentColor, "#18794E");
 }
 
 TEST(ColorsArea, PresetSwatchesSetTheAccentAndMarkTheOneThatMatchesUpperCased) {
@@ -463,16 +491,31 @@ TEST(CodeArea, TheLowerPanelIsTheActiveCustomThemesEditorOrAnInvitationToMakeOne
 
     QLineEdit* name = area.themeNameField();
     name->setFocus();
+    QApplication::processEvents();
+    name->end(false);
     QTest::keyClicks(name, QStringLiteral(" 2"));
     EXPECT_EQ(fixture.site().activeCustomTheme()->name, "Harbour 2");
     EXPECT_EQ(name->text(), QStringLiteral("Harbour 2"));
+    EXPECT_EQ(name->cursorPosition(), 9);
+    EXPECT_TRUE(name->isUndoAvailable());
+
+    // A rename made elsewhere shows while the field keeps its focus, and the next keystroke
+    // builds on it rather than on the text that was there before.
+    fixture.model.renameActiveCustomTheme("Estuary");
+    EXPECT_TRUE(name->hasFocus());
+    EXPECT_EQ(name->text(), QStringLiteral("Estuary"));
+    name->end(false);
+    QTest::keyClicks(name, QStringLiteral("!"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->name, "Estuary!");
 }
 
 TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
-    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+    const std::string longAsset = "harbour-evening-display-condensed-extra-bold-italic-with-small-caps.woff2";
+    Fixture fixture(ThemeStudioArea::code, [&](LoomwrightSite& site) {
         SiteCustomTheme theme = customTheme("one", "Harbour", SiteTheme::issues, "");
         theme.assets = std::vector{SiteThemeAsset{UUID::random(), "mark.svg", std::string(2048, 'x')},
-                                   SiteThemeAsset{UUID::random(), "serif.woff2", "abc"}};
+                                   SiteThemeAsset{UUID::random(), "serif.woff2", "abc"},
+                                   SiteThemeAsset{UUID::random(), longAsset, "abc"}};
         site.customThemes = std::vector{theme};
         site.activeCustomThemeID = "one";
     });
@@ -482,8 +525,10 @@ TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
     area.templatesSection()->setExpanded(true);
     QApplication::processEvents();
 
-    // A blank first character of the only template is not kept.
+    // Four boxes in a column: each is drawn at its least height, not at a screenful.
     QPlainTextEdit* header = area.templateEditor(0);
+    EXPECT_EQ(header->height(), header->minimumHeight());
+    // A blank first character of the only template is not kept.
     header->setFocus();
     QApplication::processEvents();
     QTest::keyClick(header, Qt::Key_Space);
@@ -501,13 +546,197 @@ TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
     EXPECT_FALSE(fixture.site().activeCustomTheme()->templates);
     EXPECT_TRUE(header->toPlainText().isEmpty());
 
-    ASSERT_EQ(area.assetRows().size(), 2u);
+    ASSERT_EQ(area.assetRows().size(), 3u);
     EXPECT_EQ(area.assetRows()[0]->findChild<QLabel*>(QStringLiteral("theme-asset-name"))->text(),
               QStringLiteral("mark.svg"));
+    // A name too long for the row is cut in the middle with an ellipsis, keeping its extension.
+    auto* longName = area.assetRows()[2]->findChild<ElidingLabel*>(QStringLiteral("theme-asset-name"));
+    ASSERT_TRUE(longName);
+    EXPECT_EQ(longName->text(), qstring(longAsset));
+    EXPECT_TRUE(longName->shownText().contains(QChar(0x2026)));
+    EXPECT_TRUE(longName->shownText().endsWith(QStringLiteral(".woff2")));
+    EXPECT_LE(longName->geometry().right(), area.assetRows()[2]->findChild<QLabel*>(QStringLiteral("theme-asset-size"))->x());
+    fixture.model.removeThemeAsset(fixture.site().activeCustomTheme()->assets->back().id);
     area.assetRows()[0]->findChild<QToolButton*>(QStringLiteral("remove-theme-asset"))->click();
     ASSERT_EQ(fixture.site().activeCustomTheme()->assets->size(), 1u);
     EXPECT_EQ(fixture.site().activeCustomTheme()->assets->front().filename, "serif.woff2");
     ASSERT_EQ(area.assetRows().size(), 1u);
+}
+
+bool restoreShown(ThemeTextEditor& card, const std::string& key) { return !card.restoreButton(key)->isHidden(); }
+
+TEST(WordingArea, ListsTheBaseThemesFieldsInTableOrderAndFollowsTheThemeInUse) {
+    const struct {
+        SiteTheme theme;
+        std::vector<std::string> keys;
+    } rows[] = {
+        {SiteTheme::alto, {"readingTime"}},
+        {SiteTheme::research, {"publication", "latestArticles"}},
+        {SiteTheme::journal,
+         {"latest", "moreIssues", "about", "featured", "topics", "archiveEmpty", "issue", "issues", "readingTime"}},
+    };
+    Fixture fixture(ThemeStudioArea::wording, [](LoomwrightSite& site) { site.theme = std::nullopt; });
+    ThemeTextEditor& card = fixture.wording();
+    EXPECT_EQ(card.themeChip()->text(), QStringLiteral("Collections"));
+    EXPECT_EQ(card.rowKeys().size(), 5u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.theme)));
+        fixture.model.applyTheme(row.theme);
+        EXPECT_EQ(card.rowKeys(), row.keys);
+        EXPECT_EQ(card.themeChip()->text(), qstring(name(row.theme)));
+        EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("Using the ") + qstring(name(row.theme)) +
+                                                  QStringLiteral(" defaults"));
+        EXPECT_FALSE(card.restoreAllButton()->isEnabled());
+        EXPECT_TRUE(card.customizedDot()->isHidden());
+    }
+    QLineEdit* latest = card.field("latest");
+    EXPECT_EQ(latest->placeholderText(), QStringLiteral("Latest"));
+    EXPECT_EQ(latest->text(), QStringLiteral("Latest"));
+    EXPECT_EQ(card.restoreButton("latest")->toolTip(), QStringLiteral("Restore “Latest”"));
+    EXPECT_EQ(card.restoreButton("latest")->accessibleName(), QStringLiteral("Restore Latest label"));
+}
+
+TEST(WordingArea, WithoutACustomThemeAnOverrideCountsWhateverItSaysAndRestoreAllKeepsOtherThemes) {
+    Fixture fixture(ThemeStudioArea::wording, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::journal;
+        site.themeTextOverrides = std::map<std::string, std::string>{{"journal.latest", "Latest"},
+                                                                     {"alto.readingTime", "minutes"}};
+    });
+    ThemeTextEditor& card = fixture.wording();
+    // Stored equal to its default, it still counts until it is restored.
+    EXPECT_TRUE(restoreShown(card, "latest"));
+    EXPECT_FALSE(restoreShown(card, "about"));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("1 customized"));
+    EXPECT_FALSE(card.customizedDot()->isHidden());
+    EXPECT_TRUE(card.restoreAllButton()->isEnabled());
+
+    // Emptying a field stores empty wording, shown as the default's placeholder.
+    QLineEdit* about = card.field("about");
+    typeInto(about, QString());
+    QTest::keyClick(about, Qt::Key_Backspace);
+    EXPECT_EQ(fixture.site().themeTextOverrides->at("journal.about"), "");
+    EXPECT_TRUE(about->text().isEmpty());
+    EXPECT_EQ(about->placeholderText(), QStringLiteral("About"));
+    EXPECT_TRUE(restoreShown(card, "about"));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("2 customized"));
+
+    card.restoreButton("about")->click();
+    EXPECT_FALSE(fixture.site().themeTextOverrides->contains("journal.about"));
+    EXPECT_EQ(about->text(), QStringLiteral("About"));
+    EXPECT_FALSE(restoreShown(card, "about"));
+
+    card.restoreAllButton()->click();
+    EXPECT_EQ(*fixture.site().themeTextOverrides, (std::map<std::string, std::string>{{"alto.readingTime", "minutes"}}));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("Using the Journal defaults"));
+    EXPECT_FALSE(card.restoreAllButton()->isEnabled());
+
+    // The other theme's wording comes back with that theme.
+    fixture.model.applyTheme(SiteTheme::alto);
+    EXPECT_EQ(card.field("readingTime")->text(), QStringLiteral("minutes"));
+    EXPECT_TRUE(restoreShown(card, "readingTime"));
+}
+
+TEST(WordingArea, ACustomThemeKeepsItsOwnWordingAndTheDefaultTextCountsAsUnchanged) {
+    Fixture fixture(ThemeStudioArea::wording, [](LoomwrightSite& site) {
+        site.theme = SiteTheme::alto;
+        site.customThemes = std::vector{customTheme("one", "Harbour", SiteTheme::journal, "")};
+        site.activeCustomThemeID = "one";
+    });
+    ThemeTextEditor& card = fixture.wording();
+    EXPECT_EQ(card.themeChip()->text(), QStringLiteral("Journal"));
+    ASSERT_EQ(card.rowKeys().size(), 9u);
+
+    QLineEdit* latest = card.field("latest");
+    typeInto(latest, QStringLiteral("Newest"));
+    EXPECT_EQ(fixture.site().activeCustomTheme()->textOverrides.at("latest"), "Newest");
+    EXPECT_FALSE(fixture.site().themeTextOverrides);
+    EXPECT_TRUE(latest->hasFocus());
+    EXPECT_EQ(latest->cursorPosition(), 6);
+    EXPECT_TRUE(latest->isUndoAvailable());
+    EXPECT_TRUE(restoreShown(card, "latest"));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("1 customized"));
+
+    // Typed back to the default, the field no longer counts.
+    typeInto(latest, QStringLiteral("Latest"));
+    EXPECT_FALSE(restoreShown(card, "latest"));
+    EXPECT_FALSE(card.restoreAllButton()->isEnabled());
+
+    typeInto(card.field("topics"), QStringLiteral("Themes"));
+    typeInto(card.field("issue"), QStringLiteral("number"));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("2 customized"));
+    card.restoreAllButton()->click();
+    EXPECT_EQ(fixture.site().activeCustomTheme()->textOverrides.size(), 9u);
+    EXPECT_EQ(fixture.site().activeCustomTheme()->textOverrides.at("topics"), "Topics");
+    EXPECT_EQ(card.field("topics")->text(), QStringLiteral("Topics"));
+    EXPECT_EQ(card.footerLabel()->text(), QStringLiteral("Using the Journal defaults"));
+
+    // Leaving the custom theme lists the site's own theme again.
+    fixture.model.applyTheme(SiteTheme::research);
+    EXPECT_EQ(card.themeChip()->text(), QStringLiteral("Research"));
+    EXPECT_EQ(card.rowKeys(), (std::vector<std::string>{"publication", "latestArticles"}));
+}
+
+TEST(WordingArea, IsNotShownWithoutASite) {
+    ScriptedServices services;
+    AppModel model(services.services());
+    ThemeStudioView studio(model, [] {});
+    studio.resize(1180, 760);
+    studio.setStudioArea(ThemeStudioArea::wording);
+    studio.show();
+    ASSERT_TRUE(studio.wordingArea());
+    EXPECT_FALSE(studio.wordingArea()->isVisible());
+}
+
+// Every symbol the studio's areas show is one the program draws, so none shows as a blank.
+TEST(StudioAreas, EverySymbolTheAreasShowIsDrawn) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        SiteCustomTheme theme = customTheme("one", "Harbour", SiteTheme::journal, "");
+        theme.assets = std::vector{SiteThemeAsset{UUID::random(), "mark.svg", "x"}};
+        site.customThemes = std::vector{theme};
+        site.logoURL = "/assets/logo.png";
+    });
+    std::set<QString> seen;
+    const auto walk = [&] {
+        for (QObject* object : fixture.studio->findChildren<QObject*>()) {
+            const QString symbol = object->property(Symbols::propertyName).toString();
+            if (symbol.isEmpty()) continue;
+            SCOPED_TRACE(symbol.toStdString());
+            EXPECT_FALSE(Symbols::drawn(symbol.toStdString()).isNull());
+            // Tiles and cards paint their own symbol; buttons drawn by the style show it as the icon.
+            if (object->inherits("QToolButton") || object->inherits("QPushButton")) {
+                EXPECT_FALSE(qobject_cast<QAbstractButton*>(object)->icon().isNull());
+            }
+            seen.insert(symbol);
+        }
+    };
+    for (const ThemeStudioArea area : allStudioAreas) {
+        fixture.studio->setStudioArea(area);
+        walk();
+    }
+    fixture.model.activateCustomTheme("one");
+    fixture.studio->setStudioArea(ThemeStudioArea::code);
+    walk();
+    for (const char* symbol : {"exclamationmark.shield", "curlybraces", "minus.circle", "slider.horizontal.3",
+                               "text.quote", "plus.square.on.square", "trash", "doc"}) {
+        EXPECT_TRUE(seen.count(QString::fromLatin1(symbol))) << symbol;
+    }
+}
+
+TEST(StudioAreas, NamesFromTheSiteAreShownAsPlainText) {
+    Fixture fixture(ThemeStudioArea::code, [](LoomwrightSite& site) {
+        site.title = "<b>Harbour</b> Notes";
+        SiteCustomTheme theme = customTheme("one", "<i>Evening</i>", SiteTheme::journal, "");
+        theme.assets = std::vector{SiteThemeAsset{UUID::random(), "<u>mark</u>.svg", "x"}};
+        site.customThemes = std::vector{theme};
+        site.activeCustomThemeID = "one";
+    });
+    for (const char* name : {"studio-site-title", "theme-asset-name"}) {
+        SCOPED_TRACE(name);
+        auto* label = fixture.studio->findChild<QLabel*>(QString::fromLatin1(name));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    }
+    EXPECT_EQ(fixture.code().themeNameField()->text(), QStringLiteral("<i>Evening</i>"));
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST(ThemeStudioView, TypingInAStudioFieldKeepsTheFieldItsFocusAndItsUndo) {
     EXPECT_TRUE(field->isUndoAvailable());
     EXPECT_EQ(fixture.model.site()->themeText("readingTime"), "mins");
     EXPECT_TRUE(wording->restoreButton("readingTime")->isVisibleTo(wording));
-    EXPECT_EQ(wording->footerLabel()->text(), QStringLiteral("● 1 customized"));
+    EXPECT_EQ(wording->footerLabel()->text(), QStringLiteral("1 customized"));
 
     wording->restoreAllButton()->click();
     EXPECT_EQ(wording->footerLabel()->text(), QStringLiteral("Using the Alto defaults"));

@@ -40,7 +40,7 @@ const char* const windowSymbols[] = {
     "app.dashed", "arrow.counterclockwise", "arrow.uturn.backward", "bolt.fill", "chevron.left", "circle.fill",
     "desktopcomputer", "doc.richtext", "ipad", "iphone", "paintpalette", "rectangle.bottomthird.inset.filled",
     "rectangle.grid.2x2", "rectangle.topthird.inset.filled", "signature", "square.and.arrow.up", "square.grid.2x2",
-    "textformat", "xmark",
+    "textformat", "xmark", "curlybraces", "exclamationmark.shield", "minus.circle", "slider.horizontal.3",
 };
 
 struct Ink {
