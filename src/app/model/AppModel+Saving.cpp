@@ -138,10 +138,6 @@ void AppModel::duplicateProject() {
                                    "current Build. Service credentials are not included."),
          .proposedName = QString::fromStdString(site_->title + " Copy.loomwright")});
     if (!chosen || chosen->empty()) return;
-
-    setIsWorking(true);
-    setWorkTitle("Creating site copy");
-    setWorkDetail("Copying project files…");
     copyProject(*projectURL_, *chosen, std::nullopt, std::nullopt, "Site copy created",
                 "The project copy is ready. Service credentials remain protected in this computer’s keyring.");
 }
@@ -149,6 +145,10 @@ void AppModel::duplicateProject() {
 void AppModel::copyProject(const fs::path& from, const fs::path& to,
                            std::optional<PortableServiceCredentials> credentials, std::optional<std::string> password,
                            std::string successTitle, std::string successMessage) {
+    const bool sealing = credentials && password;
+    setIsWorking(true);
+    setWorkTitle(sealing ? "Creating portable copy" : "Creating site copy");
+    setWorkDetail(sealing ? "Copying project files and encrypting service credentials…" : "Copying project files…");
     projectFileWorker_->run<bool>(
         [from, to, credentials = std::move(credentials), password = std::move(password)] {
             ProjectFileWorker::copyProject(from, to, credentials, password);

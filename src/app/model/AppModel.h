@@ -439,6 +439,38 @@ public:
     // a project when this computer holds none of the three keys.
     void offerCredentialImportIfNeeded(const std::filesystem::path& from);
 
+    // Service keys and the portable copy (AppModel+ServiceKeys.cpp, AppModel+Credentials.cpp).
+
+    // Each stores its key's text as it stands (empty too) in the keyring through
+    // KeychainStore::storeKey; a refusal shows "Could not save API token", "Could not save
+    // Unsplash key" or "Could not save Pexels key" with the keyring's text. The typed key
+    // stays in the model either way.
+    void saveCloudflareToken();
+    void saveUnsplashAccessKey();
+    void savePexelsAPIKey();
+    // The three keys as they stand in the model.
+    PortableServiceCredentials portableServiceCredentials() const;
+    // Saves the project, asks for a password when there are keys to carry (or whether to copy
+    // without them), asks where, then copies the whole project with the keys sealed into its
+    // credential file, in the background.
+    void createPortableCopy();
+    // What the password protects: a new portable copy, whose password is confirmed and at
+    // least 10 characters long, or the opening of an existing credential file.
+    enum class CredentialPasswordUse { sealing, opening };
+    static constexpr int minimumCredentialPasswordLength = 10;
+    // Asks until the password meets its rules (each refusal in the window's alert); none
+    // when cancelled.
+    std::optional<std::string> requestCredentialPassword(const std::string& title, const std::string& message,
+                                                         CredentialPasswordUse use);
+    // Asks for the password, decrypts the project's credential file on the worker and stores
+    // its keys; a failure of any kind offers "Try Again". The file stays in the project.
+    void importPortableServiceCredentials();
+    // Stores the non-empty keys one after the other, each in the keyring and then in the
+    // model; throws the KeychainError that stopped it, keeping the keys stored before.
+    void importServiceCredentials(const PortableServiceCredentials& credentials);
+    // Asks, then deletes the project's credential file; the keyring is left as it is.
+    void removePortableServiceCredentials();
+
     // Importing (AppModel+Import.cpp). Each import reads the export in the background,
     // asks to confirm its counts and where to save, then copies web images when asked,
     // writes, builds and previews the new project off the main thread and adopts it. A
@@ -600,9 +632,10 @@ public:
     void refreshHistory();
     // Asks, then brings back the snapshot's site, keeping the current one in History.
     void restore(const ProjectSnapshot& snapshot);
-    // Copies the project folder `from` to `to` on the worker, with the credential file sealed
-    // by `password` when both are given and without any otherwise, then tells the outcome
-    // in the window's alert and clears the work status.
+    // Shows the copy as the window's work (which cannot be stopped), copies the project
+    // folder `from` to `to` on the worker, with the credential file sealed by `password` when
+    // both are given and without any otherwise, then tells the outcome in the window's alert
+    // and clears the work status.
     void copyProject(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::optional<PortableServiceCredentials> credentials, std::optional<std::string> password,
                      std::string successTitle, std::string successMessage);

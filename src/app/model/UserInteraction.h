@@ -36,6 +36,9 @@ struct AlertRequest {
     QStringList buttons;
     std::optional<TextField> textField;
     std::optional<Checkbox> checkbox;
+    // A second field under the first (a password's confirmation); only with `textField`.
+    // The two stand 8 pixels apart, the first one focused.
+    std::optional<TextField> secondTextField;
     bool operator==(const AlertRequest&) const = default;
 };
 
@@ -44,6 +47,8 @@ struct AlertResponse {
     int button = -1;
     QString text;
     bool checkboxChecked = false;
+    // The second field's text.
+    QString secondText;
     bool operator==(const AlertResponse&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -43,7 +44,7 @@ void insertRow(QGridLayout& grid, int row, QWidget* widget, int column, int colu
 
 // The field goes under the texts, above the checkbox and the buttons. QMessageBox builds
 // its grid anew whenever its texts, icon or checkbox change, so this comes last.
-void addTextField(QMessageBox& box, QLineEdit* field) {
+void addTextField(QMessageBox& box, QWidget* field) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
@@ -71,6 +72,15 @@ void addMessage(QFileDialog& dialog, const QString& message) {
         return;
     }
     insertRow(*grid, 0, label, 0, std::max(1, grid->columnCount()));
+}
+
+QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const char* objectName, QWidget* parent) {
+    auto* field = new QLineEdit(request.text, parent);
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setPlaceholderText(request.placeholder);
+    if (request.width > 0) field->setMinimumWidth(request.width);
+    if (request.secure) field->setEchoMode(QLineEdit::Password);
+    return field;
 }
 
 std::filesystem::path filePath(const QString& path) {
@@ -127,13 +137,24 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     }
 
     QLineEdit* field = nullptr;
+    QLineEdit* secondField = nullptr;
     if (request.textField) {
-        field = new QLineEdit(request.textField->text, &box);
-        field->setObjectName(QString::fromLatin1(alertTextFieldName));
-        field->setPlaceholderText(request.textField->placeholder);
-        if (request.textField->width > 0) field->setMinimumWidth(request.textField->width);
-        if (request.textField->secure) field->setEchoMode(QLineEdit::Password);
-        addTextField(box, field);
+        field = makeField(*request.textField, alertTextFieldName, &box);
+        if (request.secondTextField) {
+            // The two fields as one stack, so that they keep together under the texts.
+            auto* stack = new QWidget(&box);
+            stack->setObjectName(QString::fromLatin1(alertFieldStackName));
+            auto* column = new QVBoxLayout(stack);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(8);
+            secondField = makeField(*request.secondTextField, alertSecondTextFieldName, stack);
+            field->setParent(stack);
+            column->addWidget(field);
+            column->addWidget(secondField);
+            addTextField(box, stack);
+        } else {
+            addTextField(box, field);
+        }
         field->setFocus();
     }
 
@@ -143,6 +164,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     if (clicked != buttons.end()) response.button = static_cast<int>(clicked - buttons.begin());
     if (field) response.text = field->text();
+    if (secondField) response.secondText = secondField->text();
     if (checkbox) response.checkboxChecked = checkbox->isChecked();
     return response;
 }

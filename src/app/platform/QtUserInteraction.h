@@ -23,6 +23,8 @@ public:
 
     // Object names of the widgets an alert and a panel add, for finding them.
     static constexpr const char* alertTextFieldName = "alertTextField";
+    static constexpr const char* alertSecondTextFieldName = "alertSecondTextField";
+    static constexpr const char* alertFieldStackName = "alertFieldStack";
     static constexpr const char* panelMessageName = "panelMessage";
 
 private:

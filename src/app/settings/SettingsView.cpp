@@ -11,6 +11,7 @@
 #include "settings/AboutSettingsTab.h"
 #include "settings/DiscoverySettingsTab.h"
 #include "settings/GeneralSettingsTab.h"
+#include "settings/ServicesSettingsTab.h"
 #include "settings/StructureSettingsTab.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/Symbols.h"
@@ -18,7 +19,7 @@
 namespace loomwright {
 namespace {
 
-// The tabs' pages. Services is filled by its own view; until then it shows what it will hold.
+// The tabs' pages.
 QWidget* makeGeneralPage(AppModel& model, SettingsView&, QWidget* parent) {
     return new GeneralSettingsTab(model, parent);
 }
@@ -31,11 +32,8 @@ QWidget* makeDiscoveryPage(AppModel& model, SettingsView&, QWidget* parent) {
     return new DiscoverySettingsTab(model, parent);
 }
 
-QWidget* makeServicesPage(AppModel&, SettingsView&, QWidget* parent) {
-    return makeContentUnavailableView("servicesSettings", "network", QStringLiteral("Services"),
-                                      QStringLiteral("The Cloudflare Pages target, the service keys and the "
-                                                     "portable copy of this site."),
-                                      parent);
+QWidget* makeServicesPage(AppModel& model, SettingsView& view, QWidget* parent) {
+    return new ServicesSettingsTab(model, [&view] { view.setShowingCloudflareSetup(true); }, parent);
 }
 
 QWidget* makeAboutPage(AppModel& model, SettingsView&, QWidget* parent) { return new AboutSettingsTab(model, parent); }

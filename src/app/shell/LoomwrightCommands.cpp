@@ -57,7 +57,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Duplicate Post or Page", QKeySequence(Qt::CTRL | Qt::Key_D),
         [](AppModel* model) { model->duplicateSelectedEntry(); }, [](AppModel* model) { return model && model->selectedEntry() != nullptr; });
     add(site, "Duplicate Site…", {}, [](AppModel* model) { model->duplicateProject(); }, hasSite);
-    add(site, "Create Portable Copy…", {}, {}, hasSite);
+    add(site, "Create Portable Copy…", {}, [](AppModel* model) { model->createPortableCopy(); }, hasSite);
     site->addSeparator();
     add(site, "Design Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [](AppModel* model) { model->setShowingThemeStudio(true); }, hasSite);

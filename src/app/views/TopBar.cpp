@@ -122,7 +122,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
         model_.setShowingHistory(true);
     });
     addMoreItem("Duplicate Site…", "doc.on.doc", [this] { model_.duplicateProject(); });
-    addMoreItem("Create Portable Copy…", "externaldrive.badge.plus", {});
+    addMoreItem("Create Portable Copy…", "externaldrive.badge.plus", [this] { model_.createPortableCopy(); });
     addMoreItem("Media Housekeeping…", "photo.stack", [this] { model_.openMediaHousekeeping(); });
     importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass",
                                  [this] { model_.setShowingImportReport(true); });

@@ -475,6 +475,13 @@ void lockShieldFill(QPainter& painter) {
     });
 }
 
+void key(QPainter& painter) {
+    circle(painter, P(7, 12), 4.5);
+    polyline(painter, {P(11.5, 12), P(21.5, 12)});
+    polyline(painter, {P(18.5, 12), P(18.5, 16)});
+    polyline(painter, {P(15.5, 12), P(15.5, 14.5)});
+}
+
 void cloud(QPainter& painter) {
     QPainterPath left, middle, right, base;
     left.addEllipse(QRectF(2.5, 10.5, 9, 8));
@@ -1043,6 +1050,7 @@ constexpr std::array glyphs{
     NamedGlyph{"hammer", hammer},
     NamedGlyph{"info.circle", infoCircle},
     NamedGlyph{"italic", italic},
+    NamedGlyph{"key", key},
     NamedGlyph{"line.3.horizontal.decrease.circle", filterCircle},
     NamedGlyph{"link", link},
     NamedGlyph{"list.bullet", listBullet},

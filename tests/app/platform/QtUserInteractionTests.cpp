@@ -174,6 +174,43 @@ TEST(QtUserInteraction, promptsWithATextFieldAndACheckbox) {
     EXPECT_EQ(response, (AlertResponse{.button = 0, .text = QStringLiteral("Essays"), .checkboxChecked = true}));
 }
 
+TEST(QtUserInteraction, promptsWithTwoStackedSecureFieldsTheFirstFocused) {
+    QtUserInteraction interaction(nullptr);
+    const AlertRequest::TextField password{.placeholder = QStringLiteral("Password"), .width = 360, .secure = true};
+    AlertRequest request{.message = QStringLiteral("Protect the Portable Copy"),
+                         .informativeText = QStringLiteral("Choose a password."),
+                         .buttons = {QStringLiteral("Continue"), QStringLiteral("Cancel")},
+                         .textField = password,
+                         .secondTextField = password};
+    request.secondTextField->placeholder = QStringLiteral("Confirm password");
+    whenModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        auto* first = box->findChild<QLineEdit*>(QString::fromLatin1(QtUserInteraction::alertTextFieldName));
+        auto* second = box->findChild<QLineEdit*>(QString::fromLatin1(QtUserInteraction::alertSecondTextFieldName));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->placeholderText(), QStringLiteral("Confirm password"));
+        for (QLineEdit* field : {first, second}) {
+            EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+            EXPECT_GE(field->width(), 360);
+            EXPECT_TRUE(field->isVisible());
+        }
+        EXPECT_EQ(top(second) - (top(first) + first->height()), 8);
+        auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        EXPECT_GT(top(first), top(informative));
+        EXPECT_LT(top(second), top(box->findChild<QDialogButtonBox*>()));
+        EXPECT_EQ(box->focusWidget(), first);
+
+        first->setText(QStringLiteral("correct horse"));
+        second->setText(QStringLiteral("correct horse!"));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(second, &press);
+    });
+    EXPECT_EQ(interaction.runAlert(request), (AlertResponse{.button = 0,
+                                                            .text = QStringLiteral("correct horse"),
+                                                            .secondText = QStringLiteral("correct horse!")}));
+}
+
 class QtUserInteractionPanels : public ::testing::Test {
 protected:
     void SetUp() override {

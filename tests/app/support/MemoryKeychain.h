@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ public:
     std::map<std::pair<std::string, bool>, std::string> items;
     bool refusesSynchronizedInserts = false;
     bool refusesLocalInserts = false;
+    // Accounts whose inserts of either kind are refused.
+    std::set<std::string> refusedAccounts;
     std::vector<std::string> calls;
 
     std::optional<std::string> load(const std::string& account, bool synchronizable) override {
@@ -36,7 +39,7 @@ public:
 
     void insert(const std::string& text, const std::string& account, bool synchronizable) override {
         calls.push_back("insert " + kind(synchronizable) + " " + account);
-        if (synchronizable ? refusesSynchronizedInserts : refusesLocalInserts)
+        if ((synchronizable ? refusesSynchronizedInserts : refusesLocalInserts) || refusedAccounts.contains(account))
             throw KeychainError("The keyring refused the item.");
         if (items.contains({account, synchronizable})) throw KeychainError("The item already exists.");
         items[{account, synchronizable}] = text;
