@@ -116,6 +116,20 @@ QLineEdit* field(const char* name, const QString& placeholder, QWidget* parent) 
     return edit;
 }
 
+// The rows' labels, one width in both forms so that their fields line up.
+const char* const rowTitles[] = {"Cloudflare account", "Pages project", "New project name", "Custom domain",
+                                 "Production branch"};
+
+QLabel* rowLabel(const char* title, QWidget* parent) {
+    QLabel* label = plainLabel(QString::fromLatin1(title), "rowLabel", parent);
+    int width = 0;
+    for (const char* each : rowTitles)
+        width = std::max(width, label->fontMetrics().horizontalAdvance(QString::fromLatin1(each)));
+    label->setFixedWidth(width + 2);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
 QFormLayout* formLayout() {
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -339,13 +353,13 @@ QWidget* CloudflareSetupView::makeDestinationStep() {
     // Only a choice of the person reloads the projects, never a list shown again.
     connect(accountPicker_, &QComboBox::activated, this,
             [this](int index) { chooseAccount(accountPicker_->itemData(index).toString().toStdString()); });
-    form->addRow(QStringLiteral("Cloudflare account"), accountPicker_);
+    form->addRow(rowLabel("Cloudflare account", destinationStep_), accountPicker_);
 
     projectPicker_ = new QComboBox(destinationStep_);
     projectPicker_->setObjectName(QStringLiteral("projectPicker"));
     connect(projectPicker_, &QComboBox::activated, this,
             [this](int index) { chooseProject(projectPicker_->itemData(index).toString().toStdString()); });
-    form->addRow(QStringLiteral("Pages project"), projectPicker_);
+    form->addRow(rowLabel("Pages project", destinationStep_), projectPicker_);
 
     newProjectRow_ = new QWidget(destinationStep_);
     newProjectRow_->setObjectName(QStringLiteral("newProject"));
@@ -360,14 +374,14 @@ QWidget* CloudflareSetupView::makeDestinationStep() {
     newProjectColumn->addWidget(newProjectName_);
     newProjectCaption_ = wrappingCaption(QString(), "newProjectCaption", newProjectRow_);
     newProjectColumn->addWidget(newProjectCaption_);
-    form->addRow(QStringLiteral("New project name"), newProjectRow_);
+    form->addRow(rowLabel("New project name", destinationStep_), newProjectRow_);
 
     customDomain_ = field("customDomain", QStringLiteral("Optional — www.example.com"), destinationStep_);
     connect(customDomain_, &QLineEdit::textEdited, this, [this](const QString& text) {
         state_.customDomain = text.toStdString();
         refresh();
     });
-    form->addRow(QStringLiteral("Custom domain"), customDomain_);
+    form->addRow(rowLabel("Custom domain", destinationStep_), customDomain_);
     column->addLayout(form);
 
     auto* details = new QWidget(destinationStep_);
@@ -378,7 +392,7 @@ QWidget* CloudflareSetupView::makeDestinationStep() {
         state_.productionBranch = text.toStdString();
         refresh();
     });
-    detailsForm->addRow(QStringLiteral("Production branch"), productionBranch_);
+    detailsForm->addRow(rowLabel("Production branch", details), productionBranch_);
     publishingDetails_ = new BraeDisclosureGroup(QStringLiteral("Publishing Details"), details, destinationStep_);
     publishingDetails_->setObjectName(QStringLiteral("publishingDetails"));
     column->addWidget(publishingDetails_);
@@ -601,7 +615,7 @@ void CloudflareSetupView::refresh() {
         primary_->setText(QStringLiteral("Find My Projects"));
         primary_->setEnabled(!trimmedToken().empty() && !isWorking());
     } else {
-        primary_->setText(state_.createsNewProject ? QStringLiteral("Create & Connect") : QStringLiteral("Connect"));
+        primary_->setText(state_.createsNewProject ? QStringLiteral("Create && Connect") : QStringLiteral("Connect"));
         primary_->setEnabled(canConnect() && !isWorking());
     }
 

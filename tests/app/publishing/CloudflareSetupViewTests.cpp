@@ -114,6 +114,8 @@ protected:
     }
 
     QPushButton* primary() const { return child<QPushButton>(sheet, "primary"); }
+    // What the primary button reads ("&&" shows one "&").
+    QString primaryText() const { return primary()->text().replace(QStringLiteral("&&"), QStringLiteral("&")); }
     QString status() const {
         for (const char* name : {"tokenStatus", "destinationStatus"}) {
             QWidget* line = child<QWidget>(sheet, name);
@@ -157,7 +159,7 @@ TEST_F(CloudflareSetupViewTest, OpensOnTheTokenStepSeededFromTheModelAndSendsNot
     EXPECT_EQ(child<QLabel>(sheet, "subtitle")->text(), "Add one token. Loomwright finds the rest.");
     EXPECT_EQ(child<QLineEdit>(sheet, "apiToken")->text(), qstring(fake.apiToken()));
     EXPECT_EQ(child<QLineEdit>(sheet, "apiToken")->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(primary()->text(), "Find My Projects");
+    EXPECT_EQ(primaryText(), "Find My Projects");
     EXPECT_TRUE(primary()->isEnabled());
     EXPECT_EQ(sheet->state().selectedAccountID, "account-9");
     EXPECT_EQ(sheet->state().selectedProjectName, "old-notes");
@@ -237,12 +239,12 @@ TEST_F(CloudflareSetupViewTest, ListsTheAccountsAndPreselectsTheStoredAccountAnd
         if (row.project.empty()) {
             // An account without projects: a new one, without a message.
             EXPECT_TRUE(sheet->state().createsNewProject);
-            EXPECT_EQ(primary()->text(), "Create & Connect");
+            EXPECT_EQ(primaryText(), "Create & Connect");
             EXPECT_TRUE(child<QLineEdit>(sheet, "newProjectName")->isVisible());
             EXPECT_EQ(sheet->state().productionBranch, "stored-branch");
         } else {
             EXPECT_FALSE(sheet->state().createsNewProject);
-            EXPECT_EQ(primary()->text(), "Connect");
+            EXPECT_EQ(primaryText(), "Connect");
             EXPECT_EQ(child<QComboBox>(sheet, "projectPicker")->currentText(), qstring(row.project));
             EXPECT_EQ(sheet->state().productionBranch, row.branch);
             EXPECT_FALSE(child<QLineEdit>(sheet, "newProjectName")->isVisible());
@@ -313,7 +315,7 @@ TEST_F(CloudflareSetupViewTest, AFailedProjectLoadLeavesTheDestinationInNewProje
     EXPECT_TRUE(sheet->state().createsNewProject);
     EXPECT_TRUE(sheet->state().projects.empty());
     EXPECT_EQ(status(), "The account was found, but its Pages projects could not be read. Cloudflare returned HTTP 500.");
-    EXPECT_EQ(primary()->text(), "Create & Connect");
+    EXPECT_EQ(primaryText(), "Create & Connect");
     EXPECT_TRUE(primary()->isEnabled());
 }
 
@@ -380,7 +382,7 @@ TEST_F(CloudflareSetupViewTest, PickingAProjectSetsItsBranchAndFillsAnEmptyDomai
     EXPECT_EQ(child<QLineEdit>(sheet, "customDomain")->text(), "www.alpha.example");
 
     choose(projects, "Create a new project…");
-    EXPECT_EQ(primary()->text(), "Create & Connect");
+    EXPECT_EQ(primaryText(), "Create & Connect");
     auto* name = child<QLineEdit>(sheet, "newProjectName");
     EXPECT_TRUE(name->isVisible());
     EXPECT_EQ(name->text(), "field-notes-example");
@@ -389,7 +391,7 @@ TEST_F(CloudflareSetupViewTest, PickingAProjectSetsItsBranchAndFillsAnEmptyDomai
               "The site will initially be available at my-blog.pages.dev.");
     EXPECT_EQ(sheet->state().selectedProjectName, "beta");
     choose(projects, "beta");
-    EXPECT_EQ(primary()->text(), "Connect");
+    EXPECT_EQ(primaryText(), "Connect");
     EXPECT_FALSE(name->isVisible());
     EXPECT_EQ(sheet->state().newProjectName, "Mÿ Blög");  // kept for later
 }
@@ -425,7 +427,7 @@ TEST_F(CloudflareSetupViewTest, ChangingTheAccountReloadsItsProjectsAndTheNewest
     choose(accounts, "Side Projects");
     ASSERT_TRUE(testing::waitUntil([&] { return !sheet->isWorking(); }));
     EXPECT_TRUE(sheet->state().createsNewProject);
-    EXPECT_EQ(primary()->text(), "Create & Connect");
+    EXPECT_EQ(primaryText(), "Create & Connect");
 
     // account-1's reply comes back last, after account-2 was chosen again.
     fake.hold("GET", "accounts/account-1/pages/projects");
@@ -553,7 +555,7 @@ TEST_F(CloudflareSetupViewTest, AFailedDomainAfterCreatingLeavesTheSiteAndTheKey
     EXPECT_EQ(status(), "Invalid domain (8000018)");
     EXPECT_TRUE(fake.hasProject("field-notes-example"));  // stays on Cloudflare
     EXPECT_TRUE(sheet->state().createsNewProject);
-    EXPECT_EQ(primary()->text(), "Create & Connect");
+    EXPECT_EQ(primaryText(), "Create & Connect");
     EXPECT_EQ(model->site()->cloudflare, before);
     EXPECT_EQ(scripted.keychain->items,
               (KeychainItems{{{KeychainStore::cloudflareAccount, true}, "old-token"}}));
