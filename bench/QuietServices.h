@@ -121,6 +121,8 @@ public:
     std::optional<std::string> load(const std::string&, bool) override { return std::nullopt; }
     void remove(const std::string&) override {}
     void insert(const std::string&, const std::string&, bool) override {}
+    void replace(const std::string&, const std::string&, bool) override {}
+    void removeVariant(const std::string&, bool) override {}
 };
 
 // Answers every alert with its first button and the name "Bench" (folder prompts).

@@ -122,6 +122,28 @@ TEST_F(SecretServiceKeychainTest, refusesASecondItemOfTheSameKind) {
     EXPECT_EQ(keychain.load(account, false), "local");
 }
 
+TEST_F(SecretServiceKeychainTest, replacesAnItemAndRemovesOneKind) {
+    const std::string account = KeychainStore::cloudflareAccount;
+    keychain.insert("synchronised", account, true);
+    keychain.insert("local", account, false);
+    keychain.replace("replaced", account, true);
+    EXPECT_EQ(keychain.load(account, true), "replaced");
+    EXPECT_EQ(keychain.load(account, false), "local");
+
+    keychain.removeVariant(account, false);
+    EXPECT_EQ(keychain.load(account, false), std::nullopt);
+    EXPECT_EQ(keychain.load(account, true), "replaced");
+    EXPECT_NO_THROW(keychain.removeVariant(account, false));  // nothing there: no error
+
+    keychain.replace("new local", account, false);  // nothing to replace: written
+    EXPECT_EQ(keychain.load(account, false), "new local");
+
+    // Storing over both kinds leaves the one new synchronised item.
+    KeychainStore::storeKey(keychain, "stored", account);
+    EXPECT_EQ(keychain.load(account, true), "stored");
+    EXPECT_EQ(keychain.load(account, false), std::nullopt);
+}
+
 TEST_F(SecretServiceKeychainTest, writesNoKeyInClearUnderTheHomeFolder) {
     std::vector<std::string> keys;
     for (const auto& account : accounts) {

@@ -92,9 +92,10 @@ public:
     const std::string& apiToken() const { return apiToken_; }
     const std::string& accountID() const { return accountID_; }
 
-    void addProject(const std::string& name, const std::string& branch = "main") {
+    void addProject(const std::string& name, const std::string& branch = "main",
+                    const std::vector<std::string>& domains = {}) {
         std::lock_guard lock(mutex_);
-        projects_[name] = {{"name", name}, {"production_branch", branch}, {"domains", nlohmann::json::array()}};
+        projects_[name] = {{"name", name}, {"production_branch", branch}, {"domains", domains}};
     }
     bool hasProject(const std::string& name) const {
         std::lock_guard lock(mutex_);

@@ -41,6 +41,7 @@
 namespace loomwright {
 
 class ProjectFileWorker;
+class CloudflarePagesClient;
 class UndoRecorder;
 struct AssetMigrationResult;
 
@@ -836,6 +837,18 @@ public:
     // The connection sheet's values; the API token never goes into the site.
     void connectCloudflare(const std::string& accountID, const std::string& projectName,
                            const std::string& productionBranch, const std::string& customDomain);
+
+    // The Cloudflare connection sheet (AppModel+CloudflareConnection.cpp). A client for its
+    // requests: no account or project, the given token, at the API's address or the
+    // stand-in's that the environment names.
+    CloudflarePagesClient cloudflareSetupClient(const std::string& apiToken) const;
+    // Stores the token in the keyring, then gives it to the window and writes the connection
+    // into the site as one edit (connectCloudflare). When the keyring refuses it, shows
+    // "Could not save Cloudflare connection" with the keyring's reason, changes nothing else
+    // and returns false.
+    bool saveCloudflareConnection(const std::string& apiToken, const std::string& accountID,
+                                  const std::string& projectName, const std::string& productionBranch,
+                                  const std::string& customDomain);
     // A field of the first record with that identifier; an unknown one changes nothing.
     void editTag(const std::string& id, std::string SiteTag::*field, const std::string& text);
     void editTopic(const std::string& id, std::string SiteTag::*field, const std::string& text);

@@ -28,6 +28,12 @@ public:
     // Adds an item; throws KeychainError when the keyring refuses it (an item exists already,
     // no keyring answers, ...).
     virtual void insert(const std::string& text, const std::string& account, bool synchronizable) = 0;
+    // Writes the item, replacing one of the same kind in one step; throws KeychainError when
+    // the keyring refuses it, and the item there stays as it was.
+    virtual void replace(const std::string& text, const std::string& account, bool synchronizable) = 0;
+    // Removes the account's item of one kind; a missing item is no error. Throws
+    // KeychainError when the keyring refuses to remove an item that is there.
+    virtual void removeVariant(const std::string& account, bool synchronizable) = 0;
 };
 
 }  // namespace loomwright

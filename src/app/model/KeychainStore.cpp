@@ -6,25 +6,34 @@ std::string loomwright::KeychainStore::readKey(KeychainBackend& keychain, const 
     if (auto synchronised = keychain.load(account, true)) return *synchronised;
     auto local = keychain.load(account, false);
     if (!local) return {};
-    keychain.remove(account);
     try {
-        keychain.insert(*local, account, true);
+        keychain.replace(*local, account, true);
     } catch (const KeychainError&) {
-        try {
-            keychain.insert(*local, account, false);
-        } catch (const KeychainError&) {
-            // The key still serves this window; the next start tries again.
-        }
+        // The local item stays; the next start tries again.
+        return *local;
+    }
+    try {
+        keychain.removeVariant(account, false);
+    } catch (const KeychainError&) {
+        // The synchronised copy is read first, so the local one left behind is never used.
     }
     return *local;
 }
 
 void loomwright::KeychainStore::storeKey(KeychainBackend& keychain, const std::string& text,
                                          const std::string& account) {
-    keychain.remove(account);
     try {
-        keychain.insert(text, account, true);
+        keychain.replace(text, account, true);
     } catch (const KeychainError&) {
-        keychain.insert(text, account, false);
+        // A local item only, written before the synchronised one goes: a read prefers the
+        // synchronised item, so the old key must not stay there.
+        keychain.replace(text, account, false);
+        keychain.removeVariant(account, true);
+        return;
+    }
+    try {
+        keychain.removeVariant(account, false);
+    } catch (const KeychainError&) {
+        // The new synchronised item is the one every read finds.
     }
 }

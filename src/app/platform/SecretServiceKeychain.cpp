@@ -55,6 +55,25 @@ void loomwright::SecretServiceKeychain::insert(const std::string& text, const st
                                                bool synchronizable) {
     // The Secret Service replaces an item with the same attributes; the keychain refuses it.
     if (load(account, synchronizable)) throw KeychainError("The item already exists in the keyring.");
+    write(text, account, synchronizable);
+}
+
+void loomwright::SecretServiceKeychain::replace(const std::string& text, const std::string& account,
+                                                bool synchronizable) {
+    // The Secret Service swaps the secret of an item with the same attributes in one call.
+    write(text, account, synchronizable);
+}
+
+void loomwright::SecretServiceKeychain::removeVariant(const std::string& account, bool synchronizable) {
+    const auto outcome = run(makeJob<QKeychain::DeletePasswordJob>(synchronizable, account));
+    if (!outcome.answered) throw KeychainError(outcome.errorText.toStdString());
+    if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound) return;
+    throw KeychainError(outcome.errorText.isEmpty() ? std::string("The keyring refused to remove the item.")
+                                                    : outcome.errorText.toStdString());
+}
+
+void loomwright::SecretServiceKeychain::write(const std::string& text, const std::string& account,
+                                              bool synchronizable) {
     auto job = makeJob<QKeychain::WritePasswordJob>(synchronizable, account);
     job->setTextData(QString::fromStdString(text));
     const auto outcome = run(std::move(job));

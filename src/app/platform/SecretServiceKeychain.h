@@ -33,9 +33,14 @@ public:
     std::optional<std::string> load(const std::string& account, bool synchronizable) override;
     void remove(const std::string& account) override;
     void insert(const std::string& text, const std::string& account, bool synchronizable) override;
+    void replace(const std::string& text, const std::string& account, bool synchronizable) override;
+    void removeVariant(const std::string& account, bool synchronizable) override;
 
 private:
     struct Outcome;
+
+    // Writes the item whether or not one is there; throws KeychainError when refused.
+    void write(const std::string& text, const std::string& account, bool synchronizable);
 
     // Runs the job to its end. A job that does not end in time is left to finish on its
     // own and delete itself.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "model/AppModel.h"
+#include "publishing/CloudflareSetupView.h"
 #include "settings/AboutSettingsTab.h"
 #include "settings/DiscoverySettingsTab.h"
 #include "settings/GeneralSettingsTab.h"
@@ -38,9 +39,7 @@ QWidget* makeServicesPage(AppModel& model, SettingsView& view, QWidget* parent) 
 
 QWidget* makeAboutPage(AppModel& model, SettingsView&, QWidget* parent) { return new AboutSettingsTab(model, parent); }
 
-// The Cloudflare connection sheet comes with the publishing views; until then there is none
-// to show, and the flag goes down again at once.
-QDialog* makeCloudflareSetupSheet(AppModel&, QWidget*) { return nullptr; }
+QDialog* makeCloudflareSetupSheet(AppModel& model, QWidget* parent) { return new CloudflareSetupView(model, parent); }
 
 struct TabPage {
     SettingsView::Tab tab;

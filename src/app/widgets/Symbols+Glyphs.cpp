@@ -491,6 +491,37 @@ void cloud(QPainter& painter) {
     painter.drawPath(left.united(middle).united(right).united(base).simplified());
 }
 
+void cloudFill(QPainter& painter) {
+    QPainterPath left, middle, right, base;
+    left.addEllipse(QRectF(2.5, 10.5, 9, 8));
+    middle.addEllipse(QRectF(6.5, 5, 10.5, 10.5));
+    right.addEllipse(QRectF(12.5, 9.5, 9, 9));
+    base.addRect(QRectF(7, 13, 10.5, 5.5));
+    fill(painter, left.united(middle).united(right).united(base).simplified());
+}
+
+// A filled disc with a step number cut out of it: the steps of a sheet.
+void oneCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] {
+        widerPen(painter, 1.1);
+        polyline(painter, {P(9.5, 8.8), P(12.6, 6.8), P(12.6, 17.2)});
+    });
+}
+
+void twoCircleFill(QPainter& painter) {
+    fillCircle(painter, P(12, 12), 10);
+    cut(painter, [&] {
+        widerPen(painter, 1.1);
+        QPainterPath two;
+        two.moveTo(8.8, 9.6);
+        two.cubicTo(8.8, 5.8, 15.4, 5.8, 15.4, 9.6);
+        two.cubicTo(15.4, 11.8, 12.5, 13.2, 8.8, 17.2);
+        two.lineTo(15.6, 17.2);
+        painter.drawPath(two);
+    });
+}
+
 void gearshape(QPainter& painter) {
     constexpr int teeth = 8;
     QPolygonF outline;
@@ -1116,6 +1147,10 @@ constexpr std::array glyphs{
     NamedGlyph{"exclamationmark.shield", exclamationShield},
     NamedGlyph{"slider.horizontal.3", sliderHorizontal3},
     NamedGlyph{"curlybraces", curlyBraces},
+    // The Cloudflare connection sheet's.
+    NamedGlyph{"cloud.fill", cloudFill},
+    NamedGlyph{"1.circle.fill", oneCircleFill},
+    NamedGlyph{"2.circle.fill", twoCircleFill},
 };
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST(AppModelCreation, ReadsTheThreeKeysAndMovesLocalItemsToSynchronisedOnes) {
          {{{pexels, true}, "local-key"}}},
         {"local only, synchronised refused: put back", {{{pexels, false}, "local-key"}}, true, false, "local-key",
          {{{pexels, false}, "local-key"}}},
-        {"local only, both refused: still used", {{{pexels, false}, "local-key"}}, true, true, "local-key", {}},
+        {"local only, both refused: still used and kept", {{{pexels, false}, "local-key"}}, true, true, "local-key",
+         {{{pexels, false}, "local-key"}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,8 +131,8 @@ TEST(AppModelCreation, ReadsTheAccountsInOrder) {
     EXPECT_EQ(model.unsplashAccessKey(), "un");
     EXPECT_EQ(model.pexelsAPIKey(), "");
     const std::vector<std::string> expected{
-        "load sync cloudflare-api-token", "load local cloudflare-api-token", "remove cloudflare-api-token",
-        "insert sync cloudflare-api-token", "load sync unsplash-access-key", "load sync pexels-api-key",
+        "load sync cloudflare-api-token", "load local cloudflare-api-token", "replace sync cloudflare-api-token",
+        "remove local cloudflare-api-token", "load sync unsplash-access-key", "load sync pexels-api-key",
         "load local pexels-api-key"};
     EXPECT_EQ(scripted.keychain->calls, expected);
 }

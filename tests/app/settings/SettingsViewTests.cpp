@@ -17,6 +17,7 @@
 #include "app/support/ScriptedServices.h"
 #include "generator/StaticSiteGenerator+DiscoveryFiles.h"
 #include "model/AppModel.h"
+#include "publishing/CloudflareSetupView.h"
 #include "shell/AppController.h"
 #include "views/ContentView.h"
 #include "shell/ProjectSettingsHost.h"
@@ -105,7 +106,17 @@ TEST(SettingsView, withoutASiteTheSiteTabsSayNoSiteIsOpenUntilOneOpens) {
 
 TEST(SettingsView, theCloudflareSheetShowsOverTheSettingsAndClosesBackToServices) {
     Fixture fixture;
+    // The program's own sheet is the connection sheet over the window's model.
+    fixture.view->setShowingCloudflareSetup(true);
+    EXPECT_TRUE(fixture.view->showingCloudflareSetup());
+    QPointer<CloudflareSetupView> connection = fixture.view->findChild<CloudflareSetupView*>();
+    ASSERT_FALSE(connection.isNull());
+    EXPECT_TRUE(connection->isVisible());
+    connection->reject();
+    EXPECT_FALSE(fixture.view->showingCloudflareSetup());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.isNull(); }, 5000));
     // Without a sheet to show, the flag does not stay up.
+    fixture.view->setCloudflareSetupMaker([](AppModel&, QWidget*) -> QDialog* { return nullptr; });
     fixture.view->setShowingCloudflareSetup(true);
     EXPECT_FALSE(fixture.view->showingCloudflareSetup());
     QPointer<QDialog> presented;

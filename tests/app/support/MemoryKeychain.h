@@ -12,16 +12,18 @@
 namespace loomwright::testing {
 
 // A keyring in memory: per account a synchronised and a local item. It can be told to
-// refuse inserts of either kind, and it logs every call as "load sync account",
-// "remove account", "insert local account" and so on.
+// refuse writes (inserts and replacements) of either kind, and removals, and it logs every
+// call as "load sync account", "remove account", "insert local account", "replace sync
+// account", "remove local account" and so on.
 class MemoryKeychain : public KeychainBackend {
 public:
     // (account, synchronizable) → text.
     std::map<std::pair<std::string, bool>, std::string> items;
     bool refusesSynchronizedInserts = false;
     bool refusesLocalInserts = false;
-    // Accounts whose inserts of either kind are refused.
+    // Accounts whose writes of either kind are refused.
     std::set<std::string> refusedAccounts;
+    bool refusesRemovals = false;
     std::vector<std::string> calls;
 
     std::optional<std::string> load(const std::string& account, bool synchronizable) override {
@@ -43,6 +45,20 @@ public:
             throw KeychainError("The keyring refused the item.");
         if (items.contains({account, synchronizable})) throw KeychainError("The item already exists.");
         items[{account, synchronizable}] = text;
+    }
+
+    void replace(const std::string& text, const std::string& account, bool synchronizable) override {
+        calls.push_back("replace " + kind(synchronizable) + " " + account);
+        if ((synchronizable ? refusesSynchronizedInserts : refusesLocalInserts) || refusedAccounts.contains(account))
+            throw KeychainError("The keyring refused the item.");
+        items[{account, synchronizable}] = text;
+    }
+
+    void removeVariant(const std::string& account, bool synchronizable) override {
+        calls.push_back("remove " + kind(synchronizable) + " " + account);
+        if (refusesRemovals && items.contains({account, synchronizable}))
+            throw KeychainError("The keyring refused to remove the item.");
+        items.erase({account, synchronizable});
     }
 
 private:
