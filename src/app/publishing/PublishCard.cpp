@@ -111,9 +111,7 @@ PublishCard::PublishCard(AppModel& model, std::function<void()> openSettings, st
     publishedVersions_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     publishedVersions_->setFont(TextStyles::callout());
     Symbols::apply(publishedVersions_, "clock.arrow.circlepath");
-    // The published versions sheet comes with its own part of the program; until then the
-    // flag opens nothing and the button stays disabled.
-    connect(publishedVersions_, &QToolButton::clicked, this, [this] { model_.setShowingDeployments(true); });
+    connect(publishedVersions_, &QToolButton::clicked, this, [this] { model_.openDeployments(); });
     column->addWidget(publishedVersions_);
 
     for (auto signal : {&AppModel::siteChanged, &AppModel::buildNeedsUpdateChanged, &AppModel::isWorkingChanged,

@@ -65,7 +65,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
     add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
         [](AppModel* model) { model->runSiteCheck(); }, hasSite);
-    add(site, "Publication Overview…", {}, {}, hasSite);
+    add(site, "Publication Overview…", {}, [](AppModel* model) { model->openPublicationOverview(); }, hasSite);
     add(site, "Media Housekeeping…", {}, [](AppModel* model) { model->openMediaHousekeeping(); }, hasSite);
     add(site, "Import Summary…", {}, [](AppModel* model) { model->setShowingImportReport(true); },
         [](AppModel* model) { return hasSite(model) && model->site()->importReport.has_value(); });
@@ -75,7 +75,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
             model->setShowingHistory(true);
         },
         hasSite);
-    add(site, "Published Versions…", {}, {}, canPublish);
+    add(site, "Published Versions…", {}, [](AppModel* model) { model->openDeployments(); }, canPublish);
     site->addSeparator();
     add(site, "Reveal Build", {}, [](AppModel* model) { model->revealBuild(); }, hasBuild);
     add(site, "Open Preview in Browser", {}, [](AppModel* model) { model->openPreviewInBrowser(); }, hasBuild);

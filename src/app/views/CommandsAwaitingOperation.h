@@ -10,12 +10,9 @@ namespace loomwright {
 // portable copy and duplicating an entry. They stay in place with their text, shortcut and
 // enabling rule, and are disabled until their operation exists; remove a text here when
 // its operation lands.
-inline constexpr std::array<std::string_view, 4> commandsAwaitingOperation{
+inline constexpr std::array<std::string_view, 1> commandsAwaitingOperation{
     // menu bar
     "Create Portable Copy…",
-    "Publication Overview…", "Published Versions…",
-    // top bar
-    "Review",
 };
 
 inline bool awaitsOperation(std::string_view text) {

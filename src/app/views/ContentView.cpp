@@ -16,7 +16,9 @@
 
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
+#include "publishing/DeploymentHistoryView.h"
 #include "publishing/OversizedPublishFileAlert.h"
+#include "publishing/PublicationOverviewView.h"
 #include "publishing/PublishResultView.h"
 #include "publishing/SiteCheckView.h"
 #include "widgets/ActivitySpinner.h"
@@ -145,8 +147,11 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
             [this] { presentOversizedPublishFileAlert(); });
     bindSheet<StockPhotoPicker>(stockPhotoSheet_, &AppModel::showingStockPhotos, &AppModel::setShowingStockPhotos,
                                 &AppModel::showingStockPhotosChanged);
-    // The other sheets of the window (published versions, publication overview) come with
-    // the parts of the program that own them; their flags present nothing until then.
+    bindSheet<PublicationOverviewView>(publicationOverviewSheet_, &AppModel::showingPublicationOverview,
+                                       &AppModel::setShowingPublicationOverview,
+                                       &AppModel::showingPublicationOverviewChanged);
+    bindSheet<DeploymentHistoryView>(deploymentsSheet_, &AppModel::showingDeployments,
+                                     &AppModel::setShowingDeployments, &AppModel::showingDeploymentsChanged);
     refreshScreen();
 }
 
@@ -158,6 +163,8 @@ QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_;
 QDialog* ContentView::siteCheckSheet() const { return siteCheckSheet_; }
 QDialog* ContentView::publishResultSheet() const { return publishResultSheet_; }
 QMessageBox* ContentView::oversizedPublishFileAlert() const { return oversizedPublishFileAlert_; }
+QDialog* ContentView::publicationOverviewSheet() const { return publicationOverviewSheet_; }
+QDialog* ContentView::deploymentsSheet() const { return deploymentsSheet_; }
 
 void ContentView::presentOversizedPublishFileAlert() {
     if (!model_.showingOversizedPublishFile()) {
@@ -397,7 +404,8 @@ void ContentView::resizeEvent(QResizeEvent* event) {
     const QRect frame = window()->geometry();
     for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_,
                                                           siteCheckSheet_, publishResultSheet_,
-                                                          oversizedPublishFileAlert_}) {
+                                                          oversizedPublishFileAlert_, publicationOverviewSheet_,
+                                                          deploymentsSheet_}) {
         if (!sheet || !sheet->isVisible()) continue;
         sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
     }

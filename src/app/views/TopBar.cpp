@@ -101,6 +101,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     });
     review_ = makeButton("Review", "checkmark.circle", Qt::ToolButtonIconOnly, this);
     review_->setToolTip(QStringLiteral("Review Before Publishing"));
+    connect(review_, &QToolButton::clicked, this, [this] { model_.openPublicationOverview(); });
     row->addWidget(group({design_, review_}, this));
 
     build_ = makeButton("Build", "hammer", Qt::ToolButtonTextBesideIcon, this);
@@ -126,7 +127,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     addMoreItem("Media Housekeeping…", "photo.stack", [this] { model_.openMediaHousekeeping(); });
     importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass",
                                  [this] { model_.setShowingImportReport(true); });
-    publishedVersions_ = addMoreItem("Published Versions…", "cloud", {});
+    publishedVersions_ = addMoreItem("Published Versions…", "cloud", [this] { model_.openDeployments(); });
     moreMenu_->addSeparator();
     addMoreItem("Settings…", "gearshape", [this] {
         if (openSettings_) openSettings_();
