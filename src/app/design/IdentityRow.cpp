@@ -35,7 +35,7 @@ IdentityRow::IdentityRow(const QString& label, std::function<void()> choose, std
     QFont titleFont = TextStyles::callout();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    value_ = new QLabel(this);
+    value_ = showingPlainText(new QLabel(this));
     value_->setObjectName(QStringLiteral("identity-value"));
     value_->setFont(TextStyles::caption());
     value_->setMinimumWidth(20);

@@ -11,6 +11,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "widgets/QtText.h"
+
 namespace {
 
 QMessageBox::Icon icon(loomwright::AlertRequest::Style style) {
@@ -110,6 +112,8 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     box.setIcon(icon(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
+    // The model's alerts quote names of the site and files.
+    loomwright::showPlainText(box);
 
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));

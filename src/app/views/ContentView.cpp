@@ -39,6 +39,7 @@
 #include "widgets/RoundedPanel.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 #include "views/TopBar.h"
 #include "views/WorkingOverlay.h"
 
@@ -212,7 +213,8 @@ QWidget* ContentView::makeLoadingScreen() {
     column->addWidget(new ActivitySpinner(32, card), 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto* title = label(QString::fromStdString(model_.loadingProjectTitle()), TextStyles::scaled(17, QFont::Bold), card);
+    auto* title = showingPlainText(
+        label(QString::fromStdString(model_.loadingProjectTitle()), TextStyles::scaled(17, QFont::Bold), card));
     title->setObjectName(QStringLiteral("loadingTitle"));
     auto* line = label(QStringLiteral("Reading the project and preparing its preview."), QFont(), card);
     TextStyles::setSecondary(line);
@@ -421,6 +423,8 @@ void ContentView::presentAlert() {
                              QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
     alert_->setObjectName(QStringLiteral("alert"));
     alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
+    // Messages carry names and addresses of the site and of web services.
+    showPlainText(*alert_);
     QPushButton* ok = alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert_->setDefaultButton(ok);
     alert_->setEscapeButton(ok);

@@ -14,6 +14,7 @@
 #include "widgets/StatusPill.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 namespace {
@@ -56,7 +57,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
 
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(2);
-    title_ = new QLabel(this);
+    title_ = showingPlainText(new QLabel(this));
     title_->setObjectName(QStringLiteral("siteTitle"));
     title_->setFont(TextStyles::headline());
     statusText_ = new QLabel(this);
