@@ -1,5 +1,7 @@
 #include "publishing/PublicationOverviewView.h"
 
+#include <algorithm>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,15 +67,20 @@ PublicationOverviewView::PublicationOverviewView(AppModel& model, QWidget* paren
     setObjectName(QStringLiteral("publicationOverview"));
     setWindowTitle(QStringLiteral("Publication Overview"));
     setMinimumSize(760, 570);
-    resize(820, 650);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeSheetHeader(this, "checklist", QStringLiteral("Publication Overview"),
                                       QStringLiteral("Everything worth reviewing before Build or Publish.")));
     column->addWidget(Divider::horizontal(this));
-    column->addWidget(makeContent(), 1);
+    QWidget* content = makeContent();
+    column->addWidget(content, 1);
     overlay_ = makeOverlay();
+    // Tall enough for every part, notices and buttons included, where the window has the
+    // room: the buttons then need no scrolling to be found.
+    const int wanted = 64 + 1 + static_cast<QScrollArea*>(content)->widget()->sizeHint().height() + 24;
+    const int room = parent ? parent->window()->height() - 40 : 0;
+    resize(820, std::max(650, std::min(wanted, room)));
 
     for (auto signal : {&AppModel::publicationOverviewChanged, &AppModel::isLoadingPublicationOverviewChanged}) {
         connect(&model_, signal, this, [this] { refresh(); });
