@@ -106,6 +106,12 @@ public:
         accounts_.push_back({{"id", id}, {"name", name}});
     }
 
+    // A deployment made before the test, without files; the list shows the newest first.
+    void addDeployment(const std::string& id) {
+        std::lock_guard lock(mutex_);
+        deployments_.push_back({.id = id});
+    }
+
     // Every later request of this method and path (below /client/v4/) gets this reply.
     void script(const std::string& method, const std::string& path, ScriptedReply reply) {
         std::lock_guard lock(mutex_);

@@ -154,7 +154,7 @@ QWidget* ThemeStudioView::makeHeader() {
     QFont titleFont = TextStyles::title2();
     titleFont.setBold(true);
     title->setFont(titleFont);
-    siteTitle_ = new QLabel(header);
+    siteTitle_ = showingPlainText(new QLabel(header));
     siteTitle_->setObjectName(QStringLiteral("studio-site-title"));
     siteTitle_->setTextFormat(Qt::PlainText);
     siteTitle_->setFont(TextStyles::callout());

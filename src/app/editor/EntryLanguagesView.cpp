@@ -130,9 +130,9 @@ void EntryLanguagesView::refresh() {
         layout->setSpacing(12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = new QLabel(qstring(choice.name), row);
+        auto* name = showingPlainText(new QLabel(qstring(choice.name), row));
         name->setFont(TextStyles::headline());
-        auto* code = new QLabel(qstring(choice.code).toUpper(), row);
+        auto* code = showingPlainText(new QLabel(qstring(choice.code).toUpper(), row));
         code->setFont(TextStyles::caption());
         TextStyles::setSecondary(code);
         texts->addWidget(name);

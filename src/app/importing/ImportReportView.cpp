@@ -15,6 +15,7 @@
 #include "widgets/SheetHeader.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 namespace {
@@ -29,7 +30,7 @@ QWidget* symbolLabel(const char* objectName, std::string_view symbol, const QStr
     auto* icon = new QLabel(row);
     Symbols::apply(icon, symbol, 16);
     icon->setAlignment(Qt::AlignTop);
-    auto* label = new QLabel(text, row);
+    auto* label = showingPlainText(new QLabel(text, row));
     label->setObjectName(QStringLiteral("text"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -119,9 +120,9 @@ QWidget* ImportReportView::makeReport(const SiteImportReport& report) {
                              content);
     title->setObjectName(QStringLiteral("source"));
     title->setFont(TextStyles::scaled(15, QFont::Bold));
-    auto* origin = new QLabel(QString::fromStdString(report.sourceFilename) + QStringLiteral(" · ") +
-                                  ProjectSnapshotList::dateText(report.importedAt),
-                              content);
+    auto* origin = showingPlainText(new QLabel(QString::fromStdString(report.sourceFilename) + QStringLiteral(" · ") +
+                                                   ProjectSnapshotList::dateText(report.importedAt),
+                                               content));
     origin->setObjectName(QStringLiteral("origin"));
     origin->setFont(TextStyles::callout());
     TextStyles::setSecondary(origin);

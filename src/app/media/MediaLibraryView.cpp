@@ -391,7 +391,7 @@ QWidget* MediaLibraryView::makeDetails() {
     auto* formColumn = new QVBoxLayout(form);
     formColumn->setContentsMargins(18, 14, 18, 14);
     formColumn->setSpacing(12);
-    fileName_ = new QLabel(form);
+    fileName_ = showingPlainText(new QLabel(form));
     fileName_->setObjectName(QStringLiteral("fileName"));
     fileName_->setFont(TextStyles::headline());
     fileName_->setWordWrap(true);

@@ -622,6 +622,24 @@ public:
     static constexpr std::string_view cloudflareAPIURLVariable = "LOOMWRIGHT_CLOUDFLARE_API_URL";
     static constexpr std::string_view publishCommitMessage = "Published from Brae Loomwright CMS";
 
+    // Publication overview (AppModel+Overview.cpp).
+    // Shows the overview sheet and, with a site open, counts a copy of the site on the
+    // worker; the counts are applied only while the same project folder is open.
+    void openPublicationOverview();
+
+    // Published versions (AppModel+Deployments.cpp). The requests run off the main thread and
+    // cannot be cancelled; closing the sheet leaves them to finish and report.
+    // Shows the sheet and loads the list; without a Cloudflare connection only the alert.
+    void openDeployments();
+    // Loads the list again; nothing without a site or a connection.
+    void refreshDeployments();
+    // Asks, then makes `deployment` live again and records its address and the time in the
+    // site and the project file, forgets the record of the last publication and reloads the
+    // list. The unsaved flag, the build state and the preview stay as they are.
+    void rollback(const CloudflareDeployment& deployment);
+    // Opens a deployment's address in the browser.
+    void openDeploymentAddress(const std::string& url);
+
     // New site, save, duplicate and restore (AppModel+Saving.cpp).
     // Asks where to create the project, writes and builds the new site and opens it; false
     // when nothing was created.
@@ -1017,6 +1035,10 @@ private:
                       int revision);
     void failUpload(const std::exception_ptr& error);
     std::string cloudflareBaseURL() const;
+    struct RollbackOutcome;
+    void finishRollback(const RollbackOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
+                        const std::filesystem::path& folder);
+    void failRollback(const std::string& description);
     // Raised by each upload, so that the reports of one that has ended are ignored.
     int publishGeneration_ = 0;
 

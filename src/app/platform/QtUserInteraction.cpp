@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/QtText.h"
+
 namespace {
 
 QMessageBox::Icon icon(loomwright::AlertRequest::Style style) {
@@ -120,6 +122,8 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     box.setIcon(icon(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
+    // The model's alerts quote names of the site and files.
+    loomwright::showPlainText(box);
 
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));

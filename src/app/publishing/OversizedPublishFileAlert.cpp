@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "model/AppModel.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 
@@ -13,6 +14,7 @@ QMessageBox* presentOversizedPublishFileAlert(AppModel& model, QWidget* parent) 
                                   QStringLiteral("A file is too large to publish"), QMessageBox::NoButton, parent);
     alert->setObjectName(QStringLiteral("oversizedPublishFile"));
     alert->setInformativeText(QString::fromStdString(model.oversizedPublishFileMessage()));
+    showPlainText(*alert);
     QPushButton* reveal = alert->addButton(QStringLiteral("Show in File Manager"), QMessageBox::ActionRole);
     reveal->setObjectName(QStringLiteral("showInFileManager"));
     QPushButton* skip = alert->addButton(QStringLiteral("Publish Without This File"), QMessageBox::DestructiveRole);

@@ -17,7 +17,6 @@
 #include "content/SitePublishing.h"
 #include "model/AppModel.h"
 #include "publishing/PublishResultView.h"
-#include "views/CommandsAwaitingOperation.h"
 #include "widgets/CapsuleLabel.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -111,9 +110,7 @@ PublishCard::PublishCard(AppModel& model, std::function<void()> openSettings, st
     publishedVersions_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     publishedVersions_->setFont(TextStyles::callout());
     Symbols::apply(publishedVersions_, "clock.arrow.circlepath");
-    // The published versions sheet comes with its own part of the program; until then the
-    // flag opens nothing and the button stays disabled.
-    connect(publishedVersions_, &QToolButton::clicked, this, [this] { model_.setShowingDeployments(true); });
+    connect(publishedVersions_, &QToolButton::clicked, this, [this] { model_.openDeployments(); });
     column->addWidget(publishedVersions_);
 
     for (auto signal : {&AppModel::siteChanged, &AppModel::buildNeedsUpdateChanged, &AppModel::isWorkingChanged,
@@ -195,7 +192,6 @@ void PublishCard::refresh() {
     }
     reminder_->setVisible(model_.buildNeedsUpdate());
     publishedVersions_->setVisible(canPublish);
-    publishedVersions_->setEnabled(!awaitsOperation("Published Versions…"));
 }
 
 }  // namespace loomwright

@@ -84,6 +84,7 @@ QWidget* AboutSettingsTab::makeUpdatesSection() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     updateHeadline_ = new QLabel(row);
+    updateHeadline_->setTextFormat(Qt::PlainText);  // the version comes from the update server
     updateHeadline_->setObjectName(QStringLiteral("updateHeadline"));
     updateHeadline_->setFont(TextStyles::headline());
     updateDetail_ = new QLabel(row);

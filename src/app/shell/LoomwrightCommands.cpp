@@ -14,7 +14,6 @@
 #include "shell/AppController.h"
 #include "shell/ProjectWindowRequest.h"
 #include "widgets/AppIcon.h"
-#include "views/CommandsAwaitingOperation.h"
 
 namespace loomwright {
 namespace {
@@ -65,7 +64,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
     add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
         [](AppModel* model) { model->runSiteCheck(); }, hasSite);
-    add(site, "Publication Overview…", {}, {}, hasSite);
+    add(site, "Publication Overview…", {}, [](AppModel* model) { model->openPublicationOverview(); }, hasSite);
     add(site, "Media Housekeeping…", {}, [](AppModel* model) { model->openMediaHousekeeping(); }, hasSite);
     add(site, "Import Summary…", {}, [](AppModel* model) { model->setShowingImportReport(true); },
         [](AppModel* model) { return hasSite(model) && model->site()->importReport.has_value(); });
@@ -75,7 +74,7 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
             model->setShowingHistory(true);
         },
         hasSite);
-    add(site, "Published Versions…", {}, {}, canPublish);
+    add(site, "Published Versions…", {}, [](AppModel* model) { model->openDeployments(); }, canPublish);
     site->addSeparator();
     add(site, "Reveal Build", {}, [](AppModel* model) { model->revealBuild(); }, hasBuild);
     add(site, "Open Preview in Browser", {}, [](AppModel* model) { model->openPreviewInBrowser(); }, hasBuild);
@@ -242,8 +241,7 @@ void LoomwrightCommands::refresh() {
     for (const Command& command : commands_) {
         if (command.label) command.action->setText(command.label(model));
         if (command.visible) command.action->setVisible(command.visible(model));
-        const bool enabled = !command.enabled || command.enabled(model);
-        command.action->setEnabled(enabled && !awaitsOperation(command.action->objectName().toStdString()));
+        command.action->setEnabled(!command.enabled || command.enabled(model));
     }
 }
 

@@ -16,12 +16,13 @@
 
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
+#include "publishing/DeploymentHistoryView.h"
 #include "publishing/OversizedPublishFileAlert.h"
+#include "publishing/PublicationOverviewView.h"
 #include "publishing/PublishResultView.h"
 #include "publishing/SiteCheckView.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/AppIcon.h"
-#include "views/CommandsAwaitingOperation.h"
 #include "design/ThemeStudioView.h"
 #include "editor/ContentLibraryView.h"
 #include "widgets/Divider.h"
@@ -37,6 +38,7 @@
 #include "widgets/RoundedPanel.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 #include "views/TopBar.h"
 #include "views/WorkingOverlay.h"
 
@@ -145,8 +147,11 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
             [this] { presentOversizedPublishFileAlert(); });
     bindSheet<StockPhotoPicker>(stockPhotoSheet_, &AppModel::showingStockPhotos, &AppModel::setShowingStockPhotos,
                                 &AppModel::showingStockPhotosChanged);
-    // The other sheets of the window (published versions, publication overview) come with
-    // the parts of the program that own them; their flags present nothing until then.
+    bindSheet<PublicationOverviewView>(publicationOverviewSheet_, &AppModel::showingPublicationOverview,
+                                       &AppModel::setShowingPublicationOverview,
+                                       &AppModel::showingPublicationOverviewChanged);
+    bindSheet<DeploymentHistoryView>(deploymentsSheet_, &AppModel::showingDeployments,
+                                     &AppModel::setShowingDeployments, &AppModel::showingDeploymentsChanged);
     refreshScreen();
 }
 
@@ -158,6 +163,8 @@ QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_;
 QDialog* ContentView::siteCheckSheet() const { return siteCheckSheet_; }
 QDialog* ContentView::publishResultSheet() const { return publishResultSheet_; }
 QMessageBox* ContentView::oversizedPublishFileAlert() const { return oversizedPublishFileAlert_; }
+QDialog* ContentView::publicationOverviewSheet() const { return publicationOverviewSheet_; }
+QDialog* ContentView::deploymentsSheet() const { return deploymentsSheet_; }
 
 void ContentView::presentOversizedPublishFileAlert() {
     if (!model_.showingOversizedPublishFile()) {
@@ -205,7 +212,8 @@ QWidget* ContentView::makeLoadingScreen() {
     column->addWidget(new ActivitySpinner(32, card), 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto* title = label(QString::fromStdString(model_.loadingProjectTitle()), TextStyles::scaled(17, QFont::Bold), card);
+    auto* title = showingPlainText(
+        label(QString::fromStdString(model_.loadingProjectTitle()), TextStyles::scaled(17, QFont::Bold), card));
     title->setObjectName(QStringLiteral("loadingTitle"));
     auto* line = label(QStringLiteral("Reading the project and preparing its preview."), QFont(), card);
     TextStyles::setSecondary(line);
@@ -397,7 +405,8 @@ void ContentView::resizeEvent(QResizeEvent* event) {
     const QRect frame = window()->geometry();
     for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_,
                                                           siteCheckSheet_, publishResultSheet_,
-                                                          oversizedPublishFileAlert_}) {
+                                                          oversizedPublishFileAlert_, publicationOverviewSheet_,
+                                                          deploymentsSheet_}) {
         if (!sheet || !sheet->isVisible()) continue;
         sheet->move(frame.center() - QPoint(sheet->width() / 2, sheet->height() / 2));
     }
@@ -413,6 +422,8 @@ void ContentView::presentAlert() {
                              QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
     alert_->setObjectName(QStringLiteral("alert"));
     alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
+    // Messages carry names and addresses of the site and of web services.
+    showPlainText(*alert_);
     QPushButton* ok = alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert_->setDefaultButton(ok);
     alert_->setEscapeButton(ok);

@@ -73,6 +73,8 @@ public:
     QDialog* siteCheckSheet() const;
     QDialog* publishResultSheet() const;
     QMessageBox* oversizedPublishFileAlert() const;
+    QDialog* publicationOverviewSheet() const;
+    QDialog* deploymentsSheet() const;
     // The action that brings up the settings window (none in some tests).
     const std::function<void()>& openSettings() const { return options_.openSettings; }
     // Raises the Language Versions sheet for the entry selected now (nothing without one),
@@ -126,6 +128,8 @@ private:
     QPointer<QMessageBox> oversizedPublishFileAlert_;
     void presentOversizedPublishFileAlert();
     QPointer<QDialog> stockPhotoSheet_;
+    QPointer<QDialog> publicationOverviewSheet_;
+    QPointer<QDialog> deploymentsSheet_;
 };
 
 }  // namespace loomwright

@@ -22,6 +22,7 @@
 #include "views/SidebarActionsPopover.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 namespace {
@@ -195,7 +196,7 @@ QWidget* EntrySidebarView::makeFolderButton() {
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     folderSymbol_ = new QLabel(folder_);
-    folderName_ = new QLabel(folder_);
+    folderName_ = showingPlainText(new QLabel(folder_));
     folderName_->setObjectName(QStringLiteral("folderName"));
     folderName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* chevron = new QLabel(folder_);

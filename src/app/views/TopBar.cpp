@@ -10,10 +10,10 @@
 
 #include "model/AppModel.h"
 #include "widgets/ActivitySpinner.h"
-#include "views/CommandsAwaitingOperation.h"
 #include "widgets/StatusPill.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 namespace {
@@ -56,7 +56,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
 
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(2);
-    title_ = new QLabel(this);
+    title_ = showingPlainText(new QLabel(this));
     title_->setObjectName(QStringLiteral("siteTitle"));
     title_->setFont(TextStyles::headline());
     statusText_ = new QLabel(this);
@@ -101,6 +101,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     });
     review_ = makeButton("Review", "checkmark.circle", Qt::ToolButtonIconOnly, this);
     review_->setToolTip(QStringLiteral("Review Before Publishing"));
+    connect(review_, &QToolButton::clicked, this, [this] { model_.openPublicationOverview(); });
     row->addWidget(group({design_, review_}, this));
 
     build_ = makeButton("Build", "hammer", Qt::ToolButtonTextBesideIcon, this);
@@ -126,7 +127,7 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     addMoreItem("Media Housekeeping…", "photo.stack", [this] { model_.openMediaHousekeeping(); });
     importSummary_ = addMoreItem("Import Summary…", "doc.text.magnifyingglass",
                                  [this] { model_.setShowingImportReport(true); });
-    publishedVersions_ = addMoreItem("Published Versions…", "cloud", {});
+    publishedVersions_ = addMoreItem("Published Versions…", "cloud", [this] { model_.openDeployments(); });
     moreMenu_->addSeparator();
     addMoreItem("Settings…", "gearshape", [this] {
         if (openSettings_) openSettings_();
@@ -157,7 +158,6 @@ QAction* TopBar::addMoreItem(const char* text, const char* symbol, std::function
     item->setObjectName(QString::fromUtf8(text));
     Symbols::apply(item, symbol);
     if (action) connect(item, &QAction::triggered, this, std::move(action));
-    if (awaitsOperation(text)) item->setEnabled(false);
     return item;
 }
 
@@ -187,11 +187,9 @@ void TopBar::refresh() {
     preview_->setEnabled(model_.builtSiteURL().has_value() && !model_.buildNeedsUpdate());
     revealBuild_->setEnabled(model_.lastBuildReport().has_value());
     const bool imported = site && site->importReport.has_value();
-    importSummary_->setEnabled(imported && !awaitsOperation("Import Summary…"));
-    publishedVersions_->setEnabled(model_.canPublish() && !awaitsOperation("Published Versions…"));
-    design_->setEnabled(!awaitsOperation("Design"));
-    review_->setEnabled(!awaitsOperation("Review"));
-    publish_->setEnabled(model_.canPublish() && !awaitsOperation("Publish"));
+    importSummary_->setEnabled(imported);
+    publishedVersions_->setEnabled(model_.canPublish());
+    publish_->setEnabled(model_.canPublish());
 }
 
 }  // namespace loomwright

@@ -19,6 +19,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 namespace {
@@ -46,7 +47,7 @@ protected:
 };
 
 QLabel* centredLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = showingPlainText(new QLabel(parent));
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
     return label;

@@ -10,6 +10,8 @@ namespace loomwright {
 
 CapsuleLabel::CapsuleLabel(int horizontalPadding, int verticalPadding, QWidget* parent)
     : QLabel(parent), horizontalPadding_(horizontalPadding), verticalPadding_(verticalPadding) {
+    // Badges show counts and names; a name is shown as written.
+    setTextFormat(Qt::PlainText);
     applyMargins();
     setAlignment(Qt::AlignCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

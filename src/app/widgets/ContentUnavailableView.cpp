@@ -6,6 +6,7 @@
 
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 
@@ -18,11 +19,11 @@ QWidget* makeContentUnavailableView(const char* objectName, std::string_view sym
     column->setSpacing(8);
     auto* symbolLabel = new QLabel(view);
     Symbols::apply(symbolLabel, symbol, 40);
-    auto* titleLabel = new QLabel(title, view);
+    auto* titleLabel = showingPlainText(new QLabel(title, view));
     titleLabel->setFont(TextStyles::scaled(17, QFont::Bold));
     QList<QLabel*> labels{symbolLabel, titleLabel};
     if (!description.isEmpty()) {
-        auto* descriptionLabel = new QLabel(description, view);
+        auto* descriptionLabel = showingPlainText(new QLabel(description, view));
         descriptionLabel->setWordWrap(true);
         TextStyles::setSecondary(descriptionLabel);
         labels.append(descriptionLabel);

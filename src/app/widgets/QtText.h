@@ -4,9 +4,19 @@
 
 #include <QString>
 
+class QLabel;
+class QMessageBox;
+
 namespace loomwright {
 
 // The model's UTF-8 text as Qt text.
 inline QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// Shows the label's text as written. QLabel reads a text that looks like markup as rich
+// text, so a name such as "<b>x</b>" would show bold, and an image tag would be loaded.
+// Every label that shows the site's or a web service's data goes through here.
+QLabel* showingPlainText(QLabel* label);
+// The same for an alert's message and informative text; call it once the texts are set.
+void showPlainText(QMessageBox& box);
 
 }  // namespace loomwright

@@ -7,6 +7,7 @@
 
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
+#include "widgets/QtText.h"
 
 namespace loomwright {
 
@@ -26,7 +27,7 @@ QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString&
     titleLabel->setFont(TextStyles::scaled(17, QFont::Bold));
     row->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = new QLabel(subtitle, header);
+        auto* subtitleLabel = showingPlainText(new QLabel(subtitle, header));
         subtitleLabel->setFont(TextStyles::callout());
         TextStyles::setSecondary(subtitleLabel);
         row->addWidget(subtitleLabel);

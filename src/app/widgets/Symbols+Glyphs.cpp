@@ -1028,6 +1028,78 @@ void curlyBraces(QPainter& painter) {
         brace.cubicTo(P(x, 19), P(x - side * 0.5, 20.5), P(x - side * 2.5, 20.5));
         painter.drawPath(brace);
     }
+// The publication overview's.
+void docBadgeEllipsis(QPainter& painter) {
+    page(painter, QRectF(4, 2.5, 13, 17.5));
+    cut(painter, [&] { fillCircle(painter, P(17.5, 18), 6.5); });
+    for (double x : {13.8, 17.5, 21.2}) fillCircle(painter, P(x, 18), 1.3);
+}
+
+void eyeSlash(QPainter& painter) {
+    QPainterPath eye;
+    eye.moveTo(2, 12);
+    eye.quadTo(12, 2.5, 22, 12);
+    eye.quadTo(12, 21.5, 2, 12);
+    painter.drawPath(eye);
+    circle(painter, P(12, 12), 3.2);
+    cut(painter, [&] {
+        widerPen(painter, 2.6);
+        painter.drawLine(P(4, 3.5), P(20, 20.5));
+    });
+    painter.drawLine(P(4, 3.5), P(20, 20.5));
+}
+
+QPainterPath octagon(P centre, double radius) {
+    QPainterPath path;
+    for (int index = 0; index < 8; ++index) {
+        const double angle = (index + 0.5) * M_PI / 4;
+        const P point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        if (index == 0) path.moveTo(point);
+        else path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void xmarkOctagonFill(QPainter& painter) {
+    fill(painter, octagon(P(12, 12), 10.5));
+    cut(painter, [&] {
+        widerPen(painter, 1.2);
+        painter.drawLine(P(8.3, 8.3), P(15.7, 15.7));
+        painter.drawLine(P(15.7, 8.3), P(8.3, 15.7));
+    });
+}
+
+void lockShield(QPainter& painter) {
+    QPainterPath shield;
+    shield.moveTo(12, 2);
+    shield.lineTo(20, 5);
+    shield.cubicTo(P(20, 13), P(17, 18.5), P(12, 22));
+    shield.cubicTo(P(7, 18.5), P(4, 13), P(4, 5));
+    shield.closeSubpath();
+    painter.drawPath(shield);
+    QPainterPath shackle;
+    shackle.moveTo(9.8, 11.5);
+    shackle.lineTo(9.8, 9.5);
+    shackle.arcTo(QRectF(9.8, 7.3, 4.4, 4.4), 180, -180);
+    shackle.lineTo(14.2, 11.5);
+    painter.drawPath(shackle);
+    painter.fillRect(QRectF(8.5, 11.5, 7, 5), painter.pen().color());
+}
+
+void checkmarkSeal(QPainter& painter) {
+    QPainterPath seal;
+    constexpr int points = 12;
+    for (int index = 0; index < 2 * points; ++index) {
+        const double angle = index * M_PI / points;
+        const double radius = index % 2 == 0 ? 10.5 : 8.6;
+        const P point(12 + radius * std::sin(angle), 12 - radius * std::cos(angle));
+        if (index == 0) seal.moveTo(point);
+        else seal.lineTo(point);
+    }
+    seal.closeSubpath();
+    painter.drawPath(seal);
+    polyline(painter, {P(7.8, 12.2), P(10.7, 15), P(16.2, 9)});
 }
 
 struct NamedGlyph {
@@ -1151,6 +1223,12 @@ constexpr std::array glyphs{
     NamedGlyph{"cloud.fill", cloudFill},
     NamedGlyph{"1.circle.fill", oneCircleFill},
     NamedGlyph{"2.circle.fill", twoCircleFill},
+    // The publication overview's.
+    NamedGlyph{"checkmark.seal", checkmarkSeal},
+    NamedGlyph{"doc.badge.ellipsis", docBadgeEllipsis},
+    NamedGlyph{"eye.slash", eyeSlash},
+    NamedGlyph{"lock.shield", lockShield},
+    NamedGlyph{"xmark.octagon.fill", xmarkOctagonFill},
 };
 
 }  // namespace

@@ -70,6 +70,8 @@ QColor TextStyles::accent(const QPalette& palette) { return palette.color(QPalet
 QColor TextStyles::green() { return QColor(0x28, 0xa7, 0x45); }
 QColor TextStyles::orange() { return QColor(0xff, 0x95, 0x00); }
 QColor TextStyles::red() { return QColor(0xff, 0x3b, 0x30); }
+QColor TextStyles::blue() { return QColor(0x00, 0x7a, 0xff); }
+QColor TextStyles::purple() { return QColor(0xaf, 0x52, 0xde); }
 
 void TextStyles::setSecondary(QLabel* label) { setTextColour(label, secondary(label->palette())); }
 void TextStyles::setTertiary(QLabel* label) { setTextColour(label, tertiary(label->palette())); }

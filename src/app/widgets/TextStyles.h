@@ -34,6 +34,9 @@ QColor accent(const QPalette& palette);
 QColor green();
 QColor orange();
 QColor red();
+// The tints of the publication overview's cards and notices: scheduled and restricted.
+QColor blue();
+QColor purple();
 
 void setSecondary(QLabel* label);
 void setTertiary(QLabel* label);

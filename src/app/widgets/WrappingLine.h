@@ -10,7 +10,10 @@ class WrappingLine : public QLabel {
     Q_OBJECT
 
 public:
-    explicit WrappingLine(QWidget* parent = nullptr) : QLabel(parent) { setWordWrap(true); }
+    explicit WrappingLine(QWidget* parent = nullptr) : QLabel(parent) {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+    }
     WrappingLine(const QString& text, QWidget* parent) : WrappingLine(parent) { setText(text); }
 
     QSize sizeHint() const override {

@@ -314,4 +314,21 @@ TEST_F(QtUserInteractionPanels, savePanelProposesTheName) {
     EXPECT_EQ(interaction.runSavePanel(request), pathOf(path(QStringLiteral("Alto Design.loomwrightdesign"))));
 }
 
+TEST(QtUserInteraction, showsTheTextsOfAnAlertAsWritten) {
+    QWidget window;
+    QtUserInteraction interaction(&window);
+    const QString markup = QStringLiteral("Delete “<b>x</b><img src=\"y\">”?");
+    Qt::TextFormat message = Qt::AutoText;
+    Qt::TextFormat informative = Qt::AutoText;
+    whenModal([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        ASSERT_NE(box, nullptr);
+        message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->textFormat();
+        informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat();
+    });
+    interaction.runAlert({.message = markup, .informativeText = markup, .buttons = {QStringLiteral("OK")}});
+    EXPECT_EQ(message, Qt::PlainText);
+    EXPECT_EQ(informative, Qt::PlainText);
+}
+
 }  // namespace loomwright

@@ -124,6 +124,9 @@ TEST(TopBar, reviewWarnsOnlyWithBlockingProblems) {
     fixture.model.setPublicationOverview(overview);
     EXPECT_EQ(symbol(), QStringLiteral("checkmark.circle"));
     EXPECT_EQ(review->toolTip(), QStringLiteral("Review Before Publishing"));
+    EXPECT_TRUE(review->isEnabled());
+    review->click();
+    EXPECT_TRUE(fixture.model.showingPublicationOverview());
 }
 
 }  // namespace
