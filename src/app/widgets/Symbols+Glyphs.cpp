@@ -1028,6 +1028,8 @@ void curlyBraces(QPainter& painter) {
         brace.cubicTo(P(x, 19), P(x - side * 0.5, 20.5), P(x - side * 2.5, 20.5));
         painter.drawPath(brace);
     }
+}
+
 // The publication overview's.
 void docBadgeEllipsis(QPainter& painter) {
     page(painter, QRectF(4, 2.5, 13, 17.5));
