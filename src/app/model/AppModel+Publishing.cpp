@@ -119,8 +119,8 @@ void AppModel::publishFinishedBuild() {
     const fs::path folder = *projectURL_;
     const StaticSiteGenerator::SiteBuildReport build = *lastBuildReport_;
 
-    // Hashing every file of a big build takes seconds: it runs on the worker, with the
-    // window showing what it waits for, and nothing else can start meanwhile.
+    // Hashing every file of a big build takes a while: it runs off the main thread, with
+    // the window showing what it waits for, and nothing else can start meanwhile.
     setIsWorking(true);
     setWorkTitle("Preparing to publish");
     setWorkDetail("Comparing the website with the last publication…");
