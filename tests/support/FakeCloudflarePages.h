@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ public:
         std::string query;
         std::string authorization;
         std::string contentType;
-        std::string body;
+        std::string body;  // empty for uploads, whose files are kept in assets()
     };
 
     struct ScriptedReply {
@@ -194,8 +195,11 @@ private:
         std::optional<ScriptedReply> scripted;
         {
             std::unique_lock lock(mutex_);
+            // An upload's body is a copy of files the assets keep: a big site's would hold
+            // hundreds of megabytes twice.
+            const bool upload = path == "pages/assets/upload";
             requests_.push_back({request.method, path, query, request.get_header_value("Authorization"),
-                                 request.get_header_value("Content-Type"), request.body});
+                                 request.get_header_value("Content-Type"), upload ? std::string() : request.body});
             const std::string route = request.method + " " + path;
             if (held_.contains(route)) {
                 ++waiting_;
@@ -278,12 +282,13 @@ private:
             return {200, envelope(missing)};
         }
         if (path == "pages/assets/upload") {
-            const auto files = nlohmann::json::parse(request.body);
+            std::vector<std::string_view> values;
+            const auto files = nlohmann::json::parse(liftedValues(request.body, values));
             for (const auto& file : files) {
                 if (file.size() != 4 || file.at("base64") != true) return {400, failure(8000096, "Invalid upload")};
-                const auto bytes = Base64::decode(file.at("value").get<std::string>());
+                const auto bytes = Base64::decode(valueOf(file.at("value"), values));
                 if (!bytes) return {400, failure(8000096, "Invalid base64")};
-                assets_[file.at("key")] = *bytes;
+                assets_[file.at("key")] = std::move(*bytes);
                 contentTypes_[file.at("key")] = file.at("metadata").at("contentType");
             }
             batchSizes_.push_back(files.size());
@@ -291,6 +296,37 @@ private:
         }
         if (path == "pages/assets/upsert-hashes") return {200, envelope(nullptr)};
         return {404, failure(7003, "No route")};
+    }
+
+    // The Base64 values are nearly all of an upload's bytes, and a JSON parser takes them in
+    // a character at a time: each plain "value" string (no escapes) is lifted out and left as
+    // its number in `values`, so that the stand-in is not slower than the host it plays.
+    static std::string liftedValues(const std::string& body, std::vector<std::string_view>& values) {
+        constexpr std::string_view marker = "\"value\":\"";
+        std::string skeleton;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t found = body.find(marker, at);
+            if (found == std::string::npos) break;
+            const std::size_t start = found + marker.size();
+            const std::size_t end = body.find('"', start);
+            if (end == std::string::npos ||
+                std::string_view(body).substr(start, end - start).find('\\') != std::string_view::npos) {
+                values.clear();
+                return body;  // read whole, escapes and all
+            }
+            skeleton.append(body, at, start - at);
+            skeleton += "\\u0000" + std::to_string(values.size());  // a NUL, which Base64 never holds
+            values.emplace_back(std::string_view(body).substr(start, end - start));
+            at = end;
+        }
+        skeleton.append(body, at);
+        return skeleton;
+    }
+    static std::string_view valueOf(const nlohmann::json& value, const std::vector<std::string_view>& values) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (!text.starts_with('\0')) return text;
+        return values.at(std::stoul(text.substr(1)));
     }
 
     static nlohmann::json deploymentJSON(const Deployment& deployment) {

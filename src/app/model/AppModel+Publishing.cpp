@@ -16,6 +16,7 @@
 #include "model/Workspace.h"
 #include "project/ProjectAssetStore.h"
 #include "project/ProjectHistoryStore.h"
+#include "publishing/BuildFileHashes.h"
 #include "publishing/CloudflareError.h"
 #include "publishing/CloudflarePagesClient.h"
 #include "publishing/PublicationManifestStore.h"
@@ -52,6 +53,7 @@ std::string describe(const std::exception_ptr& error) {
 struct AppModel::PublicationComparison {
     PublicationChanges changes;
     std::int64_t publicEntries = 0;
+    std::shared_ptr<const BuildFileHashes> hashes;
 };
 
 // How one upload ended, carried from its thread to the main thread.
@@ -117,32 +119,51 @@ void AppModel::publishFinishedBuild() {
     const fs::path folder = *projectURL_;
     const StaticSiteGenerator::SiteBuildReport build = *lastBuildReport_;
 
-    // Hashing every file of a big build takes seconds: it runs on the worker, with the
-    // window showing what it waits for, and nothing else can start meanwhile.
+    // Hashing every file of a big build takes a while: it runs off the main thread, with
+    // the window showing what it waits for, and nothing else can start meanwhile.
     setIsWorking(true);
     setWorkTitle("Preparing to publish");
     setWorkDetail("Comparing the website with the last publication…");
     setWorkProgress(std::nullopt);
-    projectFileWorker_->run<PublicationComparison>(
-        [site, folder, build, at = services_.clock->now()] {
+    // Not on the file worker: the comparison only reads "Build" and the record, and the
+    // worker may still be removing the build it replaced, which takes seconds on a big site.
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), site, folder, build,
+                                          at = services_.clock->now()] {
+        auto outcome = std::make_shared<JobOutcome<PublicationComparison>>();
+        try {
             PublicationComparison comparison;
-            comparison.changes = PublicationManifestStore::changes(build.outputDirectory, folder);
+            comparison.hashes = std::make_shared<const BuildFileHashes>(
+                BuildFileHashing::hashFolder(build.outputDirectory));
+            comparison.changes = PublicationManifestStore::changes(*comparison.hashes, folder);
             for (const SiteEntry& entry : site->entries) comparison.publicEntries += SitePublishing::isPublic(entry, at);
-            return comparison;
-        },
-        this, [this, site, folder, build](JobOutcome<PublicationComparison> outcome) {
-            finishWork();
-            if (outcome.error) {
-                setAlertTitle("Could not compare the website");
-                setAlertMessage(outcome.errorDescription());
-                setShowingAlert(true);
-                return;
-            }
-            setPublicationChanges(outcome.value->changes);
-            if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries)) return;
-            publishExclusions_.clear();
-            uploadFinishedBuild(site, folder, build);
-        });
+            outcome->value = std::move(comparison);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, outcome, site, folder, build] {
+                if (model) model->confirmComparedBuild(std::move(*outcome), site, folder, build);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::confirmComparedBuild(JobOutcome<PublicationComparison> outcome,
+                                    std::shared_ptr<const LoomwrightSite> site, const fs::path& folder,
+                                    const StaticSiteGenerator::SiteBuildReport& build) {
+    finishWork();
+    if (outcome.error) {
+        setAlertTitle("Could not compare the website");
+        setAlertMessage(outcome.errorDescription());
+        setShowingAlert(true);
+        return;
+    }
+    setPublicationChanges(outcome.value->changes);
+    if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries)) return;
+    publishExclusions_.clear();
+    comparedBuildHashes_ = outcome.value->hashes;
+    uploadFinishedBuild(site, folder, build, comparedBuildHashes_);
 }
 
 bool AppModel::confirmPublication(const LoomwrightSite& site, const PublicationChanges& changes,
@@ -175,7 +196,9 @@ std::string AppModel::cloudflareBaseURL() const {
 }
 
 void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const fs::path& projectURL,
-                                   const StaticSiteGenerator::SiteBuildReport& build) {
+                                   const StaticSiteGenerator::SiteBuildReport& build,
+                                   std::shared_ptr<const BuildFileHashes> hashes) {
+    if (!hashes) hashes = std::make_shared<const BuildFileHashes>();
     setIsWorking(true);
     setCanCancelWork(true);
     setWorkTitle("Publishing to Cloudflare");
@@ -193,7 +216,7 @@ void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, c
     const int revision = contentRevision_;
     const std::stop_token stop = publishTask_->stop.get_token();
     QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), client, site, projectURL, build, upload,
-                                          revision, stop, exclusions = publishExclusions_] {
+                                          revision, stop, exclusions = publishExclusions_, hashes] {
         const auto progress = [model, upload](const CloudflarePublishProgress& report) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -205,14 +228,14 @@ void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, c
         auto outcome = std::make_shared<UploadOutcome>();
         try {
             outcome->deployment = client.publish(build.outputDirectory, site->cloudflare.productionBranch,
-                                                 std::string(publishCommitMessage), exclusions, progress, stop);
+                                                 std::string(publishCommitMessage), exclusions, progress, stop, *hashes);
         } catch (...) {
             outcome->error = std::current_exception();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [model, outcome, site, projectURL, build, revision] {
-                if (model) return model->finishUpload(*outcome, site, projectURL, build, revision);
+            [model, outcome, site, projectURL, build, revision, hashes] {
+                if (model) return model->finishUpload(*outcome, site, projectURL, build, revision, hashes);
                 // The window closed during the upload: the deployment exists, so the project
                 // still learns where it went and what was published.
                 if (!outcome->deployment) return;
@@ -221,7 +244,7 @@ void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, c
                     published.cloudflare.lastDeploymentURL = outcome->deployment->url;
                     published.cloudflare.lastPublishedAt = currentDate();
                     ProjectHistoryStore::save(published, projectURL);
-                    PublicationManifestStore::record(build.outputDirectory, projectURL);
+                    PublicationManifestStore::record(build.outputDirectory, projectURL, *hashes);
                 } catch (const std::exception&) {
                     // Nobody is left to tell; the next comparison counts the files again.
                 }
@@ -257,7 +280,7 @@ void AppModel::updatePublishProgress(int upload, const CloudflarePublishProgress
 
 void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
                             const fs::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
-                            int revision) {
+                            int revision, std::shared_ptr<const BuildFileHashes> hashes) {
     if (outcome.error) return failUpload(outcome.error);
 
     const std::string url = outcome.deployment->url;
@@ -268,7 +291,8 @@ void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const 
     if (site_ && contentRevision_ == revision) {
         site_->cloudflare.lastDeploymentURL = url;
         site_->cloudflare.lastPublishedAt = publishedAt;
-        siteChangedInPlace(true);
+        // Only the hosting fields changed: the entry list and the counts stand.
+        siteChangedInPlace(SiteChanges(SiteChange::settings));
     } else {
         LoomwrightSite published = *site;
         published.cloudflare.lastDeploymentURL = url;
@@ -276,12 +300,12 @@ void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const 
         setSite(std::move(published));
     }
     projectFileWorker_->run<bool>(
-        [site, projectURL, build, url, publishedAt] {
+        [site, projectURL, build, url, publishedAt, hashes] {
             LoomwrightSite published = *site;
             published.cloudflare.lastDeploymentURL = url;
             published.cloudflare.lastPublishedAt = publishedAt;
             ProjectHistoryStore::save(published, projectURL);
-            PublicationManifestStore::record(build.outputDirectory, projectURL);
+            PublicationManifestStore::record(build.outputDirectory, projectURL, *hashes);
             return true;
         },
         this, [this](JobOutcome<bool> recorded) {
@@ -339,7 +363,7 @@ void AppModel::openPublishedWebsite() {
 void AppModel::publishWithoutOversizedFile() {
     if (!site_ || !projectURL_ || !lastBuildReport_) return;
     publishExclusions_.insert(oversizedPublishFileName_);
-    uploadFinishedBuild(siteForJob(), *projectURL_, *lastBuildReport_);
+    uploadFinishedBuild(siteForJob(), *projectURL_, *lastBuildReport_, comparedBuildHashes_);
 }
 
 }  // namespace loomwright

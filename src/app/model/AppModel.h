@@ -32,6 +32,7 @@
 #include "publishing/CloudflarePublishProgress.h"
 #include "publishing/CloudflareRecords.h"
 #include "publishing/PublicationChanges.h"
+#include "publishing/BuildFileHashes.h"
 #include "publishing/SiteCheckReport.h"
 #include "publishing/SitePublicationOverview.h"
 #include "services/PortableServiceCredentials.h"
@@ -42,6 +43,8 @@ namespace loomwright {
 
 class ProjectFileWorker;
 class CloudflarePagesClient;
+template <typename T>
+struct JobOutcome;
 class UndoRecorder;
 struct AssetMigrationResult;
 
@@ -1025,14 +1028,17 @@ private:
     // calls `then`.
     void checkSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> then);
     void publishFinishedBuild();
+    void confirmComparedBuild(JobOutcome<PublicationComparison> outcome, std::shared_ptr<const LoomwrightSite> site,
+                              const std::filesystem::path& folder, const StaticSiteGenerator::SiteBuildReport& build);
     // The confirmation alert; true for "Publish".
     bool confirmPublication(const LoomwrightSite& site, const PublicationChanges& changes, std::int64_t publicEntries);
     void uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const std::filesystem::path& projectURL,
-                             const StaticSiteGenerator::SiteBuildReport& build);
+                             const StaticSiteGenerator::SiteBuildReport& build,
+                             std::shared_ptr<const BuildFileHashes> hashes);
     void updatePublishProgress(int upload, const CloudflarePublishProgress& progress);
     void finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
                       const std::filesystem::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
-                      int revision);
+                      int revision, std::shared_ptr<const BuildFileHashes> hashes);
     void failUpload(const std::exception_ptr& error);
     std::string cloudflareBaseURL() const;
     struct RollbackOutcome;
@@ -1134,6 +1140,9 @@ private:
     std::optional<ExternalEditingSession> externalEditingSession_;
     std::optional<std::string> slugBeforeEditing_;
     std::set<std::string> publishExclusions_;
+    // The hashes of the build the last comparison read, for the upload and the record to
+    // reuse for every file still as it was.
+    std::shared_ptr<const BuildFileHashes> comparedBuildHashes_;
     int contentRevision_ = 0;
     int previewGeneration_ = 0;
     std::optional<PreviewScope> pendingPreviewScope_;

@@ -13,9 +13,7 @@
 #include "support/AtomicFile.h"
 #include "support/Base64.h"
 #include "support/Cancellation.h"
-#include "support/Digest.h"
 #include "support/JSONWriter.h"
-#include "support/ParallelWork.h"
 #include "support/UUID.h"
 #include "support/UnicodeText.h"
 
@@ -38,13 +36,6 @@ constexpr std::array<std::string_view, 4> reservedRootFiles{"_headers", "_redire
 // Of those, the ones that travel with the deployment request.
 constexpr std::array<std::string_view, 2> deploymentFiles{"_headers", "_redirects"};
 
-std::string extensionOf(std::string_view relativePath) {
-    const std::string_view name = relativePath.substr(relativePath.rfind('/') + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    return UnicodeText::lowercased(name.substr(dot + 1));
-}
-
 std::string contentTypeOf(std::string_view relativePath) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> types{{
         {"html", "text/html; charset=utf-8"},
@@ -64,18 +55,10 @@ std::string contentTypeOf(std::string_view relativePath) {
         {"mp4", "video/mp4"},
         {"mp3", "audio/mpeg"},
     }};
-    const std::string extension = extensionOf(relativePath);
+    const std::string extension = BuildFileHashing::extensionOf(relativePath);
     for (const auto& [known, type] : types)
         if (known == extension) return std::string(type);
     return "application/octet-stream";
-}
-
-// The host's content address of a file: the first 32 hexadecimal digits of the SHA-256 of
-// the Base64 text of its bytes followed by its lower-cased extension.
-std::string assetHash(std::string_view bytes, std::string_view relativePath) {
-    std::string text = Base64::encode(bytes);
-    text += extensionOf(relativePath);
-    return Digest::sha256Hex(text).substr(0, 32);
 }
 
 std::string hashesBody(const std::vector<std::string>& hashes) {
@@ -102,7 +85,12 @@ void report(const CloudflarePagesClient::ProgressHandler& progress, Stage stage,
 
 std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFiles(
     const std::filesystem::path& directory, const std::set<std::string>& excludingRelativePaths,
-    std::stop_token stop) const {
+    const BuildFileHashes& known, std::stop_token stop) const {
+    // A folder that is gone is not an empty site: publishing it would empty the website.
+    std::error_code missing;
+    if (!std::filesystem::is_directory(directory, missing))
+        throw FileSystemError(FileSystemError::Case::cannotRead, directory,
+                              missing ? missing.message() : "The folder does not exist.");
     std::vector<UploadFile> files;
     for (auto& file : publishing_detail::visibleRegularFiles(directory.lexically_normal(), stop)) {
         const bool reserved = std::find(reservedRootFiles.begin(), reservedRootFiles.end(), file.relativePath) !=
@@ -118,11 +106,14 @@ std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFil
     // Counted before anything is read: a build that cannot be published is refused at once.
     if (static_cast<std::int64_t>(files.size()) > maximumFileCount)
         throw CloudflareError::fileLimit(static_cast<std::int64_t>(files.size()));
-    ParallelWork::forEachIndex(files.size(), ParallelWork::allThreads(), stop, [&](std::size_t index) {
-        UploadFile& file = files[index];
-        AtomicFile::read(file.url, [&file](std::string_view bytes) { file.hash = assetHash(bytes, file.relativePath); });
-        file.contentType = contentTypeOf(file.relativePath);
-    });
+    std::vector<BuildFileHashing::File> reads;
+    reads.reserve(files.size());
+    for (const UploadFile& file : files) reads.push_back({.path = file.url, .relativePath = file.relativePath});
+    const std::vector<BuildFileHash> hashes = BuildFileHashing::hash(reads, known, stop);
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        files[index].hash = hashes[index].assetHash;
+        files[index].contentType = contentTypeOf(files[index].relativePath);
+    }
     return files;
 }
 
@@ -213,7 +204,8 @@ CloudflareDeployment CloudflarePagesClient::createDeployment(const std::vector<U
 CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path& directory, const std::string& branch,
                                                     const std::string& commitMessage,
                                                     const std::set<std::string>& excludingRelativePaths,
-                                                    const ProgressHandler& progress, std::stop_token stop) const {
+                                                    const ProgressHandler& progress, std::stop_token stop,
+                                                    const BuildFileHashes& known) const {
     if (accountID_.empty() || projectName_.empty() || apiToken_.empty())
         throw CloudflareError::invalidConfiguration();
     throwIfCancelled(stop);
@@ -224,7 +216,7 @@ CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path&
     report(progress, Stage::inspectingFiles, 0, 0, 0.08);
     throwIfCancelled(stop);
 
-    const std::vector<UploadFile> files = collectFiles(directory, excludingRelativePaths, stop);
+    const std::vector<UploadFile> files = collectFiles(directory, excludingRelativePaths, known, stop);
     const auto total = static_cast<std::int64_t>(files.size());
     report(progress, Stage::checkingUploads, 0, total, 0.16);
     throwIfCancelled(stop);

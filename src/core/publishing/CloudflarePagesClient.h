@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "publishing/BuildFileHashes.h"
 #include "publishing/CloudflareError.h"
 #include "publishing/CloudflarePublishProgress.h"
 #include "publishing/CloudflareRecords.h"
@@ -72,16 +73,19 @@ public:
     // relative path is in `excludingRelativePaths` are left out altogether. Hidden files
     // are never published; the root "_headers" and "_redirects" travel with the
     // deployment, a root "_worker.js" or "_routes.json" not at all. `progress` is called
-    // on this thread after each step, its fraction rising to 0.96.
+    // on this thread after each step, its fraction rising to 0.96. A file still as it was
+    // when `known` was taken is not read again to learn its hash.
     //
     // Throws CloudflareError::invalidConfiguration (before any request) when the account,
-    // project or token is empty, fileTooLarge for a file over the size limit, fileLimit
+    // project or token is empty, FileSystemError when the folder is missing or a file of it
+    // cannot be read, fileTooLarge for a file over the size limit, fileLimit
     // for a build of too many files, and the errors above. `stop` is looked at between
     // all requests and while files are read; once the deployment request is under way the
     // publication is past stopping, since Cloudflare may already have made it live.
     CloudflareDeployment publish(const std::filesystem::path& directory, const std::string& branch,
                                  const std::string& commitMessage, const std::set<std::string>& excludingRelativePaths,
-                                 const ProgressHandler& progress, std::stop_token stop = {}) const;
+                                 const ProgressHandler& progress, std::stop_token stop = {},
+                                 const BuildFileHashes& known = {}) const;
 
     // The project's deployments, in Cloudflare's order (first page only).
     std::vector<CloudflareDeployment> listDeployments(std::stop_token stop = {}) const;
@@ -107,7 +111,7 @@ private:
     void ensureProject(const std::string& productionBranch, std::stop_token stop) const;
     std::vector<UploadFile> collectFiles(const std::filesystem::path& directory,
                                          const std::set<std::string>& excludingRelativePaths,
-                                         std::stop_token stop) const;
+                                         const BuildFileHashes& known, std::stop_token stop) const;
     std::string fetchUploadToken(std::stop_token stop) const;
     std::set<std::string> checkMissing(const std::vector<UploadFile>& files, const std::string& jwt,
                                        std::stop_token stop) const;

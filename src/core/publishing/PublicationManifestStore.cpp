@@ -6,11 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "publishing/PublishingInternal.h"
 #include "support/AtomicFile.h"
-#include "support/Digest.h"
 #include "support/JSONCoding.h"
-#include "support/ParallelWork.h"
 
 namespace loomwright {
 
@@ -39,19 +36,9 @@ std::filesystem::path manifestFile(const std::filesystem::path& projectDirectory
 }
 
 // The SHA-256 of every visible regular file of the folder, by relative path.
-Digests digests(const std::filesystem::path& folder) {
-    const std::vector<publishing_detail::BuildFile> files = publishing_detail::visibleRegularFiles(folder);
-    std::vector<std::string> hexDigests(files.size());
-    ParallelWork::forEachIndex(files.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
-        try {
-            hexDigests[index] = Digest::sha256HexOfFile(files[index].path);
-        } catch (const std::filesystem::filesystem_error& failure) {
-            throw FileSystemError(FileSystemError::Case::cannotRead, files[index].path, failure.code().message());
-        }
-    });
+Digests digests(const BuildFileHashes& hashes) {
     Digests result;
-    for (std::size_t index = 0; index < files.size(); ++index)
-        result.emplace_hint(result.end(), files[index].relativePath, std::move(hexDigests[index]));
+    for (const auto& [path, hash] : hashes) result.emplace_hint(result.end(), path, hash.digest);
     return result;
 }
 
@@ -71,7 +58,12 @@ Digests storedDigests(const std::filesystem::path& projectDirectory) {
 
 PublicationChanges PublicationManifestStore::changes(const std::filesystem::path& buildDirectory,
                                                      const std::filesystem::path& projectDirectory) {
-    const Digests build = digests(buildDirectory);
+    return changes(BuildFileHashing::hashFolder(buildDirectory), projectDirectory);
+}
+
+PublicationChanges PublicationManifestStore::changes(const BuildFileHashes& hashes,
+                                                     const std::filesystem::path& projectDirectory) {
+    const Digests build = digests(hashes);
     const Digests stored = storedDigests(projectDirectory);
     PublicationChanges changes;
     for (const auto& [path, digest] : build) {
@@ -90,12 +82,12 @@ PublicationChanges PublicationManifestStore::changes(const std::filesystem::path
 }
 
 void PublicationManifestStore::record(const std::filesystem::path& buildDirectory,
-                                      const std::filesystem::path& projectDirectory) {
+                                      const std::filesystem::path& projectDirectory, const BuildFileHashes& known) {
     const std::filesystem::path folder = projectDirectory / directoryName;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, folder, error.message());
-    const Manifest manifest{.files = digests(buildDirectory)};
+    const Manifest manifest{.files = digests(BuildFileHashing::hashFolder(buildDirectory, known))};
     AtomicFile::write(manifestFile(projectDirectory),
                       encodeJSONText(manifest, {JSONWriter::Layout::compact, JSONWriter::Slashes::escaped}));
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "publishing/BuildFileHashes.h"
 #include "publishing/PublicationChanges.h"
 
 // The project's record of its last successful publication: the SHA-256 of every visible
@@ -16,13 +17,18 @@ inline constexpr std::string_view filename = "last-successful-publish.json";
 
 // Compares a build folder with the stored record. Without a readable record, including one
 // that is damaged, every file counts as added: a broken record must not stop a
-// publication. Throws FileSystemError when a file of the build cannot be read.
+// publication. Throws FileSystemError when the build folder is missing or a file of it
+// cannot be read.
 PublicationChanges changes(const std::filesystem::path& buildDirectory, const std::filesystem::path& projectDirectory);
+// The same for a build already hashed.
+PublicationChanges changes(const BuildFileHashes& build, const std::filesystem::path& projectDirectory);
 
 // Stores the digests of the build folder as the project's record, replacing the earlier
-// one in one step (creating ".Publication" when needed). Throws FileSystemError; a failure
-// leaves the earlier record as it was.
-void record(const std::filesystem::path& buildDirectory, const std::filesystem::path& projectDirectory);
+// one in one step (creating ".Publication" when needed). Files that are still as they were
+// when `known` was taken keep its digests unread. Throws FileSystemError; a failure leaves
+// the earlier record as it was.
+void record(const std::filesystem::path& buildDirectory, const std::filesystem::path& projectDirectory,
+            const BuildFileHashes& known = {});
 
 // Removes the record, so the next comparison counts every file as added; nothing to do
 // when there is none. Throws FileSystemError(cannotRemove).

@@ -12,6 +12,7 @@
 #include "content/SitePublishing.h"
 #include "generator/StaticSiteGenerator+Routes.h"
 #include "publishing/SiteCheckerInternal.h"
+#include "support/ParallelWork.h"
 #include "support/URL.h"
 #include "support/UnicodeText.h"
 
@@ -191,7 +192,15 @@ std::vector<SiteCheckFinding> SiteChecker::compositionFindings(const LoomwrightS
         missing.insert(result.missingBlockIDs.begin(), result.missingBlockIDs.end());
         cyclic.insert(result.cyclicBlockIDs.begin(), result.cyclicBlockIDs.end());
     };
-    for (const SiteEntry& entry : site.entries) gather(SiteContentComposer::entryMarkdown(entry, site));
+    // Composing every entry is a good part of a big site's check: on all threads, each
+    // entry's blocks kept apart and gathered afterwards, in the entries' order.
+    std::vector<SiteContentCompositionResult> perEntry(site.entries.size());
+    ParallelWork::forEachIndex(site.entries.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
+        SiteContentCompositionResult result = SiteContentComposer::entryMarkdown(site.entries[index], site);
+        result.markdown.clear();
+        perEntry[index] = std::move(result);
+    });
+    for (const SiteContentCompositionResult& result : perEntry) gather(result);
     for (const SiteGlobalSectionPlacement placement : allCases<SiteGlobalSectionPlacement>())
         gather(SiteContentComposer::homepageMarkdown(placement, site));
 

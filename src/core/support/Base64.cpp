@@ -31,7 +31,12 @@ std::uint8_t sextet(char character) {
 
 std::string Base64::encode(std::string_view bytes) {
     std::string text((bytes.size() + 2) / 3 * 4, '=');
-    char* out = text.data();
+    encode(bytes, text.data());
+    return text;
+}
+
+std::size_t Base64::encode(std::string_view bytes, char* out) {
+    char* const start = out;
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t wholeGroups = bytes.size() / 3;
     for (std::size_t group = 0; group < wholeGroups; ++group, in += 3) {
@@ -41,24 +46,27 @@ std::string Base64::encode(std::string_view bytes) {
         *out++ = alphabet[(triple >> 6) & 0x3F];
         *out++ = alphabet[triple & 0x3F];
     }
-    // The last one or two bytes; the '=' padding is already in place.
+    // The last one or two bytes, padded with '='.
     switch (bytes.size() % 3) {
         case 1: {
             const std::uint32_t value = std::uint32_t{in[0]} << 16;
-            out[0] = alphabet[value >> 18];
-            out[1] = alphabet[(value >> 12) & 0x3F];
+            *out++ = alphabet[value >> 18];
+            *out++ = alphabet[(value >> 12) & 0x3F];
+            *out++ = '=';
+            *out++ = '=';
             break;
         }
         case 2: {
             const std::uint32_t value = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8;
-            out[0] = alphabet[value >> 18];
-            out[1] = alphabet[(value >> 12) & 0x3F];
-            out[2] = alphabet[(value >> 6) & 0x3F];
+            *out++ = alphabet[value >> 18];
+            *out++ = alphabet[(value >> 12) & 0x3F];
+            *out++ = alphabet[(value >> 6) & 0x3F];
+            *out++ = '=';
             break;
         }
         default: break;
     }
-    return text;
+    return static_cast<std::size_t>(out - start);
 }
 
 std::optional<std::string> Base64::decode(std::string_view text) {

@@ -260,6 +260,24 @@ TEST_F(AppModelPublishing, AFailedBuildEndsWithItsAlertAndNoConfirmation) {
     EXPECT_TRUE(fake.requests().empty());
 }
 
+// A build folder gone between the build and the comparison is not an empty site to publish:
+// publishing it would empty the website.
+TEST_F(AppModelPublishing, ABuildThatVanishesBeforeTheComparisonEndsWithItsAlertAndSendsNothing) {
+    open({entryNamed("A")});
+    const LoomwrightSite before = *model->site();
+    QObject::connect(model.get(), &AppModel::workDetailChanged, [this] {
+        if (model->workDetail() == "Comparing the website with the last publication…")
+            fs::remove_all(model->lastBuildReport()->outputDirectory);
+    });
+    publish();
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Could not compare the website");
+    EXPECT_NE(model->alertMessage().find("Build"), std::string::npos) << model->alertMessage();
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
+    EXPECT_TRUE(fake.requests().empty());
+    expectNothingRecorded(before);
+}
+
 TEST_F(AppModelPublishing, AnUploadErrorShowsTheClientsDescriptionAndRecordsNothing) {
     open({entryNamed("A")});
     const LoomwrightSite before = *model->site();
