@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "content/SitePublishing.h"
-#include "generator/SiteBuildCache.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "support/Date.h"
@@ -97,10 +96,8 @@ int run(const Arguments& arguments) {
                   << "Published entries: " << SitePublishing::publicEntries(site, currentDate()).size() << "\n";
     } else {
         // As a window builds: the time is what a person waits for until the new site stands.
-        SiteBuildCache noEarlierBuild;
         printReport(StaticSiteGenerator::build(site, arguments.project, arguments.at.value_or(currentDate()), {}, {},
-                                               ParallelWork::allThreads(), noEarlierBuild,
-                                               ReplacedOutput::leftAtStagingPath));
+                                               ParallelWork::allThreads(), ReplacedOutput::leftAtStagingPath));
     }
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n";

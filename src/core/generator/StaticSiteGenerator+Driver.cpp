@@ -667,10 +667,10 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,
                                            const SiteBuildProgress& progress, std::stop_token stop,
-                                           unsigned threadCount) {
+                                           unsigned threadCount, ReplacedOutput replaced) {
     const auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
     return generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName, at,
-                    std::move(stop), &progress, std::max(1u, threadCount));
+                    std::move(stop), &progress, std::max(1u, threadCount), replaced);
 }
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,

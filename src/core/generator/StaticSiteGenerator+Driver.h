@@ -74,9 +74,10 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 
 // The same with the entry pages rendered on `threadCount` threads (0 counts as 1); the
 // overloads above use one per core. The output, count, warnings and errors are the same
-// whatever the count.
+// whatever the count. `replaced` as below.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
-                      const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount);
+                      const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
+                      ReplacedOutput replaced = ReplacedOutput::removed);
 
 // The same, and when `cache` holds the last build of this very site into an untouched
 // "Build" (see SiteBuildCache), returns that build's report at once without writing

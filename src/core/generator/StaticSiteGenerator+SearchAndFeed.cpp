@@ -83,17 +83,21 @@ struct SiteNames {
         : topics(site.resolvedTopics()), tags(site.resolvedTags()), authors(site.authors) {}
 };
 
-std::string searchText(const SiteEntry& entry) {
+// The text a record searches: the plain text, else the Markdown, else Markdown made from
+// the HTML into `converted`. A view, so that a cut text copies only what it keeps.
+std::string_view searchText(const SiteEntry& entry, std::string& converted) {
     if (!entry.plainText.empty()) return entry.plainText;
     if (entry.markdown) return *entry.markdown;
-    return HTMLMarkdownConverter::markdown(entry.html);
+    converted = HTMLMarkdownConverter::markdown(entry.html);
+    return converted;
 }
 
 StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const LoomwrightSite& site,
                                                const SiteNames& names, std::optional<std::size_t> textLimit = {}) {
     const std::vector<std::string> tagIDs = entry.resolvedTagIDs();
-    std::string text = searchText(entry);
-    if (textLimit) text.resize(prefixCharacters(text, *textLimit).size());
+    std::string converted;
+    std::string_view whole = searchText(entry, converted);
+    std::string text(textLimit ? prefixCharacters(whole, *textLimit) : whole);
     return {
         .title = entry.title,
         .url = SiteLanguageSupport::route(entry, site),
@@ -320,12 +324,7 @@ struct TextCost {
 };
 
 std::size_t escapedLength(std::string_view text) {
-    std::size_t size = 0;
-    JSONTextWriter writer([&size](std::string_view bytes) { size += bytes.size(); },
-                          {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
-    writer.string(text);
-    writer.flush();
-    return size - 2;
+    return JSONTextWriter::escapedSize(text, JSONWriter::Slashes::unescaped);
 }
 
 // Calls `boundary` with the byte offset after each grapheme of `text`, in order, until it
@@ -404,7 +403,8 @@ struct WholeText {
 std::vector<WholeText> wholeTexts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
     std::vector<WholeText> texts(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
-        const std::string text = searchText(*entries[index]);
+        std::string converted;
+        const std::string_view text = searchText(*entries[index], converted);
         texts[index] = {.escaped = escapedLength(text), .scriptSafeGrowth = GeneratorInternal::scriptSafeGrowth(text)};
     });
     return texts;
@@ -413,7 +413,10 @@ std::vector<WholeText> wholeTexts(std::span<const SiteEntry* const> entries, uns
 std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
     std::vector<TextCost> costs(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {},
-                               [&](std::size_t index) { costs[index] = textCost(searchText(*entries[index])); });
+                               [&](std::size_t index) {
+                                   std::string converted;
+                                   costs[index] = textCost(searchText(*entries[index], converted));
+                               });
     return costs;
 }
 
@@ -476,7 +479,8 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     std::vector<std::size_t> within(TextCost::step, wholeIndexSize - wholeText);
     std::vector<std::vector<std::size_t>> pieces(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
-        pieces[index] = pieceCosts(searchText(*entries[index]), costs[index], low);
+        std::string converted;
+        pieces[index] = pieceCosts(searchText(*entries[index], converted), costs[index], low);
     });
     for (const std::vector<std::size_t>& piece : pieces)
         for (std::size_t j = 0; j < TextCost::step; ++j) within[j] += piece[j];
