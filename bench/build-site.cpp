@@ -1,6 +1,8 @@
 // build-site FOLDER.loomwright [--preview] [--at ISO-DATE]
 // Builds (or previews) a project the way the program does, and says what it wrote and how
-// long it took: the quickest way to time the generator on a corpus from make-corpus.
+// long it took: the quickest way to time the generator on a corpus from make-corpus. As in
+// a project window, the replaced "Build" is left hidden beside the new one instead of being
+// removed while the person waits; the next build writes over it.
 
 #include <chrono>
 #include <exception>
@@ -16,6 +18,7 @@
 #include "project/ProjectStore.h"
 #include "support/Date.h"
 #include "support/ISO8601.h"
+#include "support/ParallelWork.h"
 
 namespace {
 
@@ -92,7 +95,9 @@ int run(const Arguments& arguments) {
                   << "Files in output: " << regularFileCount(folder) << "\n"
                   << "Published entries: " << SitePublishing::publicEntries(site, currentDate()).size() << "\n";
     } else {
-        printReport(StaticSiteGenerator::build(site, arguments.project, arguments.at.value_or(currentDate())));
+        // As a window builds: the time is what a person waits for until the new site stands.
+        printReport(StaticSiteGenerator::build(site, arguments.project, arguments.at.value_or(currentDate()), {}, {},
+                                               ParallelWork::allThreads(), ReplacedOutput::leftAtStagingPath));
     }
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n";

@@ -54,6 +54,12 @@ std::string_view prefixCharacters(std::string_view text, std::size_t count);
 // compared without regard to case; npos when there is none.
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);
 
+// What making a search index safe inside the search page's script element adds to `text`:
+// a byte for each "</script" in any letter case, five for each "<!--". Neither holds a
+// byte that JSON escapes, so a JSON string's contents grow as its raw text would.
+// Defined in StaticSiteGenerator+Collections.cpp, beside the rewriting itself.
+std::size_t scriptSafeGrowth(std::string_view text);
+
 // The key of the newest-first order: the ISO 8601 text of `publishedAt`, else of
 // `updatedAt`, else empty; compared as text, larger first.
 inline std::string_view recencyKey(const SiteEntry& entry) {

@@ -120,6 +120,25 @@ std::string scriptSafeSearchIndex(std::string json) {
     return result;
 }
 
+}  // namespace
+
+std::size_t GeneratorInternal::scriptSafeGrowth(std::string_view text) {
+    std::size_t growth = 0;
+    // Found exactly as scriptSafeSearchIndex finds them.
+    for (std::size_t index = text.find('<'); index != std::string_view::npos; index = text.find('<', index + 1)) {
+        const std::string_view rest = text.substr(index);
+        if (GeneratorInternal::findIgnoringCase(rest.substr(0, 8), "</script") == 0) {
+            growth += 1;
+            index += 7;
+        } else if (rest.starts_with("<!--")) {
+            growth += 5;
+        }
+    }
+    return growth;
+}
+
+namespace {
+
 constexpr std::string_view searchForm =
     "</h1><p class=\"lede\">Find articles and pages in this publication.</p></header>\n"
     "<main class=\"site-search\">\n"

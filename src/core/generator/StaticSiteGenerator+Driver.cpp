@@ -25,6 +25,7 @@
 #include "generator/StaticSiteGenerator+HostingFiles.h"
 #include "generator/StaticSiteGenerator+Images.h"
 #include "generator/StaticSiteGenerator+OutputFiles.h"
+#include "generator/RecycledOutput.h"
 #include "generator/SiteBuildCache.h"
 #include "generator/StaticSiteGenerator+Routes.h"
 #include "generator/StaticSiteGenerator+SearchAndFeed.h"
@@ -176,6 +177,8 @@ struct Generation {
     const GeneratorInternal::GenerationContext* context = nullptr;
     // The project images with scaled copies, for the image tags of every page.
     const StaticSiteGenerator::ImageCatalog* images = nullptr;
+    // Set when the staging folder holds an earlier output that the files are written over.
+    RecycledOutput* recycled = nullptr;
     unsigned threadCount = 1;
     std::int64_t filesWritten = 0;
 
@@ -188,7 +191,12 @@ struct Generation {
     void write(std::string_view text, const fs::path& relativePath, std::int64_t& count) const {
         const fs::path target = staging / relativePath;
         requireWithinOutput(target, staging);
-        StaticSiteGenerator::writeUnpublished(text, target);
+        if (recycled) {
+            StaticSiteGenerator::writeRecycling(text, target, staging);
+            recycled->written(relativePath);
+        } else {
+            StaticSiteGenerator::writeUnpublished(text, target);
+        }
         ++count;
     }
 
@@ -443,13 +451,16 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     validateRoutes(site, entriesAt(site, pagePositions));
 
     const fs::path output = projectDirectory / outputDirectoryName;
-    StagingFolder staging(output, stagingPath(output));
+    StagingFolder staging(output, stagingPath(output), StagingFolder::Preparation::recycled);
+    std::optional<RecycledOutput> recycled;
+    if (staging.recycled()) recycled.emplace(staging.path());
     Generation generation{.site = site,
                           .staging = staging.path(),
                           .now = now,
                           .dates = StaticSiteGenerator::displayDateFormatter(site),
                           .stop = stop,
                           .progress = progress,
+                          .recycled = recycled ? &*recycled : nullptr,
                           .threadCount = threadCount};
     std::vector<std::string> warnings;
     ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr);
@@ -511,6 +522,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         StaticSiteGenerator::enhanceGeneratedImages(staging.path() / "assets", catalog, stop, threadCount);
     generation.reportProgress();
     throwIfCancelled(stop);
+    if (recycled) recycled->removeUnwritten();
     staging.commit(replaced);
 
     return SiteBuildReport{.outputDirectory = output,
@@ -655,10 +667,10 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,
                                            const SiteBuildProgress& progress, std::stop_token stop,
-                                           unsigned threadCount) {
+                                           unsigned threadCount, ReplacedOutput replaced) {
     const auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
     return generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName, at,
-                    std::move(stop), &progress, std::max(1u, threadCount));
+                    std::move(stop), &progress, std::max(1u, threadCount), replaced);
 }
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,

@@ -18,7 +18,8 @@
 // a build found on disk when a project opens. A generation fills a staging folder beside
 // the output folder and swaps it into place in one step, so an output folder is always
 // either absent or the complete result of one run; a failed or cancelled run leaves it
-// exactly as it was.
+// exactly as it was. An output that an earlier run left in the staging folder is written
+// over rather than removed first, and comes out byte for byte as a run into an empty one.
 namespace loomwright {
 class SiteBuildCache;
 }
@@ -73,15 +74,16 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 
 // The same with the entry pages rendered on `threadCount` threads (0 counts as 1); the
 // overloads above use one per core. The output, count, warnings and errors are the same
-// whatever the count.
+// whatever the count. `replaced` as below.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
-                      const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount);
+                      const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
+                      ReplacedOutput replaced = ReplacedOutput::removed);
 
 // The same, and when `cache` holds the last build of this very site into an untouched
 // "Build" (see SiteBuildCache), returns that build's report at once without writing
 // anything; otherwise builds and remembers the new build in `cache`. With
 // `ReplacedOutput::leftAtStagingPath` the replaced "Build" stays hidden beside the new one
-// until `removeReplacedOutputs` (or the next build) clears it.
+// until `removeReplacedOutputs` clears it or the next build writes over it.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
                       const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
                       SiteBuildCache& cache, ReplacedOutput replaced = ReplacedOutput::removed);

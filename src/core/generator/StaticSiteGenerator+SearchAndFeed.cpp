@@ -83,17 +83,21 @@ struct SiteNames {
         : topics(site.resolvedTopics()), tags(site.resolvedTags()), authors(site.authors) {}
 };
 
-std::string searchText(const SiteEntry& entry) {
+// The text a record searches: the plain text, else the Markdown, else Markdown made from
+// the HTML into `converted`. A view, so that a cut text copies only what it keeps.
+std::string_view searchText(const SiteEntry& entry, std::string& converted) {
     if (!entry.plainText.empty()) return entry.plainText;
     if (entry.markdown) return *entry.markdown;
-    return HTMLMarkdownConverter::markdown(entry.html);
+    converted = HTMLMarkdownConverter::markdown(entry.html);
+    return converted;
 }
 
 StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const LoomwrightSite& site,
                                                const SiteNames& names, std::optional<std::size_t> textLimit = {}) {
     const std::vector<std::string> tagIDs = entry.resolvedTagIDs();
-    std::string text = searchText(entry);
-    if (textLimit) text.resize(prefixCharacters(text, *textLimit).size());
+    std::string converted;
+    std::string_view whole = searchText(entry, converted);
+    std::string text(textLimit ? prefixCharacters(whole, *textLimit) : whole);
     return {
         .title = entry.title,
         .url = SiteLanguageSupport::route(entry, site),
@@ -320,17 +324,21 @@ struct TextCost {
 };
 
 std::size_t escapedLength(std::string_view text) {
-    std::size_t size = 0;
-    JSONTextWriter writer([&size](std::string_view bytes) { size += bytes.size(); },
-                          {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
-    writer.string(text);
-    writer.flush();
-    return size - 2;
+    return JSONTextWriter::escapedSize(text, JSONWriter::Slashes::unescaped);
 }
 
 // Calls `boundary` with the byte offset after each grapheme of `text`, in order, until it
 // returns false.
 void forEachGrapheme(std::string_view text, const std::function<bool(std::size_t)>& boundary) {
+    // In ASCII every character is a grapheme of its own but a carriage return before a line
+    // feed, by the same rules the break iterator follows at many times the cost.
+    if (std::all_of(text.begin(), text.end(), [](char character) { return static_cast<unsigned char>(character) < 0x80; })) {
+        for (std::size_t offset = 0; offset < text.size(); ++offset) {
+            if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n') ++offset;
+            if (!boundary(offset + 1)) return;
+        }
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UText* utf8Text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     std::unique_ptr<UText, decltype(&utext_close)> closing(utf8Text, utext_close);
@@ -385,10 +393,30 @@ std::vector<std::size_t> pieceCosts(std::string_view text, const TextCost& cost,
     return costs;
 }
 
+// What one record's whole plain text adds to the index (its JSON-escaped bytes) and to the
+// page (the same, and what keeping it safe inside a script element adds).
+struct WholeText {
+    std::size_t escaped = 0;
+    std::size_t scriptSafeGrowth = 0;
+};
+
+std::vector<WholeText> wholeTexts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
+    std::vector<WholeText> texts(entries.size());
+    ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
+        std::string converted;
+        const std::string_view text = searchText(*entries[index], converted);
+        texts[index] = {.escaped = escapedLength(text), .scriptSafeGrowth = GeneratorInternal::scriptSafeGrowth(text)};
+    });
+    return texts;
+}
+
 std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
     std::vector<TextCost> costs(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {},
-                               [&](std::size_t index) { costs[index] = textCost(searchText(*entries[index])); });
+                               [&](std::size_t index) {
+                                   std::string converted;
+                                   costs[index] = textCost(searchText(*entries[index], converted));
+                               });
     return costs;
 }
 
@@ -403,24 +431,35 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         files.page = searchPageWithIndex(site, files.index, now);
         return files;
     };
-    const auto fits = [](const SearchFiles& files) {
-        return files.index.size() <= searchFileSizeLimit && files.page.size() <= searchFileSizeLimit;
+    const auto fits = [](std::size_t indexSize, std::size_t pageSize) {
+        return indexSize <= searchFileSizeLimit && pageSize <= searchFileSizeLimit;
     };
-    SearchFiles whole = made(std::nullopt);
-    if (fits(whole)) return whole;
+    // The whole files' sizes without writing them, which on a big site means twice tens of
+    // megabytes: the files with every text left out, plus what each text adds in JSON and
+    // inside the page's script element.
+    const SearchFiles textless = made(0);
+    const std::vector<WholeText> texts = wholeTexts(entries, threadCount);
+    std::size_t wholeText = 0;
+    std::size_t textGrowth = 0;
+    for (const WholeText& text : texts) {
+        wholeText += text.escaped;
+        textGrowth += text.scriptSafeGrowth;
+    }
+    const std::size_t wholeIndexSize = textless.index.size() + wholeText;
+    const std::size_t wholePageSize = textless.page.size() + wholeText + textGrowth;
+    if (fits(wholeIndexSize, wholePageSize)) {
+        SearchFiles whole = made(std::nullopt);
+        if (fits(whole.index.size(), whole.page.size())) return whole;
+    }
 
     // Writing the files for every trial limit would take seconds on a big site. The index's
     // size for a limit is worked out instead from what each text costs in JSON up to every
     // 64th grapheme; the page adds its fixed frame and at most what the whole index needed
     // to be safe inside a script element.
     const std::vector<TextCost> costs = textCosts(entries, threadCount);
-    std::size_t wholeText = 0;
     std::size_t longest = 0;
-    for (const TextCost& cost : costs) {
-        wholeText += cost.escaped.back();
-        longest = std::max(longest, cost.graphemes);
-    }
-    const std::size_t frame = whole.page.size() - std::min(whole.page.size(), whole.index.size());
+    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
+    const std::size_t frame = wholePageSize - std::min(wholePageSize, wholeIndexSize);
     const auto sure = [&](std::size_t indexSize) {
         return indexSize <= searchFileSizeLimit && indexSize + frame <= searchFileSizeLimit;
     };
@@ -428,7 +467,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     const auto piecesSize = [&](std::size_t pieces) {
         std::size_t text = 0;
         for (const TextCost& cost : costs) text += cost.escapedUpTo(pieces * TextCost::step);
-        return whole.index.size() - wholeText + text;
+        return wholeIndexSize - wholeText + text;
     };
     std::size_t low = 0;
     std::size_t high = longest / TextCost::step + 1;
@@ -437,10 +476,11 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         (sure(piecesSize(middle)) ? low : high) = middle;
     }
     // Then the graphemes of the next piece, counted one by one in each text.
-    std::vector<std::size_t> within(TextCost::step, whole.index.size() - wholeText);
+    std::vector<std::size_t> within(TextCost::step, wholeIndexSize - wholeText);
     std::vector<std::vector<std::size_t>> pieces(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
-        pieces[index] = pieceCosts(searchText(*entries[index]), costs[index], low);
+        std::string converted;
+        pieces[index] = pieceCosts(searchText(*entries[index], converted), costs[index], low);
     });
     for (const std::vector<std::size_t>& piece : pieces)
         for (std::size_t j = 0; j < TextCost::step; ++j) within[j] += piece[j];
@@ -450,13 +490,12 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     SearchFiles best = made(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
     // few longer limits may fit too, and they are tried with the files themselves.
-    const bool escapes = GeneratorInternal::findIgnoringCase(whole.index, "</script") != std::string::npos ||
-                         whole.index.find("<!--") != std::string::npos;
+    const bool escapes = textGrowth > 0 || GeneratorInternal::scriptSafeGrowth(textless.index) > 0;
     high = escapes ? std::min(limit + TextCost::step, longest) + 1 : limit + 1;
     while (limit + 1 < high) {
         const std::size_t middle = limit + (high - limit) / 2;
         SearchFiles trial = made(middle);
-        if (fits(trial)) {
+        if (fits(trial.index.size(), trial.page.size())) {
             limit = middle;
             best = std::move(trial);
         } else {

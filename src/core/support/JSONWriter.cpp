@@ -376,6 +376,34 @@ void JSONTextWriter::quoted(std::string_view text) {
     put('"');
 }
 
+std::size_t JSONTextWriter::escapedSize(std::string_view text, JSONWriter::Slashes slashes) {
+    const auto& attention = slashes == JSONWriter::Slashes::escaped ? attentionWithSlashes : attentionWithoutSlashes;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t written = 0;
+    // Step for step what `quoted` writes.
+    for (std::size_t index = 0; index < size;) {
+        const unsigned char byte = bytes[index];
+        if (!attention[byte]) {
+            ++written;
+            ++index;
+            continue;
+        }
+        if (byte >= 0x80) {
+            const UTF8Sequence sequence = inspectSequence(bytes + index, size - index);
+            written += sequence.valid ? sequence.length : replacementCharacter.size();
+            index += sequence.length;
+            continue;
+        }
+        switch (byte) {
+            case '"': case '\\': case '/': case '\b': case '\f': case '\n': case '\r': case '\t': written += 2; break;
+            default: written += 6; break;
+        }
+        ++index;
+    }
+    return written;
+}
+
 void JSONTextWriter::appendEscape(unsigned char byte) {
     switch (byte) {
         case '"': append("\\\"", 2); return;

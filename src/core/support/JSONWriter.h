@@ -70,6 +70,8 @@ public:
     void endArray();
 
     void string(std::string_view text);
+    // The bytes `string(text)` writes between its quotes, counted without writing them.
+    static std::size_t escapedSize(std::string_view text, JSONWriter::Slashes slashes);
     void boolean(bool value);
     void null();
     void integer(std::int64_t value);

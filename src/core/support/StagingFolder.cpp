@@ -52,6 +52,12 @@ bool pathExists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+// A folder itself, not a link to one.
+bool isFolder(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 // renameat2 and RENAME_EXCHANGE come from <stdio.h> (glibc 2.28 and later, with
 // _GNU_SOURCE, which g++ always defines).
 int exchange(const std::filesystem::path& first, const std::filesystem::path& second) {
@@ -78,7 +84,7 @@ int swapInTwoSteps(const std::filesystem::path& staging, const std::filesystem::
 // A generated site holds a folder per entry at its top level, so the top-level items are
 // removed on several threads: removing thousands of files one by one is a large part of a
 // rebuild. Links are removed, never followed (remove_all does not follow them).
-void removeTree(const std::filesystem::path& path) {
+void removeTree(const std::filesystem::path& path, unsigned maximumThreads) {
     std::error_code ignored;
     // A link at the path itself is removed as a link: its target's contents stay.
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
@@ -89,8 +95,7 @@ void removeTree(const std::filesystem::path& path) {
     for (auto it = std::filesystem::directory_iterator(path, ignored); !ignored && it != std::filesystem::directory_iterator();
          it.increment(ignored))
         items.push_back(it->path());
-    const std::size_t threadCount =
-        std::min<std::size_t>(items.size() / 64 + 1, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threadCount = std::min<std::size_t>(items.size() / 64 + 1, std::max(1u, maximumThreads));
     std::atomic<std::size_t> next{0};
     const auto removeItems = [&] {
         std::error_code error;
@@ -103,13 +108,52 @@ void removeTree(const std::filesystem::path& path) {
     std::filesystem::remove_all(path, ignored);
 }
 
-void removeQuietly(const std::filesystem::path& path) noexcept {
+unsigned allThreads() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// A removal that runs beside a generation takes a few threads only: the generation needs
+// the cores, and more threads mostly wait on the same folder's lock.
+constexpr unsigned backgroundRemovalThreads = 2;
+
+void removeQuietly(const std::filesystem::path& path, unsigned maximumThreads = allThreads()) noexcept {
     try {
-        removeTree(path);
+        removeTree(path, maximumThreads);
     } catch (...) {
         // Only an allocation failure or a thread that cannot start gets here; leftovers are
         // hidden, and the next run for the same output clears them.
     }
+}
+
+// Where the leftover at a fixed staging path is renamed to be removed: its own hidden name
+// beside it, which nothing else ever reads or writes.
+std::string setAsidePrefix(const std::filesystem::path& stagingPath) {
+    return stagingPath.filename().string() + ".replaced-";
+}
+
+// The folders that runs with this staging path set aside and did not finish removing.
+std::vector<std::filesystem::path> setAsideLeftovers(const std::filesystem::path& stagingPath) {
+    std::vector<std::filesystem::path> found;
+    const std::string prefix = setAsidePrefix(stagingPath);
+    const std::filesystem::path parent = stagingPath.parent_path().empty() ? "." : stagingPath.parent_path();
+    std::error_code error;
+    for (auto item = std::filesystem::directory_iterator(parent, error);
+         !error && item != std::filesystem::directory_iterator(); item.increment(error)) {
+        if (item->path().filename().string().starts_with(prefix)) found.push_back(item->path());
+    }
+    return found;
+}
+
+// Renames what lies at the staging path to a set-aside name; false when nothing was there
+// or the rename failed (then it is still there).
+bool setAside(const std::filesystem::path& stagingPath, std::filesystem::path& aside) {
+    if (!pathExists(stagingPath)) return false;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        aside = stagingPath.parent_path() / (setAsidePrefix(stagingPath) + randomHex());
+        if (pathExists(aside)) continue;
+        return ::rename(stagingPath.c_str(), aside.c_str()) == 0;
+    }
+    return false;
 }
 
 }  // namespace
@@ -139,8 +183,25 @@ StagingFolder::StagingFolder(std::filesystem::path destination)
 StagingFolder::StagingFolder(std::filesystem::path destination, std::filesystem::path stagingPath,
                              Preparation preparation)
     : destination_(withoutTrailingSeparator(std::move(destination))), path_(std::move(stagingPath)) {
-    // What an earlier run left here can be a whole old output; it goes on several threads,
-    // and only what that could not remove is reported.
+    // What an earlier run left here can be a whole old output, whose removal can take longer
+    // than the run: unless it is to be written over, it steps aside in one rename and goes
+    // while the run works.
+    std::vector<std::filesystem::path> leftovers = setAsideLeftovers(path_);
+    recycled_ = preparation == Preparation::recycled && isFolder(path_);
+    std::filesystem::path aside;
+    if (!recycled_ && setAside(path_, aside)) leftovers.push_back(std::move(aside));
+    const auto removeLeftovers = [](const std::vector<std::filesystem::path>& folders) {
+        for (const std::filesystem::path& folder : folders) removeQuietly(folder, backgroundRemovalThreads);
+    };
+    if (!leftovers.empty()) {
+        try {
+            leftoverRemoval_ = std::jthread(removeLeftovers, leftovers);
+        } catch (const std::system_error&) {
+            removeLeftovers(leftovers);  // no thread to spare: removed before the run, as ever
+        }
+    }
+    if (recycled_) return;
+    // Only when the rename failed is anything still here; only what cannot be removed is reported.
     removeQuietly(path_);
     std::error_code error;
     std::filesystem::remove_all(path_, error);
@@ -174,6 +235,11 @@ void StagingFolder::commit(ReplacedOutput replaced) {
 
 void StagingFolder::removeLeftover(const std::filesystem::path& stagingPath) noexcept {
     removeQuietly(stagingPath);
+    try {
+        for (const std::filesystem::path& leftover : setAsideLeftovers(stagingPath)) removeQuietly(leftover);
+    } catch (...) {
+        // Only an allocation failure gets here; the next run clears what is left.
+    }
 }
 
 }  // namespace loomwright

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -454,6 +455,51 @@ TEST(StaticSiteGeneratorDriverTests, DeferredRemovalLeavesTheReplacedTreesUntilA
     StaticSiteGenerator::removeReplacedOutputs(project.path());
     EXPECT_FALSE(hasStagingFolder(project.path()));
     EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
+}
+
+TEST(StaticSiteGeneratorDriverTests, ABuildOverTheReplacedOutputComesOutAsABuildFromNothing) {
+    TemporaryFolder outside;
+    writeFile(outside / "secret.html", "outside");
+    writeFile(outside / "shared.html", "shared");
+    const LoomwrightSite old = makeSite({makeEntry("gone"), makeEntry("kept"), makeEntry("changed")});
+    LoomwrightSite site = makeSite({makeEntry("kept"), makeEntry("changed"), makeEntry("new"), makeEntry("linked")});
+    site.entries[1].markdown = "Other words.";
+
+    TemporaryFolder fresh;
+    const SiteBuildReport freshReport = build(site, fresh.path(), buildDate, {}, {}, 1);
+
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+    build(old, project.path(), buildDate);
+    SiteBuildCache cache;
+    build(old, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::leftAtStagingPath);
+    const fs::path leftover = project / ".Build.staging";
+    ASSERT_TRUE(fs::exists(leftover / "gone/index.html"));
+    // What else a crash or a hand can leave there: a link at a page's folder, a folder at
+    // a file's place, a file at a folder's place, an empty folder, a stray image, and a
+    // page that shares its bytes with a file elsewhere.
+    fs::create_directory_symlink(outside.path(), leftover / "linked");
+    fs::remove(leftover / "sitemap.xml");
+    writeFile(leftover / "sitemap.xml/index.html", "a folder");
+    writeFile(leftover / "new", "a file");
+    fs::create_directories(leftover / "empty/deeper");
+    writeFile(leftover / "assets/stray.png", "stray");
+    fs::remove(leftover / "changed/index.html");
+    fs::create_hard_link(outside / "shared.html", leftover / "changed/index.html");
+    // A home page that comes out the same stays, but must tell the new build's time.
+    writeFile(leftover / "index.html", readFile(fresh / "Build/index.html"));
+    fs::last_write_time(leftover / "index.html", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(project / "site.loomwright.json", fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const SiteBuildReport report = build(site, project.path(), buildDate, {}, {}, 4);
+    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
+    EXPECT_EQ(report.filesWritten, freshReport.filesWritten);
+    EXPECT_EQ(snapshot(outside.path()),
+              (std::map<std::string, std::string>{{"secret.html", "outside"}, {"shared.html", "shared"}}));
+    EXPECT_FALSE(hasStagingFolder(project.path()));
+    const auto inspected = inspectExistingBuild(site, project.path(), buildDate);
+    ASSERT_TRUE(inspected.has_value());
+    EXPECT_FALSE(inspected->needsUpdate);
 }
 
 // ---- Previews ------------------------------------------------------------------------

@@ -110,6 +110,25 @@ TEST(SupportJSONWriter, EscapesStrings) {
     }
 }
 
+TEST(SupportJSONWriter, EscapedSizeIsWhatAStringWrites) {
+    const std::string_view texts[] = {
+        "", "plain", R"(say "hi" C:\path)", "\b\f\n\r\t", "a\0b"sv, "\x01\x1b\x1f\x7f", "https://example.com/a/b",
+        "caf\xC3\xA9 \xF0\x9F\x98\x80", "a\x80z", "a\xC3", "\xE2\x82x", "\xC0\xAF", "\xF4\x90\x80\x80",
+        "ok\xC3\xA9\xFFok</script>",
+    };
+    for (const JSONWriter::Slashes slashes : {JSONWriter::Slashes::escaped, JSONWriter::Slashes::unescaped}) {
+        for (const std::string_view text : texts) {
+            SCOPED_TRACE(::testing::PrintToString(std::string(text)));
+            std::string written;
+            JSONTextWriter writer([&](std::string_view bytes) { written.append(bytes); },
+                                  {JSONWriter::Layout::compact, slashes});
+            writer.string(text);
+            writer.flush();
+            EXPECT_EQ(JSONTextWriter::escapedSize(text, slashes), written.size() - 2);
+        }
+    }
+}
+
 TEST(SupportJSONWriter, ReplacesEachBadUTF8SequenceWithOneReplacementCharacter) {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
     const struct {

@@ -169,5 +169,43 @@ TEST(SupportStagingFolder, RemovingALeftoverRemovesALinkButNotWhatItPointsTo) {
     EXPECT_EQ(snapshot(elsewhere), kept);
 }
 
+TEST(SupportStagingFolder, LeftoversGoWhileTheRunWorksOrStayToBeWrittenOver) {
+    TemporaryFolder folder;
+    const fs::path output = folder / "Output";
+    const fs::path stagingPath = folder / ".Output.staging";
+    // A replaced output, and one a run set aside and was stopped from removing.
+    writeOldOutput(stagingPath);
+    writeOldOutput(folder / ".Output.staging.replaced-0123");
+    {
+        StagingFolder staging(output, stagingPath);
+        EXPECT_TRUE(fs::is_empty(stagingPath));
+        EXPECT_FALSE(staging.recycled());
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{});
+
+    writeOldOutput(stagingPath);
+    const auto old = snapshot(stagingPath);
+    writeOldOutput(folder / ".Output.staging.replaced-4567");
+    {
+        StagingFolder staging(output, stagingPath, StagingFolder::Preparation::recycled);
+        EXPECT_TRUE(staging.recycled());
+        EXPECT_EQ(snapshot(stagingPath), old);
+        staging.commit();
+    }
+    EXPECT_EQ(snapshot(output), old);
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+
+    // Nothing to write over: an empty folder, as ever.
+    {
+        StagingFolder staging(output, stagingPath, StagingFolder::Preparation::recycled);
+        EXPECT_FALSE(staging.recycled());
+        EXPECT_TRUE(fs::is_empty(stagingPath));
+    }
+
+    writeOldOutput(folder / ".Output.staging.replaced-89ab");
+    StagingFolder::removeLeftover(stagingPath);
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+}
+
 }  // namespace
 }  // namespace loomwright
