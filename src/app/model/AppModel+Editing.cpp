@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 
 #include "markdown/HTMLMarkdownConverter.h"
+#include "model/FreedMemory.h"
 
 namespace loomwright {
 
@@ -188,7 +189,11 @@ void AppModel::siteChangedInPlace(SiteChanges scope) {
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    auto copy = std::make_shared<const LoomwrightSite>(*site_);
+    // The heap a whole-site copy leaves behind goes back to the system once it is gone.
+    std::shared_ptr<const LoomwrightSite> copy(new LoomwrightSite(*site_), [](const LoomwrightSite* site) {
+        delete site;
+        returnFreedMemorySoon();
+    });
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;
     return copy;
