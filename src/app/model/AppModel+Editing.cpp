@@ -34,9 +34,12 @@ void AppModel::updateEntry(const std::function<void(SiteEntry&)>& change) {
     SiteEntry& stored = site_->entries[*index];
     SiteEntry edited = stored;
     change(edited);
-    const bool changed = edited != stored;
-    if (changed) stored = std::move(edited);
-    siteChangedInPlace(changed);
+    if (edited == stored) {
+        siteChangedInPlace(false);
+    } else {
+        std::swap(stored, edited);
+        entryFieldsChangedInPlace(edited, stored);
+    }
     markContentChanged();
 }
 
@@ -183,6 +186,20 @@ void AppModel::siteChangedInPlace(SiteChanges scope) {
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
     const QScopedValueRollback scoped(siteChangeScope_, scope);
+    emit siteChanged();
+}
+
+void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntry& after) {
+    // A title outside the search, an excerpt, a tag: the list keeps its rows and their order,
+    // and only the edited row is shown again.
+    const bool listStands =
+        filteredEntriesCacheRevision_ == contentRevision_ && entryKeepsItsListPlace(before, after);
+    const bool countsStand = statusCountsRevision_ == contentRevision_ && before.status == after.status;
+    ++contentRevision_;
+    if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
+    if (countsStand) statusCountsRevision_ = contentRevision_;
+    const QScopedValueRollback scoped(siteChangeScope_, SiteChanges(SiteChange::entryFields));
+    const QScopedValueRollback entry(siteChangeEntryID_, std::optional<std::string>(after.id));
     emit siteChanged();
 }
 
