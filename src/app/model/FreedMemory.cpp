@@ -2,11 +2,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 
 #include <malloc.h>
 
+#include <QCoreApplication>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace loomwright {
 
@@ -21,17 +22,19 @@ constexpr std::chrono::milliseconds gatheringTime{500};
 }  // namespace
 
 void returnFreedMemorySoon() {
-    if (returnWaiting.exchange(true)) return;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (!pool) {
-        returnWaiting = false;
-        return;
-    }
-    pool->start([] {
-        std::this_thread::sleep_for(gatheringTime);
-        returnWaiting = false;
-        malloc_trim(0);
-    });
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || returnWaiting.exchange(true)) return;
+    // The wait is a timer of the main thread, which a quitting program drops, and the
+    // return itself runs on the pool: neither holds up the person nor the program's end.
+    QMetaObject::invokeMethod(
+        application,
+        [application] {
+            QTimer::singleShot(gatheringTime, application, [] {
+                returnWaiting = false;
+                QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace loomwright
