@@ -111,9 +111,10 @@ long childrenKiB() {
 }
 
 void printMemory(const char* when) {
-    // The heap in use, and what it holds freed but not given back to the system.
+    // The heap in use, and what its arenas hold free: resident unless it was given back to
+    // the system (the resident figure tells which).
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("memory %-22s resident %7.1f MiB, peak %7.1f MiB; heap in use %7.1f MiB, freed but held %7.1f MiB; "
+    std::printf("memory %-22s resident %7.1f MiB, peak %7.1f MiB; heap in use %7.1f MiB, free in the heap %7.1f MiB; "
                 "engine processes %7.1f MiB\n",
                 when, statusKiB("VmRSS") / 1024.0, statusKiB("VmHWM") / 1024.0,
                 double(heap.uordblks + heap.hblkhd) / 1048576.0, double(heap.fordblks) / 1048576.0,
