@@ -1,4 +1,4 @@
-// measure-window [--entries N] [--corpus FOLDER.loomwright] [--seconds S] [--studio]
+// measure-window [--entries N] [--corpus FOLDER.loomwright] [--seconds S] [--fields | --studio]
 //
 // The project window on a big site, measured as a person meets it. Runs on a display
 // (under scripts/with-desktop): opens the corpus in a real window of the program with its
@@ -11,6 +11,9 @@
 //     default) of typing in bursts with pauses, in which the autosave and the preview run;
 //   - the resident memory after the window opened and after the typing, and its peak;
 //   - the same keys typed into a bare text widget holding the same body, as a yardstick.
+// With --fields it measures instead 200 keys typed into each of the entry form's title, slug
+// and excerpt fields and into the body, in turns, from the key press through the posted
+// events to the repaint of the whole window.
 // With --studio it measures Theme Studio instead: the latency of 200 keys typed into a
 // wording field, from the key press to the paint of what it changed, and the time from an accent
 // colour committed to the studio preview loaded with it, less the preview's cadence delay.
@@ -21,12 +24,16 @@
 #include <vips/vips8>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,9 +76,49 @@ long statusKiB(const std::string& field) {
     return -1;
 }
 
+// The resident kibibytes of the processes this one started (the browser engine's helpers),
+// read from /proc; their shared pages count once in each.
+long childrenKiB() {
+    const std::string self = std::to_string(::getpid());
+    long total = 0;
+    for (const auto& process : fs::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream status(process.path() / "status");
+        std::string line;
+        long parent = -1;
+        long resident = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0) parent = std::stol(line.substr(5));
+            if (line.rfind("VmRSS:", 0) == 0) resident = std::stol(line.substr(6));
+        }
+        // The engine's zygote starts the renderers: its children count too.
+        if (std::to_string(parent) == self) {
+            total += resident;
+            for (const auto& grandchild : fs::directory_iterator("/proc")) {
+                std::ifstream inner(grandchild.path() / "status");
+                long innerParent = -1;
+                long innerResident = 0;
+                while (std::getline(inner, line)) {
+                    if (line.rfind("PPid:", 0) == 0) innerParent = std::stol(line.substr(5));
+                    if (line.rfind("VmRSS:", 0) == 0) innerResident = std::stol(line.substr(6));
+                }
+                if (std::to_string(innerParent) == name) total += innerResident;
+            }
+        }
+    }
+    return total;
+}
+
 void printMemory(const char* when) {
-    std::printf("memory %-22s resident %7.1f MiB, peak %7.1f MiB\n", when, statusKiB("VmRSS") / 1024.0,
-                statusKiB("VmHWM") / 1024.0);
+    // The heap in use, and what its arenas hold free: resident unless it was given back to
+    // the system (the resident figure tells which).
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("memory %-22s resident %7.1f MiB, peak %7.1f MiB; heap in use %7.1f MiB, free in the heap %7.1f MiB; "
+                "engine processes %7.1f MiB\n",
+                when, statusKiB("VmRSS") / 1024.0, statusKiB("VmHWM") / 1024.0,
+                double(heap.uordblks + heap.hblkhd) / 1048576.0, double(heap.fordblks) / 1048576.0,
+                childrenKiB() / 1024.0);
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -224,6 +271,72 @@ int measure(const fs::path& corpus, int seconds) {
     return 0;
 }
 
+// One key typed into a control of the window: the time until the whole window is painted again.
+double typeKeyInWindow(QWidget* window, QWidget* control, QChar character) {
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(control, character.toLatin1());
+    QCoreApplication::sendPostedEvents();
+    window->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The entry form's one-line fields beside the body, typed into in turns on the corpus.
+int measureFields(const fs::path& corpus) {
+    LoomwrightApp app(desktopServices);
+    ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
+        std::fprintf(stderr, "the window did not become usable\n");
+        return 1;
+    }
+    // The first preview and the inspection of the build finish in the background.
+    QTest::qWait(8000);
+    printMemory("with the window open");
+    auto* form = window->contentView()->findChild<EntryEditorView*>();
+    struct Field {
+        const char* label;
+        QWidget* control;
+        std::vector<double> latencies;
+    };
+    std::vector<Field> fields;
+    for (const char* name : {"title-field", "slug-field", "excerpt-field"}) {
+        auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name));
+        if (!edit) {
+            std::fprintf(stderr, "no field %s\n", name);
+            return 1;
+        }
+        fields.push_back({name, edit, {}});
+    }
+    fields.push_back({"body", form->textEditor(), {}});
+    // Letters only: a space would end a slug's word, and a slug keeps its own rules.
+    const QString letters = QStringLiteral("theferryleftlateandthegullsfolloweditout");
+    for (Field& field : fields) {
+        field.control->setFocus();
+        QTest::keyClick(field.control, Qt::Key_End);
+        QTest::qWait(300);
+        for (int key = 0; key < 200; ++key) {
+            field.latencies.push_back(typeKeyInWindow(window, field.control, letters[key % letters.size()]));
+            QTest::qWait(40);
+        }
+        // The autosave and the preview run between the fields, not in them.
+        QTest::qWait(5000);
+    }
+    for (const Field& field : fields) {
+        std::printf("%-14s keystroke median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n", field.label,
+                    percentile(field.latencies, 0.5), percentile(field.latencies, 0.99),
+                    percentile(field.latencies, 1.0), field.latencies.size());
+    }
+    const double body = percentile(fields.back().latencies, 0.5);
+    for (std::size_t index = 0; index + 1 < fields.size(); ++index) {
+        std::printf("%-14s median / body median %.2f\n", fields[index].label,
+                    body > 0 ? percentile(fields[index].latencies, 0.5) / body : 0.0);
+    }
+    printMemory("after the typing");
+    window->close();
+    QTest::qWait(500);
+    return 0;
+}
+
 // Theme Studio on the corpus: keys typed into a wording field, and an accent colour on its
 // way to the preview.
 int measureStudio(const fs::path& corpus) {
@@ -324,12 +437,14 @@ int main(int argc, char* argv[]) {
     int seconds = 60;
     fs::path corpus;
     bool studio = false;
+    bool fields = false;
     for (int index = 1; index < argc; ++index) {
         if (std::string(argv[index]) == "--studio") studio = true;
+        if (std::string(argv[index]) == "--fields") fields = true;
     }
     for (int index = 1; index + 1 < argc; index += 2) {
         const std::string option = argv[index];
-        if (option == "--studio") {
+        if (option == "--studio" || option == "--fields") {
             --index;
             continue;
         }
@@ -349,5 +464,6 @@ int main(int argc, char* argv[]) {
         corpus = scratch.path() / "Corpus.loomwright";
         loomwright::bench::writeCorpusProject(corpus, entries, 1);
     }
+    if (fields) return measureFields(corpus);
     return studio ? measureStudio(corpus) : measure(corpus, seconds);
 }

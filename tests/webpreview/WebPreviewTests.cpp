@@ -89,6 +89,21 @@ TEST(WebPreview, showsThePlaceholderWithoutAnAddress) {
     EXPECT_TRUE(text.contains(QStringLiteral("The preview uses the same files that will be published.")));
 }
 
+// The engine starts after the preview's first paint and shows what was decided before it ran.
+TEST(WebPreview, startsItsEngineAfterItsFirstPaintWithThePageDecidedMeanwhile) {
+    PreviewFolder files;
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.apply(valueOf(files.entryPage(), 1));
+    EXPECT_EQ(preview.findChild<QWebEngineView*>(), nullptr);
+    preview.resize(1000, 700);
+    preview.show();
+    QWebEngineView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (view = preview.findChild<QWebEngineView*>()) != nullptr; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->url().toLocalFile() == QString::fromStdString(files.entryPage().string()); }, 20'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(view).contains(QStringLiteral("Hello Preview")); }, 20'000));
+}
+
 TEST(WebPreview, loadsAPreviewPageAndReadsItAgainOnANewToken) {
     PreviewFolder files;
     WebPreview preview(valueOf(std::nullopt, 0));

@@ -141,6 +141,16 @@ const std::vector<const SiteEntry*>& AppModel::filteredEntries() const {
     return filteredEntriesCache_;
 }
 
+bool AppModel::entryKeepsItsListPlace(const SiteEntry& before, const SiteEntry& after) const {
+    const std::string query(UnicodeText::trimmingWhiteSpace(searchText_));
+    const auto shown = [&](const SiteEntry& entry) {
+        if (!passesFilter(entry, contentFilter_) || !passesFolderFilter(entry, contentFolderFilterID_)) return false;
+        return query.empty() || EntrySearch(query).matches(entry);
+    };
+    // The list is sorted stably by this key alone: an entry that keeps it keeps its place.
+    return shown(before) == shown(after) && sortKey(before) == sortKey(after);
+}
+
 void AppModel::selectContentFolder(std::optional<std::string> folderID) {
     setContentFolderFilterID(std::move(folderID));
     const std::vector<const SiteEntry*>& visible = filteredEntries();

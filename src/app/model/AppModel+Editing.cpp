@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 
 #include "markdown/HTMLMarkdownConverter.h"
+#include "model/FreedMemory.h"
 
 namespace loomwright {
 
@@ -33,9 +34,12 @@ void AppModel::updateEntry(const std::function<void(SiteEntry&)>& change) {
     SiteEntry& stored = site_->entries[*index];
     SiteEntry edited = stored;
     change(edited);
-    const bool changed = edited != stored;
-    if (changed) stored = std::move(edited);
-    siteChangedInPlace(changed);
+    if (edited == stored) {
+        siteChangedInPlace(false);
+    } else {
+        std::swap(stored, edited);
+        entryFieldsChangedInPlace(edited, stored);
+    }
     markContentChanged();
 }
 
@@ -185,10 +189,28 @@ void AppModel::siteChangedInPlace(SiteChanges scope) {
     emit siteChanged();
 }
 
+void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntry& after) {
+    // A title outside the search, an excerpt, a tag: the list keeps its rows and their order,
+    // and only the edited row is shown again.
+    const bool listStands =
+        filteredEntriesCacheRevision_ == contentRevision_ && entryKeepsItsListPlace(before, after);
+    const bool countsStand = statusCountsRevision_ == contentRevision_ && before.status == after.status;
+    ++contentRevision_;
+    if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
+    if (countsStand) statusCountsRevision_ = contentRevision_;
+    const QScopedValueRollback scoped(siteChangeScope_, SiteChanges(SiteChange::entryFields));
+    const QScopedValueRollback entry(siteChangeEntryID_, std::optional<std::string>(after.id));
+    emit siteChanged();
+}
+
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    auto copy = std::make_shared<const LoomwrightSite>(*site_);
+    // The heap a whole-site copy leaves behind goes back to the system once it is gone.
+    std::shared_ptr<const LoomwrightSite> copy(new LoomwrightSite(*site_), [](const LoomwrightSite* site) {
+        delete site;
+        returnFreedMemorySoon();
+    });
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;
     return copy;

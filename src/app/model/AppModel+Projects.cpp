@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "model/FreedMemory.h"
 #include "model/ProjectFileWorker.h"
 #include "model/UserInteraction.h"
 #include "project/ProjectStore.h"
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace loomwright {
 
-// What the background load hands to the main thread: the loaded project and a second copy
-// of its site for the build inspection, made on the loading thread so that the main thread
-// never copies a whole site; or the error's text.
+// What the background load hands to the main thread: the loaded project and, for the build
+// inspection, a copy of what it reads of the site, made on the loading thread so that the
+// main thread never copies a site; or the error's text.
 struct AppModel::LoadResult {
     std::optional<LoadedProject> project;
     std::shared_ptr<const LoomwrightSite> inspectionSite;
@@ -29,6 +30,26 @@ namespace {
 
 // Loads outrank the pool's other work: the window shows its loading screen meanwhile.
 constexpr int userInitiatedPriority = 1;
+
+// The site as the build inspection reads it: its entries hold only what the inspection
+// looks at (whether each is shown, its state and its publication date). The rest of the
+// entries is nearly all of a big site's bytes, and copying it would hold up the window.
+std::shared_ptr<const LoomwrightSite> inspectionCopy(LoomwrightSite& site) {
+    std::vector<SiteEntry> entries = std::move(site.entries);
+    auto copy = std::make_shared<LoomwrightSite>(site);
+    site.entries = std::move(entries);
+    copy->entries.resize(site.entries.size());
+    for (std::size_t index = 0; index < site.entries.size(); ++index) {
+        const SiteEntry& entry = site.entries[index];
+        SiteEntry& kept = copy->entries[index];
+        kept.id = entry.id;
+        kept.kind = entry.kind;
+        kept.status = entry.status;
+        kept.visibility = entry.visibility;
+        kept.publishedAt = entry.publishedAt;
+    }
+    return copy;
+}
 
 bool marksItselfAsFolder(const fs::path& item) {
     const std::string& text = item.native();
@@ -74,7 +95,7 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
             auto result = std::make_shared<LoadResult>();
             try {
                 result->project.emplace(LoadedProject{ProjectStore::load(folder)});
-                result->inspectionSite = std::make_shared<const LoomwrightSite>(result->project->site);
+                result->inspectionSite = inspectionCopy(result->project->site);
             } catch (const std::exception& error) {
                 result->project.reset();
                 result->error = error.what();
@@ -91,6 +112,8 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
 }
 
 void AppModel::finishLoading(const fs::path& folder, LoadResult& result) {
+    // The reading of a big project file leaves its pieces freed in the loading thread's heap.
+    returnFreedMemorySoon();
     setIsLoadingProject(false);
     if (!result.project) {
         setAlertTitle("Could not open project");

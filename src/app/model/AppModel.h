@@ -916,6 +916,9 @@ public:
     static constexpr unsigned everySiteChange = 63;
     // What the change being delivered through `siteChanged` touched; everything outside one.
     SiteChanges siteChangeScope() const { return siteChangeScope_; }
+    // The entry whose fields the change being delivered edited, when it edited one entry
+    // alone (a field of the entry form): the list need only show that row again.
+    const std::optional<std::string>& siteChangeEntryID() const { return siteChangeEntryID_; }
     // Whether the change being delivered may have changed anything of the entries.
     bool siteChangeTouchesEntries() const {
         return siteChangeScope_ & (SiteChanges(SiteChange::entryBody) | SiteChange::entryFields | SiteChange::entries);
@@ -1187,6 +1190,14 @@ private:
     SiteChanges siteChangeScope_ = SiteChanges::fromInt(everySiteChange);
     // Records a scoped edit made in place; keeps the memos of entries it cannot have changed.
     void siteChangedInPlace(SiteChanges scope);
+    // Records an edit of the edited entry's fields, from `before` to the stored entry: the
+    // list's memo stands when the entry keeps its place in the list as it is filtered and
+    // searched now, the status counts when it keeps its status.
+    void entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntry& after);
+    // Whether the entry list as filtered and searched now holds the entry edited from
+    // `before` to `after` as it held it before: both shown at the same place, or neither.
+    bool entryKeepsItsListPlace(const SiteEntry& before, const SiteEntry& after) const;
+    std::optional<std::string> siteChangeEntryID_;
     // The redirect identities and the rules they were given to, compared at each read so
     // that rules changed behind the model's back get fresh identities.
     mutable std::vector<RedirectIdentity> redirectIdentities_;

@@ -44,8 +44,14 @@ int EntryListModel::rowOf(const std::string& id) const {
 void EntryListModel::refresh() {
     const std::vector<const SiteEntry*>& entries = model_.filteredEntries();
     // The same list at the same places: what changed (the body of the edited entry, at a
-    // keystroke) is nothing a row shows, so no row is read or painted again.
-    if (model_.site() && model_.filteredEntriesGeneration() == generation_) return;
+    // keystroke) is nothing a row shows, so no row is read or painted again; a field of
+    // one entry (its title) is shown again in that entry's row alone.
+    if (model_.site() && model_.filteredEntriesGeneration() == generation_) {
+        if (const std::optional<std::string>& edited = model_.siteChangeEntryID()) {
+            if (const int row = rowOf(*edited); row >= 0) emit dataChanged(index(row), index(row));
+        }
+        return;
+    }
     generation_ = model_.filteredEntriesGeneration();
     // The old pointers may lead into a site that is gone: compare by the identifiers kept.
     const bool sameRows = entries.size() == ids_.size() &&

@@ -31,7 +31,8 @@ public:
     // The row of an entry, or -1 when the list does not show it.
     int rowOf(const std::string& id) const;
     // Reads the model's list again, unless the model kept it since the last read (a body
-    // edited): then nothing is done and `refreshed` is not emitted.
+    // edited, or a field that leaves the entry's place): then at most the edited entry's
+    // row is shown again, and `refreshed` is not emitted.
     void refresh();
 
     // What a row shows of an entry: the title, or "Untitled" when it is empty.

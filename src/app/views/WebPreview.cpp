@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <utility>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -15,6 +19,7 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+#include <QtQuick/QQuickWindow>
 
 namespace loomwright {
 
@@ -72,6 +77,9 @@ QString channelLibrary() {
     return QString::fromUtf8(file.readAll());
 }
 
+// How long after its first paint the preview starts its engine.
+constexpr std::chrono::milliseconds engineStartDelay{100};
+
 QUrl fileAddress(const fs::path& file) { return QUrl::fromLocalFile(QString::fromStdString(file.string())); }
 
 }  // namespace
@@ -80,12 +88,31 @@ WebPreviewMessageHandler::WebPreviewMessageHandler(WebPreview& preview) : QObjec
 
 void WebPreviewMessageHandler::postMessage(const QVariant& body) { preview_.receiveMessage(body); }
 
-WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent) : QWidget(parent), coordinator_(value) {
+WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent)
+    : QWidget(parent), coordinator_(value), bridged_(bool(value.onDesignSectionSelected)) {
     setObjectName(QStringLiteral("webPreview"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (!canUseBrowserEngine()) return;
+    // The engine starts after this view's first paint (see paintEvent): starting it takes
+    // longer than everything else the window shows, and nobody waits for the preview.
+}
 
+void WebPreview::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (webView_ || engineRequested_ || !canUseBrowserEngine()) return;
+    engineRequested_ = true;
+    // Once the window's paint that called here has reached the screen and the events
+    // that came with it are handled.
+    QTimer::singleShot(engineStartDelay, this, [this] { startEngine(); });
+}
+
+QWebEngineView* WebPreview::webView() {
+    if (!webView_ && canUseBrowserEngine()) startEngine();
+    return webView_;
+}
+
+void WebPreview::startEngine() {
+    if (webView_) return;
     webView_ = new QWebEngineView(this);
     webView_->setObjectName(QStringLiteral("webView"));
     auto* page = new QWebEnginePage(webView_);
@@ -93,7 +120,7 @@ WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent) : QWidget(
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     page->setUrlRequestInterceptor(new FileAccessLimit(page));
     // Whether region clicks can reach the application is fixed here, once.
-    if (value.onDesignSectionSelected) {
+    if (bridged_) {
         channel_ = new QWebChannel(page);
         channel_->registerObject(QString::fromLatin1(WebPreviewCoordinator::messageHandlerName.data(),
                                                      qsizetype(WebPreviewCoordinator::messageHandlerName.size())),
@@ -104,7 +131,11 @@ WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent) : QWidget(
     }
     webView_->setPage(page);
     connect(page, &QWebEnginePage::loadFinished, this, &WebPreview::pageLoadFinished);
-    layout->addWidget(webView_);
+    layout()->addWidget(webView_);
+    // What was decided before the engine ran: the page to show, or the placeholder.
+    const std::optional<WebPreviewCoordinator::Step> decided = std::exchange(stepBeforeEngine_, std::nullopt);
+    shownURL_.reset();
+    if (decided) perform(*decided);
 }
 
 WebPreview::~WebPreview() = default;
@@ -128,6 +159,19 @@ void WebPreview::prepareBrowserEngine() {
             flags += flags.isEmpty() ? "" : " ";
             flags += "--disable-gpu --disable-gpu-compositing";
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
+        // Nor does the window load OpenGL for the view that shows the engine's frames, which
+        // are drawn in software then: the software driver alone takes longer to load and set
+        // up than the rest of the program takes to start. Settings the person made stay.
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+            // Read while the application object is made; gone by the time the person can
+            // open other programs from this one.
+            qAddPreRoutine([] {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [] { qunsetenv("QT_XCB_GL_INTEGRATION"); }, Qt::QueuedConnection);
+            });
         }
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -162,11 +206,18 @@ void WebPreview::apply(const WebPreviewValue& value) {
     lastStep_ = step;
     if (step.kind == Kind::showPlaceholder) loadingURL_.reset();
     if (!webView_) {
-        // Without an engine the page that would show is remembered for the next update.
+        // Without an engine the page that would show is remembered for the next update,
+        // and for the engine when it starts.
         if (step.kind == Kind::showPlaceholder) shownURL_.reset();
         if (step.kind == Kind::load) shownURL_ = step.url;
+        if (step.kind == Kind::showPlaceholder || step.kind == Kind::load) stepBeforeEngine_ = step;
         return;
     }
+    perform(step);
+}
+
+void WebPreview::perform(const WebPreviewCoordinator::Step& step) {
+    using Kind = WebPreviewCoordinator::Step::Kind;
     switch (step.kind) {
     case Kind::showPlaceholder:
         webView_->setHtml(QString::fromUtf8(WebPreviewCoordinator::placeholderPage.data(),

@@ -37,8 +37,9 @@ private:
 // regions, and a click on one comes back over the web channel to the callback, on a later
 // turn of the event loop.
 //
-// Where no browser engine can draw (the offscreen platform of widget tests) the view makes
-// no engine and only keeps the coordinator's decisions.
+// The engine starts after the view's first paint, or when its view is asked for: until then,
+// and where no browser engine can draw (the offscreen platform of widget tests), the view
+// only keeps the coordinator's decisions.
 class WebPreview : public QWidget {
     Q_OBJECT
 
@@ -51,8 +52,9 @@ public:
 
     const WebPreviewCoordinator& coordinator() const { return coordinator_; }
     const WebPreviewCoordinator::Step& lastStep() const { return lastStep_; }
-    // Null where no browser engine can draw.
-    QWebEngineView* webView() const { return webView_; }
+    // The engine's view, started now if it has not started yet; null where no browser
+    // engine can draw.
+    QWebEngineView* webView();
 
     // Whether this platform can show a browser engine's pages.
     static bool canUseBrowserEngine();
@@ -61,7 +63,13 @@ public:
     // Whether the computer has a graphics device the engine can accelerate with.
     static bool hasGraphicsDevice(const std::filesystem::path& deviceFolder = "/dev/dri");
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void startEngine();
+    // Does what the coordinator decided on the engine's view.
+    void perform(const WebPreviewCoordinator::Step& step);
     void pageLoadFinished(bool ok);
     void receiveMessage(const QVariant& body);
     std::optional<std::filesystem::path> currentURL() const;
@@ -70,6 +78,11 @@ private:
     WebPreviewCoordinator::Step lastStep_;
     QWebEngineView* webView_ = nullptr;
     QWebChannel* channel_ = nullptr;
+    // Whether the page-region bridge runs; fixed at creation.
+    bool bridged_ = false;
+    bool engineRequested_ = false;
+    // The page or placeholder decided while the engine had not started yet.
+    std::optional<WebPreviewCoordinator::Step> stepBeforeEngine_;
     // The page being loaded, until the engine reports the load finished: the engine shows
     // the old address until then, and an update meanwhile must not load it again.
     std::optional<std::filesystem::path> loadingURL_;

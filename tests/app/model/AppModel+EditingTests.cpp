@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,70 @@ TEST_F(AppModelEditing, ABodyEditKeepsTheEntryListAndAnyOtherEditRefreshesIt) {
     model->updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
     EXPECT_EQ(bodyOnly, (std::vector<bool>{true, true, false}));
     EXPECT_FALSE(model->isBodyOnlyChange());
+}
+
+// A field edit that leaves the entry where the list, as filtered and searched, shows it keeps
+// the list as it is; one that moves the entry into, out of or within the list reads it again.
+TEST_F(AppModelEditing, AFieldEditReadsTheListAgainOnlyWhenItMovesTheEntry) {
+    const auto dated = [](std::string id, std::string title, std::string publishedAt, SiteEntryStatus status) {
+        SiteEntry entry = entryNamed(std::move(id), std::move(title));
+        entry.publishedAt = std::move(publishedAt);
+        entry.status = status;
+        return entry;
+    };
+    using Status = SiteEntryStatus;
+    const LoomwrightSite site = siteWith("Site", {dated("A", "River walk", "2024-01-03T00:00:00Z", Status::published),
+                                                  dated("B", "Harbour", "2024-01-02T00:00:00Z", Status::draft),
+                                                  dated("C", "Hills", "2024-01-01T00:00:00Z", Status::published)});
+    const struct {
+        const char* name;
+        std::string search;
+        AppModel::ContentFilter filter;
+        std::function<void(SiteEntry&)> change;
+        bool kept;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"excerpt", "river", AppModel::ContentFilter::all, [](SiteEntry& e) { e.excerpt = "Boats"; }, true, {"A"}},
+        {"title outside the search", "river", AppModel::ContentFilter::all,
+         [](SiteEntry& e) { e.title = "Harbour lights"; }, true, {"A"}},
+        {"title into the search", "river", AppModel::ContentFilter::all,
+         [](SiteEntry& e) { e.title = "River harbour"; }, false, {"A", "B"}},
+        {"slug into the search", "river", AppModel::ContentFilter::all, [](SiteEntry& e) { e.slug = "river-b"; },
+         false, {"A", "B"}},
+        {"title without a search", "", AppModel::ContentFilter::all, [](SiteEntry& e) { e.title = "Zebra"; }, true,
+         {"A", "B", "C"}},
+        {"publication date", "", AppModel::ContentFilter::all,
+         [](SiteEntry& e) { e.publishedAt = "2024-02-01T00:00:00Z"; }, false, {"B", "A", "C"}},
+        {"status out of the drafts", "", AppModel::ContentFilter::drafts,
+         [](SiteEntry& e) { e.status = SiteEntryStatus::published; }, false, {}},
+        {"status outside the filter", "", AppModel::ContentFilter::all,
+         [](SiteEntry& e) { e.status = SiteEntryStatus::published; }, true, {"A", "B", "C"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        model->setSite(site);
+        select("B");
+        model->setSearchText(test.search);
+        model->setContentFilter(test.filter);
+        model->filteredEntries();
+        const std::string counts = model->statusText();
+        const int generation = model->filteredEntriesGeneration();
+        std::vector<std::optional<std::string>> delivered;
+        const auto connection = QObject::connect(model.get(), &AppModel::siteChanged,
+                                                 [&] { delivered.push_back(model->siteChangeEntryID()); });
+        model->updateEntry(test.change);
+        QObject::disconnect(connection);
+
+        std::vector<std::string> shown;
+        for (const SiteEntry* entry : model->filteredEntries()) shown.push_back(entry->id);
+        EXPECT_EQ(shown, test.shown);
+        EXPECT_EQ(model->filteredEntriesGeneration() == generation, test.kept);
+        EXPECT_EQ(delivered, (std::vector<std::optional<std::string>>{"B"}));
+        EXPECT_EQ(model->siteChangeScope(), AppModel::SiteChanges::fromInt(AppModel::everySiteChange));
+        // The counts follow the status, whatever the list did.
+        if (std::string(test.name).starts_with("status")) EXPECT_NE(model->statusText(), counts);
+        else EXPECT_EQ(model->statusText(), counts);
+    }
 }
 
 }  // namespace

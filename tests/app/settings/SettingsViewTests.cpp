@@ -216,7 +216,8 @@ TEST(GeneralSettingsTab, aKeystrokeLeavesTheEntryListAsItWorkedItOut) {
     QTest::keyClicks(title, QStringLiteral("xyz"));
     fixture.model.filteredEntries();
     EXPECT_EQ(fixture.model.filteredEntriesGeneration(), generation);
-    fixture.model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
+    // An entry edit that can move the entry in the list reads it again.
+    fixture.model.updateEntry([](SiteEntry& entry) { entry.publishedAt = "2030-01-01T00:00:00Z"; });
     fixture.model.filteredEntries();
     EXPECT_NE(fixture.model.filteredEntriesGeneration(), generation);
 }

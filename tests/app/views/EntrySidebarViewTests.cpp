@@ -226,6 +226,27 @@ TEST(EntrySidebarView, typingInAnEntryReadsNoRowAndRebuildsNoMenu) {
               (QStringList{"All Folders", "Unfiled", "—", "Letters", "Notes", "—", "New Folder…"}));
 }
 
+TEST(EntrySidebarView, aTitleTypedInTheFormShowsInItsRowAlone) {
+    Fixture fixture(fourEntries());
+    EntryListModel& rows = *fixture.sidebar->listModel();
+    fixture.model.setEntrySelection({"B"});
+    auto* title = fixture.root.findChild<QLineEdit*>(QStringLiteral("title-field"));
+    ASSERT_NE(title, nullptr);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Tide"));
+    EXPECT_EQ(fixture.stored("B").title, "Tide");
+    EXPECT_EQ(rows.index(rows.rowOf("B")).data(Qt::DisplayRole).toString(), QStringLiteral("Tide"));
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 4);
+    for (const QList<QVariant>& change : changes) {
+        EXPECT_EQ(change.at(0).toModelIndex().row(), rows.rowOf("B"));
+        EXPECT_EQ(change.at(1).toModelIndex().row(), rows.rowOf("B"));
+    }
+}
+
 TEST(EntrySidebarView, handsSelectionToTheModelAndShowsTheModelsWithoutLooping) {
     Fixture fixture(fourEntries());
     EntrySidebarView& sidebar = *fixture.sidebar;
