@@ -5,6 +5,10 @@
 //   accentColor        the accent colour field's commit
 //   bodyFontSize       a size slider's step, with a custom theme active
 //   themeText          a keystroke in a wording field
+//   accentToPreview    an accent colour committed, from the whole-site preview render's
+//                      start (the cadence delay over) to the preview revision that shows
+//                      the new colour (target: under 500 ms); whole_ms is the time until
+//                      the whole site's preview has followed
 
 #include <chrono>
 #include <filesystem>
@@ -52,6 +56,37 @@ void command(benchmark::State& state, const std::filesystem::path& folder,
     state.counters["p99_ms"] = quiet::percentile(times, 0.99);
 }
 
+void accentToPreview(benchmark::State& state, const std::filesystem::path& folder) {
+    quiet::OpenModel open(folder);
+    AppModel& model = *open.model;
+    quiet::waitUntil([&] { return !model.pendingPreviewScope(); });
+    const char* accents[] = {"#A23B3B", "#18794E", "#6750A4", "#C45A17", "#1473E6"};
+    std::vector<double> shown;
+    std::vector<double> whole;
+    int step = 0;
+    for (auto _ : state) {
+        model.applyAccentColor(accents[step++ % 5]);
+        const std::function<void()> render = open.scheduler->take(5.0);
+        if (!render) {
+            state.SkipWithError("no whole-site render was scheduled");
+            return;
+        }
+        const int revision = model.previewRevision();
+        const auto start = Clock::now();
+        render();
+        quiet::waitUntil([&] { return model.previewRevision() > revision; });
+        const auto seen = Clock::now();
+        quiet::waitUntil([&] { return !model.pendingPreviewScope(); });
+        const auto end = Clock::now();
+        shown.push_back(std::chrono::duration<double, std::milli>(seen - start).count());
+        whole.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        state.SetIterationTime(shown.back() / 1000);
+    }
+    state.counters["median_ms"] = quiet::percentile(shown, 0.5);
+    state.counters["worst_ms"] = quiet::percentile(shown, 1.0);
+    state.counters["whole_ms"] = quiet::percentile(whole, 0.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +120,10 @@ int main(int argc, char** argv) {
         false)
         ->Unit(benchmark::kMicrosecond)
         ->Iterations(500);
+    benchmark::RegisterBenchmark("AppModel/design/accentToPreview/10000", accentToPreview, big)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     vips_shutdown();

@@ -157,6 +157,9 @@ StudioPreview::StudioPreview(AppModel& model, Actions actions, QWidget* parent)
     value.onDesignSectionSelected = [this](WebPreviewDesignSection section) {
         if (actions_.selectSection) actions_.selectSection(section);
     };
+    value.prepareLinkedFile = [&model = model_](const std::filesystem::path& file) {
+        return model.preparePreviewFile(file);
+    };
     webPreview_ = new WebPreview(value, stage_);
     webPreview_->setObjectName(QStringLiteral("studio-web-preview"));
     stage_->page = webPreview_;

@@ -4,6 +4,7 @@
 
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "model/ProjectFileWorker.h"
+#include "project/ProjectStore.h"
 #include "support/Cancellation.h"
 
 namespace loomwright {
@@ -56,13 +57,39 @@ void AppModel::queuePendingPreviewRender(bool immediate) {
 void AppModel::renderPreview(const PreviewScope& scope, int generation, std::stop_token stop) {
     // Without a project folder the request stays pending.
     if (!site_ || !projectURL_) return;
+    if (scope.isFullSite()) {
+        // The stylesheet and the pages the windows show go first and are shown at once; the
+        // whole site follows. A change of colour is then seen in a moment, not after every
+        // page of a big site has been rendered again.
+        auto site = siteForJob();
+        projectFileWorker_->run<std::vector<std::filesystem::path>>(
+            [site, folder = *projectURL_, entryID = selectedEntryID_, stop] {
+                throwIfCancelled(stop);
+                return StaticSiteGenerator::previewFirstPages(*site, folder, entryID, stop);
+            },
+            this,
+            [this, site, stop, generation](JobOutcome<std::vector<std::filesystem::path>> outcome) {
+                if (generation != previewGeneration_ || stop.stop_requested()) return;
+                // A failure here is left to the whole render, which meets it again.
+                if (!outcome.error && !outcome.value->empty()) {
+                    previewFilesAhead_.clear();
+                    for (const std::filesystem::path& file : *outcome.value)
+                        previewFilesAhead_.insert(file.lexically_normal());
+                    previewFilesWaiting_ = false;
+                    // What the views show is current: nothing waits for a refresh any more,
+                    // though the request stays until the whole site has followed.
+                    setHasPendingPreviewChanges(false);
+                    setPreviewRevision(previewRevision_ + 1);
+                    previewFilesAheadRevision_ = previewRevision_;
+                }
+                renderWholePreview(site, generation, stop);
+            });
+        return;
+    }
     projectFileWorker_->run<bool>(
         [site = siteForJob(), folder = *projectURL_, scope, stop] {
             throwIfCancelled(stop);
-            if (scope.entryID)
-                StaticSiteGenerator::previewEntry(*scope.entryID, *site, folder, stop);
-            else
-                StaticSiteGenerator::preview(*site, folder, stop);
+            StaticSiteGenerator::previewEntry(*scope.entryID, *site, folder, stop);
             throwIfCancelled(stop);
             return true;
         },
@@ -76,6 +103,51 @@ void AppModel::renderPreview(const PreviewScope& scope, int generation, std::sto
             setHasPendingPreviewChanges(false);
             if (!outcome.error) setPreviewRevision(previewRevision_ + 1);
         });
+}
+
+void AppModel::renderWholePreview(std::shared_ptr<const LoomwrightSite> site, int generation, std::stop_token stop) {
+    if (!projectURL_) return;
+    projectFileWorker_->run<bool>(
+        [site = std::move(site), folder = *projectURL_, stop] {
+            throwIfCancelled(stop);
+            StaticSiteGenerator::preview(*site, folder, stop);
+            throwIfCancelled(stop);
+            return true;
+        },
+        this,
+        [this, stop, generation](JobOutcome<bool> outcome) {
+            if (generation != previewGeneration_) return;
+            if (!outcome.error && stop.stop_requested()) return;
+            pendingPreviewScope_.reset();
+            setHasPendingPreviewChanges(false);
+            // The pages in view were shown when they went ahead, with the same bytes: only a
+            // view waiting for another page needs the revision again (after a failure too,
+            // to show what there is).
+            const bool shownAhead = previewFilesAheadRevision_ == previewRevision_;
+            if (outcome.error ? shownAhead && previewFilesWaiting_ : !shownAhead || previewFilesWaiting_)
+                setPreviewRevision(previewRevision_ + 1);
+        });
+}
+
+bool AppModel::preparePreviewFile(const std::filesystem::path& file) {
+    if (previewFilesAheadRevision_ != previewRevision_ || !site_ || !projectURL_) return true;
+    const std::filesystem::path normal = file.lexically_normal();
+    if (previewFilesAhead_.contains(normal)) return true;
+    const std::filesystem::path relative =
+        normal.lexically_relative((*projectURL_ / ProjectStore::previewDirectoryName).lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return true;
+    if (const std::optional<std::string> entryID =
+            StaticSiteGenerator::entryAtPreviewFile(*site_, *projectURL_, normal)) {
+        try {
+            StaticSiteGenerator::previewEntry(*entryID, *site_, *projectURL_);
+            previewFilesAhead_.insert(normal);
+            return true;
+        } catch (...) {
+            // Rendered with the rest, then.
+        }
+    }
+    previewFilesWaiting_ = true;
+    return false;
 }
 
 }  // namespace loomwright

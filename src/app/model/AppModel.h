@@ -425,6 +425,11 @@ public:
 
     // Merges a preview request (an entry, or the whole site) into the pending one.
     void schedulePreview(const std::optional<std::string>& entryID);
+    // Whether a link in the preview may open the preview file `file` now. A whole-site
+    // render writes the pages in view ahead of the rest; until it ends, an entry's page is
+    // written at once from the site as it is, and any other page not written ahead answers
+    // false: it waits for the next preview revision rather than show its previous bytes.
+    bool preparePreviewFile(const std::filesystem::path& file);
     // Waits until the earliest future publication time of a scheduled public entry, then
     // marks the build out of date. Arms nothing while the build is out of date already.
     void scheduleNextPublication();
@@ -1212,6 +1217,14 @@ private:
     std::string bodyOffsetsEntryID_;
     void startAutosave(std::stop_token stop);
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
+    void renderWholePreview(std::shared_ptr<const LoomwrightSite> site, int generation, std::stop_token stop);
+    // The files a whole-site render has written ahead of the rest, for as long as the preview
+    // revision they were shown at stands (the render's end moves it on).
+    std::set<std::filesystem::path> previewFilesAhead_;
+    int previewFilesAheadRevision_ = -1;
+    // Whether a view was told to wait for a file not written ahead: the render's end then
+    // moves the revision on again.
+    bool previewFilesWaiting_ = false;
     // Schedules the next external-editing poll; re-armed only after a round has ended.
     void armExternalEditingPoll();
     // The handed-out file's text, or none when it is gone or unreadable.

@@ -334,6 +334,9 @@ WebPreviewValue PreviewPaneView::webPreviewValue() const {
     WebPreviewValue value;
     value.url = model_.previewURL();
     value.reloadToken = model_.previewRevision() + window_.previewReloadToken;
+    value.prepareLinkedFile = [&model = model_](const std::filesystem::path& file) {
+        return model.preparePreviewFile(file);
+    };
     return value;
 }
 

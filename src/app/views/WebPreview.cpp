@@ -45,6 +45,22 @@ public:
     }
 };
 
+// Lets the preview decide whether a clicked link may open its page now.
+class LinkCheckingPage : public QWebEnginePage {
+public:
+    LinkCheckingPage(std::function<bool(const QUrl&)> follow, QObject* parent)
+        : QWebEnginePage(parent), follow_(std::move(follow)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (type != NavigationTypeLinkClicked || !isMainFrame) return true;
+        return follow_(url);
+    }
+
+private:
+    std::function<bool(const QUrl&)> follow_;
+};
+
 // Defines the page's message handler the bridge script posts to, and forwards its messages
 // over the web channel once the channel is up; messages posted before wait for it.
 constexpr const char* messageHandlerScript = R"JS((function () {
@@ -115,7 +131,8 @@ void WebPreview::startEngine() {
     if (webView_) return;
     webView_ = new QWebEngineView(this);
     webView_->setObjectName(QStringLiteral("webView"));
-    auto* page = new QWebEnginePage(webView_);
+    prepareLinkedFile_ = value.prepareLinkedFile;
+    auto* page = new LinkCheckingPage([this](const QUrl& url) { return followLink(url); }, webView_);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     page->setUrlRequestInterceptor(new FileAccessLimit(page));
@@ -194,7 +211,17 @@ std::optional<fs::path> WebPreview::currentURL() const {
     return fs::path(url.toLocalFile().toStdString()).lexically_normal();
 }
 
+bool WebPreview::followLink(const QUrl& url) {
+    waitingLink_.reset();
+    if (!url.isLocalFile() || !prepareLinkedFile_) return true;
+    const fs::path file = fs::path(url.toLocalFile().toStdString()).lexically_normal();
+    if (prepareLinkedFile_(file)) return true;
+    waitingLink_ = file;
+    return false;
+}
+
 void WebPreview::apply(const WebPreviewValue& value) {
+    if (value.prepareLinkedFile) prepareLinkedFile_ = value.prepareLinkedFile;
     WebPreviewValue normal = value;
     if (normal.url) normal.url = normal.url->lexically_normal();
     // A page not written yet (the first render of a project still to come) shows the
@@ -205,6 +232,9 @@ void WebPreview::apply(const WebPreviewValue& value) {
     using Kind = WebPreviewCoordinator::Step::Kind;
     lastStep_ = step;
     if (step.kind == Kind::showPlaceholder) loadingURL_.reset();
+    // A link waiting for its page opens with the next token; another page drops it.
+    std::optional<fs::path> waiting;
+    if (step.kind != Kind::none && step.kind != Kind::updateSelection) waiting = std::exchange(waitingLink_, {});
     if (!webView_) {
         // Without an engine the page that would show is remembered for the next update,
         // and for the engine when it starts.
@@ -224,12 +254,27 @@ void WebPreview::perform(const WebPreviewCoordinator::Step& step) {
                                             qsizetype(WebPreviewCoordinator::placeholderPage.size())));
         return;
     case Kind::load:
+        // The owner's page is written now if it was still to come.
+        if (prepareLinkedFile_) prepareLinkedFile_(step.url);
         static_cast<FileAccessLimit*>(webView_->page()->findChild<QWebEngineUrlRequestInterceptor*>())->folder =
             step.readAccessFolder;
         loadingURL_ = step.url;
         webView_->load(fileAddress(step.url));
         return;
     case Kind::reloadFromOrigin:
+        if (waiting && !loadingURL_) {
+            loadingURL_ = waiting;
+            return webView_->load(fileAddress(*waiting));
+        }
+        // A page reached by a link that is still to be rendered again keeps its previous
+        // look until the next token rather than mix its old markup with new files.
+        if (!loadingURL_ && prepareLinkedFile_ && webView_->url().isLocalFile()) {
+            const fs::path shown = fs::path(webView_->url().toLocalFile().toStdString()).lexically_normal();
+            if (!prepareLinkedFile_(shown)) {
+                waitingLink_ = shown;
+                return;
+            }
+        }
         // A reload reads the page shown, which is still the previous one while the new
         // page loads: that page is loaded anew instead.
         if (loadingURL_) return webView_->load(fileAddress(*loadingURL_));

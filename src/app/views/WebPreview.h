@@ -1,12 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include <QWidget>
 
 #include "views/WebPreviewCoordinator.h"
 
+class QUrl;
 class QVariant;
 class QWebChannel;
 class QWebEngineView;
@@ -88,6 +90,10 @@ private:
     std::optional<std::filesystem::path> loadingURL_;
     // Without an engine: the page an engine would show.
     std::optional<std::filesystem::path> shownURL_;
+    // The owner's check of a linked file, and the linked page waiting for the next token.
+    std::function<bool(const std::filesystem::path&)> prepareLinkedFile_;
+    std::optional<std::filesystem::path> waitingLink_;
+    bool followLink(const QUrl& url);
 
     friend class WebPreviewMessageHandler;
 };

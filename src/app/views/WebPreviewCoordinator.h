@@ -33,6 +33,10 @@ struct WebPreviewValue {
     std::optional<WebPreviewDesignSection> selectedDesignSection;
     // Present: the page-region bridge is active and region clicks are reported through it.
     std::function<void(WebPreviewDesignSection)> onDesignSectionSelected;
+    // Asked before a link in the page opens another file; false keeps the link waiting
+    // until the next reload token, so that a page being rendered again is never shown with
+    // its previous bytes. Absent: every link opens at once.
+    std::function<bool(const std::filesystem::path&)> prepareLinkedFile;
 };
 
 // The web preview's decisions, kept apart from the browser engine so that they can be

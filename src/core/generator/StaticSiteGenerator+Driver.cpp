@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <span>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "content/SiteEntryText.h"
@@ -164,6 +167,37 @@ std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier
 
 // ---- Generation ----------------------------------------------------------------------
 
+// Whether the file at `path` is a plain file holding exactly `text`.
+bool holdsExactly(const fs::path& path, std::string_view text) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) != text.size())
+        return false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    std::string held(text.size(), '\0');
+    std::size_t done = 0;
+    while (done < held.size()) {
+        const ssize_t count = ::read(descriptor, held.data() + done, held.size() - done);
+        if (count <= 0) break;
+        done += static_cast<std::size_t>(count);
+    }
+    ::close(descriptor);
+    return done == held.size() && std::string_view(held) == text;
+}
+
+// Gives `target` the previous output's file when that holds exactly `text`: a link, so
+// that an unchanged page costs no bytes written. Whatever stood at `target` goes first, so
+// that a later write of the same name can never truncate a file the previous output
+// shares (no writer changes an output's file in place otherwise).
+bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const fs::path& target) {
+    ::unlink(target.c_str());
+    if (!holdsExactly(previous, text)) return false;
+    std::error_code error;
+    fs::create_directories(target.parent_path(), error);
+    return !error && ::link(previous.c_str(), target.c_str()) == 0;
+}
+
 // What one generation works with, made once: the staging folder being filled, the running
 // count, and the per-site values every page needs. Its writers may be called from any
 // thread; progress is reported from the generating thread only.
@@ -181,6 +215,8 @@ struct Generation {
     RecycledOutput* recycled = nullptr;
     unsigned threadCount = 1;
     std::int64_t filesWritten = 0;
+    // The output this generation replaces, when its unchanged files may stand again.
+    const fs::path* previous = nullptr;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
@@ -194,7 +230,7 @@ struct Generation {
         if (recycled) {
             StaticSiteGenerator::writeRecycling(text, target, staging);
             recycled->written(relativePath);
-        } else {
+        } else if (!previous || !reuseIdenticalFile(text, *previous / relativePath, target)) {
             StaticSiteGenerator::writeUnpublished(text, target);
         }
         ++count;
@@ -446,7 +482,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
                          const std::optional<std::vector<std::size_t>>& listingPositions,
                          const fs::path& projectDirectory, std::string_view outputDirectoryName, Date now,
                          std::stop_token stop, const SiteBuildProgress* progress, unsigned threadCount,
-                         ReplacedOutput replaced = ReplacedOutput::removed) {
+                         ReplacedOutput replaced = ReplacedOutput::removed, bool reusesUnchangedFiles = false) {
     throwIfCancelled(stop);
     validateRoutes(site, entriesAt(site, pagePositions));
 
@@ -462,6 +498,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
                           .progress = progress,
                           .recycled = recycled ? &*recycled : nullptr,
                           .threadCount = threadCount};
+    std::error_code outputError;
+    if (reusesUnchangedFiles && fs::is_directory(output, outputError)) generation.previous = &output;
     std::vector<std::string> warnings;
     ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr);
     const StaticSiteGenerator::ImageCatalog catalog =
@@ -650,6 +688,49 @@ void removeHiddenPage(const fs::path& previewFolder, const std::string& route) {
     fs::remove(realFolder, error);
 }
 
+// ---- Pages ahead of a whole preview ----------------------------------------------------
+
+// The home page of the site's own language as a whole preview at `now` writes it: the same
+// lists in the same order, with the text derived only for the entries the page can show
+// (the featured posts, the newest ones up to the limit, the chosen home page).
+std::string previewHomePage(const LoomwrightSite& site, Date now) {
+    const std::string code = SiteLanguageSupport::normalizedCode(site.locale);
+    std::vector<const SiteEntry*> posts;
+    std::vector<const SiteEntry*> pages;
+    for (const SiteEntry& entry : site.entries) {
+        if (!SitePublishing::isPublic(entry, now)) continue;
+        if (entry.kind != SiteEntryKind::post && entry.kind != SiteEntryKind::page) continue;
+        if (SiteLanguageSupport::languageCode(entry, site) != code) continue;
+        (entry.kind == SiteEntryKind::post ? posts : pages).push_back(&entry);
+    }
+    sortNewestFirst(posts);
+
+    const auto limit = static_cast<std::size_t>(site.resolvedHomepageEntryLimit());
+    std::deque<SiteEntry> resolved;  // stays where it is as it grows
+    for (std::size_t index = 0; index < posts.size(); ++index) {
+        if (index >= limit && !posts[index]->featured) continue;
+        posts[index] = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*posts[index]));
+    }
+    for (const SiteEntry*& page : pages) {
+        if (site.homepagePageID && page->id == *site.homepagePageID)
+            page = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*page));
+    }
+    return StaticSiteGenerator::indexPage(site, posts, pages, code, now);
+}
+
+// Writes one page of the preview in place with its image tags finished, after copying the
+// project images it shows.
+void writePreviewPage(std::string html, const fs::path& page, const fs::path& previewFolder,
+                      const fs::path& projectDirectory, const std::stop_token& stop) {
+    requireWithinOutput(page, previewFolder);
+    requireWithinOutputOnDisk(page, previewFolder);
+    std::int64_t assetsWritten = 0;
+    const auto catalog =
+        StaticSiteGenerator::synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, stop);
+    throwIfCancelled(stop);
+    StaticSiteGenerator::write(StaticSiteGenerator::enhancingImages(html, catalog, stop), page);
+}
+
 }  // namespace
 
 SiteBuildValidationError::SiteBuildValidationError(std::vector<std::string> problems)
@@ -697,7 +778,7 @@ fs::path StaticSiteGenerator::preview(const LoomwrightSite& site, const fs::path
     const auto shown = positionsWhere(site, isShown);
     const auto listed = positionsWhere(site, [now](const SiteEntry& entry) { return SitePublishing::isPublic(entry, now); });
     return generate(site, shown, listed, projectDirectory, ProjectStore::previewDirectoryName, now, std::move(stop),
-                    nullptr, allThreads(), replaced)
+                    nullptr, allThreads(), replaced, true)
         .outputDirectory;
 }
 
@@ -731,6 +812,54 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     html = enhancingImages(html, catalog, stop);
     write(html, page);
     return page;
+}
+
+std::vector<fs::path> StaticSiteGenerator::previewFirstPages(const LoomwrightSite& site,
+                                                             const fs::path& projectDirectory,
+                                                             const std::optional<std::string>& entryID,
+                                                             std::stop_token stop) {
+    const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
+    if (!fs::exists(previewFolder / "index.html")) return {};
+    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)));
+    throwIfCancelled(stop);
+
+    std::vector<fs::path> written;
+    const fs::path css = previewFolder / "assets" / "site.css";
+    requireWithinOutputOnDisk(css, previewFolder);
+    write(stylesheet(site), css);
+    written.push_back(css);
+
+    throwIfCancelled(stop);
+    const fs::path home = previewFolder / "index.html";
+    writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, stop);
+    written.push_back(home);
+
+    if (!entryID) return written;
+    const auto found = std::find_if(site.entries.begin(), site.entries.end(),
+                                    [&](const SiteEntry& entry) { return entry.id == *entryID; });
+    if (found == site.entries.end() || !isShown(*found)) return written;
+    throwIfCancelled(stop);
+    const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
+    if (page.lexically_normal() == home.lexically_normal()) return written;
+    writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site), page, previewFolder,
+                     projectDirectory, stop);
+    written.push_back(page);
+    return written;
+}
+
+std::optional<std::string> StaticSiteGenerator::entryAtPreviewFile(const LoomwrightSite& site,
+                                                                   const fs::path& projectDirectory,
+                                                                   const fs::path& file) {
+    const fs::path previewFolder = (projectDirectory / ProjectStore::previewDirectoryName).lexically_normal();
+    const fs::path relative = file.lexically_normal().lexically_relative(previewFolder);
+    if (relative.empty() || *relative.begin() == ".." || relative.filename() != "index.html") return std::nullopt;
+    const std::string route = relative.parent_path().generic_string();
+    if (route.empty()) return std::nullopt;
+    // Where two shown entries share a route, the later one's page stands.
+    std::optional<std::string> found;
+    for (const SiteEntry& entry : site.entries)
+        if (isShown(entry) && outputRoute(entry, site) == route) found = entry.id;
+    return found;
 }
 
 fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const fs::path& projectDirectory,

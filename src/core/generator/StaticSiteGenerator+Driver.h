@@ -89,8 +89,9 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
                       SiteBuildCache& cache, ReplacedOutput replaced = ReplacedOutput::removed);
 
 // Generates every entry whose visibility is "public", drafts and scheduled ones included,
-// into ".Preview"; only the entries public now appear in the lists. Returns the folder.
-// Throws as `build` does.
+// into ".Preview"; only the entries public now appear in the lists. A file whose bytes are
+// those of the previous preview's file is that file again (a link), not written anew.
+// Returns the folder. Throws as `build` does.
 std::filesystem::path preview(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
                               std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
 
@@ -102,6 +103,20 @@ std::filesystem::path preview(const LoomwrightSite& site, const std::filesystem:
 // CancellationError and the file system's errors.
 std::filesystem::path previewEntry(const std::string& entryID, const LoomwrightSite& site,
                                    const std::filesystem::path& projectDirectory, std::stop_token stop = {});
+
+// Writes into an existing ".Preview", in place, what a person is looking at ahead of the
+// whole preview that follows it: the stylesheet, the home page and the page of the entry
+// `entryID` names (when it is shown), each with the bytes a whole preview of `site` gives
+// it. Returns the files written; none, writing nothing, when there is no preview yet.
+// Throws SiteBuildValidationError, CancellationError and the file system's errors.
+std::vector<std::filesystem::path> previewFirstPages(const LoomwrightSite& site,
+                                                     const std::filesystem::path& projectDirectory,
+                                                     const std::optional<std::string>& entryID,
+                                                     std::stop_token stop = {});
+
+// The entry whose page lies at `file` inside ".Preview", if any.
+std::optional<std::string> entryAtPreviewFile(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
+                                              const std::filesystem::path& file);
 
 // Makes ".Preview" a copy of "Build" plus the pages of entries that are shown but not yet
 // public, swapped into place in one step; without a build, a whole preview. Returns

@@ -1,10 +1,18 @@
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "app/support/ModelOnProject.h"
 #include "model/AppModel.h"
+#include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 
 namespace loomwright {
@@ -207,6 +215,131 @@ TEST_F(AppModelPreview, WithoutAProjectFolderTheRequestStaysPending) {
     EXPECT_TRUE(model->hasPendingPreviewChanges());
     EXPECT_EQ(model->pendingPreviewScope(), Scope::entry("A"));
     EXPECT_EQ(model->previewRevision(), 0);
+}
+
+// A design change on a site whose preview stands: the stylesheet and the pages in view are
+// shown first, then the whole site follows with the bytes of a whole preview.
+class AppModelPreviewAhead : public testing::ModelOnProject {
+protected:
+    void SetUp() override {
+        auto post = [](const std::string& id, const std::string& at, bool featured = false) {
+            SiteEntry entry = entryNamed(id);
+            entry.markdown = "Some **bold** words about " + id + ".\n\n> A quote.";
+            entry.publishedAt = at;
+            entry.featured = featured;
+            return entry;
+        };
+        SiteEntry page = entryNamed("p");
+        page.kind = SiteEntryKind::page;
+        page.markdown = "About *us*.";
+        SiteEntry draft = post("d", "2024-05-01T10:00:00Z");
+        draft.status = SiteEntryStatus::draft;
+        // The home page shows one post besides the featured old one.
+        open({post("a", "2024-04-01T10:00:00Z"), post("b", "2024-03-01T10:00:00Z"),
+              post("f", "2023-01-01T10:00:00Z", true), page, draft},
+             "b");
+        model->updateSite([](LoomwrightSite& site) { site.homepageEntryLimit = 1; });
+        advance(5);
+        model->applyAccentColor("#A23B3B");
+    }
+
+    fs::path preview() const { return folder / ProjectStore::previewDirectoryName; }
+
+    static std::string read(const fs::path& file) {
+        std::ifstream stream(file, std::ios::binary);
+        std::ostringstream text;
+        text << stream.rdbuf();
+        return text.str();
+    }
+
+    static std::map<std::string, std::string> contents(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& item : fs::recursive_directory_iterator(folder))
+            if (item.is_regular_file()) files[item.path().lexically_relative(folder).string()] = read(item.path());
+        return files;
+    }
+
+    // A whole preview of the model's site, written into a project of its own.
+    std::map<std::string, std::string> wholePreview() {
+        const fs::path other = temporary.path() / "Reference.loomwright";
+        const LoomwrightSite site = testing::writeProject(other, *model->site());
+        return contents(StaticSiteGenerator::preview(site, other));
+    }
+
+    static ino_t inode(const fs::path& file) {
+        struct stat status {};
+        return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+
+    // Holds the worker until released, so that the whole render waits behind it.
+    void holdWorker() {
+        model->projectFileWorker().post([held = gate.get_future().share()] { held.wait(); });
+        held = true;
+    }
+
+    void release() {
+        if (std::exchange(held, false)) gate.set_value();
+    }
+
+    void TearDown() override { release(); }
+
+    std::promise<void> gate;
+    bool held = false;
+};
+
+TEST_F(AppModelPreviewAhead, PagesInViewComeFirstAndTheWholeSiteEndsByteForByteAsAWholePreview) {
+    const int revision = model->previewRevision();
+    const ino_t feedBefore = inode(preview() / "rss.xml");
+    const std::string otherPostBefore = read(preview() / "entry-a" / "index.html");
+    scripted.scheduler->advance(5);
+    holdWorker();
+    ASSERT_TRUE(testing::waitUntil([&] { return model->previewRevision() == revision + 1; }));
+
+    const auto expected = wholePreview();
+    for (const std::string file : {"assets/site.css", "index.html", "entry-b/index.html"})
+        EXPECT_EQ(read(preview() / file), expected.at(file)) << file;
+    EXPECT_NE(read(preview() / "assets/site.css").find("#A23B3B"), std::string::npos);
+    // The rest waits behind the held worker; what the views show is no longer pending.
+    EXPECT_EQ(read(preview() / "entry-a" / "index.html"), otherPostBefore);
+    EXPECT_FALSE(model->hasPendingPreviewChanges());
+    EXPECT_TRUE(model->pendingPreviewScope());
+
+    release();
+    settle();
+    EXPECT_EQ(contents(preview()), expected);
+    EXPECT_FALSE(model->pendingPreviewScope());
+    // Nobody waited for a page: the pages in view were shown already.
+    EXPECT_EQ(model->previewRevision(), revision + 1);
+    // A file whose bytes did not change was not written again.
+    EXPECT_EQ(inode(preview() / "rss.xml"), feedBefore);
+}
+
+TEST_F(AppModelPreviewAhead, APageAskedForBeforeItsTurnGetsTheNewBytesOrWaitsForTheWholeSite) {
+    const int revision = model->previewRevision();
+    scripted.scheduler->advance(5);
+    holdWorker();
+    ASSERT_TRUE(testing::waitUntil([&] { return model->previewRevision() == revision + 1; }));
+    const auto expected = wholePreview();
+
+    // An entry's page is written at once; the draft is shown in the preview too.
+    for (const std::string file : {"entry-a/index.html", "entry-d/index.html", "entry-p/index.html"}) {
+        EXPECT_TRUE(model->preparePreviewFile(preview() / file)) << file;
+        EXPECT_EQ(read(preview() / file), expected.at(file)) << file;
+    }
+    EXPECT_TRUE(model->preparePreviewFile(preview() / "index.html"));
+    // A file outside the preview is none of its business.
+    EXPECT_TRUE(model->preparePreviewFile(temporary.path() / "elsewhere.html"));
+    // Any other page waits for the whole site, whose end then moves the revision on.
+    const std::string archive = "archive/index.html";
+    ASSERT_TRUE(expected.contains(archive));
+    EXPECT_FALSE(model->preparePreviewFile(preview() / archive));
+
+    release();
+    settle();
+    EXPECT_EQ(model->previewRevision(), revision + 2);
+    EXPECT_EQ(contents(preview()), expected);
+    // With the render over, every page opens as it is.
+    EXPECT_TRUE(model->preparePreviewFile(preview() / archive));
 }
 
 }  // namespace

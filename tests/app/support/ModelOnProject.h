@@ -16,11 +16,14 @@
 
 namespace loomwright::testing {
 
-// Waits until the jobs already on the model's worker have run and their results came back.
+// Waits until the jobs already on the model's worker have run and their results came back,
+// then the jobs those results queued in turn (a whole preview follows its first pages).
 inline void settleWorker(AppModel& model) {
-    bool done = false;
-    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    for (int round = 0; round < 2; ++round) {
+        bool done = false;
+        model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
 }
 
 // Opens the project folder and waits until it is adopted and the worker has gone quiet.
