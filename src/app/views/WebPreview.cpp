@@ -107,6 +107,7 @@ void WebPreviewMessageHandler::postMessage(const QVariant& body) { preview_.rece
 WebPreview::WebPreview(const WebPreviewValue& value, QWidget* parent)
     : QWidget(parent), coordinator_(value), bridged_(bool(value.onDesignSectionSelected)) {
     setObjectName(QStringLiteral("webPreview"));
+    prepareLinkedFile_ = value.prepareLinkedFile;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The engine starts after this view's first paint (see paintEvent): starting it takes
@@ -131,7 +132,6 @@ void WebPreview::startEngine() {
     if (webView_) return;
     webView_ = new QWebEngineView(this);
     webView_->setObjectName(QStringLiteral("webView"));
-    prepareLinkedFile_ = value.prepareLinkedFile;
     auto* page = new LinkCheckingPage([this](const QUrl& url) { return followLink(url); }, webView_);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -243,10 +243,10 @@ void WebPreview::apply(const WebPreviewValue& value) {
         if (step.kind == Kind::showPlaceholder || step.kind == Kind::load) stepBeforeEngine_ = step;
         return;
     }
-    perform(step);
+    perform(step, std::move(waiting));
 }
 
-void WebPreview::perform(const WebPreviewCoordinator::Step& step) {
+void WebPreview::perform(const WebPreviewCoordinator::Step& step, std::optional<fs::path> waiting) {
     using Kind = WebPreviewCoordinator::Step::Kind;
     switch (step.kind) {
     case Kind::showPlaceholder:

@@ -71,7 +71,8 @@ protected:
 private:
     void startEngine();
     // Does what the coordinator decided on the engine's view.
-    void perform(const WebPreviewCoordinator::Step& step);
+    // `waiting`: a linked page that waited for this step's token.
+    void perform(const WebPreviewCoordinator::Step& step, std::optional<std::filesystem::path> waiting = {});
     void pageLoadFinished(bool ok);
     void receiveMessage(const QVariant& body);
     std::optional<std::filesystem::path> currentURL() const;
