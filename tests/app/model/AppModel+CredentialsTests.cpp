@@ -95,7 +95,8 @@ TEST_F(AppModelCredentials, EachSaveStoresItsKeyAsTypedAndReportsARefusalUnderIt
         EXPECT_EQ((keychain.items[{row.account, false}]), "local");
         EXPECT_FALSE(model->showingAlert());
 
-        // Refused both ways: the alert, and the typed key still serves the window.
+        // Refused both ways: the alert, the key stored before is kept, and the typed key
+        // still serves the window.
         keychain.refusesLocalInserts = true;
         ((*model).*row.set)("refused");
         ((*model).*row.save)();
@@ -103,7 +104,7 @@ TEST_F(AppModelCredentials, EachSaveStoresItsKeyAsTypedAndReportsARefusalUnderIt
         EXPECT_EQ(model->alertTitle(), row.failureTitle);
         EXPECT_EQ(model->alertMessage(), "The keyring refused the item.");
         EXPECT_FALSE(keychain.items.contains({row.account, true}));
-        EXPECT_FALSE(keychain.items.contains({row.account, false}));
+        EXPECT_EQ((keychain.items[{row.account, false}]), "local");
         model->setShowingAlert(false);
     }
     EXPECT_EQ(model->cloudflareAPIToken(), "refused");
