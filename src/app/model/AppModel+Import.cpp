@@ -297,6 +297,7 @@ void AppModel::finishImport(const ImportFlow& flow, WrittenImport& written) {
 
     setSite(std::move(written.site));
     setProjectURL(written.folder);
+    setPublicationOverview(std::nullopt);
     setLastImportReport(written.ghostReport);
     setLastBuildReport(written.buildReport);
     setSelectedEntryID(selected);

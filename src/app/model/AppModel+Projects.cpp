@@ -137,6 +137,8 @@ void AppModel::adopt(const fs::path& folder, LoadResult& result) {
     setBuildNeedsUpdate(true);
     setMediaAssets({});
     setMediaReport({});
+    // The counts of the project open before would keep the top bar's warning on this one.
+    setPublicationOverview(std::nullopt);
     // The build counts as out of date, so this only ends a wait armed for the previous project.
     scheduleNextPublication();
     storeSetting(recentProjectPathKey, folder.string());

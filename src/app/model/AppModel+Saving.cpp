@@ -98,6 +98,7 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
 
     setSite(std::move(site));
     setProjectURL(folder);
+    setPublicationOverview(std::nullopt);
     setSelectedEntryID(std::nullopt);
     setSelectedEntryIDs({});
     setLastBuildReport(std::move(report));

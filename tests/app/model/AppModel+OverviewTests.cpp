@@ -68,6 +68,19 @@ TEST_F(AppModelOverview, ACountForAProjectFolderNoLongerOpenIsDropped) {
     EXPECT_TRUE(model->isLoadingPublicationOverview());  // until the overview is opened again
 }
 
+TEST_F(AppModelOverview, OpeningAnotherProjectForgetsTheCountsOfTheOneBefore) {
+    open({entry("A", SiteEntryStatus::draft, "public")});
+    model->openPublicationOverview();
+    settle();
+    ASSERT_TRUE(model->publicationOverview());
+
+    const std::filesystem::path other = temporary.path() / "Other.loomwright";
+    testing::writeProject(other, testing::siteWith("Other", {entryNamed("B")}));
+    testing::openAndSettle(*model, other);
+    EXPECT_EQ(model->projectURL(), other);
+    EXPECT_FALSE(model->publicationOverview());
+}
+
 TEST_F(AppModelOverview, TwoQuickOpeningsEndWithTheCountsOfTheSecond) {
     open({entry("A", SiteEntryStatus::draft, "public")});
     std::promise<void> release;
