@@ -55,19 +55,6 @@ QStringList caseLabels() {
     return labels;
 }
 
-template <typename E>
-int caseIndex(E value) {
-    const auto& cases = EnumTable<E>::cases;
-    for (std::size_t index = 0; index < cases.size(); ++index)
-        if (cases[index].value == value) return int(index);
-    return 0;
-}
-
-template <typename E>
-E caseAt(int index) {
-    return EnumTable<E>::cases[std::size_t(index)].value;
-}
-
 QStringList fontLabels() {
     QStringList labels;
     for (const auto& row : EnumTable<SiteFontStyle>::cases) labels << qstring(name(row.value));

@@ -18,19 +18,6 @@ constexpr int fontPickerWidth = 210;
 constexpr int widthPickerWidth = 160;
 constexpr int sizeRowWidth = 250;
 
-template <typename E>
-int caseIndex(E value) {
-    const auto& cases = EnumTable<E>::cases;
-    for (std::size_t index = 0; index < cases.size(); ++index)
-        if (cases[index].value == value) return int(index);
-    return 0;
-}
-
-template <typename E>
-E caseAt(int index) {
-    return EnumTable<E>::cases[std::size_t(index)].value;
-}
-
 QString rowName(const QString& label) { return label.toLower().replace(QLatin1Char(' '), QLatin1Char('-')); }
 
 }  // namespace

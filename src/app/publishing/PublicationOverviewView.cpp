@@ -222,9 +222,17 @@ QWidget* PublicationOverviewView::makeSafety(QWidget* parent) {
     return box;
 }
 
-QWidget* PublicationOverviewView::makeCountRow(const char* name, const QString& title, std::string_view symbol,
-                                               std::int64_t SitePublicationOverview::*count, QColor colour,
-                                               QWidget* parent) {
+namespace {
+
+// One row of a box: symbol, title, and a value at the end in the headline font.
+struct BoxRow {
+    QWidget* widget;
+    QLabel* symbol;
+    QLabel* title;
+    QLabel* value;
+};
+
+BoxRow makeBoxRow(const char* name, const QString& title, QWidget* parent) {
     auto* rowWidget = new QWidget(parent);
     rowWidget->setObjectName(QString::fromLatin1(name));
     auto* row = new QHBoxLayout(rowWidget);
@@ -239,30 +247,26 @@ QWidget* PublicationOverviewView::makeCountRow(const char* name, const QString& 
     value->setObjectName(QStringLiteral("value"));
     value->setFont(TextStyles::headline());
     row->addWidget(value);
-    counts_.push_back({.count = count, .value = value, .symbol = symbolLabel, .title = titleLabel,
+    return {rowWidget, symbolLabel, titleLabel, value};
+}
+
+}  // namespace
+
+QWidget* PublicationOverviewView::makeCountRow(const char* name, const QString& title, std::string_view symbol,
+                                               std::int64_t SitePublicationOverview::*count, QColor colour,
+                                               QWidget* parent) {
+    const BoxRow row = makeBoxRow(name, title, parent);
+    counts_.push_back({.count = count, .value = row.value, .symbol = row.symbol, .title = row.title,
                        .symbolName = symbol, .colour = colour});
-    return rowWidget;
+    return row.widget;
 }
 
 QWidget* PublicationOverviewView::makeSwitchRow(const char* name, const QString& title, std::string_view symbol,
                                                 bool SiteDiscoverySettings::*setting, QWidget* parent) {
-    auto* rowWidget = new QWidget(parent);
-    rowWidget->setObjectName(QString::fromLatin1(name));
-    auto* row = new QHBoxLayout(rowWidget);
-    row->setContentsMargins(4, 9, 4, 9);
-    auto* symbolLabel = new QLabel(rowWidget);
-    row->addWidget(symbolLabel);
-    auto* titleLabel = new QLabel(title, rowWidget);
-    titleLabel->setObjectName(QStringLiteral("title"));
-    row->addWidget(titleLabel);
-    row->addStretch(1);
-    auto* state = new QLabel(rowWidget);
-    state->setObjectName(QStringLiteral("value"));
-    state->setFont(TextStyles::headline());
-    row->addWidget(state);
-    switches_.push_back({.setting = setting, .symbol = symbolLabel, .title = titleLabel, .state = state,
+    const BoxRow row = makeBoxRow(name, title, parent);
+    switches_.push_back({.setting = setting, .symbol = row.symbol, .title = row.title, .state = row.value,
                          .symbolName = symbol});
-    return rowWidget;
+    return row.widget;
 }
 
 QWidget* PublicationOverviewView::makeButtons(QWidget* parent) {

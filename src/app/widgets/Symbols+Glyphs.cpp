@@ -237,7 +237,8 @@ void checkmarkCircleFill(QPainter& painter) {
     });
 }
 
-void checkmarkSealFill(QPainter& painter) {
+// A twelve-pointed seal's outline, the shape of the seal symbols.
+QPainterPath sealOutline() {
     QPainterPath seal;
     constexpr int points = 12;
     for (int index = 0; index < 2 * points; ++index) {
@@ -248,6 +249,11 @@ void checkmarkSealFill(QPainter& painter) {
         else seal.lineTo(point);
     }
     seal.closeSubpath();
+    return seal;
+}
+
+void checkmarkSealFill(QPainter& painter) {
+    const QPainterPath seal = sealOutline();
     fill(painter, seal);
     cut(painter, [&] {
         widerPen(painter, 1.2);
@@ -1090,16 +1096,7 @@ void lockShield(QPainter& painter) {
 }
 
 void checkmarkSeal(QPainter& painter) {
-    QPainterPath seal;
-    constexpr int points = 12;
-    for (int index = 0; index < 2 * points; ++index) {
-        const double angle = index * M_PI / points;
-        const double radius = index % 2 == 0 ? 10.5 : 8.6;
-        const P point(12 + radius * std::sin(angle), 12 - radius * std::cos(angle));
-        if (index == 0) seal.moveTo(point);
-        else seal.lineTo(point);
-    }
-    seal.closeSubpath();
+    const QPainterPath seal = sealOutline();
     painter.drawPath(seal);
     polyline(painter, {P(7.8, 12.2), P(10.7, 15), P(16.2, 9)});
 }

@@ -48,4 +48,19 @@ constexpr auto allCases() {
     return values;
 }
 
+// A case's position in declaration order (0 for a value not in the table), and the case at a
+// position: what a picker listing `allCases` shows and chooses.
+template <RawRepresentable E>
+constexpr int caseIndex(E value) {
+    const auto& cases = EnumTable<E>::cases;
+    for (std::size_t index = 0; index < cases.size(); ++index)
+        if (cases[index].value == value) return int(index);
+    return 0;
+}
+
+template <RawRepresentable E>
+constexpr E caseAt(int index) {
+    return EnumTable<E>::cases[std::size_t(index)].value;
+}
+
 }  // namespace loomwright
