@@ -82,6 +82,9 @@ void MediaGridModel::requestThumbnail(int row, QSize size) {
             // Decoded at the size shown: a large photo is never held whole.
             if (full.isValid()) reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio).boundedTo(full));
             image = reader.read();
+            // The form the screen paints without converting: a scroll repaints each card many times.
+            if (!image.isNull())
+                image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

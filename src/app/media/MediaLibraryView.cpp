@@ -1,10 +1,13 @@
 #include "media/MediaLibraryView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,12 +61,11 @@ QColor withOpacity(QColor colour, double opacity) {
 }
 
 // A symbol and a text on one line from `left`; returns nothing, elides the text to `rect`.
-void drawLabel(QPainter* painter, const QRect& rect, std::string_view symbol, const QString& text, const QFont& font,
+void drawLabel(QPainter* painter, const QRect& rect, const QPixmap& symbol, const QString& text, const QFont& font,
                const QColor& colour) {
     const QFontMetrics metrics(font);
     const int iconSize = metrics.height() - 2;
-    QIcon icon = Symbols::icon(symbol);
-    icon.paint(painter, QRect(rect.left(), rect.top() + 1, iconSize, iconSize));
+    painter->drawPixmap(QRect(rect.left(), rect.top() + 1, iconSize, iconSize), symbol);
     painter->setFont(font);
     painter->setPen(colour);
     const QRect textRect = rect.adjusted(iconSize + 4, 0, 0, 0);
@@ -73,7 +75,8 @@ void drawLabel(QPainter* painter, const QRect& rect, std::string_view symbol, co
 
 // Draws a record as a card: its thumbnail (or the placeholder symbol), the file name, the
 // source and whether the site uses it. Asks the model for the thumbnail the first time the
-// card is painted.
+// card is painted. The card's rounded shapes and its symbols are drawn once per size and
+// colour and blitted after that: a scroll paints a page of new cards at a time.
 class MediaCardDelegate : public QStyledItemDelegate {
 public:
     MediaCardDelegate(MediaGridModel& grid, QSortFilterProxyModel& filter, const std::optional<std::string>& selected,
@@ -96,35 +99,35 @@ public:
         const QColor secondary = TextStyles::secondary(palette);
 
         painter->save();
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(option.rect.topLeft(),
+                            background(option.rect.size(), palette.color(QPalette::Base),
+                                       selected ? withOpacity(accent, 0.18) : withOpacity(secondary, 0.08), scale));
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath cardShape;
-        cardShape.addRoundedRect(card, 12, 12);
-        painter->fillPath(cardShape, palette.color(QPalette::Base));
 
         const QRect area(option.rect.left() + cardPadding, option.rect.top() + cardPadding,
                          option.rect.width() - 2 * cardPadding, thumbnailHeight);
-        QPainterPath areaShape;
-        areaShape.addRoundedRect(QRectF(area), 9, 9);
-        painter->fillPath(areaShape, selected ? withOpacity(accent, 0.18) : withOpacity(secondary, 0.08));
         const QRect inner = area.adjusted(thumbnailInset, thumbnailInset, -thumbnailInset, -thumbnailInset);
-        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         if (grid_.thumbnailState(row) == MediaGridModel::ThumbnailState::notRequested)
             const_cast<MediaGridModel&>(grid_).requestThumbnail(row, inner.size() * scale);
         const QImage image = grid_.data(grid_.index(row), MediaGridModel::thumbnailRole).value<QImage>();
         if (!image.isNull()) {
             QSizeF shown = QSizeF(image.size()).scaled(QSizeF(inner.size()), Qt::KeepAspectRatio);
             shown = shown.boundedTo(QSizeF(image.size()) / scale).expandedTo(QSizeF(1, 1));
-            const QRectF target(inner.left() + (inner.width() - shown.width()) / 2,
-                                inner.top() + (inner.height() - shown.height()) / 2, shown.width(), shown.height());
+            // On whole pixels: a thumbnail decoded at the size shown is then copied, not resampled.
+            const QPointF corner(std::round(inner.left() + (inner.width() - shown.width()) / 2),
+                                 std::round(inner.top() + (inner.height() - shown.height()) / 2));
             painter->setRenderHint(QPainter::SmoothPixmapTransform);
-            painter->drawImage(target, image);
+            if (QSizeF(image.size()) / scale == shown) {
+                painter->drawImage(corner, image);
+            } else {
+                painter->drawImage(QRectF(corner, shown), image);
+            }
         } else {
             const int symbolSize = 22;
-            painter->setPen(secondary);
-            Symbols::icon("photo").paint(painter, QRect(area.center().x() - symbolSize / 2,
-                                                        area.center().y() - symbolSize / 2, symbolSize, symbolSize),
-                                         Qt::AlignCenter, QIcon::Disabled);
+            painter->drawPixmap(QRect(area.center().x() - symbolSize / 2, area.center().y() - symbolSize / 2,
+                                      symbolSize, symbolSize),
+                                symbolPixmap("photo", symbolSize, QIcon::Disabled, scale));
         }
         if (selected) {
             painter->setPen(QPen(accent, 2));
@@ -144,25 +147,69 @@ public:
                                                                nameRect.width()));
         top += captionHeight + cardSpacing;
         if (record.sourceName) {
-            drawLabel(painter, QRect(area.left(), top, area.width(), smallHeight), "link", qstring(*record.sourceName),
+            drawLabel(painter, QRect(area.left(), top, area.width(), smallHeight),
+                      symbolPixmap("link", smallHeight - 2, QIcon::Normal, scale), qstring(*record.sourceName),
                       caption2(), secondary);
         }
         top += smallHeight + cardSpacing;
         const QRect usage(area.left(), top, area.width(), smallHeight);
         if (grid_.isInUse(row)) {
-            drawLabel(painter, usage, "checkmark.circle", QStringLiteral("In use"), caption2(), secondary);
+            drawLabel(painter, usage, symbolPixmap("checkmark.circle", smallHeight - 2, QIcon::Normal, scale),
+                      QStringLiteral("In use"), caption2(), secondary);
         } else {
-            drawLabel(painter, usage, "exclamationmark.triangle", QStringLiteral("Unused"), caption2(),
-                      QColor(255, 149, 0));
+            drawLabel(painter, usage, symbolPixmap("exclamationmark.triangle", smallHeight - 2, QIcon::Normal, scale),
+                      QStringLiteral("Unused"), caption2(), QColor(255, 149, 0));
         }
         painter->restore();
     }
 
 private:
+    // The card's face and its thumbnail area, as one picture for each size and colours.
+    QPixmap background(QSize size, const QColor& face, const QColor& area, qreal scale) const {
+        const QString key = QStringLiteral("card %1x%2 %3 %4 %5")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(face.rgba())
+                                .arg(area.rgba())
+                                .arg(scale);
+        if (const auto found = pixmaps_.constFind(key); found != pixmaps_.cend()) return *found;
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath cardShape;
+        cardShape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(cardShape, face);
+        QPainterPath areaShape;
+        areaShape.addRoundedRect(QRectF(cardPadding, cardPadding, size.width() - 2 * cardPadding, thumbnailHeight), 9,
+                                 9);
+        painter.fillPath(areaShape, area);
+        painter.end();
+        pixmaps_.insert(key, pixmap);
+        return pixmap;
+    }
+
+    QPixmap symbolPixmap(std::string_view symbol, int size, QIcon::Mode mode, qreal scale) const {
+        // Symbols take the application palette's text colour, which a change of scheme changes.
+        const QString key = QStringLiteral("symbol %1 %2 %3 %4 %5")
+                                .arg(qstring(symbol))
+                                .arg(size)
+                                .arg(int(mode))
+                                .arg(scale)
+                                .arg(QGuiApplication::palette().color(QPalette::WindowText).rgba());
+        if (const auto found = pixmaps_.constFind(key); found != pixmaps_.cend()) return *found;
+        const QPixmap pixmap = Symbols::icon(symbol).pixmap(QSize(size, size), scale, mode);
+        pixmaps_.insert(key, pixmap);
+        return pixmap;
+    }
+
     MediaGridModel& grid_;
     QSortFilterProxyModel& filter_;
     const std::optional<std::string>& selected_;
     int cardWidth_ = minimumCardWidth;
+    // A handful of entries: the card sizes a window has had, and five symbols.
+    mutable QHash<QString, QPixmap> pixmaps_;
 };
 
 }  // namespace
