@@ -310,6 +310,17 @@ std::string imageBytes(const char* format, QColor colour) {
     return bytes.toStdString();
 }
 
+// Clicks the settings tab titled `title`.
+bool openSettingsTab(SettingsView& view, const QString& title) {
+    auto* tabs = named<QTabWidget>(&view, QStringLiteral("settingsTabs"));
+    for (int index = 0; tabs && index < tabs->count(); ++index) {
+        if (tabs->tabText(index) != title) continue;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+        return QTest::qWaitFor([&] { return tabs->currentIndex() == index; }, patience);
+    }
+    return false;
+}
+
 QString labelText(QWidget* root, const QString& name) {
     auto* label = named<QLabel>(root, name);
     return label ? label->text() : QString();
@@ -377,6 +388,8 @@ protected:
     LoomwrightSite siteOnDisk() const { return ProjectStore::load(project_); }
     fs::path built() const { return project_ / ProjectStore::buildDirectoryName; }
 
+    // Opens the settings window with its shortcut.
+    void openSettings();
     // Selects the entry titled `title` with a click on its row of the sidebar.
     void selectEntry(const std::string& title);
     // Waits for the window's alert, if one rises, and fails the step with its text.
@@ -414,6 +427,15 @@ void SecondDayPublishing::selectEntry(const std::string& title) {
         return;
     }
     FAIL() << "no entry titled " << title;
+}
+
+void SecondDayPublishing::openSettings() {
+    activate(window());
+    QTest::keyClick(window().contentView()->topBar(), Qt::Key_Comma, Qt::ControlModifier);
+    ProjectSettingsHost* host = app_->controller().settingsHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isVisible() && host->settingsView(); }, patience));
+    activate(*host);
 }
 
 void SecondDayPublishing::expectNoAlert() {
@@ -542,23 +564,10 @@ void SecondDayPublishing::importWordPressExport() {
 }
 
 void SecondDayPublishing::changeSettingsAndConnect() {
-    activate(window());
-    QTest::keyClick(window().contentView()->topBar(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NO_FATAL_FAILURE(openSettings());
     ProjectSettingsHost* host = app_->controller().settingsHost();
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->isVisible() && host->settingsView(); }, patience));
-    activate(*host);
     SettingsView* view = host->settingsView();
-    auto* tabs = named<QTabWidget>(view, QStringLiteral("settingsTabs"));
-    ASSERT_NE(tabs, nullptr);
-    const auto openTab = [&](const QString& title) {
-        for (int index = 0; index < tabs->count(); ++index) {
-            if (tabs->tabText(index) != title) continue;
-            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
-            return QTest::qWaitFor([&] { return tabs->currentIndex() == index; }, patience);
-        }
-        return false;
-    };
+    const auto openTab = [view](const QString& title) { return openSettingsTab(*view, title); };
 
     // General: the site's name.
     ASSERT_TRUE(openTab(QStringLiteral("General")));
@@ -687,25 +696,55 @@ void SecondDayPublishing::checkReviewAndPublish() {
         return titles;
     };
 
+    const auto hasFinding = [&](const std::string& title) {
+        const std::vector<std::string> found = findingTitles();
+        return std::find(found.begin(), found.end(), title) != found.end();
+    };
+    const std::string brokenLink = "Navigation link \u201cVisit us\u201d has no published destination";
+
+    // Nothing blocks publishing, but the header link typed in the settings leads to the
+    // generated archive, not to the Archive page, whose address took a suffix on import.
     ASSERT_NO_FATAL_FAILURE(runCheck());
-    // The imported site holds nothing that blocks publishing: a post loses its title in
-    // the editor, the check finds it, and the title typed back clears it.
     EXPECT_TRUE(model().siteCheckReport().errors().empty()) << ::testing::PrintToString(findingTitles());
+    EXPECT_TRUE(hasFinding(brokenLink)) << ::testing::PrintToString(findingTitles());
+    EXPECT_EQ(labelText(window().contentView()->siteCheckSheet(), QStringLiteral("statusTitle")),
+              QStringLiteral("Ready to build"));
     ASSERT_NO_FATAL_FAILURE(closeCheck());
+
+    // The page's address, read from its form, goes into the link in the settings window.
     ASSERT_NO_FATAL_FAILURE(selectEntry("Archive"));
+    const QString address = QStringLiteral("/") + named<QLineEdit>(&editor(), QStringLiteral("slug-field"))->text() +
+                            QStringLiteral("/");
+    EXPECT_NE(address, QStringLiteral("/archive/"));
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ProjectSettingsHost* host = app_->controller().settingsHost();
+    ASSERT_TRUE(openSettingsTab(*host->settingsView(), QStringLiteral("Structure")));
+    QLineEdit* link = nullptr;
+    for (QLineEdit* field : host->settingsView()->findChildren<QLineEdit*>(QStringLiteral("linkURL"))) {
+        if (field->text() == QStringLiteral("/archive/")) link = field;
+    }
+    ASSERT_NE(link, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeInto(link, address));
+    EXPECT_EQ(model().site()->navigation.back().url, address.toStdString());
+    host->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, patience));
+    activate(window());
+
+    // A blocking finding too: the page loses its title in the editor, the check finds it
+    // and says the site needs attention, and the title typed back clears it.
     auto* title = named<QLineEdit>(&editor(), QStringLiteral("title-field"));
     ASSERT_NO_FATAL_FAILURE(typeInto(title, QString()));
     ASSERT_EQ(model().selectedEntry()->title, "");
     ASSERT_NO_FATAL_FAILURE(runCheck());
-    const std::vector<std::string> found = findingTitles();
-    EXPECT_NE(std::find(found.begin(), found.end(), "A published item has no title"), found.end())
-        << ::testing::PrintToString(found);
+    EXPECT_TRUE(hasFinding("A published item has no title")) << ::testing::PrintToString(findingTitles());
+    EXPECT_FALSE(hasFinding(brokenLink));
     EXPECT_EQ(labelText(window().contentView()->siteCheckSheet(), QStringLiteral("statusTitle")),
               QStringLiteral("The site needs attention"));
     ASSERT_NO_FATAL_FAILURE(closeCheck());
     ASSERT_NO_FATAL_FAILURE(typeInto(title, QStringLiteral("Archive")));
     ASSERT_NO_FATAL_FAILURE(runCheck());
     EXPECT_TRUE(model().siteCheckReport().errors().empty()) << ::testing::PrintToString(findingTitles());
+    EXPECT_FALSE(hasFinding(brokenLink));
     EXPECT_EQ(labelText(window().contentView()->siteCheckSheet(), QStringLiteral("statusTitle")),
               QStringLiteral("Ready to build"));
     ASSERT_NO_FATAL_FAILURE(closeCheck());
