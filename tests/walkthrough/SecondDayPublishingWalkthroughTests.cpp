@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -376,6 +377,8 @@ protected:
     }
 
     void TearDown() override {
+        // A step that failed while the host held a request lets it go before the windows close.
+        cloudflare_->release();
         app_.reset();
         QTest::qWait(100);
         qunsetenv(AppModel::cloudflareAPIURLVariable.data());
@@ -763,12 +766,31 @@ void SecondDayPublishing::checkReviewAndPublish() {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().showingPublicationOverview(); }, patience));
 
     // Publish, from the top bar: the confirmation counts every file as new the first time.
+    // The host holds the upload a while, so that the window's progress can be read.
     activate(window());
+    cloudflare_->hold("POST", "pages/assets/upload");
     QString informative;
     auto confirm = answerNextAlert(QStringLiteral("Publish this site?"), QStringLiteral("Publish"),
                                    [&](QMessageBox& box) { informative = box.informativeText(); });
     click(named<QPushButton>(window().contentView()->topBar(), QStringLiteral("Publish")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, patience)) << model().alertMessage();
+    const bool held = QTest::qWaitFor([&] { return cloudflare_->heldCount() > 0; }, patience);
+    WorkingOverlay* overlay = window().contentView()->overlay();
+    // The files go up in batches, each reported when it is through: while the first is on
+    // its way, the window still reads the check that came before it.
+    EXPECT_TRUE(held && QTest::qWaitFor([&] {
+        const QString detail = labelText(overlay, QStringLiteral("workDetail"));
+        return detail.startsWith(QStringLiteral("Checking which of the ")) &&
+               detail.endsWith(QStringLiteral(" files need uploading…"));
+    }, patience)) << labelText(overlay, QStringLiteral("workDetail")).toStdString();
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(labelText(overlay, QStringLiteral("workTitle")), QStringLiteral("Publishing to Cloudflare"));
+    auto* bar = overlay->findChild<QProgressBar*>(QStringLiteral("workProgress"));
+    EXPECT_TRUE(bar && bar->isVisible() && bar->value() > bar->minimum() && bar->value() < bar->maximum());
+    auto* stop = overlay->findChild<QPushButton*>(QStringLiteral("stopPublishing"));
+    EXPECT_TRUE(stop && stop->isVisible() && stop->isEnabled());
+    cloudflare_->release();
+    ASSERT_TRUE(held);
     ASSERT_TRUE(QTest::qWaitFor([&] { QDialog* sheet = window().contentView()->publishResultSheet();
                                       return (sheet && sheet->isVisible()) || model().showingAlert(); }, patience));
     expectNoAlert();
@@ -778,11 +800,12 @@ void SecondDayPublishing::checkReviewAndPublish() {
 
     // The result sheet shows the build's counts and the comparison's.
     QDialog* result = window().contentView()->publishResultSheet();
+    ASSERT_NE(result, nullptr);
     const auto& build = *model().lastBuildReport();
     EXPECT_EQ(build.publishedEntries, 2);
-    EXPECT_EQ(named<QLabel>(named<QWidget>(result, QStringLiteral("publishedEntries")), QStringLiteral("value"))->text(),
+    EXPECT_EQ(labelText(named<QWidget>(result, QStringLiteral("publishedEntries")), QStringLiteral("value")),
               QStringLiteral("2"));
-    EXPECT_EQ(named<QLabel>(named<QWidget>(result, QStringLiteral("uploadedFiles")), QStringLiteral("value"))->text(),
+    EXPECT_EQ(labelText(named<QWidget>(result, QStringLiteral("uploadedFiles")), QStringLiteral("value")),
               QLocale().toString(qlonglong(build.filesWritten)));
     const PublicationChanges changes = model().publicationChanges();
     EXPECT_GT(changes.added, 0);
@@ -835,6 +858,7 @@ void SecondDayPublishing::publishAgainAndRollBack() {
     ASSERT_NE(model().selectedEntry()->markdown.value_or("").find("A second visit in autumn."), std::string::npos);
 
     // Published again: the confirmation and the result name the changed files.
+    const std::size_t uploadedBefore = cloudflare_->uploadedFileCount();
     QString informative;
     auto confirm = answerNextAlert(QStringLiteral("Publish these changes?"), QStringLiteral("Publish"),
                                    [&](QMessageBox& box) { informative = box.informativeText(); });
@@ -849,8 +873,13 @@ void SecondDayPublishing::publishAgainAndRollBack() {
                                        QString::number(changes.changed) + QStringLiteral(" changed")))
         << informative.toStdString();
     QDialog* result = window().contentView()->publishResultSheet();
+    ASSERT_NE(result, nullptr);
     EXPECT_EQ(labelText(result, QStringLiteral("changedFiles")), QString::number(changes.changed) + QStringLiteral(" changed"));
     ASSERT_EQ(cloudflare_->deploymentCount(), 2u);
+    // Only what the host does not hold yet travels: the changed and new files, not the build.
+    const std::size_t uploaded = cloudflare_->uploadedFileCount() - uploadedBefore;
+    EXPECT_GE(uploaded, 1u);
+    EXPECT_LE(uploaded, std::size_t(changes.added + changes.changed));
     const std::vector<testing::FakeCloudflarePages::Deployment> deployments = cloudflare_->deployments();
     const std::string page = "/" + slug + "/index.html";
     ASSERT_TRUE(deployments[1].files.contains(page));
@@ -885,6 +914,7 @@ void SecondDayPublishing::publishAgainAndRollBack() {
 
     // The first version restored with its row's button, once confirmed.
     const std::size_t historyBefore = historyCount(project_);
+    const std::string homeBefore = readFile(built() / "index.html");
     auto restore = answerNextAlert(QStringLiteral("Restore this published version?"), QStringLiteral("Restore Version"));
     const QRect row = list->visualRect(list->model()->index(rowOf("deployment-1"), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, DeploymentRowDelegate::restoreButtonRect(row).center());
@@ -903,6 +933,7 @@ void SecondDayPublishing::publishAgainAndRollBack() {
     EXPECT_EQ(site.cloudflare.lastDeploymentURL, "https://deployment-1.example.pages.dev");
     EXPECT_EQ(historyCount(project_), historyBefore + 1);
     EXPECT_FALSE(fs::exists(project_ / PublicationManifestStore::directoryName / PublicationManifestStore::filename));
+    EXPECT_EQ(readFile(built() / "index.html"), homeBefore) << "a rollback leaves the local build alone";
     // The stand-in was asked to make the first deployment live again.
     std::size_t rollbacks = 0;
     for (const auto& request : cloudflare_->requests()) {
