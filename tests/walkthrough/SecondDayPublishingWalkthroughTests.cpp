@@ -493,6 +493,7 @@ void SecondDayPublishing::importWordPressExport() {
     EXPECT_EQ(model().projectURL(), project_);
     EXPECT_EQ(window().contentView()->screen(), ContentView::Screen::workspace);
     EXPECT_EQ(model().assetDownloadCount(), 2);
+    EXPECT_TRUE(fs::exists(project_ / ProjectStore::previewDirectoryName / "index.html"));
 
     auto* summary = window().contentView()->findChild<QDialog*>(QStringLiteral("importReportSheet"));
     ASSERT_NE(summary, nullptr);
@@ -675,6 +676,14 @@ void SecondDayPublishing::changeSettingsAndConnect() {
         SCOPED_TRACE(folder.string());
         EXPECT_EQ(filesHolding(folder, token), std::vector<fs::path>());
     }
+    // The preview follows the settings: the new name and the link in the navigation.
+    const fs::path preview = project_ / ProjectStore::previewDirectoryName / "index.html";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const HTMLDocument page = HTMLDocument::parse(readFile(preview));
+        const std::vector<HTMLNode> links = page.select("nav a");
+        return page.selectFirst("title").textContent().find(siteName) != std::string::npos &&
+               std::any_of(links.begin(), links.end(), [](const HTMLNode& link) { return link.textContent() == "Visit us"; });
+    }, patience)) << readFile(preview);
     host->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, patience));
 }
@@ -765,6 +774,7 @@ void SecondDayPublishing::checkReviewAndPublish() {
     QTest::keyClick(overview, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().showingPublicationOverview(); }, patience));
 
+    const std::size_t historyBefore = historyCount(project_);
     // Publish, from the top bar: the confirmation counts every file as new the first time.
     // The host holds the upload a while, so that the window's progress can be read.
     activate(window());
@@ -839,6 +849,8 @@ void SecondDayPublishing::checkReviewAndPublish() {
     EXPECT_EQ(site.cloudflare.lastDeploymentURL, "https://deployment-1.example.pages.dev");
     EXPECT_TRUE(site.cloudflare.lastPublishedAt.has_value());
     EXPECT_TRUE(fs::exists(project_ / PublicationManifestStore::directoryName / PublicationManifestStore::filename));
+    // The project file the publication replaced is kept in History.
+    EXPECT_GT(historyCount(project_), historyBefore);
     click(named<QPushButton>(result, QStringLiteral("Done")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().showingPublishResult(); }, patience));
 }
