@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <QAbstractButton>
@@ -345,11 +344,10 @@ protected:
                     response.set_content(bytes, type);
                 };
             };
-            for (const auto& [path, format, type, colour] :
-                 {std::tuple{"/uploads/terrace.jpg", "JPEG", "image/jpeg", QColor(200, 140, 60)},
-                  std::tuple{"/wp-content/uploads/terrace-feature.jpg", "JPEG", "image/jpeg", QColor(40, 120, 180)},
-                  std::tuple{"/icon.png", "PNG", "image/png", QColor(20, 160, 90)}})
-                server.Get(path, serve(path, imageBytes(format, colour), type));
+            // The post's image and its feature image.
+            server.Get("/uploads/terrace.jpg", serve("/uploads/terrace.jpg", imageBytes("JPEG", QColor(200, 140, 60)), "image/jpeg"));
+            server.Get("/wp-content/uploads/terrace-feature.jpg",
+                       serve("/wp-content/uploads/terrace-feature.jpg", imageBytes("JPEG", QColor(40, 120, 180)), "image/jpeg"));
         });
         cloudflare_ = std::make_unique<testing::FakeCloudflarePages>(token, accountID);
         cloudflare_->addAccount(accountID, "Café Account");
@@ -363,7 +361,6 @@ protected:
         const std::pair<std::string, std::string> moved[] = {
             {"https://cdn.example.com", images_->url()},
             {"https://cafe.example.com/wp-content", images_->url("/wp-content")},
-            {"https://cafe.example.com/icon.png", images_->url("/icon.png")},
         };
         for (const auto& [origin, local] : moved) {
             for (auto at = text.find(origin); at != std::string::npos; at = text.find(origin, at + local.size()))
@@ -395,7 +392,7 @@ protected:
     void openSettings();
     // Selects the entry titled `title` with a click on its row of the sidebar.
     void selectEntry(const std::string& title);
-    // Waits for the window's alert, if one rises, and fails the step with its text.
+    // Fails the step with the window's alert, when one shows.
     void expectNoAlert();
 
     void importWordPressExport();
@@ -411,7 +408,6 @@ protected:
     std::unique_ptr<testing::FakeCloudflarePages> cloudflare_;
     std::unique_ptr<LoomwrightApp> app_;
     ProjectWindow* window_ = nullptr;
-    std::string editedID_;
 };
 
 void SecondDayPublishing::selectEntry(const std::string& title) {
@@ -859,7 +855,6 @@ void SecondDayPublishing::publishAgainAndRollBack() {
     activate(window());
     // One post changed in the editor.
     ASSERT_NO_FATAL_FAILURE(selectEntry("Été à Paris"));
-    editedID_ = *model().selectedEntryID();
     const std::string slug = model().selectedEntry()->slug;
     MarkdownTextEditor* text = editor().textEditor();
     QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
