@@ -666,9 +666,12 @@ void SecondDayPublishing::changeSettingsAndConnect() {
         return holdsSettings(site) && site.cloudflare.projectName == projectName;
     }, patience));
     EXPECT_EQ(siteOnDisk().cloudflare.accountID, accountID);
+    // The program's settings, and the private desktop's home with the keyring's own files,
+    // which keep the token encrypted.
     const fs::path config = qEnvironmentVariable("XDG_CONFIG_HOME").toStdString();
-    ASSERT_FALSE(config.empty());
-    for (const fs::path& folder : {project_, config}) {
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    ASSERT_FALSE(config.empty() || home.empty());
+    for (const fs::path& folder : {project_, config, home}) {
         SCOPED_TRACE(folder.string());
         EXPECT_EQ(filesHolding(folder, token), std::vector<fs::path>());
     }
