@@ -773,6 +773,12 @@ void SecondDayPublishing::checkReviewAndPublish() {
     QTest::keyClick(overview, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().showingPublicationOverview(); }, patience));
 
+    // The publish card tells that the site was never published.
+    QLabel* badge = named<QLabel>(window().contentView(), QStringLiteral("publishStatus"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("Not published"));
+
     const std::size_t historyBefore = historyCount(project_);
     // Publish, from the top bar: the confirmation counts every file as new the first time.
     // The host holds the upload a while, so that the window's progress can be read.
@@ -850,6 +856,9 @@ void SecondDayPublishing::checkReviewAndPublish() {
     EXPECT_TRUE(fs::exists(project_ / PublicationManifestStore::directoryName / PublicationManifestStore::filename));
     // The project file the publication replaced is kept in History.
     EXPECT_GT(historyCount(project_), historyBefore);
+    // The card now tells how long ago it was; nothing is left unsaved or unbuilt.
+    EXPECT_NE(badge->text(), QStringLiteral("Not published"));
+    EXPECT_EQ(window().contentView()->topBar()->workspaceStatus(), QStringLiteral("Up to date"));
     click(named<QPushButton>(result, QStringLiteral("Done")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().showingPublishResult(); }, patience));
 }
@@ -944,6 +953,7 @@ void SecondDayPublishing::publishAgainAndRollBack() {
     EXPECT_EQ(historyCount(project_), historyBefore + 1);
     EXPECT_FALSE(fs::exists(project_ / PublicationManifestStore::directoryName / PublicationManifestStore::filename));
     EXPECT_EQ(readFile(built() / "index.html"), homeBefore) << "a rollback leaves the local build alone";
+    EXPECT_EQ(window().contentView()->topBar()->workspaceStatus(), QStringLiteral("Up to date"));
     // The stand-in was asked to make the first deployment live again.
     std::size_t rollbacks = 0;
     for (const auto& request : cloudflare_->requests()) {
