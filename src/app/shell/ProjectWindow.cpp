@@ -14,13 +14,24 @@
 #include "views/ContentView.h"
 
 namespace loomwright {
+namespace {
+
+// The update manifest the window's model reads: the program's own, unless the environment
+// names another.
+std::string updateManifest(const Environment* environment) {
+    const std::optional<std::string> address =
+        environment ? environment->value(std::string(AppModel::updateManifestURLVariable)) : std::nullopt;
+    return address && !address->empty() ? *address : std::string(AppModel::updateManifestURL);
+}
+
+}  // namespace
 
 ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppController& controller)
     : QMainWindow(nullptr), request_(std::move(request)), controller_(controller) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(appIcon());
     services_ = controller_.services(this);
-    model_ = std::make_unique<AppModel>(services_);
+    model_ = std::make_unique<AppModel>(services_, updateManifest(services_.environment.get()));
     undoRecorder_ = std::make_unique<QtUndoRecorder>(undoStack_);
     // Steps name entries of the open project: another project's entries are not theirs.
     connect(model_.get(), &AppModel::projectURLChanged, &undoStack_, &QUndoStack::clear);
