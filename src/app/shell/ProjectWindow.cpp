@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "model/AppModel.h"
+#include "model/UserInteraction.h"
 #include "platform/QtUndoRecorder.h"
 #include "shell/AppController.h"
 #include "shell/LoomwrightCommands.h"
@@ -108,10 +109,27 @@ bool ProjectWindow::closeSavingChanges() {
 void ProjectWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || closed_) return;
-    closed_ = true;
+    // A close asked for while the question below is open waits for its answer.
+    if (confirmingClose_) return event->ignore();
     if (model_->isDirty()) model_->saveProject();
+    // Changes the save could not write would go with the window: it stays open, with the
+    // save's alert, unless the person lets them go.
+    if (model_->isDirty() && !confirmClosingUnsaved()) return event->ignore();
+    closed_ = true;
     focusObserver_->detach();
     controller_.windowClosed(*this);
+}
+
+bool ProjectWindow::confirmClosingUnsaved() {
+    confirmingClose_ = true;
+    const AlertResponse answer = services_.interaction->runAlert(
+        {.style = AlertRequest::Style::warning,
+         .message = QStringLiteral("Close without saving?"),
+         .informativeText = QString::fromStdString(model_->alertMessage()) +
+                            QStringLiteral("\n\nThe changes since the last save are lost when the window closes."),
+         .buttons = {QStringLiteral("Close Without Saving"), QStringLiteral("Cancel")}});
+    confirmingClose_ = false;
+    return answer.button == 0;
 }
 
 }  // namespace loomwright

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -246,28 +247,31 @@ protected:
         ASSERT_EQ(walked, itemsOf(window.menuBar()));
 
         for (const MenuItem& row : rows) {
-            SCOPED_TRACE(joined(row.path).toStdString());
-            if (row.given) {
-                ASSERT_NO_FATAL_FAILURE(row.given());
-            }
-            const auto [menu, item] = openItem(window, row.path);
-            ASSERT_NE(item, nullptr) << "no menu item";
-            EXPECT_EQ(item->isVisible(), row.enabled.has_value());
-            if (row.enabled) {
-                EXPECT_EQ(item->isEnabled(), *row.enabled);
-            }
-            if (!row.did || !item->isVisible() || !item->isEnabled()) {
-                closeMenus();
-                continue;
-            }
-            choose(menu, item, row.endsProgram);
-            EXPECT_TRUE(waitUntil([] { return !openPopup(); }));
-            ASSERT_NO_FATAL_FAILURE(row.did());
-            // Whatever the item was to ask, it asked.
-            EXPECT_TRUE(scripted_.interaction->alertAnswers.empty());
-            EXPECT_TRUE(scripted_.interaction->openPanelAnswers.empty());
-            EXPECT_TRUE(scripted_.interaction->savePanelAnswers.empty());
+            ASSERT_NO_FATAL_FAILURE(take(window, row));
         }
+    }
+
+    // Reads the row's item from its open menu and, when the row says what it does and the
+    // item is enabled, chooses it and checks that.
+    void take(ProjectWindow& window, const MenuItem& row) {
+        SCOPED_TRACE(joined(row.path).toStdString());
+        if (row.given) {
+            ASSERT_NO_FATAL_FAILURE(row.given());
+        }
+        const auto [menu, item] = openItem(window, row.path);
+        ASSERT_NE(item, nullptr) << "no menu item";
+        EXPECT_EQ(item->isVisible(), row.enabled.has_value());
+        if (row.enabled) {
+            EXPECT_EQ(item->isEnabled(), *row.enabled);
+        }
+        if (!row.did || !item->isVisible() || !item->isEnabled()) return closeMenus();
+        choose(menu, item, row.endsProgram);
+        EXPECT_TRUE(waitUntil([] { return !openPopup(); }));
+        ASSERT_NO_FATAL_FAILURE(row.did());
+        // Whatever the item was to ask, it asked.
+        EXPECT_TRUE(scripted_.interaction->alertAnswers.empty());
+        EXPECT_TRUE(scripted_.interaction->openPanelAnswers.empty());
+        EXPECT_TRUE(scripted_.interaction->savePanelAnswers.empty());
     }
 
     // A new window opened by the last item; it is closed again, and `back` made active.
@@ -508,13 +512,11 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
         {{"File", "Import", "WordPress Export…"}, true, {},
          [&] {
              EXPECT_EQ(scripted_.interaction->openPanels.back().title, QStringLiteral("Import a WordPress export"));
-             QTest::qWait(50);
              EXPECT_EQ(controller_.windows().size(), 1u);
          }},
         {{"File", "Import", "Ghost Export…"}, true, {},
          [&] {
              EXPECT_EQ(scripted_.interaction->openPanels.back().title, QStringLiteral("Import a Ghost export"));
-             QTest::qWait(50);
              EXPECT_EQ(controller_.windows().size(), 1u);
          }},
         {{"File", "Import", "Ghost Analytics…"}, true,
@@ -719,6 +721,36 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
          true},
     };
     walk(*window, rows);
+}
+
+// Quit with changes that cannot be saved (the project folder has become a file): the
+// window asks before it lets them go. Cancel keeps the window, its alert and the program;
+// "Close Without Saving" ends the program.
+TEST_F(MenuWalkWithSite, quitAsksBeforeLosingChangesThatCouldNotBeSaved) {
+    const fs::path project = connectedProject("Harbour");
+    ProjectWindow* window = controller_.openWindow(ProjectWindowRequest::openingProject(project));
+    AppModel& model = window->model();
+    ASSERT_TRUE(waitUntil([&] { return model.site() && !model.isLoadingProject(); }));
+    activate(*window, controller_);
+    model.updateSite([](LoomwrightSite& site) { site.description = "Written before quitting"; });
+    ASSERT_TRUE(model.isDirty());
+    fs::remove_all(project);
+    std::ofstream(project) << "not a folder";
+
+    const auto answer = [this](int button) {
+        return [this, button] { scripted_.interaction->alertAnswers.push_back({.button = button}); };
+    };
+    ASSERT_NO_FATAL_FAILURE(take(*window, {{"File", "Quit"}, true, answer(1), [&] {
+                                               ASSERT_EQ(controller_.windows(), std::vector<ProjectWindow*>{window});
+                                               ASSERT_FALSE(scripted_.interaction->alerts.empty());
+                                               EXPECT_EQ(scripted_.interaction->alerts.back().message,
+                                                         QStringLiteral("Close without saving?"));
+                                               EXPECT_TRUE(window->isVisible());
+                                               EXPECT_TRUE(model.isDirty());
+                                               expectAlertClosesWithEscape(*window, QStringLiteral("Could not save site"));
+                                           }}));
+    ASSERT_NO_FATAL_FAILURE(take(*window, {{"File", "Quit"}, true, answer(0),
+                                           [&] { EXPECT_TRUE(controller_.windows().empty()); }, true}));
 }
 
 }  // namespace
