@@ -657,12 +657,20 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
              EXPECT_TRUE(address.starts_with("file://")) << address;
              EXPECT_NE(address.find(ProjectStore::previewDirectoryName), std::string::npos) << address;
          }},
+        // While the publication runs, neither it nor the published versions can be chosen.
         {{"Site", "Publish to Cloudflare"}, true,
          [&] {
              deploymentsBefore = hosting_.deploymentCount();
              scripted_.interaction->alertAnswers.push_back({.button = 0});
+             hosting_.hold("POST", "accounts/" + hosting_.accountID() + "/pages/projects/" + projectName + "/deployments");
          },
          [&] {
+             ASSERT_TRUE(waitUntil([&] { return hosting_.heldCount() == 1; }));
+             EXPECT_TRUE(model.isWorking());
+             for (const char* label : {"Published Versions…", "Publish to Cloudflare"}) {
+                 EXPECT_NO_FATAL_FAILURE(take(*window, {{"Site", label}, false}));
+             }
+             hosting_.release();
              ASSERT_TRUE(waitUntil([&] { return shownSheet<PublishResultView>(*window) != nullptr; }))
                  << model.alertTitle() << ": " << model.alertMessage();
              EXPECT_EQ(scripted_.interaction->alerts.back().message, QStringLiteral("Publish this site?"));
