@@ -731,6 +731,38 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
     walk(*window, rows);
 }
 
+// The keys of the menu's items reach them while a field of the form has the focus: Ctrl+D
+// duplicates the entry, Ctrl+Shift+D opens the Theme Studio.
+TEST_F(MenuWalkWithSite, theDuplicateAndDesignKeysReachTheirItemsFromTheForm) {
+    const fs::path project = connectedProject("Harbour");
+    ProjectWindow* window = controller_.openWindow(ProjectWindowRequest::openingProject(project));
+    AppModel& model = window->model();
+    ASSERT_TRUE(waitUntil([&] { return model.site() && !model.isLoadingProject() && model.selectedEntry(); }));
+    activate(*window, controller_);
+    auto* editor = window->contentView()->findChild<EntryEditorView*>();
+    ASSERT_NE(editor, nullptr);
+    // Found as each row begins: the form shows the new copy after each row.
+    const struct {
+        const char* field;
+        std::function<QWidget*()> widget;
+    } rows[] = {
+        {"title", [&] { return window->contentView()->findChild<QLineEdit*>(QStringLiteral("title-field")); }},
+        {"text", [&] { return editor->textEditor(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field);
+        QWidget* widget = row.widget();
+        ASSERT_NE(widget, nullptr);
+        widget->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+        const std::size_t before = model.site()->entries.size();
+        QTest::keyClick(widget, Qt::Key_D, Qt::ControlModifier);
+        EXPECT_EQ(model.site()->entries.size(), before + 1);
+    }
+    QTest::keyClick(editor->textEditor(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window->contentView()->screen(), ContentView::Screen::themeStudio);
+}
+
 // Quit with changes that cannot be saved (the project folder has become a file): the
 // window asks before it lets them go. Cancel keeps the window, its alert and the program;
 // "Close Without Saving" ends the program.
