@@ -274,11 +274,12 @@ protected:
         EXPECT_TRUE(scripted_.interaction->savePanelAnswers.empty());
     }
 
-    // A new window opened by the last item; it is closed again, and `back` made active.
+    // The window the item just chosen opened beside the `before` ones; null when none opened.
     ProjectWindow* newWindow(std::size_t before) {
         if (!waitUntil([&] { return controller_.windows().size() == before + 1; })) return nullptr;
         return controller_.windows().back();
     }
+    // Closes `opened` and makes `back` the active window again.
     void closeAndReturn(ProjectWindow* opened, ProjectWindow& back) {
         opened->close();
         activate(back, controller_);
@@ -296,7 +297,7 @@ protected:
         return path;
     }
 
-    // The rows every walk shares for File ▸ Settings…: the settings window of the active
+    // The row both walks share for File ▸ Settings…: the settings window of the active
     // window's model opens, and closes with its window's close button.
     MenuItem settingsRow() {
         return {{"File", "Settings…"}, true, {}, [this] {
