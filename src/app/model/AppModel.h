@@ -183,6 +183,8 @@ public:
     static constexpr std::string_view websiteURL = "https://www.loomwright.app/loomwright-cms/";
     static constexpr std::string_view feedbackURL = "https://feedback.loomwright.app/?app=loomwright-cms";
     static constexpr std::string_view updateManifestURL = "https://www.loomwright.app/loomwright-cms/latest.json";
+    // Points the update check at another manifest (a local stand-in of the update server).
+    static constexpr std::string_view updateManifestURLVariable = "LOOMWRIGHT_UPDATE_MANIFEST_URL";
 
     // The folder filter that selects the entries without a content folder.
     static constexpr std::string_view unfiledFolderID = "__BRAE_UNFILED__";

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "model/AppModel.h"
+#include "model/UserInteraction.h"
 #include "platform/QtUndoRecorder.h"
 #include "shell/AppController.h"
 #include "shell/LoomwrightCommands.h"
@@ -14,13 +15,24 @@
 #include "views/ContentView.h"
 
 namespace loomwright {
+namespace {
+
+// The update manifest the window's model reads: the program's own, unless the environment
+// names another.
+std::string updateManifest(const Environment* environment) {
+    const std::optional<std::string> address =
+        environment ? environment->value(std::string(AppModel::updateManifestURLVariable)) : std::nullopt;
+    return address && !address->empty() ? *address : std::string(AppModel::updateManifestURL);
+}
+
+}  // namespace
 
 ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppController& controller)
     : QMainWindow(nullptr), request_(std::move(request)), controller_(controller) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(appIcon());
     services_ = controller_.services(this);
-    model_ = std::make_unique<AppModel>(services_);
+    model_ = std::make_unique<AppModel>(services_, updateManifest(services_.environment.get()));
     undoRecorder_ = std::make_unique<QtUndoRecorder>(undoStack_);
     // Steps name entries of the open project: another project's entries are not theirs.
     connect(model_.get(), &AppModel::projectURLChanged, &undoStack_, &QUndoStack::clear);
@@ -97,10 +109,27 @@ bool ProjectWindow::closeSavingChanges() {
 void ProjectWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
     if (!event->isAccepted() || closed_) return;
-    closed_ = true;
+    // A close asked for while the question below is open waits for its answer.
+    if (confirmingClose_) return event->ignore();
     if (model_->isDirty()) model_->saveProject();
+    // Changes the save could not write would go with the window: it stays open, with the
+    // save's alert, unless the person lets them go.
+    if (model_->isDirty() && !confirmClosingUnsaved()) return event->ignore();
+    closed_ = true;
     focusObserver_->detach();
     controller_.windowClosed(*this);
+}
+
+bool ProjectWindow::confirmClosingUnsaved() {
+    confirmingClose_ = true;
+    const AlertResponse answer = services_.interaction->runAlert(
+        {.style = AlertRequest::Style::warning,
+         .message = QStringLiteral("Close without saving?"),
+         .informativeText = QString::fromStdString(model_->alertMessage()) +
+                            QStringLiteral("\n\nThe changes since the last save are lost when the window closes."),
+         .buttons = {QStringLiteral("Close Without Saving"), QStringLiteral("Cancel")}});
+    confirmingClose_ = false;
+    return answer.button == 0;
 }
 
 }  // namespace loomwright

@@ -58,6 +58,8 @@ protected:
 private:
     void performInitialLoad();
     void refreshTitle();
+    // Asks whether to close although the project's changes could not be saved.
+    bool confirmClosingUnsaved();
 
     std::optional<ProjectWindowRequest> request_;
     AppController& controller_;
@@ -71,6 +73,7 @@ private:
     WindowFocusObserver* focusObserver_ = nullptr;
     bool performedInitialLoad_ = false;
     bool closed_ = false;
+    bool confirmingClose_ = false;
 };
 
 }  // namespace loomwright
