@@ -457,6 +457,17 @@ void SecondDayDesign::redesignAndPublishAgain() {
     ASSERT_NO_FATAL_FAILURE(retype(wording->field(key), newWording, false));
     EXPECT_EQ(model().site()->themeText(key), newWording.toStdString());
     EXPECT_NE(wording->restoreButton(key), nullptr);
+    // The journal's home page shows its "latest" label: the preview files and the live page follow.
+    ASSERT_EQ(key, "latest");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return testing::readFile(project_ / ProjectStore::previewDirectoryName / "index.html")
+                       .find(newWording.toStdString()) != std::string::npos &&
+                   evaluate(page, QStringLiteral("document.body ? document.body.innerText : ''"))
+                       .toString()
+                       .contains(newWording);
+        },
+        patience));
 
     // Every change is in the project file once the autosave has run.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -530,12 +541,23 @@ void SecondDayDesign::redesignAndPublishAgain() {
     std::int64_t changed = 0;
     std::int64_t removed = 0;
     std::set<std::string> expectedUploads;
+    std::set<std::string> changedPaths;
     for (const auto& [path, hash] : built) {
         const auto was = first.find(path);
         if (was != first.end() && was->second == hash) continue;
         ++(was == first.end() ? added : changed);
+        changedPaths.insert(path);
         if (!heldBefore.contains(hash)) expectedUploads.insert(hash);
     }
+    // The accent is in the stylesheet and in every page's theme colour; images, feeds and
+    // the robots file stay as they were.
+    EXPECT_TRUE(changedPaths.contains("/assets/site.css"));
+    EXPECT_TRUE(changedPaths.contains("/index.html"));
+    for (const char* kept : {"/assets/old-harbour.png", "/robots.txt", "/rss.xml"}) {
+        EXPECT_FALSE(changedPaths.contains(kept)) << kept;
+    }
+    EXPECT_TRUE(QString::fromStdString(testing::readFile(build() / "assets" / "site.css"))
+                    .contains(QString::fromStdString(accent), Qt::CaseInsensitive));
     for (const auto& [path, hash] : first) removed += built.contains(path) ? 0 : 1;
     std::set<std::string> uploaded;
     for (const std::string& hash : keysOf(hosting_.assets())) {
@@ -580,6 +602,12 @@ void SecondDayDesign::storeUnsplashKeyInSettings() {
     QTest::mouseClick(saves.front(), Qt::LeftButton);
     EXPECT_EQ(model().unsplashAccessKey(), "unsplash-walk-key");
     EXPECT_FALSE(model().showingAlert()) << model().alertTitle() << ": " << model().alertMessage();
+    // The key went to the keyring: no file of the project holds it.
+    for (const auto& item : fs::recursive_directory_iterator(project_)) {
+        if (item.is_regular_file()) {
+            EXPECT_EQ(testing::readFile(item.path()).find("unsplash-walk-key"), std::string::npos) << item.path();
+        }
+    }
     host->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !host->isVisible(); }, patience));
     activate(projectWindow);
@@ -613,7 +641,10 @@ void SecondDayDesign::insertStockPhoto() {
     ASSERT_NO_FATAL_FAILURE(retype(named<QLineEdit>(picker, QStringLiteral("query")), QStringLiteral("harbour"), false));
     QTest::mouseClick(named<QPushButton>(picker, QStringLiteral("search")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !picker->isSearching() && picker->findChildren<QAbstractButton*>(QStringLiteral("thumbnail")).size() == 2; },
+        [&] {
+            return !picker->isSearching() &&
+                   picker->findChildren<QAbstractButton*>(QStringLiteral("thumbnail")).size() == 2;
+        },
         patience))
         << picker->errorMessage().value_or("");
     QAbstractButton* first = picker->findChildren<QAbstractButton*>(QStringLiteral("thumbnail")).front();
@@ -670,8 +701,8 @@ void SecondDayDesign::openMediaLibrary() {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (library = projectWindow.findChild<MediaLibraryView*>()) && library->isVisible(); }, patience));
     // Both images of Assets: the stock photo in use, the old one unused.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isLoadingMediaLibrary() && library->grid()->model()->rowCount() == 2; },
-                                patience))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model().isLoadingMediaLibrary() && library->grid()->model()->rowCount() == 2; }, patience))
         << library->grid()->model()->rowCount();
 
     auto* scope = named<QComboBox>(library, QStringLiteral("scope"));
@@ -736,8 +767,8 @@ void SecondDayDesign::moveUnusedImageToTrash() {
               std::string::npos);
     // The stock photo in use stays; the scan after the move lists nothing unused.
     EXPECT_TRUE(fs::exists(*ProjectAssetStore::localURL(stockPhotoPath_, project_)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isLoadingMediaLibrary() && model().mediaReport().unusedLocalImages.empty(); },
-                                patience));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model().isLoadingMediaLibrary() && model().mediaReport().unusedLocalImages.empty(); }, patience));
     EXPECT_FALSE(listed(QString::fromLatin1(unusedImage)));
     EXPECT_FALSE(model().showingAlert()) << model().alertTitle() << ": " << model().alertMessage();
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("Done")), Qt::LeftButton);
