@@ -369,7 +369,8 @@ void SecondDayDesign::publishOnce() {
                                              window().contentView()->screen() == ContentView::Screen::workspace; },
                                 patience));
     activate(window());
-    ASSERT_TRUE(model().saveCloudflareConnection(hosting_.apiToken(), hosting_.accountID(), projectName, "main", ""));
+    ASSERT_TRUE(model().saveCloudflareConnection(hosting_.apiToken(), hosting_.accountID(), projectName, "main", ""))
+        << model().alertTitle() << ": " << model().alertMessage();
     ASSERT_NO_FATAL_FAILURE(publishThroughTopBar(QStringLiteral("Publish this site?")));
     const auto deployments = hosting_.deployments();
     ASSERT_EQ(deployments.size(), 1u);
