@@ -332,7 +332,7 @@ void SecondDayDesign::writeSmallSite() {
         entry.slug = "post-" + std::to_string(index + 1);
         entry.visibility = "public";
         entry.status = SiteEntryStatus::published;
-        entry.publishedAt = "2026-12-0" + std::to_string(index + 1) + "T08:00:00Z";
+        entry.publishedAt = "2024-05-0" + std::to_string(index + 1) + "T08:00:00Z";
         entry.markdown = "The boats went out early.\n\nA second paragraph about " + std::string(titles[index]) + ".";
         site.entries.push_back(entry);
     }
