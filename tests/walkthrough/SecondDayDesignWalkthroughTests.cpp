@@ -304,7 +304,8 @@ protected:
 
     void writeSmallSite();
     void publishOnce();
-    void publishThroughTopBar(const QString& question, std::shared_ptr<QString> informative = {});
+    void publishThroughTopBar(const QString& question, std::shared_ptr<QString> informative = {},
+                              QStringList* pills = nullptr);
     void redesignAndPublishAgain();
     void storeUnsplashKeyInSettings();
     void insertStockPhoto();
@@ -342,8 +343,10 @@ void SecondDayDesign::writeSmallSite() {
 }
 
 // Clicks the top bar's Publish, confirms the alert that asks `question` and waits for the
-// result sheet, which it closes.
-void SecondDayDesign::publishThroughTopBar(const QString& question, std::shared_ptr<QString> informative) {
+// result sheet, which it closes; the texts of the sheet's three change pills ("2 new",
+// "5 changed", "0 removed") are kept in `pills` when given.
+void SecondDayDesign::publishThroughTopBar(const QString& question, std::shared_ptr<QString> informative,
+                                           QStringList* pills) {
     ContentView& content = *window().contentView();
     auto* publish = named<QPushButton>(content.topBar(), QStringLiteral("Publish"));
     ASSERT_NE(publish, nullptr);
@@ -356,6 +359,10 @@ void SecondDayDesign::publishThroughTopBar(const QString& question, std::shared_
                                 patience))
         << model().alertTitle() << ": " << model().alertMessage();
     EXPECT_EQ(hosting_.deploymentCount(), deploymentsBefore + 1);
+    for (const char* name : {"addedFiles", "changedFiles", "removedFiles"}) {
+        auto* pill = named<QLabel>(content.publishResultSheet(), QString::fromLatin1(name));
+        if (pills && pill) pills->append(pill->text());
+    }
     QTest::mouseClick(named<QPushButton>(content.publishResultSheet(), QStringLiteral("Done")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !content.publishResultSheet(); }, patience));
 }
@@ -531,7 +538,8 @@ void SecondDayDesign::redesignAndPublishAgain() {
     const auto first = hosting_.deployments().front().hashes;
     const std::set<std::string> heldBefore = keysOf(hosting_.assets());
     auto informative = std::make_shared<QString>();
-    ASSERT_NO_FATAL_FAILURE(publishThroughTopBar(QStringLiteral("Publish these changes?"), informative));
+    QStringList pills;
+    ASSERT_NO_FATAL_FAILURE(publishThroughTopBar(QStringLiteral("Publish these changes?"), informative, &pills));
 
     // The new deployment is the build as it stands; only files whose bytes changed went up.
     const std::map<std::string, std::string> built = builtAssetHashes(build());
@@ -572,6 +580,9 @@ void SecondDayDesign::redesignAndPublishAgain() {
                   std::to_string(removed) + " removed website files.")
         << informative->toStdString();
     EXPECT_EQ(model().publicationChanges().changed, changed);
+    EXPECT_EQ(pills, (QStringList{QString::number(added) + QStringLiteral(" new"),
+                                  QString::number(changed) + QStringLiteral(" changed"),
+                                  QString::number(removed) + QStringLiteral(" removed")}));
     const LoomwrightSite stored = siteOnDisk();
     EXPECT_EQ(stored.accentColor, accent);
     EXPECT_EQ(stored.theme, before.theme);
