@@ -770,17 +770,19 @@ void SecondDayDesign::moveUnusedImageToTrash() {
     auto confirm = answerNextAlert(QStringLiteral("Move 1 unused image to Trash?"), QStringLiteral("Move to Trash"));
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("moveUnusedToTrash")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, patience));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(assets() / unusedImage); }, patience));
+    // The scan that follows the move lists nothing unused. It starts when the move has
+    // ended: the file leaves Assets before the Trash has written where it came from.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model().isLoadingMediaLibrary() && model().mediaReport().unusedLocalImages.empty(); }, patience));
+    EXPECT_FALSE(fs::exists(assets() / unusedImage));
     // In the desktop's Trash of the private home, with the record of where it came from.
     const fs::path trash =
         fs::path(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()) / "Trash";
     EXPECT_EQ(testing::readFile(trash / "files" / unusedImage), imageBytes("PNG", QColor(200, 120, 40)));
     EXPECT_NE(testing::readFile(trash / "info" / (std::string(unusedImage) + ".trashinfo")).find(unusedImage),
               std::string::npos);
-    // The stock photo in use stays; the scan after the move lists nothing unused.
+    // The stock photo in use stays.
     EXPECT_TRUE(fs::exists(*ProjectAssetStore::localURL(stockPhotoPath_, project_)));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !model().isLoadingMediaLibrary() && model().mediaReport().unusedLocalImages.empty(); }, patience));
     EXPECT_FALSE(listed(QString::fromLatin1(unusedImage)));
     EXPECT_FALSE(model().showingAlert()) << model().alertTitle() << ": " << model().alertMessage();
     QTest::mouseClick(named<QPushButton>(sheet, QStringLiteral("Done")), Qt::LeftButton);
