@@ -65,6 +65,7 @@
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
 #include "views/EntrySidebarView.h"
+#include "views/PreviewPaneView.h"
 #include "views/TopBar.h"
 #include "views/WebPreview.h"
 
@@ -376,6 +377,20 @@ void SecondDayDesign::publishOnce() {
                                              window().contentView()->screen() == ContentView::Screen::workspace; },
                                 patience));
     activate(window());
+    // The window settles first, its preview showing the site, as before anyone types a token:
+    // the keyring waits for its answer in an event loop of its own, and the preview's browser
+    // engine, which starts just after the window's first paint, can hold that loop longer
+    // than the keyring is given on a busy machine.
+    auto* pane = window().contentView()->findChild<PreviewPaneView*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QWebEngineView* view = pane->webPreview()->webView();
+            return view && evaluate(view, QStringLiteral("document.body ? document.body.innerText : ''"))
+                               .toString()
+                               .contains(QStringLiteral("Harbour Notes"));
+        },
+        patience));
     ASSERT_TRUE(model().saveCloudflareConnection(hosting_.apiToken(), hosting_.accountID(), projectName, "main", ""))
         << model().alertTitle() << ": " << model().alertMessage();
     ASSERT_NO_FATAL_FAILURE(publishThroughTopBar(QStringLiteral("Publish this site?")));
