@@ -33,6 +33,16 @@ namespace {
 
 constexpr const char* openedDesignName = "Opened Design";
 
+// Whether two packages give the site the same look. A package keeps an empty wording map
+// apart from an absent one, as its file must; but a site whose only wording belongs to
+// another theme (edited there, then reverted from) looks exactly as one without any.
+bool sameDesign(SiteDesignPackage site, SiteDesignPackage opened) {
+    for (SiteDesignPackage* package : {&site, &opened}) {
+        if (package->themeTextOverrides && package->themeTextOverrides->empty()) package->themeTextOverrides.reset();
+    }
+    return site == opened;
+}
+
 QToolButton* headerButton(const QString& text, std::string_view symbol, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
@@ -310,7 +320,7 @@ void ThemeStudioView::takeSnapshot() {
 void ThemeStudioView::siteChanged() {
     // The one comparison per change: the header reads its result.
     const std::optional<LoomwrightSite>& site = model_.site();
-    isDesignModified_ = openedDesign_ && site && SiteDesignPackage(openedDesignName, *site) != *openedDesign_;
+    isDesignModified_ = openedDesign_ && site && !sameDesign(SiteDesignPackage(openedDesignName, *site), *openedDesign_);
     refreshHeader();
     refreshPanel();
     refreshPreview();

@@ -123,11 +123,11 @@ void usePhoto(AppModel& model, PhotoUse use) {
                     clearWorkStatus(*model);
                     return;
                 }
-                model->refreshMediaLibrary();
                 clearWorkStatus(*model);
                 // Put into the entry selected now, it would land in another site.
-                if (model->projectURL() != folder) return;
-                model->useMediaAsset(*record, destination);
+                if (model->projectURL() == folder) model->useMediaAsset(*record, destination);
+                // Scanned after the photo went into the entry, so that the library counts it as in use.
+                model->refreshMediaLibrary();
             },
             Qt::QueuedConnection);
     });

@@ -159,6 +159,34 @@ TEST(ThemeStudioView, ModifiedFollowsTheDesignPackageAndRevertReturnsToTheOpened
     EXPECT_FALSE(fixture.studio->revertButton()->isEnabled());
 }
 
+// Wording typed under another theme stays in the site after a revert (a revert removes no
+// wording), but the theme shown has none: the design is the opened one again.
+TEST(ThemeStudioView, RevertFromAnotherThemesWordingLeavesTheDesignUnmodified) {
+    Fixture fixture;
+    ThemeStudioView& studio = *fixture.studio;
+    ASSERT_FALSE(fixture.model.site()->themeTextOverrides.has_value());
+    fixture.model.applyTheme(SiteTheme::journal);
+    fixture.model.updateThemeText("latest", "Fresh from the quay");
+    EXPECT_TRUE(studio.isDesignModified());
+
+    studio.revertButton()->click();
+    QMessageBox* confirmation = studio.revertConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    for (QAbstractButton* button : confirmation->buttons())
+        if (button->text() == QStringLiteral("Revert")) button->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fixture.model.site()->theme, SiteTheme::alto);
+    EXPECT_EQ(fixture.model.site()->themeTextOverrides,
+              (std::map<std::string, std::string>{{"journal.latest", "Fresh from the quay"}}));
+    EXPECT_FALSE(studio.isDesignModified());
+    EXPECT_FALSE(studio.modifiedMark()->isVisible());
+    EXPECT_FALSE(studio.revertButton()->isEnabled());
+
+    // Wording of the theme shown still counts.
+    fixture.model.updateThemeText("latest", "Harbour news");
+    EXPECT_TRUE(studio.isDesignModified());
+}
+
 TEST(ThemeStudioView, ContentAndEscapeCloseTheStudio) {
     Fixture fixture;
     fixture.find<QToolButton>("studio-content")->click();

@@ -112,7 +112,9 @@ TEST_F(AppModelStockPhotosOnProject, anUnsplashPhotoIsStoredCreditedAndPutIntoTh
     EXPECT_EQ(stored("a").markdown, "Text\n\n" + AppModel::markdownImage(record) + "\n");
     EXPECT_TRUE(model->lastBuildReport().has_value());
     EXPECT_EQ(model->workTitle(), "");
-    EXPECT_TRUE(waitUntil([&] { return model->mediaAssets().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return model->mediaAssets().size() == 1 && !model->isLoadingMediaLibrary(); }));
+    // The library's scan came after the photo went into the body: it is in use.
+    EXPECT_TRUE(model->mediaReport().unusedLocalImages.empty());
 
     // The key went to the API only, never to the image address.
     for (const auto& request : services.server.received()) {
