@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -172,6 +174,17 @@ TEST_F(SecretServiceKeychainTest, writesNoKeyInClearUnderTheHomeFolder) {
     }
     // The keyring keeps its items in a file there: it was read too.
     EXPECT_GT(filesRead, 0);
+}
+
+// A long event handled while the keychain waits (the browser engine starting beside it)
+// does not count against the keyring's time to answer.
+TEST_F(SecretServiceKeychainTest, aLongEventWhileWaitingDoesNotUseUpTheKeyringsTime) {
+    const std::string account = KeychainStore::cloudflareAccount;
+    keychain.insert("stored before", account, true);
+    SecretServiceKeychain patient(std::chrono::milliseconds(400));
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    EXPECT_EQ(patient.load(account, true), "stored before");
+    EXPECT_EQ(patient.load(account, true), "stored before");
 }
 
 // Where no Secret Service answers, the keychain answers within about two seconds. The

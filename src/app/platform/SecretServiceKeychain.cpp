@@ -1,7 +1,9 @@
 #include "platform/SecretServiceKeychain.h"
 
+#include <algorithm>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -97,7 +99,19 @@ loomwright::SecretServiceKeychain::Outcome loomwright::SecretServiceKeychain::ru
         if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) outcome.data = read->binaryData();
         loop.quit();
     });
-    QTimer::singleShot(timeout_, &loop, &QEventLoop::quit);
+    // The limit counts only the time this loop was free to take the answer: a long event
+    // handled inside it (a browser engine starting) must not use up the keyring's time.
+    constexpr std::chrono::milliseconds tick{50};
+    QTimer ticker;
+    ticker.setInterval(tick);
+    QElapsedTimer sinceTick;
+    std::chrono::milliseconds waited{0};
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        waited += std::min(std::chrono::milliseconds(sinceTick.restart()), 2 * tick);
+        if (waited >= timeout_) loop.quit();
+    });
+    sinceTick.start();
+    ticker.start();
     job->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (outcome.answered) return outcome;
