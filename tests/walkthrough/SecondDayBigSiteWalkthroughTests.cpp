@@ -251,34 +251,53 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 // The main thread's heartbeat: a timer asks for a turn every 5 ms; how late the latest
-// turn came is the longest the window could not answer.
+// turn came is the longest the window could not answer. Stalls of 100 ms or more are kept
+// with when they ended and what `describe` says the window was doing then.
 class StallMeter : public QObject {
 public:
     static constexpr int intervalMilliseconds = 5;
+    struct Stall {
+        double endedAt;   // seconds since the start
+        double length;    // milliseconds
+        double afterKey;  // milliseconds from the last key to the stall's start
+        std::string what;
+    };
 
-    StallMeter() {
+    explicit StallMeter(std::function<std::string()> describe) : describe_(std::move(describe)) {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(intervalMilliseconds);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const double gap = double(clock_.nsecsElapsed()) / 1e6;
             clock_.restart();
-            worst_ = std::max(worst_, gap - intervalMilliseconds);
+            const double late = gap - intervalMilliseconds;
+            worst_ = std::max(worst_, late);
+            const double afterKey = sinceKey_.isValid() ? double(sinceKey_.elapsed()) - gap : -1;
+            if (late >= 100) stalls_.push_back({double(running_.elapsed()) / 1000.0, late, afterKey, describe_()});
         });
     }
     void start() {
         worst_ = 0;
+        stalls_.clear();
         clock_.start();
+        running_.start();
         timer_.start();
     }
     double stop() {
         timer_.stop();
         return worst_;
     }
+    const std::vector<Stall>& stalls() const { return stalls_; }
+    // A key was typed now.
+    void keyTyped() { sinceKey_.start(); }
 
 private:
+    std::function<std::string()> describe_;
+    QElapsedTimer sinceKey_;
     QTimer timer_;
     QElapsedTimer clock_;
+    QElapsedTimer running_;
     double worst_ = 0;
+    std::vector<Stall> stalls_;
 };
 
 // The files of a build as the hosting service names them ("/index.html"), without the
@@ -315,6 +334,11 @@ struct Figures {
     std::size_t keys = 0;
     double worstStall = 0;
     double typingSeconds = 0;
+    std::vector<StallMeter::Stall> stalls;
+    // When each text of the working overlay first showed during a publication, in
+    // milliseconds from the confirmation.
+    std::vector<std::pair<double, std::string>> firstPublishSteps;
+    std::vector<std::pair<double, std::string>> editPublishSteps;
 };
 
 class SecondDayBigSite : public ::testing::Test {
@@ -343,7 +367,8 @@ protected:
     void checkSite();
     // Publishes with the top bar's button, confirming `question`; the milliseconds from the
     // confirmation to the result sheet, and the files uploaded meanwhile.
-    void publish(const QString& question, double& toResult, std::size_t& uploaded);
+    void publish(const QString& question, double& toResult, std::size_t& uploaded,
+                 std::vector<std::pair<double, std::string>>& steps);
     void changeOneEntry();
     void changeAccentInStudio();
     void openMediaLibrary();
@@ -414,11 +439,34 @@ void SecondDayBigSite::checkSite() {
     EXPECT_EQ(hosting_.deploymentCount(), 0u);
 }
 
-void SecondDayBigSite::publish(const QString& question, double& toResult, std::size_t& uploaded) {
+void SecondDayBigSite::publish(const QString& question, double& toResult, std::size_t& uploaded,
+                               std::vector<std::pair<double, std::string>>& steps) {
     const std::size_t deploymentsBefore = hosting_.deploymentCount();
     const std::size_t uploadedBefore = hosting_.uploadedFileCount();
     qint64 confirmed = -1;
     auto confirm = answerNextAlert(question, QStringLiteral("Publish"), [&] { confirmed = clock_.nsecsElapsed(); });
+    AppModel& model = window_->model();
+    const QMetaObject::Connection watch = QObject::connect(&model, &AppModel::workDetailChanged, [&] {
+        if (confirmed < 0 || model.workDetail().empty()) return;
+        // A stage once: its progress counts change only the digits of its text.
+        const std::string detail = model.workDetail();
+        const auto stage = [](std::string text) {
+            std::erase_if(text, [](char character) { return std::isdigit(static_cast<unsigned char>(character)) ||
+                                                            character == ','; });
+            return text;
+        };
+        if (!steps.empty() && stage(steps.back().second) == stage(detail)) return;
+        steps.emplace_back(since(confirmed), detail);
+    });
+    // When the host has the deployment, to tell its time from the recording's after it.
+    QTimer deployed;
+    deployed.setInterval(20);
+    QObject::connect(&deployed, &QTimer::timeout, [&] {
+        if (confirmed < 0 || hosting_.deploymentCount() == deploymentsBefore) return;
+        steps.emplace_back(since(confirmed), "(the host has the deployment)");
+        deployed.stop();
+    });
+    deployed.start();
     QTest::mouseClick(named<QPushButton>(&window(), QStringLiteral("Publish")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, 600'000))
         << window_->model().alertTitle() << ": " << window_->model().alertMessage();
@@ -426,6 +474,7 @@ void SecondDayBigSite::publish(const QString& question, double& toResult, std::s
                                              window_->contentView()->publishResultSheet()->isVisible(); }, 600'000))
         << window_->model().alertTitle() << ": " << window_->model().alertMessage();
     toResult = since(confirmed);
+    QObject::disconnect(watch);
     uploaded = hosting_.uploadedFileCount() - uploadedBefore;
     QDialog* sheet = window_->contentView()->publishResultSheet();
     EXPECT_EQ(hosting_.deploymentCount(), deploymentsBefore + 1);
@@ -543,7 +592,12 @@ void SecondDayBigSite::writeForAMinute() {
     // which the autosave (three seconds after the last key) and the preview run.
     const QString sentence = QStringLiteral("\nThe ferry left late and the gulls followed it out past the breakwater. ");
     std::vector<double> latencies;
-    StallMeter meter;
+    AppModel& model = window_->model();
+    StallMeter meter([&model] {
+        std::string what = model.isAutosaving() ? "autosaving" : "";
+        if (model.isWorking()) what += (what.empty() ? "" : ", ") + model.workTitle();
+        return what;
+    });
     meter.start();
     QElapsedTimer typing;
     typing.start();
@@ -557,11 +611,13 @@ void SecondDayBigSite::writeForAMinute() {
             QCoreApplication::sendPostedEvents();
             text->viewport()->repaint();
             latencies.push_back(double(key.nsecsElapsed()) / 1e6);
+            meter.keyTyped();
             QTest::qWait(120);
         }
         QTest::qWait(4000);
     }
     figures_.worstStall = meter.stop();
+    figures_.stalls = meter.stalls();
     figures_.typingSeconds = double(typing.elapsed()) / 1000.0;
     figures_.keys = latencies.size();
     figures_.keyMedian = percentile(latencies, 0.5);
@@ -627,6 +683,14 @@ void SecondDayBigSite::printFigures() const {
                 figures_.keyMedian, figures_.keyP99, figures_.keyWorst, figures_.keys);
     std::printf("worst main-thread stall while writing   %8.1f ms over %.0f s\n", figures_.worstStall,
                 figures_.typingSeconds);
+    for (const StallMeter::Stall& stall : figures_.stalls)
+        std::printf("  stall of %5.0f ms ending %4.1f s into the writing, %5.0f ms after the last key%s%s\n",
+                    stall.length, stall.endedAt, stall.afterKey, stall.what.empty() ? "" : ", while ",
+                    stall.what.c_str());
+    for (const auto* steps : {&figures_.firstPublishSteps, &figures_.editPublishSteps}) {
+        std::printf("  %s publish after the confirmation:\n", steps == &figures_.firstPublishSteps ? "first" : "edit");
+        for (const auto& [at, detail] : *steps) std::printf("    %7.0f ms  %s\n", at, detail.c_str());
+    }
     std::printf("----\n\n");
     std::fflush(stdout);
 }
@@ -636,10 +700,12 @@ TEST_F(SecondDayBigSite, publishDesignAndWriteOnTenThousandEntries) {
     ASSERT_NO_FATAL_FAILURE(openBigSite());
     ASSERT_NO_FATAL_FAILURE(checkSite());
     ASSERT_NO_FATAL_FAILURE(
-        publish(QStringLiteral("Publish this site?"), figures_.firstPublish, figures_.firstUploaded));
+        publish(QStringLiteral("Publish this site?"), figures_.firstPublish, figures_.firstUploaded,
+                figures_.firstPublishSteps));
     ASSERT_NO_FATAL_FAILURE(changeOneEntry());
     ASSERT_NO_FATAL_FAILURE(
-        publish(QStringLiteral("Publish these changes?"), figures_.publishAfterEdit, figures_.editUploaded));
+        publish(QStringLiteral("Publish these changes?"), figures_.publishAfterEdit, figures_.editUploaded,
+                figures_.editPublishSteps));
     ASSERT_NO_FATAL_FAILURE(changeAccentInStudio());
     ASSERT_NO_FATAL_FAILURE(openMediaLibrary());
     ASSERT_NO_FATAL_FAILURE(writeForAMinute());
