@@ -206,10 +206,11 @@ void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntr
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    // The heap a whole-site copy leaves behind goes back to the system once it is gone.
+    // The heap a whole-site copy leaves behind goes back to the system once it is gone and
+    // no other copy has followed for a while: the next copy reuses it meanwhile.
     std::shared_ptr<const LoomwrightSite> copy(new LoomwrightSite(*site_), [](const LoomwrightSite* site) {
         delete site;
-        returnFreedMemorySoon();
+        returnFreedMemoryWhenQuiet();
     });
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;

@@ -9,4 +9,10 @@ namespace loomwright {
 // waiting join it.
 void returnFreedMemorySoon();
 
+// The same, but only once no call of this kind has come for half a minute. For the copies
+// that every pause in the writing makes (the preview's, the autosave's): the next one reuses
+// the freed heap, while heap given back must be faulted in again, and the return itself
+// holds the allocator, each costing the window hundreds of milliseconds on a big site.
+void returnFreedMemoryWhenQuiet();
+
 }  // namespace loomwright

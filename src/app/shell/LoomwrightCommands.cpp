@@ -61,7 +61,12 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
     add(site, "Design Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [](AppModel* model) { model->setShowingThemeStudio(true); }, hasSite);
     add(site, "Content Library…", {}, [](AppModel* model) { model->setShowingContentLibrary(true); }, hasSite);
-    add(site, "Media Library…", {}, [](AppModel* model) { model->setShowingMediaLibrary(true); }, hasSite);
+    // The images are read as the sheet opens, so that a site opened since it was last read
+    // does not show an empty library; where the picked image goes stays as it was.
+    add(site, "Media Library…", {}, [](AppModel* model) {
+        model->setShowingMediaLibrary(true);
+        model->refreshMediaLibrary();
+    }, hasSite);
     add(site, "Check Site…", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K),
         [](AppModel* model) { model->runSiteCheck(); }, hasSite);
     add(site, "Publication Overview…", {}, [](AppModel* model) { model->openPublicationOverview(); }, hasSite);

@@ -322,6 +322,21 @@ TEST(LoomwrightCommands, enableWhatTheActiveModelAllows) {
     EXPECT_TRUE(window->model().showingHistory());
 }
 
+TEST(LoomwrightCommands, mediaLibraryShowsTheImagesOfASiteJustOpened) {
+    Fixture fixture;
+    const auto project = fixture.project("Field Notes");
+    testing::writeFile(project / "Assets" / "harbour.png", std::string("\x89PNG\r\n\x1A\n", 8) + "a small png");
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    const AppModel::MediaDestination destination = window->model().unsplashDestination();
+
+    window->commands()->action(QStringLiteral("Media Library…"))->trigger();
+    EXPECT_TRUE(window->model().showingMediaLibrary());
+    ASSERT_TRUE(waitUntil([&] { return window->model().mediaAssets().size() == 1; }));
+    EXPECT_EQ(window->model().mediaAssets().front().sitePath, "/assets/harbour.png");
+    EXPECT_EQ(window->model().unsplashDestination(), destination);
+}
+
 TEST(LoomwrightCommands, carryTheirShortcuts) {
     Fixture fixture;
     ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::none());
