@@ -58,7 +58,7 @@
 #include "views/TopBar.h"
 #include "views/WebPreview.h"
 
-// The second day, step 8: the big site through the real window against a local stand-in of
+// The second day on the big site, through the real window against a local stand-in of
 // the hosting service: opened, checked, published, one entry changed and published again,
 // its accent colour changed in the Theme Studio, its media library opened, and a minute of
 // writing in the editor. Each step is checked in the files and the stand-in's records; the

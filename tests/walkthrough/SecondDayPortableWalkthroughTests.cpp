@@ -43,7 +43,7 @@
 #include "views/TopBar.h"
 #include "widgets/BraeDisclosureStyle.h"
 
-// The second day, step 7: service keys typed into the Services tab, a portable copy made
+// The second day, moving to another computer: service keys typed into the Services tab, a portable copy made
 // with a password, and the copy opened by the program started again in a second home with
 // a keyring of its own, where the import is offered and the keys are imported with the
 // password. The second home is a second private desktop (its own home, session bus and
