@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/AlertWidth.h"
 #include "widgets/QtText.h"
 
 namespace {
@@ -124,6 +125,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     box.setInformativeText(request.informativeText);
     // The model's alerts quote names of the site and files.
     loomwright::showPlainText(box);
+    loomwright::giveAlertReadingWidth(box);
 
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));

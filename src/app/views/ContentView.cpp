@@ -22,6 +22,7 @@
 #include "publishing/PublishResultView.h"
 #include "publishing/SiteCheckView.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/AlertWidth.h"
 #include "widgets/AppIcon.h"
 #include "design/ThemeStudioView.h"
 #include "editor/ContentLibraryView.h"
@@ -424,6 +425,7 @@ void ContentView::presentAlert() {
     alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
     // Messages carry names and addresses of the site and of web services.
     showPlainText(*alert_);
+    giveAlertReadingWidth(*alert_);
     QPushButton* ok = alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert_->setDefaultButton(ok);
     alert_->setEscapeButton(ok);
