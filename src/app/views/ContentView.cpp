@@ -419,9 +419,12 @@ void ContentView::presentAlert() {
         return;
     }
     if (alert_) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, QString::fromStdString(model_.alertTitle()),
+    alert_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(model_.alertTitle()),
                              QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
     alert_->setObjectName(QStringLiteral("alert"));
+    // The one alert tells of work done ("Portable copy created") as well as of failures, so
+    // it shows the program's icon, not a warning sign.
+    alert_->setIconPixmap(appIcon().pixmap(64, 64));
     alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
     // Messages carry names and addresses of the site and of web services.
     showPlainText(*alert_);
