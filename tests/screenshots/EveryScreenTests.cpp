@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 #include "app/support/ScriptedUpdateInstaller.h"
 #include "design/ThemeStudioView.h"
 #include "design/ThemesArea.h"
+#include "design/ThemeStudioTypes.h"
 #include "editor/EntryEditorView.h"
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "model/AppModel.h"
@@ -514,6 +516,117 @@ TEST(Screenshots, settingsWithoutASiteAndWhileCheckingForUpdates) {
     model.setSite(testing::siteWith("Field Notes", {testing::entryNamed("a")}));
     save("settings-about-checking");
     model.setIsCheckingForUpdate(false);
+}
+
+// A dark desktop scheme, as a dark theme of the desktop hands it to the program; the
+// program's own palette is put back when it goes.
+class DarkScheme {
+public:
+    DarkScheme() : light_(QApplication::palette()) {
+        QPalette dark;
+        const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x20), text(0xec, 0xec, 0xee);
+        const QColor dim(0x8a, 0x8a, 0x8f);
+        for (const auto& [role, colour] : std::initializer_list<std::pair<QPalette::ColorRole, QColor>>{
+                 {QPalette::Window, window}, {QPalette::WindowText, text}, {QPalette::Base, base},
+                 {QPalette::AlternateBase, QColor(0x33, 0x33, 0x36)}, {QPalette::Text, text},
+                 {QPalette::Button, QColor(0x3a, 0x3a, 0x3d)}, {QPalette::ButtonText, text},
+                 {QPalette::Light, QColor(0x4a, 0x4a, 0x4e)}, {QPalette::Midlight, QColor(0x40, 0x40, 0x44)},
+                 {QPalette::Mid, QColor(0x25, 0x25, 0x27)}, {QPalette::Dark, QColor(0x18, 0x18, 0x1a)},
+                 {QPalette::Shadow, Qt::black}, {QPalette::Highlight, QColor(0x2f, 0x7d, 0xe1)},
+                 {QPalette::HighlightedText, Qt::white}, {QPalette::ToolTipBase, window},
+                 {QPalette::ToolTipText, text}, {QPalette::PlaceholderText, dim},
+                 {QPalette::Link, QColor(0x6c, 0xb0, 0xff)}, {QPalette::BrightText, Qt::white}})
+            dark.setColor(role, colour);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(QPalette::Disabled, role, dim);
+        QApplication::setPalette(dark);
+    }
+    ~DarkScheme() { QApplication::setPalette(light_); }
+    DarkScheme(const DarkScheme&) = delete;
+    DarkScheme& operator=(const DarkScheme&) = delete;
+
+private:
+    QPalette light_;
+};
+
+// The newer screens under a dark desktop scheme at the default window size, where a colour
+// written for a light window shows: the workspace with its publishing card, the site check,
+// the import summary, the media library, Theme Studio's themes and colours, and the
+// settings window's Services and About tabs.
+TEST(Screenshots, newerScreensInADarkScheme) {
+    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Field Notes.loomwright";
+    writeFeatureImage(project);
+    LoomwrightSite site = everyScreenSite();
+    site.cloudflare.accountID = "3f9a0c5e71b24d6e8a1f2c3b4d5e6f70";
+    site.cloudflare.projectName = "field-notes";
+    site.importReport = SiteImportReport{.source = SiteImportSource::ghost,
+                                         .importedAt = Date(std::chrono::milliseconds(1'780'000'000'000)),
+                                         .sourceFilename = "field-notes.ghost.2026-05-01.json",
+                                         .posts = 128, .pages = 6, .drafts = 14, .scheduled = 2, .restricted = 9,
+                                         .remoteImages = 37, .notes = {"Members-only posts keep their access level."}};
+    site = testing::writeProject(project, site);
+    StaticSiteGenerator::preview(site, project);
+    const std::filesystem::path out = everyScreenFolder();
+    const DarkScheme dark;
+
+    const QSize size(1440, 900);
+    testing::ScriptedServices services;
+    AppModel model(services.services());
+    model.setCloudflareAPIToken("token");
+    model.setSite(site);
+    model.setProjectURL(project);
+    model.setEntrySelection({"long"});
+    ContentView window(model, {});
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.setGeometry(QRect(QPoint(0, 0), size));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto save = [&](const std::string& name, int settle = 600) {
+        QTest::qWait(settle);
+        const QImage image = grab(size);
+        EXPECT_TRUE(showsSomething(image)) << name;
+        EXPECT_TRUE(image.save(QString::fromStdString((out / ("dark-" + name + "-1440x900.png")).string()))) << name;
+    };
+
+    save("workspace", 1500);
+    model.setSiteCheckReport({{{"public-address", SiteCheckSeverity::error, "Public address is missing",
+                                "Add the web address used for canonical links, the sitemap and RSS."},
+                               {"logo", SiteCheckSeverity::warning, "No site logo",
+                                "The site name will be used as text instead."}}});
+    model.setShowingSiteCheck(true);
+    save("site-check");
+    model.setShowingSiteCheck(false);
+    model.setShowingImportReport(true);
+    save("import-summary");
+    model.setShowingImportReport(false);
+    MediaAssetRecord estuary;
+    estuary.sitePath = "/assets/estuary.jpg";
+    estuary.altText = "Mud flats at low tide";
+    estuary.sourceName = "Unsplash";
+    model.setMediaAssets({estuary});
+    model.setShowingMediaLibrary(true);
+    save("media-library", 900);
+    model.setShowingMediaLibrary(false);
+
+    model.setShowingThemeStudio(true);
+    auto* studio = window.findChild<ThemeStudioView*>();
+    ASSERT_NE(studio, nullptr);
+    studio->setStudioArea(ThemeStudioArea::themes);
+    save("studio-themes", 1500);
+    studio->setStudioArea(ThemeStudioArea::colors);
+    save("studio-colors");
+    model.setShowingThemeStudio(false);
+
+    SettingsView settings(model);
+    for (const auto& [tab, name] : {std::pair{SettingsView::Tab::services, "settings-services"},
+                                    std::pair{SettingsView::Tab::about, "settings-about"}}) {
+        settings.setSelectedTab(tab);
+        settings.show();
+        QTest::qWait(200);
+        saveWidget(settings, std::string("dark-") + name + "-680x590");
+    }
 }
 
 }  // namespace
