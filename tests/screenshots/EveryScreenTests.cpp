@@ -342,6 +342,9 @@ TEST(Screenshots, newerScreensInTheWindowAtBothSizes) {
         ThemeCard* journal = studio->themesArea()->themeCard(SiteTheme::journal);
         ASSERT_NE(journal, nullptr);
         journal->click();
+        // The preview of the new design is rendered after the edit's delay.
+        services.scheduler->advance(10);
+        testing::settleWorker(model);
         save("studio-theme-picked", 1500);
         auto* revert = studio->findChild<QToolButton*>(QStringLiteral("studio-revert"));
         ASSERT_NE(revert, nullptr);
@@ -351,6 +354,8 @@ TEST(Screenshots, newerScreensInTheWindowAtBothSizes) {
         auto* confirmation = studio->findChild<QMessageBox*>(QStringLiteral("revert-confirmation"));
         ASSERT_NE(confirmation, nullptr);
         press(QStringLiteral("Revert"))(*confirmation);
+        services.scheduler->advance(10);
+        testing::settleWorker(model);
         save("studio-reverted", 1500);
         model.setShowingThemeStudio(false);
 
