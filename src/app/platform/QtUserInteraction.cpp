@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "widgets/AlertWidth.h"
@@ -75,6 +77,22 @@ void addMessage(QFileDialog& dialog, const QString& message) {
         return;
     }
     insertRow(*grid, 0, label, 0, std::max(1, grid->columnCount()));
+}
+
+// Qt's own panel opens so small, its list's columns so narrow, that it elides the kinds
+// and dates of the files: a larger panel, whose list gives the name what the other
+// columns leave.
+constexpr QSize panelSize{820, 520};
+
+void fitList(QFileDialog& dialog) {
+    dialog.resize(dialog.sizeHint().expandedTo(panelSize));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const char* objectName, QWidget* parent) {
@@ -192,6 +210,7 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
     }
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
     addMessage(dialog, request.message);
+    fitList(dialog);
 
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::filesystem::path> chosen;
@@ -211,6 +230,7 @@ std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
     if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
     addMessage(dialog, request.message);
+    fitList(dialog);
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
