@@ -476,7 +476,16 @@ TEST(Screenshots, newerAlertsPromptsAndPanels) {
     meetDialogs({{"credentials-remove-confirmation", press(QStringLiteral("Cancel"))}},
                 [&] { model.removePortableServiceCredentials(); });
 
-    meetDialogs({{"update-up-to-date", press(QStringLiteral("OK"))}}, [&] { model.checkForUpdates(true); });
+    // Asked without buttons, the alert has one OK like every other alert's: on this desktop
+    // the box's own standard OK carries an icon that no other button has.
+    meetDialogs({{"update-up-to-date",
+                  [](QDialog& dialog) {
+                      const auto buttons = static_cast<QMessageBox&>(dialog).buttons();
+                      ASSERT_EQ(buttons.size(), 1);
+                      EXPECT_TRUE(buttons.front()->icon().isNull());
+                      press(QStringLiteral("OK"))(dialog);
+                  }}},
+                [&] { model.checkForUpdates(true); });
     manifestStatus = 503;
     meetDialogs({{"update-check-failed", press(QStringLiteral("OK"))}}, [&] { model.checkForUpdates(true); });
     ASSERT_TRUE(windowAlertClosed());

@@ -147,6 +147,8 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
 
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
+    // Left to itself the box adds its standard OK, which carries an icon no other button has.
+    if (buttons.empty()) box.setEscapeButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     if (!buttons.empty()) box.setDefaultButton(buttons.front());
     // Escape presses a button titled Cancel, the usual way out of an alert.
     for (auto* button : buttons) {
