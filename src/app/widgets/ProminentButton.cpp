@@ -27,6 +27,7 @@ void loomwright::makeProminent(QPushButton* button) {
     const QColor window = prominent.color(QPalette::Window);
     const QColor faded = mixed(accent, window, 0.4);
     prominent.setColor(QPalette::Disabled, QPalette::Button, faded);
-    prominent.setColor(QPalette::Disabled, QPalette::ButtonText, mixed(text, faded, 0.75));
+    // The title in the accent itself: white on the faded fill could hardly be read.
+    prominent.setColor(QPalette::Disabled, QPalette::ButtonText, mixed(accent, window, 0.85));
     button->setPalette(prominent);
 }
