@@ -52,10 +52,13 @@
 #include "views/PreviewPaneView.h"
 #include "views/WebPreview.h"
 
-// Every screen of a project window built so far, at the default window size and at the
-// minimum one, saved under "every-screen" in the screenshot folder for a person to look
-// through: each content filter, the editor with its sections open, the bulk popover, each
-// sheet, the working overlay and the preview at each device width.
+// Every screen of a project window, at the default window size and at the minimum one,
+// saved under "every-screen" in the screenshot folder for a person to look through: each
+// content filter, the editor with its sections open, the bulk popover, each sheet, the
+// working overlay and the preview at each device width; then the screens that the other
+// files here do not save: Theme Studio once its design changed, the import under way and
+// its summaries, the alerts, prompts and panels of the newer operations at their own size,
+// the settings window without a site, and a dark desktop scheme.
 namespace loomwright {
 namespace {
 
