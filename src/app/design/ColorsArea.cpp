@@ -66,9 +66,13 @@ void AccentPresetSwatch::setMarked(bool marked) {
 void AccentPresetSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    // A faint rim in the text colour, so that a swatch close to the window's own colour
+    // (the near-black preset in a dark scheme, white in a light one) still shows its round.
+    QColor rim = palette().color(QPalette::WindowText);
+    rim.setAlphaF(0.28f);
+    painter.setPen(QPen(rim, 1));
     painter.setBrush(colorFromBraeHex(hex_));
-    painter.drawEllipse(QRectF(rect()));
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     if (!marked_) return;
     // A bold check with a faint shadow, legible on light and dark presets alike.
     QPainterPath check;

@@ -22,6 +22,7 @@
 #include "design/TypographyArea.h"
 #include "design/VisualSectionPicker.h"
 #include "model/AppModel.h"
+#include "widgets/AlertWidth.h"
 #include "widgets/Divider.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
@@ -471,6 +472,7 @@ void ThemeStudioView::confirmRevert() {
     alert->setInformativeText(QStringLiteral("Layout, colors and typography will return to how they looked when "
                                              "Design was opened. Content, navigation, logo, browser icon and "
                                              "publishing settings will not change."));
+    giveAlertReadingWidth(*alert);
     QPushButton* revert = alert->addButton(QStringLiteral("Revert"), QMessageBox::DestructiveRole);
     alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -37,8 +37,21 @@ public:
         setText(qstring(name(preset)));
         setAccessibleName(text());
         setToolTip(QStringLiteral("Apply ") + text());
+        setAccessibleDescription(qstring(summary(preset)));
         setCursor(Qt::PointingHandCursor);
         setFixedSize(154, 104);
+    }
+
+    // The lines of the summary the card shows in `font`.
+    QStringList summaryLines(const QFont& font) const {
+        return wrappedLines(qstring(summary(preset_)), font, width() - 20, 2);
+    }
+
+    // The font of the summary.
+    static QFont summaryFont() {
+        QFont caption = TextStyles::caption();
+        caption.setPointSizeF(caption.pointSizeF() * 0.92);
+        return caption;
     }
 
 protected:
@@ -75,14 +88,17 @@ protected:
         const QRectF titleRect(10, strip.bottom() + 8, width() - 20, titleHeight);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QFontMetrics(title).elidedText(text(), Qt::ElideRight, int(titleRect.width())));
-        QFont caption = TextStyles::caption();
-        caption.setPointSizeF(caption.pointSizeF() * 0.92);
+        const QFont caption = summaryFont();
         painter.setFont(caption);
         painter.setPen(secondary(palette(), 0.6));
-        // At most two lines of the summary; the card cuts off what does not fit.
-        const QRectF summaryRect(10, titleRect.bottom() + 2, width() - 20,
-                                 std::min<double>(QFontMetrics(caption).lineSpacing() * 2, height() - titleRect.bottom() - 4));
-        painter.drawText(summaryRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, qstring(summary(preset_)));
+        // At most two lines of the summary, the second elided where it goes on; the whole
+        // summary is the card's description.
+        const QFontMetrics metrics(caption);
+        double top = titleRect.bottom() + 2;
+        for (const QString& line : summaryLines(caption)) {
+            painter.drawText(QRectF(10, top, width() - 20, metrics.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            top += metrics.lineSpacing();
+        }
     }
 
 private:

@@ -26,6 +26,7 @@
 #include "model/AppModel.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/QtText.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/SheetHeader.h"
@@ -508,10 +509,7 @@ QWidget* MediaLibraryView::makeDetails() {
     useImage_->setObjectName(QStringLiteral("useImage"));
     useImage_->setAutoDefault(false);
     Symbols::apply(useImage_, "checkmark");
-    QPalette prominent = useImage_->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    useImage_->setPalette(prominent);
+    makeProminent(useImage_);
     connect(useImage_, &QPushButton::clicked, this, [this] {
         if (!draft_) return;
         // Both, in this order: the image is used even when its details could not be saved.

@@ -34,6 +34,7 @@
 #include "widgets/ActivitySpinner.h"
 #include "widgets/ContentUnavailableView.h"
 #include "widgets/Divider.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/QtText.h"
 #include "widgets/SheetHeader.h"
 #include "widgets/TextStyles.h"
@@ -267,10 +268,7 @@ QWidget* StockPhotoPicker::makeHeader() {
     searchButton_ = new QPushButton(QStringLiteral("Search"), header);
     searchButton_->setObjectName(QStringLiteral("search"));
     searchButton_->setAutoDefault(false);
-    QPalette prominent = searchButton_->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, Qt::white);
-    searchButton_->setPalette(prominent);
+    makeProminent(searchButton_);
     connect(searchButton_, &QPushButton::clicked, this, [this] { search(); });
     row->addWidget(searchButton_);
 

@@ -6,12 +6,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "widgets/AlertWidth.h"
 #include "widgets/QtText.h"
 
 namespace {
@@ -76,6 +79,22 @@ void addMessage(QFileDialog& dialog, const QString& message) {
     insertRow(*grid, 0, label, 0, std::max(1, grid->columnCount()));
 }
 
+// Qt's own panel opens so small, its list's columns so narrow, that it elides the kinds
+// and dates of the files: a larger panel, whose list gives the name what the other
+// columns leave.
+constexpr QSize panelSize{820, 520};
+
+void fitList(QFileDialog& dialog) {
+    dialog.resize(dialog.sizeHint().expandedTo(panelSize));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return;
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
 QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const char* objectName, QWidget* parent) {
     auto* field = new QLineEdit(request.text, parent);
     field->setObjectName(QString::fromLatin1(objectName));
@@ -124,9 +143,12 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     box.setInformativeText(request.informativeText);
     // The model's alerts quote names of the site and files.
     loomwright::showPlainText(box);
+    loomwright::giveAlertReadingWidth(box);
 
     std::vector<QPushButton*> buttons;
     for (const QString& title : request.buttons) buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
+    // Left to itself the box adds its standard OK, which carries an icon no other button has.
+    if (buttons.empty()) box.setEscapeButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
     if (!buttons.empty()) box.setDefaultButton(buttons.front());
     // Escape presses a button titled Cancel, the usual way out of an alert.
     for (auto* button : buttons) {
@@ -190,6 +212,7 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
     }
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
     addMessage(dialog, request.message);
+    fitList(dialog);
 
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::filesystem::path> chosen;
@@ -209,6 +232,7 @@ std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
     if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
     addMessage(dialog, request.message);
+    fitList(dialog);
 
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -32,6 +32,7 @@
 #include "widgets/BraeDisclosureStyle.h"
 #include "widgets/Divider.h"
 #include "widgets/FieldText.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/QtText.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
@@ -205,16 +206,6 @@ std::string foldedCaseAndDiacritics(std::string_view text) {
 
 bool isProjectNameCharacter(char character) {
     return (character >= 'a' && character <= 'z') || (character >= '0' && character <= '9') || character == '-';
-}
-
-void setPrimaryLook(QPushButton* button) {
-    QPalette prominent = button->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    QColor faded = TextStyles::accent(prominent);
-    faded.setAlpha(110);
-    prominent.setColor(QPalette::Disabled, QPalette::Button, faded);
-    button->setPalette(prominent);
 }
 
 }  // namespace
@@ -418,7 +409,7 @@ QWidget* CloudflareSetupView::makeFooter() {
     row->addWidget(cancel);
     primary_ = new QPushButton(footer);
     primary_->setObjectName(QStringLiteral("primary"));
-    setPrimaryLook(primary_);
+    makeProminent(primary_);
     connect(primary_, &QPushButton::clicked, this, [this] {
         if (state_.accounts.empty()) discoverAccounts();
         else connectToCloudflare();

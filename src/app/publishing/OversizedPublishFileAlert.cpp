@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "model/AppModel.h"
+#include "widgets/AlertWidth.h"
 #include "widgets/QtText.h"
 
 namespace loomwright {
@@ -15,6 +16,7 @@ QMessageBox* presentOversizedPublishFileAlert(AppModel& model, QWidget* parent) 
     alert->setObjectName(QStringLiteral("oversizedPublishFile"));
     alert->setInformativeText(QString::fromStdString(model.oversizedPublishFileMessage()));
     showPlainText(*alert);
+    giveAlertReadingWidth(*alert);
     QPushButton* reveal = alert->addButton(QStringLiteral("Show in File Manager"), QMessageBox::ActionRole);
     reveal->setObjectName(QStringLiteral("showInFileManager"));
     QPushButton* skip = alert->addButton(QStringLiteral("Publish Without This File"), QMessageBox::DestructiveRole);

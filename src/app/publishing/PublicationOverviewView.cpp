@@ -15,6 +15,7 @@
 #include "model/AppModel.h"
 #include "widgets/ActivitySpinner.h"
 #include "widgets/Divider.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/SheetHeader.h"
 #include "widgets/Symbols.h"
@@ -291,11 +292,7 @@ QWidget* PublicationOverviewView::makeButtons(QWidget* parent) {
             [this] { closeThen([](AppModel& model) { model.setShowingImportReport(true); }); });
     row->addStretch(1);
     buildSite_ = button("buildSite", "Build Site", "hammer");
-    // The prominent button: filled with the accent colour.
-    QPalette prominent = buildSite_->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    buildSite_->setPalette(prominent);
+    makeProminent(buildSite_);
     connect(buildSite_, &QPushButton::clicked, this, [this] { model_.saveAndBuild(); });
     return buttons;
 }

@@ -9,6 +9,7 @@
 #include "model/AppModel.h"
 #include "services/Updater.h"
 #include "widgets/AppIcon.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/RoundedPanel.h"
 #include "widgets/TextStyles.h"
 
@@ -100,14 +101,8 @@ QWidget* AboutSettingsTab::makeUpdatesSection() {
     installButton_->setObjectName(QStringLiteral("installUpdate"));
     // The prominent button of the row, filled with the accent colour: the one the person
     // came for once an update waits.
-    QPalette prominent = installButton_->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    // Disabled while installing: the accent faded, so that the wait reads as one.
-    QColor faded = TextStyles::accent(prominent);
-    faded.setAlpha(110);
-    prominent.setColor(QPalette::Disabled, QPalette::Button, faded);
-    installButton_->setPalette(prominent);
+    // Disabled while installing, faded, so that the wait reads as one.
+    makeProminent(installButton_);
     installButton_->setAutoDefault(false);
     checkButton_ = new QPushButton(row);
     checkButton_->setObjectName(QStringLiteral("checkForUpdates"));

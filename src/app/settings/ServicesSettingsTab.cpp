@@ -12,6 +12,7 @@
 #include "services/PortableServiceCredentialStore.h"
 #include "widgets/BraeDisclosureStyle.h"
 #include "widgets/GroupedForm.h"
+#include "widgets/ProminentButton.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -43,10 +44,7 @@ QPushButton* button(const QString& title, const char* objectName, QWidget* paren
 // The one action a row is there for, filled with the accent colour.
 QPushButton* prominentButton(const QString& title, const char* objectName, QWidget* parent) {
     QPushButton* made = button(title, objectName, parent);
-    QPalette prominent = made->palette();
-    prominent.setColor(QPalette::Button, TextStyles::accent(prominent));
-    prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
-    made->setPalette(prominent);
+    makeProminent(made);
     return made;
 }
 

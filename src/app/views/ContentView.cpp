@@ -22,6 +22,7 @@
 #include "publishing/PublishResultView.h"
 #include "publishing/SiteCheckView.h"
 #include "widgets/ActivitySpinner.h"
+#include "widgets/AlertWidth.h"
 #include "widgets/AppIcon.h"
 #include "design/ThemeStudioView.h"
 #include "editor/ContentLibraryView.h"
@@ -418,12 +419,16 @@ void ContentView::presentAlert() {
         return;
     }
     if (alert_) return;
-    alert_ = new QMessageBox(QMessageBox::Warning, QString::fromStdString(model_.alertTitle()),
+    alert_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(model_.alertTitle()),
                              QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
     alert_->setObjectName(QStringLiteral("alert"));
+    // The one alert tells of work done ("Portable copy created") as well as of failures, so
+    // it shows the program's icon, not a warning sign.
+    alert_->setIconPixmap(appIcon().pixmap(64, 64));
     alert_->setInformativeText(QString::fromStdString(model_.alertMessage()));
     // Messages carry names and addresses of the site and of web services.
     showPlainText(*alert_);
+    giveAlertReadingWidth(*alert_);
     QPushButton* ok = alert_->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     alert_->setDefaultButton(ok);
     alert_->setEscapeButton(ok);

@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include <QString>
+#include <QStringList>
 
+class QFont;
 class QLabel;
 class QMessageBox;
 
@@ -18,5 +20,9 @@ inline QString qstring(std::string_view text) { return QString::fromUtf8(text.da
 QLabel* showingPlainText(QLabel* label);
 // The same for an alert's message and informative text; call it once the texts are set.
 void showPlainText(QMessageBox& box);
+
+// The lines `text` wraps into at `width` in `font`, at most `maxLines` of them; when the
+// text goes on past them, the last one ends in "…", so that nothing is cut off mid-word.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
 
 }  // namespace loomwright

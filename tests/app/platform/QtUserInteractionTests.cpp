@@ -16,7 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 
 namespace loomwright {
@@ -312,6 +315,38 @@ TEST_F(QtUserInteractionPanels, savePanelProposesTheName) {
         QMetaObject::invokeMethod(dialog, "accept");
     });
     EXPECT_EQ(interaction.runSavePanel(request), pathOf(path(QStringLiteral("Alto Design.loomwrightdesign"))));
+}
+
+// Both panels open large, and their list gives each file's size, kind and date the width
+// they need, where Qt's own columns elided them.
+TEST_F(QtUserInteractionPanels, panelsShowEachFilesSizeKindAndDateWhole) {
+    for (const bool saving : {false, true}) {
+        SCOPED_TRACE(saving ? "save panel" : "open panel");
+        whenModal([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            EXPECT_GE(dialog->width(), 800);
+            EXPECT_GE(dialog->height(), 500);
+            dialog->setDirectory(folder.path());
+            dialog->setViewMode(QFileDialog::Detail);
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 3; }, 10'000));
+            QTest::qWait(50);
+            for (int row = 0; row < 3; ++row) {
+                for (int column = 1; column < list->header()->count(); ++column) {
+                    const QString text = list->model()->index(row, column, list->rootIndex()).data().toString();
+                    EXPECT_GE(list->header()->sectionSize(column), list->fontMetrics().horizontalAdvance(text))
+                        << text.toStdString();
+                }
+            }
+            dialog->reject();
+        });
+        if (saving) {
+            interaction.runSavePanel({});
+        } else {
+            interaction.runOpenPanel({});
+        }
+    }
 }
 
 TEST(QtUserInteraction, showsTheTextsOfAnAlertAsWritten) {

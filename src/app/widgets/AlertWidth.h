@@ -1,0 +1,15 @@
+#pragma once
+
+class QMessageBox;
+
+namespace loomwright {
+
+// The width an alert's texts are given to read in.
+inline constexpr int alertReadingWidth = 360;
+
+// Gives the alert's texts a column of `alertReadingWidth`. Left alone, Qt sizes a message
+// box to the narrowest its wrapped texts allow, which stacks a two-sentence message into
+// a tall strip of three or four words a line. Call it once the texts are set.
+void giveAlertReadingWidth(QMessageBox& box);
+
+}  // namespace loomwright
