@@ -16,7 +16,9 @@
 // events to the repaint of the whole window.
 // With --studio it measures Theme Studio instead: the latency of 200 keys typed into a
 // wording field, from the key press to the paint of what it changed, and the time from an accent
-// colour committed to the studio preview loaded with it, less the preview's cadence delay.
+// colour committed to the first paint of the studio preview in the new colour (a pixel of the
+// page read back), less the preview's cadence delay, with the time to the render of the
+// pages in view beside it.
 // Without --corpus it writes a corpus of N entries (10,000 by default) into a scratch
 // folder first.
 
@@ -29,6 +31,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QImage>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWebEnginePage>
@@ -337,6 +343,36 @@ int measureFields(const fs::path& corpus) {
     return 0;
 }
 
+// Runs a script in the page and waits for its result.
+QVariant evaluate(QWebEngineView* view, const QString& script) {
+    const auto result = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+    if (!QTest::qWaitFor([&] { return result->has_value(); }, 30'000)) return {};
+    return **result;
+}
+
+// Looks at one pixel of the engine's surface every two milliseconds until it has `colour`;
+// the milliseconds on `clock` when it had, none after two minutes. The main thread stays
+// free between the looks, so the engine's frames are not held up by the watching.
+std::optional<double> waitForColour(QWidget* surface, QPoint pixel, QColor colour, const QElapsedTimer& clock) {
+    std::optional<double> seen;
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.setInterval(2);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (surface->grab(QRect(pixel, QSize(1, 1))).toImage().pixelColor(0, 0).rgb() != colour.rgb()) {
+            if (clock.elapsed() > 120'000) loop.quit();
+            return;
+        }
+        seen = double(clock.nsecsElapsed()) / 1e6;
+        loop.quit();
+    });
+    look.start();
+    loop.exec();
+    return seen;
+}
+
 // Theme Studio on the corpus: keys typed into a wording field, and an accent colour on its
 // way to the preview.
 int measureStudio(const fs::path& corpus) {
@@ -384,27 +420,51 @@ int measureStudio(const fs::path& corpus) {
     studio->selectVisualSection(WebPreviewDesignSection::header);
     QTest::qWait(2000);
     QWebEngineView* view = studio->preview()->webPreview()->webView();
+    // The selected region's outline is drawn in the accent colour: the pixel just inside its
+    // corner turns to the new colour with the first paint that shows it.
+    const QVariantList corner =
+        evaluate(view, QStringLiteral("(function () { var region = document.querySelector("
+                                      "'[data-brae-design-selected=\"true\"]'); if (!region) return [];"
+                                      " var box = region.getBoundingClientRect(); return [box.left + 1, box.top + 1]; })()"))
+            .toList();
+    if (corner.size() != 2) {
+        std::fprintf(stderr, "the preview shows no selected region\n");
+        return 1;
+    }
+    const QPoint pixel(int(corner[0].toDouble()), int(corner[1].toDouble()));
+    QWidget* surface = view->focusProxy() ? view->focusProxy() : view;
     const double delay = AppModel::previewDelay(window->model().previewRefreshCadence(), AppModel::PreviewScope::fullSite());
-    std::vector<double> colourTimes;
-    const char* accents[] = {"#A23B3B", "#18794E", "#6750A4", "#C45A17", "#1473E6"};
+    std::vector<double> renderTimes;
+    std::vector<double> paintTimes;
+    const char* accents[] = {"#A23B3B", "#18794E", "#6750A4", "#C45A17", "#1473E6",
+                             "#A23B3B", "#18794E", "#6750A4", "#C45A17", "#1473E6"};
     for (const char* accent : accents) {
-        bool loaded = false;
-        auto connection = QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
+        std::optional<double> rendered;
         QElapsedTimer clock;
+        auto connection = QObject::connect(&window->model(), &AppModel::previewRevisionChanged,
+                                           [&] { rendered = double(clock.nsecsElapsed()) / 1e6; });
         clock.start();
         studio->inspector()->accentControl()->field()->setText(QString::fromLatin1(accent));
         emit studio->inspector()->accentControl()->field()->returnPressed();
-        const bool done = QTest::qWaitFor([&] { return loaded; }, 120'000);
+        const std::optional<double> painted = waitForColour(surface, pixel, QColor(QString::fromLatin1(accent)), clock);
         QObject::disconnect(connection);
-        if (!done) {
-            std::fprintf(stderr, "the preview did not reload\n");
+        if (!painted || !rendered) {
+            std::fprintf(stderr, "the preview did not show %s\n", accent);
             return 1;
         }
-        colourTimes.push_back(double(clock.nsecsElapsed()) / 1e6 - delay * 1000);
-        QTest::qWait(3000);
+        renderTimes.push_back(*rendered - delay * 1000);
+        paintTimes.push_back(*painted - delay * 1000);
+        // The whole site's render follows the pages in view.
+        if (!QTest::qWaitFor([&] { return !window->model().pendingPreviewScope(); }, 120'000)) {
+            std::fprintf(stderr, "the whole site's preview did not follow\n");
+            return 1;
+        }
+        QTest::qWait(1000);
     }
-    std::printf("accent to preview      median %.0f ms, worst %.0f ms after the cadence delay of %.1f s (%zu changes)\n",
-                percentile(colourTimes, 0.5), percentile(colourTimes, 1.0), delay, colourTimes.size());
+    std::printf("accent to preview      painted median %.0f ms, p90 %.0f ms, worst %.0f ms; pages rendered median %.0f ms "
+                "(after the cadence delay of %.1f s, %zu changes)\n",
+                percentile(paintTimes, 0.5), percentile(paintTimes, 0.9), percentile(paintTimes, 1.0),
+                percentile(renderTimes, 0.5), delay, paintTimes.size());
     window->close();
     QTest::qWait(500);
 

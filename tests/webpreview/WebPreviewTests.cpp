@@ -129,6 +129,39 @@ TEST(WebPreview, loadsAPreviewPageAndReadsItAgainOnANewToken) {
     EXPECT_TRUE(pageText(preview.webView()).contains(QStringLiteral("Hello Again")));
 }
 
+// A new stylesheet token reads the page's own stylesheet again in place: the new colour
+// shows while the page stays loaded where it was scrolled to, with one copy of the sheet.
+TEST(WebPreview, readsItsStylesheetAgainInPlaceOnANewStylesheetToken) {
+    PreviewFolder files;
+    WebPreview preview(valueOf(std::nullopt, 0));
+    preview.resize(1000, 400);
+    preview.show();
+    ASSERT_TRUE(applyAndWaitForLoad(preview, valueOf(files.home(), 1)));
+    QWebEngineView* view = preview.webView();
+    evaluate(view, QStringLiteral("window.__stillHere = true; document.body.style.minHeight = '4000px';"
+                                  "window.scrollTo(0, 300); true"));
+    const QString accent = QStringLiteral("getComputedStyle(document.documentElement).getPropertyValue('--accent').trim()"
+                                          ".toUpperCase()");
+    ASSERT_NE(evaluate(view, accent).toString(), QStringLiteral("#18794E"));
+
+    files.site.accentColor = "#18794E";
+    ASSERT_TRUE(StaticSiteGenerator::previewFirstPages(files.site, files.project, std::nullopt).onlyStylesheetChanged);
+    WebPreviewValue value = valueOf(files.home(), 1);
+    value.stylesheetToken = 1;
+    preview.apply(value);
+    EXPECT_EQ(preview.lastStep().kind, WebPreviewCoordinator::Step::Kind::reloadStylesheets);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return evaluate(view, accent).toString() == QStringLiteral("#18794E"); }, 20'000))
+        << evaluate(view, accent).toString().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate(view, QStringLiteral("Array.from(document.querySelectorAll('link[rel=stylesheet]'))"
+                                                 ".filter(function (link) { return link.href.startsWith('file:'); }).length"))
+                       .toInt() == 1;
+        },
+        20'000));
+    EXPECT_EQ(evaluate(view, QStringLiteral("window.__stillHere === true && window.scrollY")).toInt(), 300);
+}
+
 // A new render's token arriving while the page it belongs to is still loading: the page
 // being loaded is read again, not the one shown before it.
 TEST(WebPreview, readsTheLoadingPageAgainOnANewToken) {

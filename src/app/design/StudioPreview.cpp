@@ -179,11 +179,12 @@ void StudioPreview::show(const StudioPreviewState& state) {
     }
     WebPreviewValue value;
     value.url = state.page == DesignPreviewPage::article ? model_.previewURL() : model_.sitePreviewURL();
-    value.reloadToken = model_.previewRevision() + state.reloadToken;
+    value.reloadToken = model_.previewPageRevision() + state.reloadToken;
+    value.stylesheetToken = model_.previewRevision();
     value.selectedDesignSection = state.selectedSection;
     // A keystroke in a studio field changes none of these: the page is left alone, not
     // asked to mark its region again.
-    const Shown shown{value.url, value.reloadToken, state.selectedSection};
+    const Shown shown{value.url, value.reloadToken, value.stylesheetToken, state.selectedSection};
     if (shown_ == shown) return;
     shown_ = shown;
     value.onDesignSectionSelected = [this](WebPreviewDesignSection section) {

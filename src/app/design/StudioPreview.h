@@ -67,6 +67,7 @@ private:
     struct Shown {
         std::optional<std::filesystem::path> url;
         int reloadToken = 0;
+        int stylesheetToken = 0;
         WebPreviewDesignSection section = WebPreviewDesignSection::header;
         bool operator==(const Shown&) const = default;
     };

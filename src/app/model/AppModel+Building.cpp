@@ -68,6 +68,8 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
     setWorkDetail("Saving the latest content…");
     setWorkProgress(savingProgress);
 
+    // The site the build saves and generates; an edit made while it runs is not in it.
+    const int startingRevision = contentRevision_;
     if (!buildCache_) buildCache_ = std::make_shared<SiteBuildCache>();
     auto pipeline = std::make_shared<BuildPipeline>(
         BuildPipeline{siteForJob(), *projectURL_, services_.clock->now(), buildCache_});
@@ -154,10 +156,13 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
             return true;
         },
         this,
-        [this, failed, completion = std::move(completion)](JobOutcome<bool> outcome) {
+        [this, failed, startingRevision, completion = std::move(completion)](JobOutcome<bool> outcome) {
             if (outcome.error) return failed(outcome.error);
-            setIsDirty(false);
-            setBuildNeedsUpdate(false);
+            // An edit made during the build stays unsaved and unbuilt; its autosave is coming.
+            if (contentRevision_ == startingRevision) {
+                setIsDirty(false);
+                setBuildNeedsUpdate(false);
+            }
             setPreviewRevision(previewRevision_ + 1);
             scheduleNextPublication();
             finishWork();

@@ -62,24 +62,29 @@ void AppModel::renderPreview(const PreviewScope& scope, int generation, std::sto
         // whole site follows. A change of colour is then seen in a moment, not after every
         // page of a big site has been rendered again.
         auto site = siteForJob();
-        projectFileWorker_->run<std::vector<std::filesystem::path>>(
+        projectFileWorker_->run<StaticSiteGenerator::PreviewFirstPages>(
             [site, folder = *projectURL_, entryID = selectedEntryID_, stop] {
                 throwIfCancelled(stop);
                 return StaticSiteGenerator::previewFirstPages(*site, folder, entryID, stop);
             },
             this,
-            [this, site, stop, generation](JobOutcome<std::vector<std::filesystem::path>> outcome) {
+            [this, site, stop, generation](JobOutcome<StaticSiteGenerator::PreviewFirstPages> outcome) {
                 if (generation != previewGeneration_ || stop.stop_requested()) return;
                 // A failure here is left to the whole render, which meets it again.
-                if (!outcome.error && !outcome.value->empty()) {
+                if (!outcome.error && !outcome.value->files.empty()) {
                     previewFilesAhead_.clear();
-                    for (const std::filesystem::path& file : *outcome.value)
+                    for (const std::filesystem::path& file : outcome.value->files)
                         previewFilesAhead_.insert(file.lexically_normal());
                     previewFilesWaiting_ = false;
                     // What the views show is current: nothing waits for a refresh any more,
                     // though the request stays until the whole site has followed.
                     setHasPendingPreviewChanges(false);
-                    setPreviewRevision(previewRevision_ + 1);
+                    // A colour lives in the stylesheet: the pages in view keep their markup
+                    // and need not be loaded again to show it.
+                    if (outcome.value->onlyStylesheetChanged)
+                        setPreviewStylesheetRevision(previewRevision_ + 1);
+                    else
+                        setPreviewRevision(previewRevision_ + 1);
                     previewFilesAheadRevision_ = previewRevision_;
                 }
                 renderWholePreview(site, generation, stop);

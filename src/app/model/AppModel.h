@@ -340,7 +340,18 @@ public:
 
     // Preview, external editing and service keys
     int previewRevision() const { return previewRevision_; }
-    void setPreviewRevision(int value) { assign(previewRevision_, std::move(value), &AppModel::previewRevisionChanged); }
+    // A revision whose render may have changed any file of the preview.
+    void setPreviewRevision(int value) {
+        previewPageRevision_ = value;
+        assign(previewRevision_, std::move(value), &AppModel::previewRevisionChanged);
+    }
+    // A revision whose render changed the stylesheet alone.
+    void setPreviewStylesheetRevision(int value) {
+        assign(previewRevision_, std::move(value), &AppModel::previewRevisionChanged);
+    }
+    // The latest revision that changed a page's markup or an image; the revisions after it
+    // changed the stylesheet alone, which a page already open can read again in place.
+    int previewPageRevision() const { return previewPageRevision_; }
     PreviewRefreshCadence previewRefreshCadence() const { return previewRefreshCadence_; }
     void setPreviewRefreshCadence(PreviewRefreshCadence value);
     bool hasPendingPreviewChanges() const { return hasPendingPreviewChanges_; }
@@ -1131,6 +1142,7 @@ private:
     bool isLoadingPublicationOverview_ = false;
     // Preview, external editing and service keys
     int previewRevision_ = 0;
+    int previewPageRevision_ = 0;
     PreviewRefreshCadence previewRefreshCadence_ = PreviewRefreshCadence::balanced;
     bool hasPendingPreviewChanges_ = false;
     int externalEditingRevision_ = 0;

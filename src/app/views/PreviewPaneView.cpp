@@ -333,7 +333,8 @@ QString PreviewPaneView::title() const {
 WebPreviewValue PreviewPaneView::webPreviewValue() const {
     WebPreviewValue value;
     value.url = model_.previewURL();
-    value.reloadToken = model_.previewRevision() + window_.previewReloadToken;
+    value.reloadToken = model_.previewPageRevision() + window_.previewReloadToken;
+    value.stylesheetToken = model_.previewRevision();
     value.prepareLinkedFile = [&model = model_](const std::filesystem::path& file) {
         return model.preparePreviewFile(file);
     };

@@ -262,6 +262,7 @@ void WebPreview::perform(const WebPreviewCoordinator::Step& step, std::optional<
         webView_->load(fileAddress(step.url));
         return;
     case Kind::reloadFromOrigin:
+    case Kind::reloadStylesheets:
         if (waiting && !loadingURL_) {
             loadingURL_ = waiting;
             return webView_->load(fileAddress(*waiting));
@@ -278,6 +279,8 @@ void WebPreview::perform(const WebPreviewCoordinator::Step& step, std::optional<
         // A reload reads the page shown, which is still the previous one while the new
         // page loads: that page is loaded anew instead.
         if (loadingURL_) return webView_->load(fileAddress(*loadingURL_));
+        if (step.kind == Kind::reloadStylesheets)
+            return webView_->page()->runJavaScript(QString::fromStdString(coordinator_.stylesheetScript()));
         webView_->triggerPageAction(QWebEnginePage::ReloadAndBypassCache);
         return;
     case Kind::updateSelection:

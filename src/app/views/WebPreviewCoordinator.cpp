@@ -50,6 +50,25 @@ constexpr std::string_view bridgeScript = R"JS((function () {
   window.braeSelectDesignSection('SELECTED_SECTION');
 })();)JS";
 
+// Loads a fresh copy of each stylesheet link whose file is the page's own (a new query
+// string makes the engine read the file again) and removes the old link once the copy has
+// loaded or failed. "STYLESHEET_TOKEN" is replaced before the script runs.
+constexpr std::string_view stylesheetRefreshScript = R"JS((function () {
+  document.querySelectorAll('link[rel~="stylesheet"]').forEach(function (link) {
+    if (link.dataset.braeReplaced) return;
+    var address = new URL(link.href, document.baseURI);
+    if (address.protocol !== 'file:') return;
+    address.search = '?v=STYLESHEET_TOKEN';
+    var fresh = link.cloneNode(false);
+    fresh.href = address.href;
+    link.dataset.braeReplaced = 'true';
+    var retire = function () { link.remove(); };
+    fresh.addEventListener('load', retire);
+    fresh.addEventListener('error', retire);
+    link.after(fresh);
+  });
+})();)JS";
+
 std::string replaceAll(std::string_view text, std::string_view token, std::string_view replacement) {
     std::string result;
     result.reserve(text.size());
@@ -79,13 +98,19 @@ WebPreviewCoordinator::Step WebPreviewCoordinator::update(const WebPreviewValue&
     if (!value.url) return {Step::Kind::showPlaceholder, {}, {}};
     if (currentURL != value.url) {
         reloadToken_ = value.reloadToken;
+        stylesheetToken_ = value.stylesheetToken;
         // The page's folder and the one above it: the project folder for the home page, the
         // preview folder for an entry's page, so that shared assets beside it can be read.
         return {Step::Kind::load, *value.url, value.url->parent_path().parent_path()};
     }
     if (reloadToken_ != value.reloadToken) {
         reloadToken_ = value.reloadToken;
+        stylesheetToken_ = value.stylesheetToken;
         return {Step::Kind::reloadFromOrigin, {}, {}};
+    }
+    if (stylesheetToken_ != value.stylesheetToken) {
+        stylesheetToken_ = value.stylesheetToken;
+        return {Step::Kind::reloadStylesheets, {}, {}};
     }
     if (onDesignSectionSelected_) return {Step::Kind::updateSelection, {}, {}};
     return {};
@@ -101,6 +126,10 @@ std::string WebPreviewCoordinator::selectionScript() const {
     script += selectedName(selectedDesignSection_);
     script += "')";
     return script;
+}
+
+std::string WebPreviewCoordinator::stylesheetScript() const {
+    return replaceAll(stylesheetRefreshScript, "STYLESHEET_TOKEN", std::to_string(stylesheetToken_));
 }
 
 std::optional<WebPreviewDesignSection> WebPreviewCoordinator::receive(std::string_view name,

@@ -30,6 +30,9 @@ struct WebPreviewValue {
     std::optional<std::filesystem::path> url;
     // Changing it loads the same page again from disk.
     int reloadToken = 0;
+    // Changing it alone reads the page's own stylesheets again in place: the page keeps its
+    // markup, its scroll position and the fonts it has, and nothing waits for a web font.
+    int stylesheetToken = 0;
     std::optional<WebPreviewDesignSection> selectedDesignSection;
     // Present: the page-region bridge is active and region clicks are reported through it.
     std::function<void(WebPreviewDesignSection)> onDesignSectionSelected;
@@ -53,7 +56,7 @@ public:
 
     // What the web view is to do after an update.
     struct Step {
-        enum class Kind { showPlaceholder, load, reloadFromOrigin, updateSelection, none };
+        enum class Kind { showPlaceholder, load, reloadFromOrigin, reloadStylesheets, updateSelection, none };
         Kind kind = Kind::none;
         // For `load`: the page and the folder it may read from.
         std::filesystem::path url;
@@ -65,7 +68,8 @@ public:
 
     // Brings the coordinator in line with `value` and says what the web view must do;
     // `currentURL` is the page file the web view shows now (absent for none or a page that
-    // is not a file). A changed address and a changed token together make one load.
+    // is not a file). A changed address and a changed token together make one load; a new
+    // reload token and a new stylesheet token together, one reload.
     Step update(const WebPreviewValue& value, const std::optional<std::filesystem::path>& currentURL);
 
     // The bridge script to run after a finished page load, with the selected region put
@@ -73,6 +77,10 @@ public:
     std::optional<std::string> scriptAfterLoad() const;
     // The script that moves the page's highlight to the selected region.
     std::string selectionScript() const;
+    // The script that reads the page's stylesheets from disk again: each one of the page's
+    // own files is replaced by a fresh copy once that has loaded, so the page never shows
+    // without its styles; a stylesheet from the web stays as it is.
+    std::string stylesheetScript() const;
     // Accepts a bridge message: only text naming one of the regions, under the handler's
     // name. Stores the region as selected at once and returns it, so that the owner's
     // callback can be called later; none for anything else.
@@ -86,6 +94,7 @@ public:
 
 private:
     int reloadToken_ = -1;
+    int stylesheetToken_ = -1;
     std::optional<WebPreviewDesignSection> selectedDesignSection_;
     std::function<void(WebPreviewDesignSection)> onDesignSectionSelected_;
 };

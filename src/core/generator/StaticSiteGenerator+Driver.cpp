@@ -718,9 +718,34 @@ std::string previewHomePage(const LoomwrightSite& site, Date now) {
     return StaticSiteGenerator::indexPage(site, posts, pages, code, now);
 }
 
+// The bytes of `file`; none when it is missing or unreadable. Never throws.
+std::optional<std::string> existingBytes(const fs::path& file) noexcept {
+    try {
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) return std::nullopt;
+        return AtomicFile::read(file);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Whether two pages differ at most in their theme colour: a hint to the browser's own frame
+// (a phone's address bar), never drawn in the page itself.
+bool differOnlyInThemeColor(std::string_view before, std::string_view after) {
+    constexpr std::string_view tag = "<meta name=\"theme-color\" content=\"";
+    const std::size_t start = before.find(tag);
+    if (start == std::string_view::npos || after.substr(0, start + tag.size()) != before.substr(0, start + tag.size()))
+        return before == after;
+    const std::size_t beforeEnd = before.find('"', start + tag.size());
+    const std::size_t afterEnd = after.find('"', start + tag.size());
+    if (beforeEnd == std::string_view::npos || afterEnd == std::string_view::npos) return before == after;
+    return before.substr(beforeEnd) == after.substr(afterEnd);
+}
+
 // Writes one page of the preview in place with its image tags finished, after copying the
-// project images it shows.
-void writePreviewPage(std::string html, const fs::path& page, const fs::path& previewFolder,
+// project images it shows; a page that has these bytes already is left as it is. Returns
+// whether the page may now be drawn differently: its markup or an image it shows changed.
+bool writePreviewPage(std::string html, const fs::path& page, const fs::path& previewFolder,
                       const fs::path& projectDirectory, const std::stop_token& stop) {
     requireWithinOutput(page, previewFolder);
     requireWithinOutputOnDisk(page, previewFolder);
@@ -728,7 +753,10 @@ void writePreviewPage(std::string html, const fs::path& page, const fs::path& pr
     const auto catalog =
         StaticSiteGenerator::synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, stop);
     throwIfCancelled(stop);
-    StaticSiteGenerator::write(StaticSiteGenerator::enhancingImages(html, catalog, stop), page);
+    html = StaticSiteGenerator::enhancingImages(html, catalog, stop);
+    const std::optional<std::string> before = existingBytes(page);
+    if (before != html) StaticSiteGenerator::write(html, page);
+    return assetsWritten > 0 || !before || !differOnlyInThemeColor(*before, html);
 }
 
 }  // namespace
@@ -814,37 +842,41 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     return page;
 }
 
-std::vector<fs::path> StaticSiteGenerator::previewFirstPages(const LoomwrightSite& site,
-                                                             const fs::path& projectDirectory,
-                                                             const std::optional<std::string>& entryID,
-                                                             std::stop_token stop) {
+StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(const LoomwrightSite& site,
+                                                                               const fs::path& projectDirectory,
+                                                                               const std::optional<std::string>& entryID,
+                                                                               std::stop_token stop) {
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     if (!fs::exists(previewFolder / "index.html")) return {};
     validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)));
     throwIfCancelled(stop);
 
-    std::vector<fs::path> written;
+    PreviewFirstPages result;
     const fs::path css = previewFolder / "assets" / "site.css";
     requireWithinOutputOnDisk(css, previewFolder);
-    write(stylesheet(site), css);
-    written.push_back(css);
+    if (const std::string sheet = stylesheet(site); existingBytes(css) != sheet) write(sheet, css);
+    result.files.push_back(css);
 
     throwIfCancelled(stop);
     const fs::path home = previewFolder / "index.html";
-    writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, stop);
-    written.push_back(home);
+    bool pagesWritten = writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, stop);
+    result.files.push_back(home);
 
-    if (!entryID) return written;
-    const auto found = std::find_if(site.entries.begin(), site.entries.end(),
-                                    [&](const SiteEntry& entry) { return entry.id == *entryID; });
-    if (found == site.entries.end() || !isShown(*found)) return written;
-    throwIfCancelled(stop);
-    const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
-    if (page.lexically_normal() == home.lexically_normal()) return written;
-    writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site), page, previewFolder,
-                     projectDirectory, stop);
-    written.push_back(page);
-    return written;
+    const auto found = !entryID ? site.entries.end()
+                                : std::find_if(site.entries.begin(), site.entries.end(),
+                                               [&](const SiteEntry& entry) { return entry.id == *entryID; });
+    if (found != site.entries.end() && isShown(*found)) {
+        throwIfCancelled(stop);
+        const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
+        if (page.lexically_normal() != home.lexically_normal()) {
+            pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site), page,
+                                            previewFolder, projectDirectory, stop) ||
+                           pagesWritten;
+            result.files.push_back(page);
+        }
+    }
+    result.onlyStylesheetChanged = !pagesWritten;
+    return result;
 }
 
 std::optional<std::string> StaticSiteGenerator::entryAtPreviewFile(const LoomwrightSite& site,

@@ -104,15 +104,26 @@ std::filesystem::path preview(const LoomwrightSite& site, const std::filesystem:
 std::filesystem::path previewEntry(const std::string& entryID, const LoomwrightSite& site,
                                    const std::filesystem::path& projectDirectory, std::stop_token stop = {});
 
+// What `previewFirstPages` brought up to date.
+struct PreviewFirstPages {
+    // The files that now have the bytes a whole preview gives them, the stylesheet first.
+    std::vector<std::filesystem::path> files;
+    // Whether the pages kept their markup (their theme colour aside, which only the
+    // browser's frame shows) and no image they show was written: a page already open then
+    // shows the change by reading its stylesheet again.
+    bool onlyStylesheetChanged = false;
+
+    bool operator==(const PreviewFirstPages&) const = default;
+};
+
 // Writes into an existing ".Preview", in place, what a person is looking at ahead of the
 // whole preview that follows it: the stylesheet, the home page and the page of the entry
 // `entryID` names (when it is shown), each with the bytes a whole preview of `site` gives
-// it. Returns the files written; none, writing nothing, when there is no preview yet.
-// Throws SiteBuildValidationError, CancellationError and the file system's errors.
-std::vector<std::filesystem::path> previewFirstPages(const LoomwrightSite& site,
-                                                     const std::filesystem::path& projectDirectory,
-                                                     const std::optional<std::string>& entryID,
-                                                     std::stop_token stop = {});
+// it; a file that has those bytes already is left as it is. No files, writing nothing,
+// when there is no preview yet. Throws SiteBuildValidationError, CancellationError and the
+// file system's errors.
+PreviewFirstPages previewFirstPages(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
+                                    const std::optional<std::string>& entryID, std::stop_token stop = {});
 
 // The entry whose page lies at `file` inside ".Preview", if any.
 std::optional<std::string> entryAtPreviewFile(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,

@@ -266,6 +266,10 @@ TEST(ThemeStudioView, DeviceWidthsNarrowTheFrameWithoutReloadingAndReloadRaisesT
     EXPECT_EQ(fixture.page().lastStep().kind, Kind::reloadFromOrigin);
     fixture.model.setPreviewRevision(fixture.model.previewRevision() + 1);
     EXPECT_EQ(fixture.page().coordinator().reloadToken(), token + 2);
+    // A render that changed the stylesheet alone has the page read it again in place.
+    fixture.model.setPreviewStylesheetRevision(fixture.model.previewRevision() + 1);
+    EXPECT_EQ(fixture.page().lastStep().kind, Kind::reloadStylesheets);
+    EXPECT_EQ(fixture.page().coordinator().reloadToken(), token + 2);
 }
 
 TEST(ThemeStudioView, TheInspectorShowsEachRegionsSettingsBoundToTheSite) {

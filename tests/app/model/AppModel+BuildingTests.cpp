@@ -94,8 +94,9 @@ TEST_F(AppModelBuilding, SaveAndBuildReportsItsStepsSavesBuildsAndRefreshesThePr
     EXPECT_EQ(progress, (std::vector<std::optional<double>>{0.05, 0.18, 0.92, std::nullopt}));
     expectIdleStatus();
     EXPECT_FALSE(model->showingAlert());
-    EXPECT_FALSE(model->isDirty());
-    EXPECT_FALSE(model->buildNeedsUpdate());
+    // The edit made during the build is neither saved nor built.
+    EXPECT_TRUE(model->isDirty());
+    EXPECT_TRUE(model->buildNeedsUpdate());
     EXPECT_EQ(model->previewRevision(), previewRevision + 1);
 
     EXPECT_EQ(ProjectStore::load(folder), edited);
@@ -106,6 +107,23 @@ TEST_F(AppModelBuilding, SaveAndBuildReportsItsStepsSavesBuildsAndRefreshesThePr
     EXPECT_NE(testing::readFile(folder / "Build" / "entry-A" / "index.html").find("Edited before the build"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(folder / ".Preview" / "index.html"));
+}
+
+// The build saves and generates the site it started with: an edit made while it runs keeps
+// the unsaved mark and the build's "out of date", whatever the build did.
+TEST_F(AppModelBuilding, ABuildClearsTheUnsavedMarkUnlessAnEditCameWhileItRan) {
+    openProject({entryNamed("A")});
+    for (const bool editDuringBuild : {false, true}) {
+        SCOPED_TRACE(editDuringBuild);
+        model->updateSite([](LoomwrightSite& site) { site.title += " again"; });
+        bool completed = false;
+        model->saveAndBuild([&] { completed = true; });
+        if (editDuringBuild) model->updateSite([](LoomwrightSite& site) { site.title = "During the build"; });
+        ASSERT_TRUE(waitUntil([&] { return completed; }));
+        EXPECT_EQ(model->isDirty(), editDuringBuild);
+        EXPECT_EQ(model->buildNeedsUpdate(), editDuringBuild);
+        settleWorker();
+    }
 }
 
 TEST_F(AppModelBuilding, TheReplacedBuildAndPreviewAreRemovedAfterThePipeline) {

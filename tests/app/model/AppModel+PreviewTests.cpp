@@ -1,7 +1,9 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -340,6 +342,60 @@ TEST_F(AppModelPreviewAhead, APageAskedForBeforeItsTurnGetsTheNewBytesOrWaitsFor
     EXPECT_EQ(contents(preview()), expected);
     // With the render over, every page opens as it is.
     EXPECT_TRUE(model->preparePreviewFile(preview() / archive));
+}
+
+// A change that leaves the pages in view as they were (a colour lives in the stylesheet)
+// moves the preview revision alone; one that changes their markup moves the page revision
+// with it, so that views load those pages again.
+TEST_F(AppModelPreviewAhead, AColourMovesThePreviewRevisionAloneAndAPageChangeBoth) {
+    const struct {
+        const char* what;
+        std::function<void(AppModel&)> change;
+        bool onlyStylesheet;
+    } rows[] = {
+        {"an accent colour", [](AppModel& model) { model.applyAccentColor("#A23B3B"); }, true},
+        {"another accent colour", [](AppModel& model) { model.applyAccentColor("#18794E"); }, true},
+        {"a heading font from the web", [](AppModel& model) { model.applyHeadingFont(SiteFontStyle::manrope); }, false},
+        {"the site's title",
+         [](AppModel& model) { model.updateSite([](LoomwrightSite& site) { site.title = "Another Title"; }); }, false},
+        {"a body font size", [](AppModel& model) { model.applyBodyFontSize(19); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int revision = model->previewRevision();
+        const int pageRevision = model->previewPageRevision();
+        row.change(*model);
+        advance(5);
+        EXPECT_EQ(model->previewRevision(), revision + 1);
+        EXPECT_EQ(model->previewPageRevision(), row.onlyStylesheet ? pageRevision : revision + 1);
+    }
+    EXPECT_EQ(contents(preview()), wholePreview());
+}
+
+// A design change made while a build runs: the preview the build copies from its own pages
+// has the design the build started with, and the change is shown after it, not under it.
+TEST_F(AppModelPreviewAhead, ADesignChangeDuringABuildIsShownOverTheBuildsPreview) {
+    advance(5);
+    holdWorker();
+    std::optional<bool> dirtyAfterBuild;
+    model->saveAndBuild([&] { dirtyAfterBuild = model->isDirty(); });
+    model->applyAccentColor("#18794E");
+    const int revision = model->previewRevision();
+    scripted.scheduler->advance(5);
+    release();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model->isWorking(); }));
+    settle();
+    settle();
+
+    EXPECT_FALSE(model->pendingPreviewScope());
+    EXPECT_FALSE(model->hasPendingPreviewChanges());
+    EXPECT_GT(model->previewRevision(), revision);
+    EXPECT_NE(read(preview() / "assets/site.css").find("#18794E"), std::string::npos);
+    EXPECT_EQ(contents(preview()), wholePreview());
+    // The change came after the save the build made: the build leaves it unsaved (its own
+    // autosave follows) and still to be built.
+    EXPECT_EQ(dirtyAfterBuild, true);
+    EXPECT_TRUE(model->buildNeedsUpdate());
 }
 
 }  // namespace

@@ -46,6 +46,37 @@ TEST(WebPreviewCoordinator, decidesBetweenPlaceholderLoadReloadAndNothing) {
     }
 }
 
+// A render that changed the stylesheet alone moves only the stylesheet token: the page
+// reads its stylesheets again in place; a new reload token with it makes one reload.
+TEST(WebPreviewCoordinator, readsTheStylesheetsAgainWhenOnlyTheirTokenMoves) {
+    const fs::path home = "/sites/Notes.loomwright/.Preview/index.html";
+    const fs::path entry = "/sites/Notes.loomwright/.Preview/hello/index.html";
+    const struct {
+        const char* what;
+        fs::path url;
+        std::optional<fs::path> shown;
+        int token, stylesheetToken;
+        Kind kind;
+    } rows[] = {
+        {"first address: a load", home, std::nullopt, 3, 10, Kind::load},
+        {"new stylesheet token: the stylesheets", home, home, 3, 11, Kind::reloadStylesheets},
+        {"the same tokens again: nothing", home, home, 3, 11, Kind::none},
+        {"both tokens new: one reload", home, home, 4, 12, Kind::reloadFromOrigin},
+        {"the same tokens after the reload: nothing", home, home, 4, 12, Kind::none},
+        {"new address and new stylesheet token: one load", entry, home, 4, 13, Kind::load},
+        {"the same tokens after the load: nothing", entry, entry, 4, 13, Kind::none},
+    };
+    WebPreviewCoordinator coordinator(valueOf(std::nullopt, 0));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WebPreviewValue value = valueOf(row.url, row.token);
+        value.stylesheetToken = row.stylesheetToken;
+        EXPECT_EQ(coordinator.update(value, row.shown).kind, row.kind);
+    }
+    // The fresh copies are asked for under an address of their own, so the engine reads them.
+    EXPECT_NE(coordinator.stylesheetScript().find("'?v=13'"), std::string::npos);
+}
+
 TEST(WebPreviewCoordinator, letsAPageReadTheFolderTwoLevelsUp) {
     WebPreviewCoordinator coordinator(valueOf(std::nullopt, 0));
     const auto home = coordinator.update(valueOf("/p/Notes.loomwright/.Preview/index.html", 0), std::nullopt);
