@@ -38,8 +38,9 @@ TEST(MarkdownRendererTest, ImageSourcesAreWhatTheRenderedMarkupHolds) {
     for (const std::string_view markdown : rows) {
         SCOPED_TRACE(markdown);
         std::vector<std::string> rendered;
-        for (const HTMLNode& image : HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).select("img[src]"))
-            rendered.emplace_back(*image.attribute("src"));
+        // Kept whole while the loop reads its nodes, which point into it.
+        const HTMLDocument document = HTMLDocument::parseFragment(MarkdownRenderer::html(markdown));
+        for (const HTMLNode& image : document.select("img[src]")) rendered.emplace_back(*image.attribute("src"));
         EXPECT_EQ(MarkdownRenderer::imageSources(markdown), rendered);
     }
 }
