@@ -259,9 +259,9 @@ std::string stylesheet(const LoomwrightSite& site) {
 }
 
 // The files that depend on no entry (the stylesheet, the project's images with their
-// scaled copies, the theme's files) written while the entries' plain text is derived, all
-// on the build's threads. Returns the image catalog; its warnings come first in the
-// report, then the theme's.
+// scaled copies, the theme's files) written while the entries' plain text is derived and
+// an earlier output being written over is listed, all on the build's threads. Returns the
+// image catalog; its warnings come first in the report, then the theme's.
 StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generation, const fs::path& projectDirectory,
                                                            const fs::path& output, ResolvedEntries& resolved,
                                                            std::vector<std::string>& warnings) {
@@ -270,7 +270,7 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
     std::int64_t assetFiles = 0;
     std::int64_t themeFiles = 0;
     std::int64_t stylesheetFiles = 0;
-    constexpr std::size_t siteFileTasks = 3;
+    constexpr std::size_t siteFileTasks = 4;
     ParallelWork::forEachIndex(siteFileTasks + resolved.count(), generation.threadCount, generation.stop,
                                [&](std::size_t index) {
         switch (index) {
@@ -280,10 +280,14 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                assetFiles, generation.stop);
                 return;
             case 1:
+                // Only "assets" is written to before every task here has ended.
+                if (generation.recycled) generation.recycled->takeInventory();
+                return;
+            case 2:
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
                 return;
-            case 2:
+            case 3:
                 return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
