@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "content/SiteContentComposer.h"
 #include "content/SiteEntryText.h"
 #include "content/SiteLanguageSupport.h"
 #include "content/SitePublishing.h"
@@ -116,13 +117,17 @@ std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entrie
 }
 
 // The site's entries at the given positions with their plain text derived from the body,
-// each derived once however many lists it is in. Deriving is left to the caller, a piece
-// at a time, so that it can share the pieces out among threads with other work.
+// each derived once however many lists it is in, and for the entries that get a page the
+// HTML of the content it shows, rendered from the same reading of the Markdown. Deriving is
+// left to the caller, a piece at a time, so that it can share the pieces out among threads
+// with other work.
 class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
                     const std::vector<std::size_t>* listingPositions)
-        : site_(site), entries_(site.entries.size()), positions_(pagePositions) {
+        : site_(site), entries_(site.entries.size()), contents_(site.entries.size()),
+          hasPage_(site.entries.size(), false), positions_(pagePositions) {
+        for (const std::size_t position : pagePositions) hasPage_[position] = true;
         if (listingPositions) positions_.insert(positions_.end(), listingPositions->begin(), listingPositions->end());
         std::sort(positions_.begin(), positions_.end());
         positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
@@ -133,7 +138,16 @@ public:
     // Derives the `index`-th entry's text: the one copy of each entry a build makes, which
     // every list after this points to. Each index is written by one thread only.
     void resolve(std::size_t index) {
-        entries_[positions_[index]] = SiteEntryText::resolvingPlainText(site_.entries[positions_[index]]);
+        const std::size_t position = positions_[index];
+        const SiteEntry& entry = site_.entries[position];
+        if (!hasPage_[position]) {
+            entries_[position] = SiteEntryText::resolvingPlainText(entry);
+            return;
+        }
+        SiteEntryText::RenderedEntry rendered =
+            SiteEntryText::resolvingPlainText(entry, SiteContentComposer::entryMarkdown(entry, site_).markdown);
+        entries_[position] = std::move(rendered.entry);
+        contents_[position] = std::move(rendered.html);
     }
 
     std::vector<const SiteEntry*> at(const std::vector<std::size_t>& positions) const {
@@ -143,9 +157,21 @@ public:
         return result;
     }
 
+    // The rendered content of each entry that gets a page, by its resolved copy; the page
+    // writer takes it out, so that it is freed as soon as the page is written.
+    std::unordered_map<const SiteEntry*, std::string*> contentsByEntry() {
+        std::unordered_map<const SiteEntry*, std::string*> contents;
+        contents.reserve(positions_.size());
+        for (const std::size_t position : positions_)
+            if (hasPage_[position]) contents.emplace(&*entries_[position], &contents_[position]);
+        return contents;
+    }
+
 private:
     const LoomwrightSite& site_;
     std::vector<std::optional<SiteEntry>> entries_;
+    std::vector<std::string> contents_;
+    std::vector<bool> hasPage_;
     std::vector<std::size_t> positions_;
 };
 
@@ -237,9 +263,9 @@ struct Generation {
     }
 
     // Writes a page with its image tags finished, so no page is read back to finish them.
-    void writePage(std::string_view html, const fs::path& relativePath, std::int64_t& count) const {
-        if (!images) return write(html, relativePath, count);
-        write(StaticSiteGenerator::enhancingImages(html, *images, stop), relativePath, count);
+    void writePage(std::string html, const fs::path& relativePath, std::int64_t& count) const {
+        if (images) StaticSiteGenerator::enhanceImages(html, *images, stop);
+        write(html, relativePath, count);
     }
 };
 
@@ -338,18 +364,22 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
 }
 
 // Entry pages in small groups, each page a pure function of the site and the build's
-// context; each group formats dates with its own formatter.
-void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries) {
+// context, around the content rendered when its text was derived; each group formats
+// dates with its own formatter.
+void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries,
+                   const std::unordered_map<const SiteEntry*, std::string*>& contents) {
     constexpr std::size_t groupSize = 16;
     for (std::size_t first = 0; first < entries.size(); first += groupSize) {
         const std::span<const SiteEntry* const> group(entries.data() + first, std::min(groupSize, entries.size() - first));
-        tasks.push_back({.run = [&generation, group](PageTask& task) {
+        tasks.push_back({.run = [&generation, &contents, group](PageTask& task) {
             const DateFormatter dates = generation.dates;
             for (const SiteEntry* entry : group) {
                 throwIfCancelled(generation.stop);
                 const std::string route = StaticSiteGenerator::outputRoute(*entry, generation.site);
-                generation.writePage(StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
-                                     fs::path(route) / "index.html", task.files);
+                const std::string content = std::move(*contents.at(entry));
+                generation.writePage(
+                    StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content),
+                    fs::path(route) / "index.html", task.files);
                 if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
             }
@@ -373,7 +403,7 @@ void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::st
                 StaticSiteGenerator::CollectionPage made = StaticSiteGenerator::collectionPage(
                     title, description, posts, generation.site, basePath, page, dates, *generation.context);
                 // The site path without its leading "/" is the folder below the output folder.
-                generation.writePage(made.html, fs::path(made.path.substr(1)) / "index.html", task.files);
+                generation.writePage(std::move(made.html), fs::path(made.path.substr(1)) / "index.html", task.files);
                 task.routes.push_back(std::move(made.path));
             }
         }});
@@ -535,7 +565,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     CollectionCarriers carriers;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     addHomePages(tasks, generation, listingPosts, listingPages);
-    addEntryPages(tasks, generation, entryPages);
+    const auto contents = resolved.contentsByEntry();
+    addEntryPages(tasks, generation, entryPages, contents);
     const std::size_t firstCollectionTask = tasks.size();
     addCollections(tasks, generation, listingPosts, carriers);
     const std::size_t collectionTaskEnd = tasks.size();

@@ -179,6 +179,7 @@ TEST(MarkdownRendererTest, RendersTheSameOnManyThreadsAsOnOne) {
 // The text of the rendered Markdown read from the parsed document must be exactly what the
 // HTML parser reads from the markup, or the pages' excerpts, search records and reading
 // times would change with the way the text was found.
+// The text and, from one reading, the HTML and the text together.
 TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
     std::vector<std::string> samples = {
         "",
@@ -215,7 +216,9 @@ TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
         if (entry.markdown) samples.push_back(*entry.markdown);
     for (const std::string& markdown : samples) {
         SCOPED_TRACE(markdown.substr(0, 120));
-        EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).textContent());
+        const std::string html = MarkdownRenderer::html(markdown);
+        EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(html).textContent());
+        EXPECT_EQ(MarkdownRenderer::rendering(markdown), (MarkdownRenderer::Rendering{html, MarkdownRenderer::text(markdown)}));
     }
 }
 
