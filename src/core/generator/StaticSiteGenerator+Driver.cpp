@@ -117,10 +117,10 @@ std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entrie
 }
 
 // The site's entries at the given positions with their plain text derived from the body,
-// each derived once however many lists it is in, and for the entries that get a page the
-// HTML of the content it shows, rendered from the same reading of the Markdown. Deriving is
-// left to the caller, a piece at a time, so that it can share the pieces out among threads
-// with other work.
+// each derived once however many lists it is in; for an entry that gets a page showing its
+// Markdown as written, also the HTML of that page's content, from the same reading of the
+// Markdown. Deriving is left to the caller, a piece at a time, so that it can share the
+// pieces out among threads with other work.
 class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
@@ -140,12 +140,14 @@ public:
     void resolve(std::size_t index) {
         const std::size_t position = positions_[index];
         const SiteEntry& entry = site_.entries[position];
-        if (!hasPage_[position]) {
+        // Content composed of more than the Markdown is rendered with its page: its text
+        // needs a reading of its own anyway, and the page writers have time to spare while
+        // the search files, the longest task after this, are made.
+        if (!hasPage_[position] || !SiteContentComposer::showsMarkdownAsWritten(entry, site_)) {
             entries_[position] = SiteEntryText::resolvingPlainText(entry);
             return;
         }
-        SiteEntryText::RenderedEntry rendered =
-            SiteEntryText::resolvingPlainText(entry, SiteContentComposer::entryMarkdown(entry, site_).markdown);
+        SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, *entry.markdown);
         entries_[position] = std::move(rendered.entry);
         contents_[position] = std::move(rendered.html);
     }
@@ -157,20 +159,19 @@ public:
         return result;
     }
 
-    // The rendered content of each entry that gets a page, by its resolved copy; the page
-    // writer takes it out, so that it is freed as soon as the page is written.
+    // The content rendered ahead, by the entry's resolved copy; the page writer takes it
+    // out, so that it is freed as soon as the page is written.
     std::unordered_map<const SiteEntry*, std::string*> contentsByEntry() {
         std::unordered_map<const SiteEntry*, std::string*> contents;
-        contents.reserve(positions_.size());
         for (const std::size_t position : positions_)
-            if (hasPage_[position]) contents.emplace(&*entries_[position], &contents_[position]);
+            if (contents_[position]) contents.emplace(&*entries_[position], &*contents_[position]);
         return contents;
     }
 
 private:
     const LoomwrightSite& site_;
     std::vector<std::optional<SiteEntry>> entries_;
-    std::vector<std::string> contents_;
+    std::vector<std::optional<std::string>> contents_;
     std::vector<bool> hasPage_;
     std::vector<std::size_t> positions_;
 };
@@ -364,8 +365,8 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
 }
 
 // Entry pages in small groups, each page a pure function of the site and the build's
-// context, around the content rendered when its text was derived; each group formats
-// dates with its own formatter.
+// context, around the content rendered when its text was derived if it was; each group
+// formats dates with its own formatter.
 void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries,
                    const std::unordered_map<const SiteEntry*, std::string*>& contents) {
     constexpr std::size_t groupSize = 16;
@@ -376,9 +377,12 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
             for (const SiteEntry* entry : group) {
                 throwIfCancelled(generation.stop);
                 const std::string route = StaticSiteGenerator::outputRoute(*entry, generation.site);
-                const std::string content = std::move(*contents.at(entry));
+                const auto rendered = contents.find(entry);
+                const std::string content = rendered != contents.end() ? std::move(*rendered->second) : std::string();
                 generation.writePage(
-                    StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content),
+                    rendered != contents.end()
+                        ? StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content)
+                        : StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
                     fs::path(route) / "index.html", task.files);
                 if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
