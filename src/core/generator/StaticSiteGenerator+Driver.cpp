@@ -942,6 +942,10 @@ void StaticSiteGenerator::removeReplacedOutputs(const fs::path& projectDirectory
         StagingFolder::removeLeftover(stagingPath(projectDirectory / name));
 }
 
+void StaticSiteGenerator::removeReplacedPreview(const fs::path& projectDirectory) noexcept {
+    StagingFolder::removeLeftover(stagingPath(projectDirectory / ProjectStore::previewDirectoryName));
+}
+
 std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspectExistingBuild(
     const LoomwrightSite& site, const fs::path& projectDirectory, Date at) {
     const fs::path buildFolder = projectDirectory / ProjectStore::buildDirectoryName;
