@@ -157,12 +157,13 @@ public:
         int outcomes[2] = {0, 0};  // the old build, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
             const pid_t child = startChild([&, current] {
-                // The first the way a window builds: the replaced "Build" is removed after.
-                SiteBuildCache empty;
-                StaticSiteGenerator::build(sites_[1 - current], project_, at_, {}, {}, buildThreads, empty,
-                                           ReplacedOutput::leftAtStagingPath);
-                StaticSiteGenerator::removeReplacedOutputs(project_);
-                build(current, project_);
+                // The way a window builds: each build writes over the "Build" the one before
+                // replaced, and leaves the one it replaces for the next.
+                for (const int index : {1 - current, current}) {
+                    SiteBuildCache empty;
+                    StaticSiteGenerator::build(sites_[index], project_, at_, {}, {}, buildThreads, empty,
+                                               ReplacedOutput::leftAtStagingPath);
+                }
             });
             killAfter(child, randomDelay(duration));
             const int found = builtSiteIndex();

@@ -170,9 +170,11 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
         });
 
     // The replaced "Build" and ".Preview" were left hidden beside the new ones so that the
-    // pipeline could report as soon as the new site stood; removing them can take longer
-    // than building. This runs after the pipeline, failed or not, and before any later job.
-    projectFileWorker_->post([folder = pipeline->folder] { StaticSiteGenerator::removeReplacedOutputs(folder); });
+    // pipeline could report as soon as the new site stood. The replaced "Build" stays there
+    // for the next build to write over: most of its ten thousand files come out the same
+    // again, and removing them costs more than building. The replaced ".Preview" goes after
+    // the pipeline, failed or not, and before any later job.
+    projectFileWorker_->post([folder = pipeline->folder] { StaticSiteGenerator::removeReplacedPreview(folder); });
 }
 
 void AppModel::finishWork() {

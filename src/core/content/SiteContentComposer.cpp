@@ -143,6 +143,15 @@ SiteContentCompositionResult SiteContentComposer::entryMarkdown(const SiteEntry&
     return compose(joined(pieces, "\n\n"), site.resolvedReusableBlocks());
 }
 
+bool SiteContentComposer::showsMarkdownAsWritten(const SiteEntry& entry, const LoomwrightSite& site) {
+    if (!entry.markdown || nextMarker(*entry.markdown, 0)) return false;
+    return std::none_of(site.resolvedGlobalSections().begin(), site.resolvedGlobalSections().end(),
+                        [](const SiteGlobalSection& section) {
+                            return section.isEnabled && (section.placement == SiteGlobalSectionPlacement::beforeEntry ||
+                                                         section.placement == SiteGlobalSectionPlacement::afterEntry);
+                        });
+}
+
 SiteContentCompositionResult SiteContentComposer::homepageMarkdown(SiteGlobalSectionPlacement placement,
                                                                    const LoomwrightSite& site) {
     return compose(joined(enabledSectionMarkdown(site, placement), "\n\n"), site.resolvedReusableBlocks());

@@ -40,6 +40,11 @@ inline constexpr std::size_t maximumComposedSize = 16 * 1024 * 1024;
 // enabled sections placed before and after entries; empty pieces are left out.
 SiteContentCompositionResult entryMarkdown(const SiteEntry& entry, const LoomwrightSite& site);
 
+// Whether `entryMarkdown` gives the entry's own Markdown as it stands: the entry has
+// Markdown, no enabled section stands before or after entries, and the Markdown names no
+// block. Costs a look for a block marker, not a composition.
+bool showsMarkdownAsWritten(const SiteEntry& entry, const LoomwrightSite& site);
+
 // The enabled sections of one placement, joined by a blank line. Empty sections still
 // take part, so two of them give "\n\n" while none gives the empty text.
 SiteContentCompositionResult homepageMarkdown(SiteGlobalSectionPlacement placement,

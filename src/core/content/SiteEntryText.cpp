@@ -33,4 +33,14 @@ SiteEntry SiteEntryText::resolvingPlainText(SiteEntry entry) {
     return entry;
 }
 
+SiteEntryText::RenderedEntry SiteEntryText::resolvingPlainText(SiteEntry entry, std::string_view pageMarkdown) {
+    if (!entry.markdown || *entry.markdown != pageMarkdown) {
+        std::string html = MarkdownRenderer::html(pageMarkdown);
+        return {.entry = resolvingPlainText(std::move(entry)), .html = std::move(html)};
+    }
+    MarkdownRenderer::Rendering rendering = MarkdownRenderer::rendering(pageMarkdown);
+    entry.plainText = std::string(trimmingWhiteSpace(rendering.text));
+    return {.entry = std::move(entry), .html = std::move(rendering.html)};
+}
+
 }  // namespace loomwright

@@ -22,4 +22,15 @@ std::string resolvedPlainText(const SiteEntry& entry);
 // The entry with `plainText` replaced by `resolvedPlainText`; nothing else changes.
 SiteEntry resolvingPlainText(SiteEntry entry);
 
+// An entry resolved as above, with the HTML of the Markdown its page shows.
+struct RenderedEntry {
+    SiteEntry entry;
+    std::string html;
+};
+
+// `resolvingPlainText(entry)` and `MarkdownRenderer::html(pageMarkdown)`, with the Markdown
+// read once when the entry's text comes from those very bytes (nothing composed around
+// them), which is what a build of a big site spends most of its time on.
+RenderedEntry resolvingPlainText(SiteEntry entry, std::string_view pageMarkdown);
+
 }  // namespace loomwright::SiteEntryText

@@ -47,6 +47,9 @@ void removeItem(const std::filesystem::path& path) {
 
 RecycledOutput::RecycledOutput(std::filesystem::path folder) : folder_(std::move(folder)) {
     removeItem(folder_ / assetFolderName);
+}
+
+void RecycledOutput::takeInventory() {
     std::vector<std::string> pending{""};
     while (!pending.empty()) {
         const std::string relative = std::move(pending.back());
@@ -70,6 +73,8 @@ RecycledOutput::RecycledOutput(std::filesystem::path folder) : folder_(std::move
                 if (::fstatat(descriptor, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
                     type = S_ISDIR(status.st_mode) ? DT_DIR : S_ISREG(status.st_mode) ? DT_REG : DT_LNK;
             }
+            // Filled anew by copies that do not go through here, maybe at this very moment.
+            if (relative.empty() && name == assetFolderName) continue;
             std::string path = joined(relative, name);
             if (type == DT_DIR) {
                 folders_.push_back(path);

@@ -17,10 +17,14 @@ namespace loomwright {
 // copies that do not go through here, starts empty.
 class RecycledOutput {
 public:
-    // Lists what the folder holds and clears what a generation must not write through:
-    // the "assets" folder, links and special files. Throws FileSystemError when the folder
-    // cannot be read.
+    // Clears the "assets" folder. Throws FileSystemError when it cannot be removed.
     explicit RecycledOutput(std::filesystem::path folder);
+
+    // Lists what the folder holds outside "assets" and removes what a generation must not
+    // write through: links and special files. Must end before anything is written outside
+    // "assets"; may run while "assets" is filled, so that listing ten thousand folders
+    // costs the build no time of its own. Throws FileSystemError when a folder cannot be read.
+    void takeInventory();
 
     // Records a file the generation wrote, by its path below the folder. Safe from any thread.
     void written(const std::filesystem::path& relativePath);

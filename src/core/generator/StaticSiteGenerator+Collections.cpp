@@ -98,13 +98,10 @@ StaticSiteGenerator::PageDocument websitePage(std::string title, std::string des
 // A "</script" in any letter case would end the data element early; "<!--" followed by a
 // "<script" would keep the real end tag from ending it. Both can stand only inside JSON
 // strings, where "<\/" reads as "</" and "\u003c" as "<".
-std::string scriptSafeSearchIndex(std::string json) {
-    if (json.find('<') == std::string::npos) return json;
-    std::string result;
-    result.reserve(json.size() + 64);
+void appendScriptSafeSearchIndex(std::string& result, std::string_view json) {
     std::size_t copied = 0;
-    for (std::size_t index = json.find('<'); index != std::string::npos; index = json.find('<', index + 1)) {
-        const std::string_view rest = std::string_view(json).substr(index);
+    for (std::size_t index = json.find('<'); index != std::string_view::npos; index = json.find('<', index + 1)) {
+        const std::string_view rest = json.substr(index);
         if (GeneratorInternal::findIgnoringCase(rest.substr(0, 8), "</script") == 0) {
             result.append(json, copied, index - copied);
             result.append("<\\/script");
@@ -117,6 +114,13 @@ std::string scriptSafeSearchIndex(std::string json) {
         }
     }
     result.append(json, copied);
+}
+
+std::string scriptSafeSearchIndex(std::string json) {
+    if (json.find('<') == std::string::npos) return json;
+    std::string result;
+    result.reserve(json.size() + 64);
+    appendScriptSafeSearchIndex(result, json);
     return result;
 }
 
@@ -327,6 +331,32 @@ std::string StaticSiteGenerator::searchPageWithIndex(const LoomwrightSite& site,
     return document(
         websitePage("Search", std::move(description), absoluteURL("/search/", site), "../", std::move(body)), site,
         now);
+}
+
+StaticSiteGenerator::SearchPageFrame StaticSiteGenerator::searchPageFrame(const LoomwrightSite& site, Date now) {
+    // The records stand right before the "</script>" that ends their element, so one
+    // character of records is where a page with none first differs from a page with it.
+    // Nothing in a JSON text changes how the page around it is made: its quotation marks
+    // inside strings are escaped, so it holds no attribute for the links to rewrite.
+    const std::string empty = searchPageWithIndex(site, "", now);
+    const std::string withOne = searchPageWithIndex(site, "[", now);
+    const auto difference = std::mismatch(empty.begin(), empty.end(), withOne.begin(), withOne.end()).first;
+    const auto split = static_cast<std::size_t>(difference - empty.begin());
+    return {.before = empty.substr(0, split), .after = empty.substr(split)};
+}
+
+std::string StaticSiteGenerator::searchPageWithIndex(const SearchPageFrame& frame, std::string_view searchIndexText) {
+    std::string page;
+    page.reserve(searchPageSize(frame, searchIndexText));
+    page.append(frame.before);
+    appendScriptSafeSearchIndex(page, searchIndexText);
+    page.append(frame.after);
+    return page;
+}
+
+std::size_t StaticSiteGenerator::searchPageSize(const SearchPageFrame& frame, std::string_view searchIndexText) {
+    return frame.before.size() + searchIndexText.size() + GeneratorInternal::scriptSafeGrowth(searchIndexText) +
+           frame.after.size();
 }
 
 template std::string StaticSiteGenerator::searchPage<>(const LoomwrightSite&, std::span<const SiteEntry* const>, Date);

@@ -76,4 +76,17 @@ std::string searchPage(const LoomwrightSite& site, std::span<const SiteEntry* co
 // so that a build makes the index once for both files.
 std::string searchPageWithIndex(const LoomwrightSite& site, std::string_view searchIndexText, Date now);
 
+// The search page without its records: the text before and after them. The page of any
+// search index is `before`, the index made safe inside the script element, and `after`,
+// byte for byte what searchPageWithIndex makes; so a build knows the page's size for an
+// index without making the page, and makes it copying the tens of megabytes of a big
+// site's records once.
+struct SearchPageFrame {
+    std::string before;
+    std::string after;
+};
+SearchPageFrame searchPageFrame(const LoomwrightSite& site, Date now);
+std::string searchPageWithIndex(const SearchPageFrame& frame, std::string_view searchIndexText);
+std::size_t searchPageSize(const SearchPageFrame& frame, std::string_view searchIndexText);
+
 }  // namespace loomwright::StaticSiteGenerator

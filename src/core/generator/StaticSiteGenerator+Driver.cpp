@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "content/SiteContentComposer.h"
 #include "content/SiteEntryText.h"
 #include "content/SiteLanguageSupport.h"
 #include "content/SitePublishing.h"
@@ -116,13 +117,17 @@ std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entrie
 }
 
 // The site's entries at the given positions with their plain text derived from the body,
-// each derived once however many lists it is in. Deriving is left to the caller, a piece
-// at a time, so that it can share the pieces out among threads with other work.
+// each derived once however many lists it is in; for an entry that gets a page showing its
+// Markdown as written, also the HTML of that page's content, from the same reading of the
+// Markdown. Deriving is left to the caller, a piece at a time, so that it can share the
+// pieces out among threads with other work.
 class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
                     const std::vector<std::size_t>* listingPositions)
-        : site_(site), entries_(site.entries.size()), positions_(pagePositions) {
+        : site_(site), entries_(site.entries.size()), contents_(site.entries.size()),
+          hasPage_(site.entries.size(), false), positions_(pagePositions) {
+        for (const std::size_t position : pagePositions) hasPage_[position] = true;
         if (listingPositions) positions_.insert(positions_.end(), listingPositions->begin(), listingPositions->end());
         std::sort(positions_.begin(), positions_.end());
         positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
@@ -133,7 +138,18 @@ public:
     // Derives the `index`-th entry's text: the one copy of each entry a build makes, which
     // every list after this points to. Each index is written by one thread only.
     void resolve(std::size_t index) {
-        entries_[positions_[index]] = SiteEntryText::resolvingPlainText(site_.entries[positions_[index]]);
+        const std::size_t position = positions_[index];
+        const SiteEntry& entry = site_.entries[position];
+        // Content composed of more than the Markdown is rendered with its page: its text
+        // needs a reading of its own anyway, and the page writers have time to spare while
+        // the search files, the longest task after this, are made.
+        if (!hasPage_[position] || !SiteContentComposer::showsMarkdownAsWritten(entry, site_)) {
+            entries_[position] = SiteEntryText::resolvingPlainText(entry);
+            return;
+        }
+        SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, *entry.markdown);
+        entries_[position] = std::move(rendered.entry);
+        contents_[position] = std::move(rendered.html);
     }
 
     std::vector<const SiteEntry*> at(const std::vector<std::size_t>& positions) const {
@@ -143,9 +159,20 @@ public:
         return result;
     }
 
+    // The content rendered ahead, by the entry's resolved copy; the page writer takes it
+    // out, so that it is freed as soon as the page is written.
+    std::unordered_map<const SiteEntry*, std::string*> contentsByEntry() {
+        std::unordered_map<const SiteEntry*, std::string*> contents;
+        for (const std::size_t position : positions_)
+            if (contents_[position]) contents.emplace(&*entries_[position], &*contents_[position]);
+        return contents;
+    }
+
 private:
     const LoomwrightSite& site_;
     std::vector<std::optional<SiteEntry>> entries_;
+    std::vector<std::optional<std::string>> contents_;
+    std::vector<bool> hasPage_;
     std::vector<std::size_t> positions_;
 };
 
@@ -237,9 +264,9 @@ struct Generation {
     }
 
     // Writes a page with its image tags finished, so no page is read back to finish them.
-    void writePage(std::string_view html, const fs::path& relativePath, std::int64_t& count) const {
-        if (!images) return write(html, relativePath, count);
-        write(StaticSiteGenerator::enhancingImages(html, *images, stop), relativePath, count);
+    void writePage(std::string html, const fs::path& relativePath, std::int64_t& count) const {
+        if (images) StaticSiteGenerator::enhanceImages(html, *images, stop);
+        write(html, relativePath, count);
     }
 };
 
@@ -259,9 +286,9 @@ std::string stylesheet(const LoomwrightSite& site) {
 }
 
 // The files that depend on no entry (the stylesheet, the project's images with their
-// scaled copies, the theme's files) written while the entries' plain text is derived, all
-// on the build's threads. Returns the image catalog; its warnings come first in the
-// report, then the theme's.
+// scaled copies, the theme's files) written while the entries' plain text is derived and
+// an earlier output being written over is listed, all on the build's threads. Returns the
+// image catalog; its warnings come first in the report, then the theme's.
 StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generation, const fs::path& projectDirectory,
                                                            const fs::path& output, ResolvedEntries& resolved,
                                                            std::vector<std::string>& warnings) {
@@ -270,7 +297,7 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
     std::int64_t assetFiles = 0;
     std::int64_t themeFiles = 0;
     std::int64_t stylesheetFiles = 0;
-    constexpr std::size_t siteFileTasks = 3;
+    constexpr std::size_t siteFileTasks = 4;
     ParallelWork::forEachIndex(siteFileTasks + resolved.count(), generation.threadCount, generation.stop,
                                [&](std::size_t index) {
         switch (index) {
@@ -280,10 +307,14 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                assetFiles, generation.stop);
                 return;
             case 1:
+                // Only "assets" is written to before every task here has ended.
+                if (generation.recycled) generation.recycled->takeInventory();
+                return;
+            case 2:
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
                 return;
-            case 2:
+            case 3:
                 return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
@@ -334,18 +365,25 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
 }
 
 // Entry pages in small groups, each page a pure function of the site and the build's
-// context; each group formats dates with its own formatter.
-void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries) {
+// context, around the content rendered when its text was derived if it was; each group
+// formats dates with its own formatter.
+void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& entries,
+                   const std::unordered_map<const SiteEntry*, std::string*>& contents) {
     constexpr std::size_t groupSize = 16;
     for (std::size_t first = 0; first < entries.size(); first += groupSize) {
         const std::span<const SiteEntry* const> group(entries.data() + first, std::min(groupSize, entries.size() - first));
-        tasks.push_back({.run = [&generation, group](PageTask& task) {
+        tasks.push_back({.run = [&generation, &contents, group](PageTask& task) {
             const DateFormatter dates = generation.dates;
             for (const SiteEntry* entry : group) {
                 throwIfCancelled(generation.stop);
                 const std::string route = StaticSiteGenerator::outputRoute(*entry, generation.site);
-                generation.writePage(StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
-                                     fs::path(route) / "index.html", task.files);
+                const auto rendered = contents.find(entry);
+                const std::string content = rendered != contents.end() ? std::move(*rendered->second) : std::string();
+                generation.writePage(
+                    rendered != contents.end()
+                        ? StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content)
+                        : StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
+                    fs::path(route) / "index.html", task.files);
                 if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
             }
@@ -369,7 +407,7 @@ void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::st
                 StaticSiteGenerator::CollectionPage made = StaticSiteGenerator::collectionPage(
                     title, description, posts, generation.site, basePath, page, dates, *generation.context);
                 // The site path without its leading "/" is the folder below the output folder.
-                generation.writePage(made.html, fs::path(made.path.substr(1)) / "index.html", task.files);
+                generation.writePage(std::move(made.html), fs::path(made.path.substr(1)) / "index.html", task.files);
                 task.routes.push_back(std::move(made.path));
             }
         }});
@@ -531,7 +569,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     CollectionCarriers carriers;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     addHomePages(tasks, generation, listingPosts, listingPages);
-    addEntryPages(tasks, generation, entryPages);
+    const auto contents = resolved.contentsByEntry();
+    addEntryPages(tasks, generation, entryPages, contents);
     const std::size_t firstCollectionTask = tasks.size();
     addCollections(tasks, generation, listingPosts, carriers);
     const std::size_t collectionTaskEnd = tasks.size();
@@ -933,6 +972,10 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
 void StaticSiteGenerator::removeReplacedOutputs(const fs::path& projectDirectory) noexcept {
     for (const std::string_view name : {ProjectStore::buildDirectoryName, ProjectStore::previewDirectoryName})
         StagingFolder::removeLeftover(stagingPath(projectDirectory / name));
+}
+
+void StaticSiteGenerator::removeReplacedPreview(const fs::path& projectDirectory) noexcept {
+    StagingFolder::removeLeftover(stagingPath(projectDirectory / ProjectStore::previewDirectoryName));
 }
 
 std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspectExistingBuild(

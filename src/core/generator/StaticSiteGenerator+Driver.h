@@ -140,6 +140,10 @@ std::filesystem::path previewFromBuild(const LoomwrightSite& site, const std::fi
 // ones. Never throws; the next build or preview clears what is left.
 void removeReplacedOutputs(const std::filesystem::path& projectDirectory) noexcept;
 
+// The same for the replaced ".Preview" alone: a window keeps the replaced "Build" for its
+// next build to write over, which costs less than removing it and writing every file anew.
+void removeReplacedPreview(const std::filesystem::path& projectDirectory) noexcept;
+
 // None when "Build/index.html" does not exist. Otherwise the build's file count and the
 // entries public at `at`, and whether it needs rebuilding: the project file is newer than
 // "Build/index.html", or a scheduled public entry has come due since it was written.

@@ -181,7 +181,7 @@ const std::string* articleTemplate(const LoomwrightSite& site) {
 }
 
 std::string templateArticle(const std::string& articleTemplate, const SiteEntry& entry, const LoomwrightSite& site,
-                            std::string_view date) {
+                            std::string_view date, const std::string_view* renderedContent) {
     using StaticSiteGenerator::escape;
     const std::string title = escape(entry.title);
     const std::string url = escape(SiteLanguageSupport::route(entry, site));
@@ -189,7 +189,8 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
                                            ? prefixCharacters(entry.plainText, templateExcerptLength)
                                            : std::string_view(entry.excerpt));
     const std::string escapedDate = escape(date);
-    const std::string content = contentHTML(entry, site);
+    const std::string renderedNow = renderedContent ? std::string() : contentHTML(entry, site);
+    const std::string_view content = renderedContent ? *renderedContent : renderedNow;
     const std::string image = featureFigure(entry);
     const std::string siteTitle = escape(site.title);
     const std::array<GeneratorInternal::TemplateValue, 7> values{{
@@ -205,8 +206,9 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
 }
 
 std::string standardArticle(const SiteEntry& entry, const LoomwrightSite& site, std::string_view date,
-                            bool showsPageLabel, const GenerationContext* context) {
-    const std::string content = contentHTML(entry, site);
+                            bool showsPageLabel, const GenerationContext* context, const std::string_view* renderedContent) {
+    const std::string renderedNow = renderedContent ? std::string() : contentHTML(entry, site);
+    const std::string_view content = renderedContent ? *renderedContent : renderedNow;
     const std::string details = detailsLine(entry, site, context);
     std::string article;
     article.reserve(content.size() + entry.title.size() + entry.excerpt.size() + details.size() + 512);
@@ -266,9 +268,11 @@ nlohmann::json authorObjects(const std::vector<const SiteAuthor*>& authors) {
 }
 
 std::string bodyWithDate(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
-                         std::string_view date, const GenerationContext* context = nullptr) {
-    if (const std::string* article = articleTemplate(site)) return templateArticle(*article, entry, site, date);
-    return standardArticle(entry, site, date, showsPageLabel, context);
+                         std::string_view date, const GenerationContext* context = nullptr,
+                         const std::string_view* renderedContent = nullptr) {
+    if (const std::string* article = articleTemplate(site))
+        return templateArticle(*article, entry, site, date, renderedContent);
+    return standardArticle(entry, site, date, showsPageLabel, context, renderedContent);
 }
 
 std::string structuredData(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context);
@@ -337,6 +341,13 @@ std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const Loomwri
                                            const DateFormatter& dates, const GeneratorInternal::GenerationContext& context) {
     return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context), entry, site,
                       context);
+}
+
+std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
+                                           const DateFormatter& dates, const GeneratorInternal::GenerationContext& context,
+                                           std::string_view renderedContent) {
+    return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context, &renderedContent),
+                      entry, site, context);
 }
 
 GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(const LoomwrightSite& site, Date now) {

@@ -32,6 +32,10 @@ std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const 
 // thread with its own formatter.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates,
                       const GeneratorInternal::GenerationContext& context);
+// The same with the article's content already rendered: the HTML of the entry's Markdown
+// as `SiteContentComposer::entryMarkdown` composes it.
+std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates,
+                      const GeneratorInternal::GenerationContext& context, std::string_view renderedContent);
 
 // The article: the standard markup, or the active project theme's article template when
 // it has a non-empty one. A page shows the "Page" label only when `showsPageLabel` is true

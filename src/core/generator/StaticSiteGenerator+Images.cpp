@@ -133,9 +133,10 @@ const RegularExpression& StaticSiteGenerator::imageTagExpression() {
     return expression;
 }
 
-std::string StaticSiteGenerator::enhancingImages(std::string_view html, const ImageCatalog& catalog,
-                                                 std::stop_token stop) {
-    const std::vector<RegularExpressionMatch> matches = imageTagExpression().allMatches(html);
+namespace {
+
+std::string enhanced(std::string_view html, const std::vector<RegularExpressionMatch>& matches,
+                     const StaticSiteGenerator::ImageCatalog& catalog, const std::stop_token& stop) {
     std::string result;
     result.reserve(html.size() + matches.size() * (loadingAttributes.size() + sizesAttribute.size() + 160));
     std::size_t copied = 0;
@@ -149,6 +150,19 @@ std::string StaticSiteGenerator::enhancingImages(std::string_view html, const Im
     }
     result.append(html, copied);
     return result;
+}
+
+}  // namespace
+
+std::string StaticSiteGenerator::enhancingImages(std::string_view html, const ImageCatalog& catalog,
+                                                 std::stop_token stop) {
+    return enhanced(html, imageTagExpression().allMatches(html), catalog, stop);
+}
+
+void StaticSiteGenerator::enhanceImages(std::string& html, const ImageCatalog& catalog, std::stop_token stop) {
+    const std::vector<RegularExpressionMatch> matches = imageTagExpression().allMatches(html);
+    if (matches.empty()) return;
+    html = enhanced(html, matches, catalog, stop);
 }
 
 void StaticSiteGenerator::enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog& catalog,

@@ -25,6 +25,9 @@ const RegularExpression& imageTagExpression();
 // throws CancellationError.
 std::string enhancingImages(std::string_view html, const ImageCatalog& catalog, std::stop_token stop = {});
 
+// The same in place; a page without image tags keeps its bytes where they are, uncopied.
+void enhanceImages(std::string& html, const ImageCatalog& catalog, std::stop_token stop = {});
+
 // Rewrites every ".html" file (extension in any letter case) below the folder, hidden
 // folders included, through `enhancingImages`, atomically, whether or not it changed.
 // Links are not followed. Checks `stop` before each file; throws CancellationError and the

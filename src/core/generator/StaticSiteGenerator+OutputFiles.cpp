@@ -195,7 +195,9 @@ void writeReplacing(const std::filesystem::path& to, std::string_view bytes) {
 
 // Whether the open file's bytes are `text`, read a piece at a time from its start.
 bool holdsBytes(int descriptor, std::string_view text) {
-    std::array<char, 1 << 16> buffer{};
+    // Not cleared first: only the bytes read are compared, and clearing 64 KB for each of
+    // ten thousand pages costs more than comparing most of them.
+    std::array<char, 1 << 16> buffer;
     off_t offset = 0;
     while (static_cast<std::size_t>(offset) < text.size()) {
         const std::size_t wanted = std::min(buffer.size(), text.size() - static_cast<std::size_t>(offset));

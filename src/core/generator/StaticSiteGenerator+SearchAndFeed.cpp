@@ -425,19 +425,28 @@ std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsig
 StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
                                                                   const LoomwrightSite& site, Date now,
                                                                   unsigned threadCount) {
-    const auto made = [&](std::optional<std::size_t> textLimit) {
-        SearchFiles files;
-        files.index = searchIndex(entries, site, threadCount, textLimit);
-        files.page = searchPageWithIndex(site, files.index, now);
-        return files;
+    // Only the index is made for each trial: the page's size follows from it, and the page
+    // is made once, for the index chosen.
+    const SearchPageFrame pageFrame = searchPageFrame(site, now);
+    const auto indexFor = [&](std::optional<std::size_t> textLimit) {
+        return searchIndex(entries, site, threadCount, textLimit);
     };
     const auto fits = [](std::size_t indexSize, std::size_t pageSize) {
         return indexSize <= searchFileSizeLimit && pageSize <= searchFileSizeLimit;
     };
+    const auto indexFits = [&](const std::string& index) {
+        return fits(index.size(), searchPageSize(pageFrame, index));
+    };
+    const auto filesWith = [&](std::string index) {
+        SearchFiles files;
+        files.page = searchPageWithIndex(pageFrame, index);
+        files.index = std::move(index);
+        return files;
+    };
     // The whole files' sizes without writing them, which on a big site means twice tens of
     // megabytes: the files with every text left out, plus what each text adds in JSON and
     // inside the page's script element.
-    const SearchFiles textless = made(0);
+    const std::string textlessIndex = indexFor(0);
     const std::vector<WholeText> texts = wholeTexts(entries, threadCount);
     std::size_t wholeText = 0;
     std::size_t textGrowth = 0;
@@ -445,11 +454,11 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         wholeText += text.escaped;
         textGrowth += text.scriptSafeGrowth;
     }
-    const std::size_t wholeIndexSize = textless.index.size() + wholeText;
-    const std::size_t wholePageSize = textless.page.size() + wholeText + textGrowth;
+    const std::size_t wholeIndexSize = textlessIndex.size() + wholeText;
+    const std::size_t wholePageSize = searchPageSize(pageFrame, textlessIndex) + wholeText + textGrowth;
     if (fits(wholeIndexSize, wholePageSize)) {
-        SearchFiles whole = made(std::nullopt);
-        if (fits(whole.index.size(), whole.page.size())) return whole;
+        std::string whole = indexFor(std::nullopt);
+        if (indexFits(whole)) return filesWith(std::move(whole));
     }
 
     // Writing the files for every trial limit would take seconds on a big site. The index's
@@ -487,15 +496,15 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     std::size_t extra = 0;
     while (extra + 1 < TextCost::step && sure(within[extra + 1])) ++extra;
     std::size_t limit = low * TextCost::step + extra;
-    SearchFiles best = made(limit);
+    std::string best = indexFor(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
     // few longer limits may fit too, and they are tried with the files themselves.
-    const bool escapes = textGrowth > 0 || GeneratorInternal::scriptSafeGrowth(textless.index) > 0;
+    const bool escapes = textGrowth > 0 || GeneratorInternal::scriptSafeGrowth(textlessIndex) > 0;
     high = escapes ? std::min(limit + TextCost::step, longest) + 1 : limit + 1;
     while (limit + 1 < high) {
         const std::size_t middle = limit + (high - limit) / 2;
-        SearchFiles trial = made(middle);
-        if (fits(trial.index.size(), trial.page.size())) {
+        std::string trial = indexFor(middle);
+        if (indexFits(trial)) {
             limit = middle;
             best = std::move(trial);
         } else {
@@ -504,7 +513,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     }
     // Titles, addresses, excerpts and names are never cut: with no text left at all, the
     // files are as small as they can be.
-    return best;
+    return filesWith(std::move(best));
 }
 
 std::string StaticSiteGenerator::feed(const LoomwrightSite& site, const std::vector<SiteEntry>& posts) {

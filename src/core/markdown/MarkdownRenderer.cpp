@@ -394,6 +394,21 @@ std::string MarkdownRenderer::text(std::string_view markdown) {
     return HTMLDocument::parseFragment(html(markdown)).textContent();
 }
 
+MarkdownRenderer::Rendering MarkdownRenderer::rendering(std::string_view markdown) {
+    Rendering result;
+    if (MathMarkup::mayHoldExpressions(markdown)) {
+        result.html = html(markdown);
+        result.text = HTMLDocument::parseFragment(result.html).textContent();
+        return result;
+    }
+    const ParsedMarkdown document = parsed(markdown);
+    result.html = renderedHTML(document);
+    std::optional<std::string> text;
+    if (!holdsCodePointsTheHTMLParserReplaces(markdown)) text = readableText(document.document.get(), markdown.size());
+    result.text = text ? std::move(*text) : HTMLDocument::parseFragment(result.html).textContent();
+    return result;
+}
+
 std::vector<std::string> MarkdownRenderer::imageSources(std::string_view markdown) {
     if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
         const ParsedMarkdown document = parsed(markdown);

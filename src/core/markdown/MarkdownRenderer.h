@@ -22,6 +22,16 @@ std::string html(std::string_view markdown);
 // mathematics, which saves rendering and parsing the HTML. Never fails.
 std::string text(std::string_view markdown);
 
+// What `html(markdown)` and `text(markdown)` give, from one reading of the Markdown where
+// the two would read it twice. Never fails.
+struct Rendering {
+    std::string html;
+    std::string text;
+
+    bool operator==(const Rendering&) const = default;
+};
+Rendering rendering(std::string_view markdown);
+
 // The src attribute of every img element of `html(markdown)`, in document order, exactly as
 // the HTML parser reads them, but taken from the parsed Markdown's images where it holds no
 // raw HTML, no mathematics and no address the renderer would escape, which saves rendering

@@ -126,9 +126,10 @@ TEST_F(AppModelBuilding, ABuildClearsTheUnsavedMarkUnlessAnEditCameWhileItRan) {
     }
 }
 
-TEST_F(AppModelBuilding, TheReplacedBuildAndPreviewAreRemovedAfterThePipeline) {
+TEST_F(AppModelBuilding, TheReplacedPreviewIsRemovedAndTheReplacedBuildKeptForTheNextBuildToWriteOver) {
     const fs::path folder = openProject({entryNamed("A"), entryNamed("B")});
-    for (const std::string title : {"First build", "Second build"}) {
+    std::string previousTitle;
+    for (const std::string title : {"First build", "Second build", "Third build"}) {
         LoomwrightSite edited = *model->site();
         edited.entries[0].title = title;
         model->setSite(edited);
@@ -140,11 +141,17 @@ TEST_F(AppModelBuilding, TheReplacedBuildAndPreviewAreRemovedAfterThePipeline) {
         ASSERT_TRUE(waitUntil([&] { return completed; }));
         EXPECT_FALSE(model->showingAlert());
         settleWorker();
-        EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
         EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
         for (const char* output : {"Build", ".Preview"})
             EXPECT_NE(testing::readFile(folder / output / "entry-A" / "index.html").find(title), std::string::npos)
                 << output;
+        if (previousTitle.empty()) {
+            EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
+        } else {
+            EXPECT_NE(testing::readFile(folder / ".Build.staging" / "entry-A" / "index.html").find(previousTitle),
+                      std::string::npos);
+        }
+        previousTitle = title;
     }
 }
 

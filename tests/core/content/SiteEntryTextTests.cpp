@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "markdown/MarkdownRenderer.h"
+
 namespace loomwright {
 namespace {
 
@@ -70,6 +72,30 @@ TEST(SiteEntryTextTest, ResolvingPlainTextChangesOnlyThePlainText) {
     SiteEntry expected = entry;
     expected.plainText = "New text";
     EXPECT_EQ(SiteEntryText::resolvingPlainText(entry), expected);
+}
+
+TEST(SiteEntryTextTest, ResolvingWithThePageMarkdownGivesTheTextAndTheRenderedPage) {
+    const struct {
+        std::string_view name;
+        std::optional<std::string> markdown;
+        std::string html, pageMarkdown;
+    } rows[] = {
+        {"the page shows the markdown", "# Hi\n\nSome *words* <b>raw</b>.", "", "# Hi\n\nSome *words* <b>raw</b>."},
+        {"mathematics", "Math \\(x^2\\) here", "", "Math \\(x^2\\) here"},
+        {"sections around the body", "Body words.", "", "Before.\n\nBody words.\n\nAfter."},
+        {"no markdown: html", std::nullopt, "<p>Imported <i>body</i></p>", "Imported *body*"},
+        {"empty markdown", "", "<p>Imported</p>", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteEntry entry;
+        entry.markdown = row.markdown;
+        entry.html = row.html;
+        entry.plainText = "stale";
+        const SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, row.pageMarkdown);
+        EXPECT_EQ(rendered.entry, SiteEntryText::resolvingPlainText(entry));
+        EXPECT_EQ(rendered.html, MarkdownRenderer::html(row.pageMarkdown));
+    }
 }
 
 }  // namespace

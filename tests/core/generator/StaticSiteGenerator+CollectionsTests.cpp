@@ -365,6 +365,26 @@ TEST(StaticSiteGeneratorCollectionsTests, EmbeddedRecordsCannotEndOrHideTheirScr
     EXPECT_EQ(records[1]["text"], "then </script> later");
 }
 
+TEST(StaticSiteGeneratorCollectionsTests, SearchPageFromItsFrameIsThePageMadeWhole) {
+    LoomwrightSite site = plainSite();
+    // Links that the page rewrites, and a title that could pass for the records.
+    site.navigation = {{.label = "About", .url = "/about/"}, {.label = "Photo", .url = "/assets/a.png"}};
+    site.title = "[\"";
+    const std::string_view indexes[] = {
+        "",
+        "[]",
+        R"([{"text":"a href=\"/x/\" and src=\"/y.png\"","title":"ends in href="},{"url":"/z/"}])",
+        R"([{"text":"</script><!--<script> <img src=\"/assets/a.png\">","title":"src="}])",
+    };
+    const StaticSiteGenerator::SearchPageFrame frame = StaticSiteGenerator::searchPageFrame(site, summer2024);
+    for (const std::string_view index : indexes) {
+        SCOPED_TRACE(index);
+        const std::string whole = StaticSiteGenerator::searchPageWithIndex(site, index, summer2024);
+        EXPECT_EQ(StaticSiteGenerator::searchPageWithIndex(frame, index), whole);
+        EXPECT_EQ(StaticSiteGenerator::searchPageSize(frame, index), whole.size());
+    }
+}
+
 // The search script run by a JavaScript engine against a small stand-in for the page: the
 // results it shows after each step, as JSON lines.
 std::optional<std::string> runSearchScript(const std::string& script, const std::string& records,

@@ -17,7 +17,10 @@
 #include <vips/vips8>
 
 #include "CorpusGenerator.h"
+#include "content/SiteEntryText.h"
 #include "generator/SiteBuildCache.h"
+#include "generator/StaticSiteGenerator+EntryPages.h"
+#include "generator/StaticSiteGenerator+Images.h"
 
 #include "model/LoomwrightSite.h"
 #include "project/ProjectStore.h"
@@ -893,6 +896,39 @@ TEST(StaticSiteGeneratorDriverTests, RealisticSiteIsCompleteWellFormedAndRepeata
     const auto first = snapshot(output);
     EXPECT_EQ(build(site, project.path(), buildDate), report);
     EXPECT_EQ(snapshot(output), first);
+}
+
+// A page's content rendered with the entry's text, or with the page where the page shows
+// more than the entry's Markdown, comes out as the page made on its own.
+TEST(StaticSiteGeneratorDriverTests, EntryPagesAreThePagesOfTheirEntriesAlone) {
+    const std::string_view bodies[] = {
+        "# Heading\n\nWords with *emphasis*, a [link](/about/) and ![a picture](https://example.com/a.png).",
+        "Raw <span class=\"x\">HTML</span> and a block:\n\n<div>kept</div>",
+        "Math \\(x^2\\) and \\[y\\] here.",
+        "A control \x01 character, a table:\n\n| a | b |\n|---|---|\n| 1 | 2 |",
+        "Names a block: {{block:note}}",
+        "",
+    };
+    LoomwrightSite site = makeSite();
+    for (std::size_t index = 0; index < std::size(bodies); ++index) {
+        site.entries.push_back(makeEntry("entry-" + std::to_string(index)));
+        site.entries.back().markdown = std::string(bodies[index]);
+    }
+    site.reusableBlocks = {{.id = "note", .name = "Note", .markdown = "> A *note*."}};
+    SiteGlobalSection after{.id = "after", .name = "After", .placement = SiteGlobalSectionPlacement::afterEntry,
+                            .markdown = "**Thanks** for reading.", .isEnabled = false};
+    for (const bool sectionShown : {false, true}) {
+        SCOPED_TRACE(sectionShown ? "with a section after entries" : "entries alone");
+        after.isEnabled = sectionShown;
+        site.globalSections = std::vector<SiteGlobalSection>{after};
+        TemporaryFolder project;
+        build(site, project.path(), buildDate, {}, {}, 2);
+        for (const SiteEntry& entry : site.entries) {
+            SCOPED_TRACE(entry.slug);
+            const std::string page = StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(entry), site, buildDate);
+            EXPECT_EQ(readFile(project / "Build" / entry.slug / "index.html"), StaticSiteGenerator::enhancingImages(page, {}));
+        }
+    }
 }
 
 // The benchmark corpus: what people trying the program on a big site will build.

@@ -38,8 +38,9 @@ TEST(MarkdownRendererTest, ImageSourcesAreWhatTheRenderedMarkupHolds) {
     for (const std::string_view markdown : rows) {
         SCOPED_TRACE(markdown);
         std::vector<std::string> rendered;
-        for (const HTMLNode& image : HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).select("img[src]"))
-            rendered.emplace_back(*image.attribute("src"));
+        // Kept whole while the loop reads its nodes, which point into it.
+        const HTMLDocument document = HTMLDocument::parseFragment(MarkdownRenderer::html(markdown));
+        for (const HTMLNode& image : document.select("img[src]")) rendered.emplace_back(*image.attribute("src"));
         EXPECT_EQ(MarkdownRenderer::imageSources(markdown), rendered);
     }
 }
@@ -178,6 +179,7 @@ TEST(MarkdownRendererTest, RendersTheSameOnManyThreadsAsOnOne) {
 // The text of the rendered Markdown read from the parsed document must be exactly what the
 // HTML parser reads from the markup, or the pages' excerpts, search records and reading
 // times would change with the way the text was found.
+// The text and, from one reading, the HTML and the text together.
 TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
     std::vector<std::string> samples = {
         "",
@@ -214,7 +216,9 @@ TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
         if (entry.markdown) samples.push_back(*entry.markdown);
     for (const std::string& markdown : samples) {
         SCOPED_TRACE(markdown.substr(0, 120));
-        EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(MarkdownRenderer::html(markdown)).textContent());
+        const std::string html = MarkdownRenderer::html(markdown);
+        EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(html).textContent());
+        EXPECT_EQ(MarkdownRenderer::rendering(markdown), (MarkdownRenderer::Rendering{html, MarkdownRenderer::text(markdown)}));
     }
 }
 
