@@ -44,11 +44,16 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+bool isBuildStaging(const std::string& name) {
+    return name.starts_with('.') && (name.ends_with(".staging") || name.find(".staging-") != std::string::npos);
+}
+
 // Copies the folder `from` as the new folder `to`, item by item: links are made again as
 // links to the same target, never followed, so a link pointing outside the project (or
 // back into it) neither drags in foreign files nor loops. Sockets, pipes and devices are
-// no part of a project and are left out.
-void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop) {
+// no part of a project and are left out. At the project's top, the builds' staging folders
+// (the spare output a build writes over next, or one a crash left) are scratch, not the site.
+void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop, bool projectTop = false) {
     std::error_code error;
     fs::create_directory(to, from, error);
     if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, to, error.message());
@@ -58,6 +63,7 @@ void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token&
         throwIfCancelled(stop);
         const fs::path source = items->path();
         const fs::path target = to / source.filename();
+        if (projectTop && isBuildStaging(source.filename().string())) continue;
         const fs::file_status status = fs::symlink_status(source, error);
         if (error) throw FileSystemError(FileSystemError::Case::cannotRead, source, error.message());
         switch (status.type()) {
@@ -165,7 +171,7 @@ void ProjectFileWorker::copyProject(const fs::path& from, const fs::path& to,
     const fs::path staging =
         destination.parent_path() / ("." + destination.filename().string() + ".copy-" + UUID::random().uuidString());
     try {
-        copyFolder(source, staging, stop);
+        copyFolder(source, staging, stop, true);
         throwIfCancelled(stop);
         if (credentials && password)
             PortableServiceCredentialStore::write(*credentials, *password, staging,

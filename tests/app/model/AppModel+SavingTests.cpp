@@ -179,6 +179,10 @@ TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCrede
     fs::create_symlink(temporary / "Outside", folder / "outside-link");
     fs::create_symlink(".", folder / "loop");  // followed, it would never end
     PortableServiceCredentialStore::write({"token", "", ""}, "secret", folder, 1);
+    // The spare output the next build writes over, and one a crash left: scratch, not the site.
+    testing::writeFile(folder / ".Build.staging" / "index.html", "spare");
+    testing::writeFile(folder / "..Preview.staging-1a2b" / "index.html", "left by a crash");
+    testing::writeFile(folder / "assets" / ".Build.staging" / "kept.txt", "an author's own folder");
     edit("Saved before the copy");
 
     const fs::path copy = temporary / "Copies" / "Original Copy.loomwright";
@@ -208,7 +212,10 @@ TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCrede
 
     auto expected = contents(folder);
     expected.erase(".service-credentials.loomwright");
+    expected.erase(".Build.staging/index.html");
+    expected.erase("..Preview.staging-1a2b/index.html");
     EXPECT_EQ(contents(copy), expected);
+    EXPECT_FALSE(fs::exists(copy / ".Build.staging"));
     EXPECT_EQ(ProjectStore::load(copy).entries[0].title, "Saved before the copy");
     EXPECT_TRUE(fs::is_symlink(copy / "outside-link"));
     EXPECT_EQ(fs::read_symlink(copy / "outside-link"), temporary / "Outside");
