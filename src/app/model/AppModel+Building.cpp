@@ -6,6 +6,7 @@
 #include <memory>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 #include <QUrl>
 
@@ -48,6 +49,10 @@ struct SkippedStep {};
 }  // namespace
 
 void AppModel::saveAndBuild(std::function<void()> completion) {
+    saveAndBuild(std::move(completion), ReplacedOutputRemoval::afterBuild);
+}
+
+void AppModel::saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal) {
     if (isWorking_) return;
     if (!site_ || !projectURL_) return;
 
@@ -86,6 +91,7 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
         } catch (...) {
             message = "An unknown error occurred.";
         }
+        removeReplacedOutputsSoon();
         finishWork();
         setAlertTitle("Could not build site");
         setAlertMessage(message);
@@ -166,8 +172,16 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
 
     // The replaced "Build" and ".Preview" were left hidden beside the new ones so that the
     // pipeline could report as soon as the new site stood; removing them can take longer
-    // than building. This runs after the pipeline, failed or not, and before any later job.
-    projectFileWorker_->post([folder = pipeline->folder] { StaticSiteGenerator::removeReplacedOutputs(folder); });
+    // than building. This runs after the pipeline, failed or not, and before any later job
+    // but those of a caller that asked to queue its own first.
+    replacedOutputsFolder_ = pipeline->folder;
+    if (removal == ReplacedOutputRemoval::afterBuild) removeReplacedOutputsSoon();
+}
+
+void AppModel::removeReplacedOutputsSoon() {
+    if (!replacedOutputsFolder_) return;
+    projectFileWorker_->post([folder = *replacedOutputsFolder_] { StaticSiteGenerator::removeReplacedOutputs(folder); });
+    replacedOutputsFolder_.reset();
 }
 
 void AppModel::finishWork() {
