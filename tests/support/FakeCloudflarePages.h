@@ -11,6 +11,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,11 +66,25 @@ public:
     explicit FakeCloudflarePages(std::string apiToken = "token-secret-1234", std::string accountID = "account-1")
         : apiToken_(std::move(apiToken)), accountID_(std::move(accountID)) {
         const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            handle(request, response);
+            handle(request, response, request.body);
         };
+        // An upload's body is read into room made for all of it at once: a big site's batch
+        // holds tens of megabytes, which a growing body would copy again and again.
+        server_.Post("/client/v4/pages/assets/upload",
+                     [this](const httplib::Request& request, httplib::Response& response,
+                            const httplib::ContentReader& reader) {
+                         std::string body;
+                         body.reserve(std::min<std::size_t>(
+                             std::stoull("0" + request.get_header_value("Content-Length")), maximumBody));
+                         reader([&body](const char* data, std::size_t length) {
+                             body.append(data, length);
+                             return true;
+                         });
+                         handle(request, response, body);
+                     });
         server_.Get(".*", handler);
         server_.Post(".*", handler);
-        server_.set_payload_max_length(1024ull * 1024 * 1024);
+        server_.set_payload_max_length(maximumBody);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -175,6 +190,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t maximumBody = 1024ull * 1024 * 1024;
+
     static std::string envelope(const nlohmann::json& result) {
         return nlohmann::json{{"success", true}, {"errors", nlohmann::json::array()}, {"result", result}}.dump();
     }
@@ -185,7 +202,7 @@ private:
             .dump();
     }
 
-    void handle(const httplib::Request& request, httplib::Response& response) {
+    void handle(const httplib::Request& request, httplib::Response& response, const std::string& body) {
         constexpr std::string_view prefix = "/client/v4/";
         std::string path = request.path;
         path = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
@@ -199,7 +216,7 @@ private:
             // hundreds of megabytes twice.
             const bool upload = path == "pages/assets/upload";
             requests_.push_back({request.method, path, query, request.get_header_value("Authorization"),
-                                 request.get_header_value("Content-Type"), upload ? std::string() : request.body});
+                                 request.get_header_value("Content-Type"), upload ? std::string() : body});
             const std::string route = request.method + " " + path;
             if (held_.contains(route)) {
                 ++waiting_;
@@ -216,9 +233,9 @@ private:
             return;
         }
         std::lock_guard lock(mutex_);
-        const auto [status, body] = route(request, path);
+        const auto [status, reply] = route(request, body, path);
         response.status = status;
-        response.set_content(body, "application/json");
+        response.set_content(reply, "application/json");
     }
 
     void waitUntilStoppingOr(std::chrono::milliseconds limit) const {
@@ -227,12 +244,13 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    std::pair<int, std::string> route(const httplib::Request& request, const std::string& path) {
+    std::pair<int, std::string> route(const httplib::Request& request, const std::string& body,
+                                      const std::string& path) {
         const bool assetRoute = path.starts_with("pages/assets/");
         const std::string expected = "Bearer " + (assetRoute ? std::string(uploadToken) : apiToken_);
         if (request.get_header_value("Authorization") != expected)
             return {403, failure(10000, "Authentication error")};
-        if (assetRoute) return assetReply(request, path);
+        if (assetRoute) return assetReply(body, path);
 
         const bool get = request.method == "GET";
         if (get && path == "user/tokens/verify") return {200, envelope({{"id", "t1"}, {"status", "active"}})};
@@ -273,17 +291,17 @@ private:
         return {404, failure(7003, "Could not route to " + path)};
     }
 
-    std::pair<int, std::string> assetReply(const httplib::Request& request, const std::string& path) {
+    std::pair<int, std::string> assetReply(const std::string& body, const std::string& path) {
         if (path == "pages/assets/check-missing") {
             nlohmann::json missing = nlohmann::json::array();
-            const auto body = nlohmann::json::parse(request.body);
-            for (const auto& hash : body.at("hashes"))
+            const auto asked = nlohmann::json::parse(body);
+            for (const auto& hash : asked.at("hashes"))
                 if (!assets_.contains(hash.get<std::string>())) missing.push_back(hash);
             return {200, envelope(missing)};
         }
         if (path == "pages/assets/upload") {
             std::vector<std::string_view> values;
-            const auto files = nlohmann::json::parse(liftedValues(request.body, values));
+            const auto files = nlohmann::json::parse(liftedValues(body, values));
             for (const auto& file : files) {
                 if (file.size() != 4 || file.at("base64") != true) return {400, failure(8000096, "Invalid upload")};
                 const auto bytes = Base64::decode(valueOf(file.at("value"), values));

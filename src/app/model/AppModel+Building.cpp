@@ -6,6 +6,7 @@
 #include <memory>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 #include <QUrl>
 
@@ -48,6 +49,10 @@ struct SkippedStep {};
 }  // namespace
 
 void AppModel::saveAndBuild(std::function<void()> completion) {
+    saveAndBuild(std::move(completion), ReplacedOutputRemoval::afterBuild);
+}
+
+void AppModel::saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal) {
     if (isWorking_) return;
     if (!site_ || !projectURL_) return;
 
@@ -88,6 +93,7 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
         } catch (...) {
             message = "An unknown error occurred.";
         }
+        removeReplacedOutputsSoon();
         finishWork();
         setAlertTitle("Could not build site");
         setAlertMessage(message);
@@ -173,8 +179,16 @@ void AppModel::saveAndBuild(std::function<void()> completion) {
     // pipeline could report as soon as the new site stood. The replaced "Build" stays there
     // for the next build to write over: most of its ten thousand files come out the same
     // again, and removing them costs more than building. The replaced ".Preview" goes after
-    // the pipeline, failed or not, and before any later job.
-    projectFileWorker_->post([folder = pipeline->folder] { StaticSiteGenerator::removeReplacedPreview(folder); });
+    // the pipeline, failed or not, and before any later job but those of a caller that asked
+    // to queue its own first.
+    replacedOutputsFolder_ = pipeline->folder;
+    if (removal == ReplacedOutputRemoval::afterBuild) removeReplacedOutputsSoon();
+}
+
+void AppModel::removeReplacedOutputsSoon() {
+    if (!replacedOutputsFolder_) return;
+    projectFileWorker_->post([folder = *replacedOutputsFolder_] { StaticSiteGenerator::removeReplacedPreview(folder); });
+    replacedOutputsFolder_.reset();
 }
 
 void AppModel::finishWork() {

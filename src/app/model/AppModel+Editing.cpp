@@ -1,8 +1,13 @@
 #include "model/AppModel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include "markdown/HTMLMarkdownConverter.h"
 #include "model/FreedMemory.h"
@@ -203,17 +208,88 @@ void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntr
     emit siteChanged();
 }
 
+namespace {
+
+// How long one slice of a whole-site copy may keep the main thread from its events.
+constexpr std::chrono::milliseconds siteCopySlice{8};
+// How many times a copy begins again because the site changed under it before the rest is
+// copied at once, so that a site that keeps changing still gets its job started.
+constexpr int siteCopyRestarts = 3;
+
+// A whole-site copy shared by the jobs that take it.
+std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site) {
+    // The heap a whole-site copy leaves behind goes back to the system once it is gone and
+    // no other copy has followed for a while: the next copy reuses it meanwhile.
+    return std::shared_ptr<const LoomwrightSite>(site.release(), [](const LoomwrightSite* copy) {
+        delete copy;
+        returnFreedMemoryWhenQuiet();
+    });
+}
+
+}  // namespace
+
+struct AppModel::SiteCopy {
+    std::function<void(std::shared_ptr<const LoomwrightSite>)> then;
+    std::unique_ptr<LoomwrightSite> site;
+    int revision = -1;
+    int restarts = 0;
+};
+
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    // The heap a whole-site copy leaves behind goes back to the system once it is gone and
-    // no other copy has followed for a while: the next copy reuses it meanwhile.
-    std::shared_ptr<const LoomwrightSite> copy(new LoomwrightSite(*site_), [](const LoomwrightSite* site) {
-        delete site;
-        returnFreedMemoryWhenQuiet();
-    });
+    std::shared_ptr<const LoomwrightSite> copy = sharedForJobs(std::make_unique<LoomwrightSite>(*site_));
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;
+    return copy;
+}
+
+void AppModel::takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then) {
+    auto copy = std::make_shared<SiteCopy>();
+    copy->then = std::move(then);
+    continueSiteCopy(copy);
+}
+
+void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
+    if (!site_) return copy->then(nullptr);
+    // A copy another job took of the site as it stands serves as well.
+    if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_)
+        return copy->then(std::move(shared));
+    if (copy->revision != contentRevision_) {
+        if (copy->site && ++copy->restarts > siteCopyRestarts) return copy->then(siteForJob());
+        copy->site = siteWithoutEntries();
+        copy->site->entries.reserve(site_->entries.size());
+        copy->revision = contentRevision_;
+    }
+    const std::vector<SiteEntry>& entries = site_->entries;
+    std::vector<SiteEntry>& copied = copy->site->entries;
+    const auto deadline = std::chrono::steady_clock::now() + siteCopySlice;
+    while (copied.size() < entries.size()) {
+        copied.push_back(entries[copied.size()]);
+        if (copied.size() % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
+    }
+    if (copied.size() < entries.size()) {
+        QTimer::singleShot(0, this, [this, copy] { continueSiteCopy(copy); });
+        return;
+    }
+    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site));
+    siteForJobs_ = shared;
+    siteForJobsRevision_ = contentRevision_;
+    copy->then(std::move(shared));
+}
+
+std::unique_ptr<LoomwrightSite> AppModel::siteWithoutEntries() {
+    // The entries step aside while the rest is copied. A moved vector keeps its storage, so
+    // whatever points into the entries (the list's memo) stays valid.
+    std::vector<SiteEntry> entries = std::move(site_->entries);
+    std::unique_ptr<LoomwrightSite> copy;
+    try {
+        copy = std::make_unique<LoomwrightSite>(*site_);
+    } catch (...) {
+        site_->entries = std::move(entries);
+        throw;
+    }
+    site_->entries = std::move(entries);
     return copy;
 }
 

@@ -93,29 +93,41 @@ void AppModel::checkSite(std::shared_ptr<const LoomwrightSite> site, std::functi
 void AppModel::runSiteCheck() {
     if (isWorking_ || !site_) return;
     showSiteCheckProgress();
-    checkSite(siteForJob(), [this] { setShowingSiteCheck(true); });
+    takeSiteForJob([this](std::shared_ptr<const LoomwrightSite> site) {
+        if (!site) return finishWork();
+        checkSite(site, [this] { setShowingSiteCheck(true); });
+    });
 }
 
 void AppModel::publish() {
     if (!site_ || !projectURL_ || isWorking_) return;
     showSiteCheckProgress();
+    takeSiteForJob([this](std::shared_ptr<const LoomwrightSite> site) {
+        if (!site) return finishWork();
+        checkPublishedSite(site);
+    });
+}
+
+void AppModel::checkPublishedSite(std::shared_ptr<const LoomwrightSite> site) {
     // Held until the build is compared, so that the check, the build and the comparison
     // share one copy of the site while nothing changes it.
-    std::shared_ptr<const LoomwrightSite> site = siteForJob();
     checkSite(site, [this, site] {
         if (!siteCheckReport_.isReady()) {
             setShowingSiteCheck(true);
             return;
         }
-        saveAndBuild([model = QPointer<AppModel>(this), site] {
-            if (model) model->publishFinishedBuild();
-        });
+        // The replaced build is removed once the publication has queued its record, which
+        // would otherwise wait for all of that removal.
+        saveAndBuild(
+            [model = QPointer<AppModel>(this), site] {
+                if (model) model->publishFinishedBuild();
+            },
+            ReplacedOutputRemoval::byCaller);
     });
 }
 
 void AppModel::publishFinishedBuild() {
-    if (!site_ || !projectURL_ || !lastBuildReport_) return;
-    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    if (!site_ || !projectURL_ || !lastBuildReport_) return removeReplacedOutputsSoon();
     const fs::path folder = *projectURL_;
     const StaticSiteGenerator::SiteBuildReport build = *lastBuildReport_;
 
@@ -125,8 +137,19 @@ void AppModel::publishFinishedBuild() {
     setWorkTitle("Preparing to publish");
     setWorkDetail("Comparing the website with the last publication…");
     setWorkProgress(std::nullopt);
-    // Not on the file worker: the comparison only reads "Build" and the record, and the
-    // worker may still be removing the build it replaced, which takes seconds on a big site.
+    takeSiteForJob([this, folder, build](std::shared_ptr<const LoomwrightSite> site) {
+        if (!site) {
+            finishWork();
+            return removeReplacedOutputsSoon();
+        }
+        compareFinishedBuild(site, folder, build);
+    });
+}
+
+void AppModel::compareFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const fs::path& folder,
+                                    const StaticSiteGenerator::SiteBuildReport& build) {
+    // Not on the file worker: the comparison only reads "Build" and the record, and needs
+    // nothing of the order of the worker's jobs.
     QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), site, folder, build,
                                           at = services_.clock->now()] {
         auto outcome = std::make_shared<JobOutcome<PublicationComparison>>();
@@ -154,13 +177,15 @@ void AppModel::confirmComparedBuild(JobOutcome<PublicationComparison> outcome,
                                     const StaticSiteGenerator::SiteBuildReport& build) {
     finishWork();
     if (outcome.error) {
+        removeReplacedOutputsSoon();
         setAlertTitle("Could not compare the website");
         setAlertMessage(outcome.errorDescription());
         setShowingAlert(true);
         return;
     }
     setPublicationChanges(outcome.value->changes);
-    if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries)) return;
+    if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries))
+        return removeReplacedOutputsSoon();
     publishExclusions_.clear();
     comparedBuildHashes_ = outcome.value->hashes;
     uploadFinishedBuild(site, folder, build, comparedBuildHashes_);
@@ -313,9 +338,11 @@ void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const 
             finishWork();
             setShowingPublishResult(true);
         });
+    removeReplacedOutputsSoon();
 }
 
 void AppModel::failUpload(const std::exception_ptr& error) {
+    removeReplacedOutputsSoon();
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {

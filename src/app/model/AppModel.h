@@ -609,6 +609,14 @@ public:
     // from it, showing its progress; does nothing while other work runs. `completion` runs
     // after a successful build only.
     void saveAndBuild(std::function<void()> completion = {});
+    // Whether the Build and .Preview a build replaces are removed on the worker right after
+    // it, or left until the caller has queued its own file work behind the build and calls
+    // removeReplacedOutputsSoon(): removing a big site takes seconds, and a job queued after
+    // the removal waits for all of it.
+    enum class ReplacedOutputRemoval { afterBuild, byCaller };
+    void saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal);
+    // Queues the removal of the outputs a build left for its caller to remove, if any.
+    void removeReplacedOutputsSoon();
     // Clears the work status that every long operation shows.
     void finishWork();
     // The overlay's stop button; acts only while the running work can be stopped.
@@ -1048,7 +1056,11 @@ private:
     // Runs the check of `site` on the worker, stores its report and clears the work, then
     // calls `then`.
     void checkSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> then);
+    // The check, build and comparison of publish() on the copy of the site it took.
+    void checkPublishedSite(std::shared_ptr<const LoomwrightSite> site);
     void publishFinishedBuild();
+    void compareFinishedBuild(std::shared_ptr<const LoomwrightSite> site, const std::filesystem::path& folder,
+                              const StaticSiteGenerator::SiteBuildReport& build);
     void confirmComparedBuild(JobOutcome<PublicationComparison> outcome, std::shared_ptr<const LoomwrightSite> site,
                               const std::filesystem::path& folder, const StaticSiteGenerator::SiteBuildReport& build);
     // The confirmation alert; true for "Publish".
@@ -1165,6 +1177,8 @@ private:
     // The hashes of the build the last comparison read, for the upload and the record to
     // reuse for every file still as it was.
     std::shared_ptr<const BuildFileHashes> comparedBuildHashes_;
+    // The project folder of a build whose replaced outputs wait for removeReplacedOutputsSoon().
+    std::optional<std::filesystem::path> replacedOutputsFolder_;
     int contentRevision_ = 0;
     int previewGeneration_ = 0;
     std::optional<PreviewScope> pendingPreviewScope_;
@@ -1194,6 +1208,15 @@ private:
     std::weak_ptr<const LoomwrightSite> siteForJobs_;
     int siteForJobsRevision_ = -1;
     std::shared_ptr<const LoomwrightSite> siteForJob();
+    // The same without holding up the window, for a job that can wait a few turns of the
+    // event loop: ten thousand entries take longer to copy than a turn may, so the copy is
+    // made a slice at a time between turns and begun again when the site changes meanwhile.
+    // `then` gets the copy, or none when the site has closed by then.
+    void takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then);
+    struct SiteCopy;
+    void continueSiteCopy(const std::shared_ptr<SiteCopy>& copy);
+    // A copy of the open site without its entries.
+    std::unique_ptr<LoomwrightSite> siteWithoutEntries();
     // Where the edited entry was last found. Checked by its id before use, so that a
     // keystroke need not search ten thousand entries for it.
     mutable std::size_t editedEntryIndexHint_ = 0;

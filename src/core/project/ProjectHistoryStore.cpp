@@ -1,8 +1,11 @@
 #include "project/ProjectHistoryStore.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "project/ProjectStore.h"
@@ -83,22 +86,52 @@ std::string snapshotFilename(Date now) {
     return "snapshot-" + std::to_string(now.time_since_epoch().count()) + "-" + UUID::random().uuidString() + ".json";
 }
 
-void writeSnapshot(std::string_view bytes, const fs::path& projectFolder) {
+// The history folder of the project folder, created when needed.
+fs::path historyFolderOf(const fs::path& projectFolder) {
     const auto historyFolder = projectFolder / ProjectHistoryStore::historyDirectoryName;
     std::error_code error;
     fs::create_directories(historyFolder, error);
     if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, historyFolder, error.message());
+    return historyFolder;
+}
+
+void writeSnapshot(std::string_view bytes, const fs::path& projectFolder) {
+    const auto historyFolder = historyFolderOf(projectFolder);
     AtomicFile::write(historyFolder / snapshotFilename(currentDate()), bytes);
     trim(historyFolder);
 }
 
-// The bytes of the project file, or none when there is no project file yet. Any other
-// failure to read it is thrown: an unreadable file must not be replaced without a snapshot.
-std::optional<std::string> currentProjectBytes(const fs::path& projectFolder) {
+// Whether the project file exists with bytes other than `bytes`; false when there is no
+// project file yet. Any other failure to read it is thrown: an unreadable file must not be
+// replaced without a snapshot.
+bool projectFileDiffers(const fs::path& projectFolder, std::string_view bytes) {
     const auto projectFile = projectFolder / ProjectStore::projectFilename;
     std::error_code error;
-    if (fs::status(projectFile, error).type() == fs::file_type::not_found) return std::nullopt;
-    return AtomicFile::read(projectFile);
+    if (fs::status(projectFile, error).type() == fs::file_type::not_found) return false;
+    bool differs = false;
+    AtomicFile::read(projectFile, [&](std::string_view current) { differs = current != bytes; });
+    return differs;
+}
+
+// Keeps the project file, about to be replaced, as a snapshot. The save replaces it by a
+// rename, so a plain file under no other name keeps its bytes where they lie under a second
+// one, which spares writing and flushing tens of megabytes again; a link or a file with
+// other names (whose date the snapshot's would move), or a file system without links, gets
+// a copy.
+void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
+    const auto historyFolder = historyFolderOf(projectFolder);
+    const auto projectFile = projectFolder / ProjectStore::projectFilename;
+    const auto snapshot = historyFolder / snapshotFilename(currentDate());
+    struct stat status {};
+    const bool plainFile = ::lstat(projectFile.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
+    if (plainFile && ::link(projectFile.c_str(), snapshot.c_str()) == 0) {
+        // A snapshot is dated when it was taken, as a copy would be; the project file shares
+        // the date only until the save renames the new one over it.
+        ::utimensat(AT_FDCWD, snapshot.c_str(), nullptr, 0);
+    } else {
+        AtomicFile::write(snapshot, AtomicFile::read(projectFile));
+    }
+    trim(historyFolder);
 }
 
 std::optional<ProjectSnapshot> readableSnapshot(const HistoryItem& item) {
@@ -124,8 +157,8 @@ ProjectSnapshot::ProjectSnapshot(std::filesystem::path fileURL, Date createdAt, 
 
 void ProjectHistoryStore::save(const LoomwrightSite& site, const std::filesystem::path& to) {
     const std::string bytes = ProjectStore::data(site);
-    if (const auto current = currentProjectBytes(to); current && *current != bytes) writeSnapshot(*current, to);
-    ProjectStore::save(site, to);
+    if (projectFileDiffers(to, bytes)) keepProjectFileAsSnapshot(to);
+    ProjectStore::save(bytes, to);
 }
 
 void ProjectHistoryStore::record(const LoomwrightSite& site, const std::filesystem::path& in) {

@@ -1,5 +1,6 @@
 #include "project/ProjectStore.h"
 
+#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -86,26 +87,19 @@ constexpr JSONWriter::Options projectFileForm{JSONWriter::Layout::pretty, JSONWr
 // never held whole in memory.
 constexpr std::size_t saveBufferSize = 1024 * 1024;
 
-}  // namespace
-
-ProjectStoreError::ProjectStoreError(Case errorCase, std::string_view reason, std::string keyPath)
-    : CaseError(errorCase, describe(errorCase, reason)), keyPath_(std::move(keyPath)) {}
-
-void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path& to) {
+// Writes what `produce` sends as the project file of the folder `to`, as `save` describes.
+void replaceProjectFile(const std::filesystem::path& to,
+                        const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
     std::error_code error;
     std::filesystem::create_directories(to, error);
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
 
-    const auto temporaryFile = to / temporaryProjectFilename;
+    const auto temporaryFile = to / ProjectStore::temporaryProjectFilename;
     // A save killed midway leaves its scratch file; without this they would pile up,
     // each as large as the project file.
     AtomicFile::removeLeftovers(temporaryFile);
     try {
-        AtomicFile::writeStreaming(temporaryFile, [&site](const AtomicFile::ByteOutput& output) {
-            JSONTextWriter writer(output, projectFileForm, saveBufferSize);
-            encodeJSON(writer, site);
-            writer.flush();
-        });
+        AtomicFile::writeStreaming(temporaryFile, produce);
     } catch (const JSONEncodingError& failure) {
         throw ProjectStoreError(ProjectStoreError::Case::cannotEncode, failure.description());
     } catch (const FileSystemError& failure) {
@@ -114,8 +108,29 @@ void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path&
 
     // rename(2) replaces an existing project file in one step, and moves the temporary
     // file into place when there is none; either way the old file survives any failure.
-    std::filesystem::rename(temporaryFile, to / projectFilename, error);
+    std::filesystem::rename(temporaryFile, to / ProjectStore::projectFilename, error);
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotReplace, error.message());
+}
+
+}  // namespace
+
+ProjectStoreError::ProjectStoreError(Case errorCase, std::string_view reason, std::string keyPath)
+    : CaseError(errorCase, describe(errorCase, reason)), keyPath_(std::move(keyPath)) {}
+
+void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path& to) {
+    replaceProjectFile(to, [&site](const AtomicFile::ByteOutput& output) {
+        JSONTextWriter writer(output, projectFileForm, saveBufferSize);
+        encodeJSON(writer, site);
+        writer.flush();
+    });
+}
+
+void ProjectStore::save(std::string_view data, const std::filesystem::path& to) {
+    replaceProjectFile(to, [data](const AtomicFile::ByteOutput& output) {
+        // In pieces of the size the encoder hands over, as any other save writes.
+        for (std::size_t start = 0; start < data.size(); start += saveBufferSize)
+            output(data.substr(start, saveBufferSize));
+    });
 }
 
 std::string ProjectStore::data(const LoomwrightSite& site) {

@@ -55,6 +55,8 @@ LoomwrightSite siteInFile(const std::filesystem::path& file);
 // final rename succeeds. Scratch files that earlier saves, killed midway, left in the
 // folder are removed first. Throws ProjectStoreError with the case of the step that failed.
 void save(const LoomwrightSite& site, const std::filesystem::path& to);
+// The same for bytes that `data` gave, so that a caller who needs them need not encode twice.
+void save(std::string_view data, const std::filesystem::path& to);
 
 // The exact bytes `save` writes: pretty-printed, keys sorted, slashes unescaped, dates to
 // whole seconds. Throws ProjectStoreError(cannotEncode) for a number that is not finite.

@@ -21,6 +21,7 @@ namespace loomwright {
 
 struct CloudflarePagesClient::UploadFile {
     std::filesystem::path url;
+    std::uintmax_t size = 0;
     std::string relativePath;
     std::string hash;
     std::string contentType;
@@ -75,6 +76,11 @@ std::string hashesBody(const std::vector<std::string>& hashes) {
     return body;
 }
 
+// The length of the Base64 text of `size` bytes.
+std::size_t base64Size(std::uintmax_t size) {
+    return static_cast<std::size_t>((size + 2) / 3 * 4);
+}
+
 void report(const CloudflarePagesClient::ProgressHandler& progress, Stage stage, std::int64_t completed,
             std::int64_t total, std::optional<double> fraction) {
     if (progress)
@@ -101,7 +107,7 @@ std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFil
         if (file.size > static_cast<std::uintmax_t>(maximumFileSize))
             throw CloudflareError::fileTooLarge(file.relativePath, static_cast<std::int64_t>(file.size),
                                                 maximumFileSize);
-        files.push_back({.url = std::move(file.path), .relativePath = std::move(file.relativePath)});
+        files.push_back({.url = std::move(file.path), .size = file.size, .relativePath = std::move(file.relativePath)});
     }
     // Counted before anything is read: a build that cannot be published is refused at once.
     if (static_cast<std::int64_t>(files.size()) > maximumFileCount)
@@ -133,8 +139,14 @@ std::set<std::string> CloudflarePagesClient::checkMissing(const std::vector<Uplo
 
 void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, const std::string& jwt,
                                    std::stop_token stop) const {
-    // Written straight into the body: a batch may hold many megabytes of Base64 text.
+    // Written straight into a body made as large as the batch needs at the start: a batch
+    // may hold many megabytes of Base64 text, which each regrowth would copy again.
+    std::size_t expectedSize = 2;
+    for (const UploadFile* file : batch)
+        expectedSize += base64Size(file->size) + file->hash.size() + file->contentType.size() + 96;
     std::string body;
+    body.reserve(expectedSize);
+    std::string encoded;  // one file's Base64 text, its room kept for the next file
     JSONTextWriter writer([&body](std::string_view bytes) { body.append(bytes); },
                           {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
     writer.beginArray();
@@ -151,12 +163,15 @@ void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, 
         writer.string(file->contentType);
         writer.endObject();
         writer.key("value");
-        AtomicFile::read(file->url, [&writer](std::string_view bytes) { writer.string(Base64::encode(bytes)); });
+        AtomicFile::read(file->url, [&](std::string_view bytes) {
+            encoded.resize(base64Size(bytes.size()));
+            writer.string(std::string_view(encoded.data(), Base64::encode(bytes, encoded.data())));
+        });
         writer.endObject();
     }
     writer.endArray();
     writer.flush();
-    request("/pages/assets/upload", Method::post, jwt, {}, body, stop);
+    request("/pages/assets/upload", Method::post, jwt, {}, std::move(body), stop);
 }
 
 void CloudflarePagesClient::upsert(const std::vector<UploadFile>& files, const std::string& jwt,

@@ -58,7 +58,7 @@ HttpResponse CloudflarePagesClient::send(HttpRequest request, std::stop_token st
 }
 
 json CloudflarePagesClient::request(std::string_view path, Method method, const std::string& authorization,
-                                    const QueryItems& queryItems, const std::optional<std::string>& jsonBody,
+                                    const QueryItems& queryItems, std::optional<std::string> jsonBody,
                                     std::stop_token stop) const {
     HttpRequest request;
     request.method = method == Method::get ? "GET" : "POST";
@@ -66,7 +66,7 @@ json CloudflarePagesClient::request(std::string_view path, Method method, const 
     request.headers.emplace_back("Authorization", "Bearer " + authorization);
     if (jsonBody) {
         request.headers.emplace_back("Content-Type", "application/json");
-        request.body = *jsonBody;
+        request.body = std::move(*jsonBody);
     }
     return CloudflareReplies::envelope(send(std::move(request), stop), apiToken_);
 }

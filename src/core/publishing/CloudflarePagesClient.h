@@ -102,7 +102,7 @@ private:
     // the HTTP check and the "success" check. `jsonBody` is compact JSON text, sent with
     // its Content-Type; none sends no body.
     nlohmann::json request(std::string_view path, Method method, const std::string& authorization,
-                           const QueryItems& queryItems, const std::optional<std::string>& jsonBody,
+                           const QueryItems& queryItems, std::optional<std::string> jsonBody,
                            std::stop_token stop) const;
     std::string address(std::string_view path, const QueryItems& queryItems = {}) const;
     HttpResponse send(HttpRequest request, std::stop_token stop) const;

@@ -196,6 +196,41 @@ TEST_F(AppModelPublishing, ASecondPublicationUploadsOnlyWhatChangedAndAnIdentica
     EXPECT_EQ(model->site()->cloudflare.lastDeploymentURL, "https://deployment-3.example.pages.dev");
 }
 
+// A publication removes the preview it replaced only after queuing its record, and whichever
+// way it ends: published, cancelled at the confirmation, or refused by the host. The replaced
+// build stays hidden for the next build to write over.
+TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds) {
+    open({entryNamed("A"), entryNamed("B")});
+    model->setSelectedEntryID("B");
+    model->setSelectedEntryIDs({"B"});
+    const struct {
+        const char* ending;
+        int button;
+        bool refused;
+    } rows[] = {{"published", 0, false}, {"cancelled", 1, false}, {"refused", 0, true}, {"published again", 0, false}};
+    int edit = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ending);
+        if (row.refused)
+            fake.script("GET", "accounts/account-1/pages/projects/harbour/upload-token",
+                        {.status = 500, .body = R"({"success":false,"errors":[{"code":8000000,"message":"Resting."}]})"});
+        else
+            fake.script("GET", "accounts/account-1/pages/projects/harbour/upload-token",
+                        {.body = R"({"success":true,"errors":[],"result":{"jwt":"upload-jwt-1"}})"});
+        model->updateSelectedContent("Edited before publication " + std::to_string(++edit) + ".");
+        model->setShowingPublishResult(false);
+        model->setShowingAlert(false);
+        publish(row.button);
+        EXPECT_EQ(model->showingPublishResult(), row.button == 0 && !row.refused);
+        EXPECT_EQ(model->showingAlert(), row.refused) << model->alertMessage();
+        EXPECT_TRUE(fs::exists(folder / ".Build.staging"));
+        EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
+        EXPECT_NE(testing::readFile(folder / "Build" / "entry-B" / "index.html")
+                      .find("Edited before publication " + std::to_string(edit)),
+                  std::string::npos);
+    }
+}
+
 TEST_F(AppModelPublishing, TheConfirmationNamesTheCustomDomainAndCountsOnlyPublicEntries) {
     SiteEntry restricted = entryNamed("R");
     restricted.visibility = "members";

@@ -77,6 +77,37 @@ TEST(ProjectHistoryStore, SnapshotsOnlyAProjectFileThatChanges) {
     EXPECT_EQ(ProjectStore::load(project.path()).title, "Second");
 }
 
+// The snapshot of a changed project file keeps its bytes through later saves and is dated
+// when it was taken, also when the file had another name that must keep its own date.
+TEST(ProjectHistoryStore, ASnapshotKeepsItsBytesAndIsDatedWhenTaken) {
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "with a second name" : "plain file");
+        TemporaryFolder project;
+        const auto projectFile = project / "site.loomwright.json";
+        ProjectHistoryStore::save(siteTitled("First"), project.path());
+        makeOlder(projectFile, 24h);
+        const auto firstBytes = testing::readFile(projectFile);
+        const auto firstDate = fs::last_write_time(projectFile);
+        const auto backup = project / "backup.json";
+        if (secondName) fs::create_hard_link(projectFile, backup);
+
+        const auto takenFrom = fs::file_time_type::clock::now() - 1min;
+        ProjectHistoryStore::save(siteTitled("Second"), project.path());
+        ProjectHistoryStore::save(siteTitled("Third"), project.path());
+
+        const std::vector<ProjectSnapshot> snapshots = ProjectHistoryStore::snapshots(project.path());
+        ASSERT_EQ(snapshots.size(), 2u);
+        EXPECT_EQ(snapshots[1].title, "First");
+        EXPECT_EQ(testing::readFile(snapshots[1].fileURL), firstBytes);
+        EXPECT_GT(fs::last_write_time(snapshots[1].fileURL), takenFrom);
+        EXPECT_EQ(snapshots[0].title, "Second");
+        EXPECT_EQ(ProjectStore::load(project.path()).title, "Third");
+        if (!secondName) continue;
+        EXPECT_EQ(testing::readFile(backup), firstBytes);
+        EXPECT_EQ(fs::last_write_time(backup), firstDate);
+    }
+}
+
 TEST(ProjectHistoryStore, AProjectFileThatExistsButCannotBeReadStopsTheSave) {
     TemporaryFolder project;
     testing::writeFile(project / "site.loomwright.json/keep", "x");
