@@ -223,7 +223,8 @@ TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds)
         publish(row.button);
         EXPECT_EQ(model->showingPublishResult(), row.button == 0 && !row.refused);
         EXPECT_EQ(model->showingAlert(), row.refused) << model->alertMessage();
-        EXPECT_TRUE(fs::exists(folder / ".Build.staging"));
+        // The build before this one, if any, is the spare the next build writes over.
+        EXPECT_EQ(fs::exists(folder / ".Build.staging"), edit > 1);
         EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
         EXPECT_NE(testing::readFile(folder / "Build" / "entry-B" / "index.html")
                       .find("Edited before publication " + std::to_string(edit)),
