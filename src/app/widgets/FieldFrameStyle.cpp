@@ -34,12 +34,24 @@ void FieldFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption
                          (element == PE_Frame && (qobject_cast<const QTextEdit*>(widget) ||
                                                   qobject_cast<const QPlainTextEdit*>(widget)));
     // A focused field keeps the style's highlight ring.
-    if (!textBox || !isDark(option->palette) || (option->state & State_HasFocus)) return;
+    if (textBox && isDark(option->palette) && !(option->state & State_HasFocus)) drawDarkBorder(*option, painter);
+}
+
+void FieldFrameStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                         QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const auto* spinBox = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
+    if (control == CC_SpinBox && spinBox && spinBox->frame && isDark(option->palette) &&
+        !(option->state & State_HasFocus))
+        drawDarkBorder(*option, painter);
+}
+
+void FieldFrameStyle::drawDarkBorder(const QStyleOption& option, QPainter* painter) {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(darkFieldBorder(option->palette));
+    painter->setPen(darkFieldBorder(option.palette));
     painter->setBrush(Qt::NoBrush);
-    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter->drawRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     painter->restore();
 }
 

@@ -5,7 +5,7 @@
 namespace loomwright {
 
 // The program's style: the desktop's own, except that in a dark scheme the border of a text
-// field is drawn light enough to see. The desktop style darkens the window colour for it,
+// field (one line, many lines, a date or a number) is drawn light enough to see. The desktop style darkens the window colour for it,
 // which on a dark window is all but the field's own background. A light scheme is left
 // exactly as the desktop style draws it.
 class FieldFrameStyle : public QProxyStyle {
@@ -23,6 +23,11 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+private:
+    static void drawDarkBorder(const QStyleOption& option, QPainter* painter);
 };
 
 }  // namespace loomwright

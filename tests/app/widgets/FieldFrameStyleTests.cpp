@@ -1,6 +1,7 @@
 #include "widgets/FieldFrameStyle.h"
 
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,18 +29,19 @@ int contrast(QColor a, QColor b) {
 QImage drawn(QWidget& field, QStyle* style, const QPalette& palette) {
     field.setStyle(style);
     field.setPalette(palette);
-    field.resize(200, 60);
+    field.resize(300, 60);
     return field.grab().toImage();
 }
 
-// In a dark scheme a field's border stands out from its background, for one-line and
-// many-line fields; in a light scheme the fields are drawn exactly as the desktop style draws
+// In a dark scheme a field's border stands out from its background, for one-line, many-line
+// and date fields; in a light scheme the fields are drawn exactly as the desktop style draws
 // them.
 TEST(FieldFrameStyle, fieldBordersShowInADarkSchemeAndLightIsUntouched) {
     FieldFrameStyle style;
     QLineEdit line;
     QPlainTextEdit lines;
-    for (QWidget* field : {static_cast<QWidget*>(&line), static_cast<QWidget*>(&lines)}) {
+    QDateTimeEdit date;
+    for (QWidget* field : {static_cast<QWidget*>(&line), static_cast<QWidget*>(&lines), static_cast<QWidget*>(&date)}) {
         SCOPED_TRACE(field->metaObject()->className());
         const QPalette dark = darkPalette();
         ASSERT_TRUE(FieldFrameStyle::isDark(dark));
@@ -49,7 +51,7 @@ TEST(FieldFrameStyle, fieldBordersShowInADarkSchemeAndLightIsUntouched) {
         for (int x = 0; x < 3; ++x) strongest = std::max(strongest, contrast(image.pixelColor(x, 30), base));
         EXPECT_GE(strongest, 3 * 40) << "the left border is lost in the background";
         // Inside, the field is its own background.
-        EXPECT_LT(contrast(image.pixelColor(100, 30), base), 12);
+        EXPECT_LT(contrast(image.pixelColor(200, 30), base), 12);
 
         const QPalette light = QApplication::palette();
         ASSERT_FALSE(FieldFrameStyle::isDark(light));
