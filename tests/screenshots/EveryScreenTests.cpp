@@ -145,6 +145,18 @@ TEST(Screenshots, everyScreenAtBothSizes) {
             EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
         };
 
+        // The browser engine draws the page a while after the pane is shown, later still on a
+        // busy machine: shots of the preview wait until its area holds more than a background.
+        WebPreview* page = window.findChild<PreviewPaneView*>()->webPreview();
+        ASSERT_NE(page, nullptr);
+        const auto pagePainted = [&] {
+            const QPoint corner = page->mapToGlobal(QPoint(0, 0));
+            return showsSomething(QGuiApplication::primaryScreen()
+                                      ->grabWindow(0, corner.x(), corner.y(), page->width(), page->height())
+                                      .toImage());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(pagePainted, 60'000)) << "the preview never drew its page";
+
         auto* sidebar = window.findChild<EntrySidebarView*>();
         ASSERT_NE(sidebar, nullptr);
         QComboBox* filters = sidebar->filterPicker();
@@ -170,6 +182,7 @@ TEST(Screenshots, everyScreenAtBothSizes) {
             auto* button = window.findChild<PreviewPaneView*>()->findChild<QToolButton*>(QString::fromLatin1(device));
             ASSERT_NE(button, nullptr) << device;
             button->click();
+            EXPECT_TRUE(QTest::qWaitFor(pagePainted, 60'000)) << device << ": the preview never drew its page";
             save("preview-" + QString::fromLatin1(device).toLower().toStdString(), 1500);
         }
 

@@ -35,6 +35,7 @@
 #include "views/PreviewPaneView.h"
 #include "views/WebPreview.h"
 #include "screenshots/ScreenshotSupport.h"
+#include "widgets/FieldFrameStyle.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
 // in the build folder at the default window size and at the minimum one, for a person to
@@ -422,6 +423,8 @@ int main(int argc, char* argv[]) {
     else qputenv("QT_QPA_PLATFORM", "offscreen");
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
+    // The windows made here directly are drawn in the style the program sets on start.
+    loomwright::FieldFrameStyle::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/WrappingLine.h"
 #include "model/AppModel.h"
+#include "widgets/ElidingLabel.h"
 #include "widgets/Symbols.h"
 #include "widgets/TextStyles.h"
 
@@ -52,8 +52,9 @@ ContentEditorToolbar::ContentEditorToolbar(AppModel& model, QWidget* parent) : Q
     heading->addWidget(icon);
     heading->addWidget(title);
     heading->addStretch(1);
-    // In a narrow pane the line wraps rather than pushing the Open menu out of sight.
-    status_ = new WrappingLine(this);
+    // In a narrow pane the line is cut short rather than wrapping a word below or pushing
+    // the Open menu out of sight; the whole line is then its tooltip.
+    status_ = new ElidingLabel(Qt::ElideRight, this);
     status_->setObjectName(QStringLiteral("content-status"));
     status_->setFont(TextStyles::caption());
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

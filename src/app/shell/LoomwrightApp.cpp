@@ -18,6 +18,7 @@
 #include "views/ContentView.h"
 #include "views/EntrySidebarView.h"
 #include "views/EntryListModel.h"
+#include "widgets/FieldFrameStyle.h"
 
 namespace loomwright {
 namespace {
@@ -106,6 +107,7 @@ void LoomwrightApp::openFirstWindows(const Options& options) {
 
 int LoomwrightApp::run(const Options& options) {
     QApplication::setWindowIcon(appIcon());
+    FieldFrameStyle::install();
     // Desktops without a theme of their own still get the freedesktop icons.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor")) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));

@@ -300,6 +300,11 @@ TEST(EntryEditorView, theFormFitsThePanesNarrowestWidth) {
         EXPECT_LE(content->minimumSizeHint().width(), room);
         EXPECT_EQ(content->width(), room);
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        // The length line keeps to one line beside the Open menu.
+        QLabel* status = content->findChild<QLabel*>(QStringLiteral("content-status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_LT(status->heightForWidth(status->width()), 2 * status->fontMetrics().lineSpacing());
+        EXPECT_LE(status->geometry().right(), content->findChild<QWidget*>(QStringLiteral("open-menu"))->x());
         for (QWidget* widget : content->findChildren<QWidget*>()) {
             if (widget->isWindow() || !widget->isVisibleTo(content) || widget->width() == 0) continue;
             const QRect frame(widget->mapTo(content, QPoint(0, 0)), widget->size());
