@@ -104,6 +104,12 @@ void scrollLibrary(benchmark::State& state, const std::filesystem::path* project
     sheet.show();
     QListView* grid = sheet.grid();
     QScrollBar* bar = grid->verticalScrollBar();
+    // The sheet as a person first sees it: laid out, painted and its first cards' thumbnails
+    // in (the opening is measured above); then the scrolling begins.
+    const auto settleUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } while (sheet.gridModel().pendingThumbnails() > 0 && std::chrono::steady_clock::now() < settleUntil);
     double worst = 0;
     double worstCpu = 0;
     int steps = 0;
