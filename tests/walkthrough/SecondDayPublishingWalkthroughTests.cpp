@@ -447,15 +447,9 @@ void SecondDayPublishing::importWordPressExport() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     activate(first);
 
-    // File ▸ Import ▸ WordPress Export…: the open panel, then a window of its own for the import.
-    auto openPanel = typeIntoNextFilePanel(QStringLiteral("Import a WordPress export"), export_);
-    ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(first, {QStringLiteral("File"), QStringLiteral("Import"),
-                                                      QStringLiteral("WordPress Export…")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel->done(); }, patience));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 2; }, patience));
-    window_ = app_->controller().windows().back();
-
-    // The confirmation counts what the export holds; the images are to be copied.
+    // The confirmation counts what the export holds; the images are to be copied. Its
+    // answer waits from the start: on a quiet machine the export is read, and the
+    // confirmation shown, before the menu has closed.
     QString informative;
     bool copyChecked = false;
     auto confirm = answerNextAlert(QStringLiteral("Import this WordPress site?"), QStringLiteral("Import as New Site"),
@@ -464,6 +458,14 @@ void SecondDayPublishing::importWordPressExport() {
                                        copyChecked = box.checkBox() && box.checkBox()->isChecked();
                                    });
     auto savePanel = typeIntoNextFilePanel(QStringLiteral("Save Imported Site"), project_);
+
+    // File ▸ Import ▸ WordPress Export…: the open panel, then a window of its own for the import.
+    auto openPanel = typeIntoNextFilePanel(QStringLiteral("Import a WordPress export"), export_);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(first, {QStringLiteral("File"), QStringLiteral("Import"),
+                                                      QStringLiteral("WordPress Export…")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel->done(); }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app_->controller().windows().size() == 2; }, patience));
+    window_ = app_->controller().windows().back();
     // The overlay's texts as the window shows them while the import runs.
     std::set<QString> shown;
     QTimer watch;
