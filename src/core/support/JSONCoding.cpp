@@ -177,4 +177,42 @@ void Base64Coder::decode(JSONReader& reader, JSONPath& path, std::string& into) 
     into = std::move(*bytes);
 }
 
+std::vector<std::size_t> json_detail::sharedPieceStarts(std::string_view document, std::size_t opening,
+                                                       std::size_t pieceCount) {
+    // Below this, starting threads costs more than it saves.
+    constexpr std::size_t shortestShared = 1024 * 1024;
+    const auto isBlank = [](char character) { return character == ' ' || character == '\t'; };
+    std::size_t first = opening + 1;
+    while (first < document.size() && (isBlank(document[first]) || document[first] == '\n' || document[first] == '\r'))
+        ++first;
+    if (first >= document.size() || document[first] != '{') return {};
+    // The first element on a line of its own gives the elements' indentation.
+    const std::size_t elementLine = document.rfind('\n', first - 1);
+    if (elementLine == std::string_view::npos || elementLine < opening) return {};
+    const std::string_view indentation = document.substr(elementLine + 1, first - elementLine - 1);
+    if (!std::all_of(indentation.begin(), indentation.end(), isBlank)) return {};
+    // The closing bracket stands on a line of its own, indented as the line of the opening one.
+    const std::size_t openingLine = document.rfind('\n', opening);
+    const std::size_t openingLineStart = openingLine == std::string_view::npos ? 0 : openingLine + 1;
+    std::size_t openingIndentationEnd = openingLineStart;
+    while (openingIndentationEnd < opening && isBlank(document[openingIndentationEnd])) ++openingIndentationEnd;
+    const std::string closing =
+        "\n" + std::string(document.substr(openingLineStart, openingIndentationEnd - openingLineStart)) + "]";
+    const std::size_t end = document.find(closing, first);
+    if (end == std::string_view::npos || end - first < shortestShared) return {};
+    // A line break stands only between values, never inside a string, so a comma ending a
+    // line that goes on with the elements' indentation and a brace is where an element
+    // begins: of this array, as long as the layout is ours, which the pieces' joining checks.
+    const std::string separator = ",\n" + std::string(indentation) + "{";
+    std::vector<std::size_t> starts{first};
+    for (std::size_t piece = 1; piece < pieceCount; ++piece) {
+        const std::size_t target = first + (end - first) / pieceCount * piece;
+        if (target <= starts.back()) continue;
+        const std::size_t found = document.find(separator, target);
+        if (found == std::string_view::npos || found >= end) break;
+        starts.push_back(found + separator.size() - 1);
+    }
+    return starts;
+}
+
 }  // namespace loomwright

@@ -24,6 +24,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@
 #include "support/JSONReader.h"
 #include "support/JSONWriter.h"
 #include "support/LoomwrightError.h"
+#include "support/ParallelWork.h"
 #include "support/RawValue.h"
 #include "support/UUID.h"
 
@@ -111,6 +113,13 @@ nlohmann::json parseJSON(std::string_view text);
 //   static void decode(JSONReader& reader, JSONPath& path, T& into);   // replaces `into`
 // Specialised below for the basic kinds; records with JSONFields get the generic record
 // coder. Nulls never reach a coder: the containing record or list deals with them.
+// Specialised per record with `static constexpr auto fields = std::make_tuple(...)`.
+template <typename Record>
+struct JSONFields;
+
+template <typename Record>
+concept JSONRecord = requires { JSONFields<Record>::fields; };
+
 template <typename T, typename Enable = void>
 struct JSONCoder;
 
@@ -204,6 +213,21 @@ struct JSONCoder<E> {
     }
 };
 
+namespace json_detail {
+
+// Where the array of records whose "[" stands at byte `opening` may be shared out among
+// threads in `pieceCount` pieces or fewer: the byte offset of the element that begins each
+// piece, the array's first element first. Empty when the array is too short to gain or
+// not laid out as this program writes its files, one element after another at the same
+// indentation.
+std::vector<std::size_t> sharedPieceStarts(std::string_view document, std::size_t opening, std::size_t pieceCount);
+
+// Set while a thread decodes a piece of a shared array, so that arrays inside the piece are
+// read on that thread.
+inline thread_local bool decodingSharedPiece = false;
+
+}  // namespace json_detail
+
 template <typename T>
 struct JSONCoder<std::vector<T>> {
     static void encode(JSONTextWriter& writer, const std::vector<T>& values) {
@@ -214,6 +238,9 @@ struct JSONCoder<std::vector<T>> {
     static void decode(JSONReader& reader, JSONPath& path, std::vector<T>& into) {
         json_detail::expectKind(reader, JSONValueKind::array, path, "a list");
         into.clear();
+        if constexpr (JSONRecord<T>) {
+            if (decodeShared(reader, into)) return;
+        }
         reader.beginArray();
         for (std::size_t position = 0; reader.hasNextElement(); ++position) {
             auto scope = path.index(position);
@@ -221,6 +248,59 @@ struct JSONCoder<std::vector<T>> {
             // Decoded in place: a record is never built elsewhere and moved in.
             JSONCoder<T>::decode(reader, path, into.emplace_back());
         }
+    }
+
+private:
+    // A project's ten thousand entries take most of its loading on one thread. Decodes a
+    // long array of records in pieces on all threads, each piece read from the element
+    // that begins it to the one that begins the next, and moves `reader` past the array.
+    // Returns false, with `reader` and `into` as they were, when the array is short, laid
+    // out otherwise, or anything in it fails or does not join: reading it on one thread then
+    // gives the value, or the error with its key path, exactly as always.
+    static bool decodeShared(JSONReader& reader, std::vector<T>& into) {
+        if (json_detail::decodingSharedPiece) return false;
+        const unsigned threadCount = ParallelWork::allThreads();
+        const std::vector<std::size_t> starts =
+            json_detail::sharedPieceStarts(reader.document(), reader.offset(), std::size_t{threadCount} * 4);
+        if (starts.size() < 2) return false;
+        JSONReader opened = reader;
+        opened.beginArray();
+        std::vector<std::vector<T>> pieces(starts.size());
+        std::vector<std::optional<JSONReader>> endings(starts.size());
+        try {
+            ParallelWork::forEachIndex(starts.size(), threadCount, {}, [&](std::size_t index) {
+                const bool wasDecodingPiece = std::exchange(json_detail::decodingSharedPiece, true);
+                struct Restore {
+                    bool previous;
+                    ~Restore() { json_detail::decodingSharedPiece = previous; }
+                } restore{wasDecodingPiece};
+                const bool isLast = index + 1 == starts.size();
+                JSONReader piece = opened.atElement(starts[index]);
+                JSONPath path;
+                while (piece.hasNextElement()) {
+                    const JSONValueKind kind = piece.peek();
+                    if (!isLast && piece.offset() >= starts[index + 1]) {
+                        // The next piece must begin exactly where this one reached.
+                        if (piece.offset() != starts[index + 1]) json_detail::fail(JSONDecodingErrorCase::malformed, path);
+                        endings[index] = piece;
+                        return;
+                    }
+                    if (kind == JSONValueKind::null) json_detail::fail(JSONDecodingErrorCase::nullValue, path);
+                    JSONCoder<T>::decode(piece, path, pieces[index].emplace_back());
+                }
+                // Only the last piece may reach the array's end.
+                if (!isLast) json_detail::fail(JSONDecodingErrorCase::malformed, path);
+                endings[index] = piece;
+            });
+        } catch (const JSONDecodingError&) {
+            return false;
+        }
+        std::size_t count = 0;
+        for (const std::vector<T>& piece : pieces) count += piece.size();
+        into.reserve(count);
+        for (std::vector<T>& piece : pieces) std::move(piece.begin(), piece.end(), std::back_inserter(into));
+        reader = *endings.back();
+        return true;
     }
 };
 
@@ -281,13 +361,6 @@ template <typename Coder, typename Record, typename Member>
 constexpr auto jsonField(std::string_view name, Member Record::*member) {
     return JSONField<Record, Member, Coder>{name, member};
 }
-
-// Specialised per record with `static constexpr auto fields = std::make_tuple(...)`.
-template <typename Record>
-struct JSONFields;
-
-template <typename Record>
-concept JSONRecord = requires { JSONFields<Record>::fields; };
 
 namespace json_detail {
 

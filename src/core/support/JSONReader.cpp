@@ -1,5 +1,6 @@
 #include "support/JSONReader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -129,6 +130,13 @@ JSONReader::JSONReader(std::string_view text)
     // Offsets keep counting from the file's first byte, mark included.
     if (text.starts_with(byteOrderMark)) cursor_ += byteOrderMark.size();
     containers_.reserve(16);
+}
+
+JSONReader JSONReader::atElement(std::size_t elementOffset) const {
+    JSONReader piece(*this);
+    piece.cursor_ = begin_ + std::min(elementOffset, static_cast<std::size_t>(end_ - begin_));
+    piece.atFirstItem_ = true;
+    return piece;
 }
 
 void JSONReader::validate(std::string_view text) {

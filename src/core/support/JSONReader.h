@@ -79,6 +79,15 @@ public:
     // Bytes consumed so far.
     std::size_t offset() const { return static_cast<std::size_t>(cursor_ - begin_); }
 
+    // The whole document being read.
+    std::string_view document() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
+
+    // A reader of the same document for the array this one is in, at its element starting
+    // at byte `elementOffset` as if that were the array's first: for decoders that share a
+    // long array's elements out among threads. Nothing is checked about where the piece
+    // starts; the caller must see that the pieces join, each where the one before it ended.
+    JSONReader atElement(std::size_t elementOffset) const;
+
 private:
     enum class StringCopy { onlyWhenEscaped, always };
 

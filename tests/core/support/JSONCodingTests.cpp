@@ -27,6 +27,15 @@ struct Shelf {
     bool operator==(const Shelf&) const = default;
 };
 
+// A record holding a list of its own kind, so that a list's elements can be laid out at the
+// same indentation as the elements of the list around it.
+struct Branch {
+    std::string name;
+    std::vector<Branch> children;
+
+    bool operator==(const Branch&) const = default;
+};
+
 }  // namespace
 
 template <>
@@ -38,6 +47,11 @@ struct JSONFields<Shelf> {
         jsonField("notes", &Shelf::notes),
         jsonField("Zone", &Shelf::zone),
         jsonField("height", &Shelf::height));
+};
+
+template <>
+struct JSONFields<Branch> {
+    static constexpr auto fields = std::make_tuple(jsonField("name", &Branch::name), jsonField("children", &Branch::children));
 };
 
 namespace {
@@ -216,6 +230,73 @@ TEST(SupportJSONCoding, ParsingFreeFormTextFailsOnlyWithItsOwnError) {
             ADD_FAILURE() << "parsing succeeded";
         } catch (const JSONDecodingError& error) {
             EXPECT_EQ(error.errorCase(), row.expected);
+        }
+    }
+}
+
+// Lists of records longer than a megabyte are read on several threads when laid out as
+// the program writes them; they must read as any other list, faults included.
+std::vector<Shelf> manyShelves() {
+    std::vector<Shelf> shelves(12000, sampleShelf());
+    for (std::size_t index = 0; index < shelves.size(); ++index) shelves[index].title = "Shelf " + std::to_string(index);
+    return shelves;
+}
+
+std::string replacingOnce(std::string text, std::string_view from, std::string_view to) {
+    const std::size_t found = text.find(from);
+    EXPECT_NE(found, std::string::npos) << from;
+    if (found != std::string::npos) text.replace(found, from.size(), to);
+    return text;
+}
+
+TEST(SupportJSONCoding, ReadsLongListsOfRecordsAsOneThreadWould) {
+    const std::vector<Shelf> shelves = manyShelves();
+    const std::string pretty = encodeJSONText(shelves);
+    ASSERT_GT(json_detail::sharedPieceStarts(pretty, 0, 8).size(), 1u);  // read in pieces
+    EXPECT_EQ(decodeJSON<std::vector<Shelf>>(pretty), shelves);
+    EXPECT_EQ(decodeJSON<std::vector<Shelf>>(encodeJSONText(shelves, compact)), shelves);
+    // Inside a record, followed by other members.
+    const std::map<std::string, std::vector<Shelf>> rooms{{"a", shelves}, {"b", {sampleShelf()}}};
+    EXPECT_EQ((decodeJSON<std::map<std::string, std::vector<Shelf>>>(encodeJSONText(rooms))), rooms);
+
+    // Lists inside the elements laid out at the elements' own indentation: where a piece
+    // would begin is no element's start, and the list still reads whole and in order.
+    std::vector<Branch> branches;
+    std::string odd = "[\n";
+    for (std::size_t index = 0; index < 20000; ++index) {
+        const std::string name = "b" + std::to_string(index);
+        branches.push_back({name, {{"c", {}}, {"d", {}}}});
+        odd += (index > 0 ? ",\n" : "") + std::string("  {\"name\" : \"") + name +
+               "\", \"children\" : [\n  {\"name\" : \"c\", \"children\" : []},\n  {\"name\" : \"d\", \"children\" : []}\n  ]}";
+    }
+    odd += "\n]";
+    ASSERT_GT(json_detail::sharedPieceStarts(odd, 0, 8).size(), 1u);
+    EXPECT_EQ(decodeJSON<std::vector<Branch>>(odd), branches);
+}
+
+TEST(SupportJSONCoding, ReportsFaultsInLongListsAtTheirKeyPaths) {
+    using Case = JSONDecodingError::Case;
+    const std::string pretty = encodeJSONText(manyShelves());
+    const struct {
+        std::string text;
+        Case expectedCase;
+        std::string_view expectedPath;
+    } rows[] = {
+        {replacingOnce(pretty, "\"title\" : \"Shelf 9000\"", "\"titel\" : \"\""), Case::missingValue, "[9000].title"},
+        {replacingOnce(pretty, "\"title\" : \"Shelf 11000\"", "\"title\" : 5"), Case::wrongType, "[11000].title"},
+        {replacingOnce(pretty, "\"title\" : \"Shelf 7\"\n  },", "\"title\" : \"Shelf 7\"\n  },\n  null,"),
+         Case::nullValue, "[8]"},
+        {replacingOnce(pretty, "\"Shelf 11999\"\n  }\n]", "\"Shelf 11999\"\n  },\n]"), Case::malformed, ""},
+        {replacingOnce(pretty, "\"Shelf 6000\"\n  },", "\"Shelf 6000\"\n  }"), Case::malformed, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.expectedPath);
+        try {
+            (void)decodeJSON<std::vector<Shelf>>(row.text);
+            ADD_FAILURE() << "decoding succeeded";
+        } catch (const JSONDecodingError& error) {
+            EXPECT_EQ(error.errorCase(), row.expectedCase) << error.what();
+            EXPECT_EQ(error.path(), row.expectedPath);
         }
     }
 }
