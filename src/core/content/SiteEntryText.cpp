@@ -14,16 +14,25 @@ namespace {
 
 using UnicodeText::trimmingWhiteSpace;
 
+// The text without white space at either end, in its own memory: a plain text is as long as
+// its entry, and a second copy of each would be ten thousand more on a big site.
+std::string trimmed(std::string text) {
+    const std::string_view kept = trimmingWhiteSpace(text);
+    const auto start = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(start + kept.size());
+    text.erase(0, start);
+    return text;
+}
+
 }  // namespace
 
 std::string SiteEntryText::textContent(std::string_view html) {
     // The parser takes any input, so there is no failure to turn into empty text.
-    const std::string text = HTMLDocument::parseFragment(html).textContent();
-    return std::string(trimmingWhiteSpace(text));
+    return trimmed(HTMLDocument::parseFragment(html).textContent());
 }
 
 std::string SiteEntryText::resolvedPlainText(const SiteEntry& entry) {
-    if (entry.markdown) return std::string(trimmingWhiteSpace(MarkdownRenderer::text(*entry.markdown)));
+    if (entry.markdown) return trimmed(MarkdownRenderer::text(*entry.markdown));
     if (!entry.html.empty()) return textContent(entry.html);
     return entry.plainText;
 }
@@ -39,7 +48,7 @@ SiteEntryText::RenderedEntry SiteEntryText::resolvingPlainText(SiteEntry entry, 
         return {.entry = resolvingPlainText(std::move(entry)), .html = std::move(html)};
     }
     MarkdownRenderer::Rendering rendering = MarkdownRenderer::rendering(pageMarkdown);
-    entry.plainText = std::string(trimmingWhiteSpace(rendering.text));
+    entry.plainText = trimmed(std::move(rendering.text));
     return {.entry = std::move(entry), .html = std::move(rendering.html)};
 }
 

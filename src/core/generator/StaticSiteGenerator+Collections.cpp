@@ -346,8 +346,11 @@ StaticSiteGenerator::SearchPageFrame StaticSiteGenerator::searchPageFrame(const 
 }
 
 std::string StaticSiteGenerator::searchPageWithIndex(const SearchPageFrame& frame, std::string_view searchIndexText) {
+    // With room for the attributes that finishing the frame's image tags adds as the page
+    // is written, so that tens of megabytes are not moved to new memory for them.
+    constexpr std::size_t roomForImageAttributes = 4096;
     std::string page;
-    page.reserve(searchPageSize(frame, searchIndexText));
+    page.reserve(searchPageSize(frame, searchIndexText) + roomForImageAttributes);
     page.append(frame.before);
     appendScriptSafeSearchIndex(page, searchIndexText);
     page.append(frame.after);

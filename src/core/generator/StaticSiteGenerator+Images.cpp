@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <set>
@@ -162,7 +163,30 @@ std::string StaticSiteGenerator::enhancingImages(std::string_view html, const Im
 void StaticSiteGenerator::enhanceImages(std::string& html, const ImageCatalog& catalog, std::stop_token stop) {
     const std::vector<RegularExpressionMatch> matches = imageTagExpression().allMatches(html);
     if (matches.empty()) return;
-    html = enhanced(html, matches, catalog, stop);
+    // The finished tags first, then the page grows in place with each stretch between tags
+    // moved once, back to front: the search page's tens of megabytes are not copied for the
+    // tag of a logo. Tags only gain attributes.
+    std::vector<std::string> tags;
+    tags.reserve(matches.size());
+    std::size_t growth = 0;
+    for (const RegularExpressionMatch& match : matches) {
+        throwIfCancelled(stop);
+        std::string& tag = tags.emplace_back();
+        appendEnhancedTag(tag, std::string_view(html).substr(match.offset, match.length), match.group(1, html), catalog);
+        growth += tag.size() - match.length;
+    }
+    std::size_t sourceEnd = html.size();
+    std::size_t targetEnd = html.size() + growth;
+    html.resize(targetEnd);
+    char* const bytes = html.data();
+    for (std::size_t index = matches.size(); index-- > 0;) {
+        const std::size_t stretchStart = matches[index].end();
+        targetEnd -= sourceEnd - stretchStart;
+        std::memmove(bytes + targetEnd, bytes + stretchStart, sourceEnd - stretchStart);
+        targetEnd -= tags[index].size();
+        std::memcpy(bytes + targetEnd, tags[index].data(), tags[index].size());
+        sourceEnd = matches[index].offset;
+    }
 }
 
 void StaticSiteGenerator::enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog& catalog,
