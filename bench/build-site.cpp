@@ -17,6 +17,7 @@
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "support/Date.h"
+#include "support/HeapPages.h"
 #include "support/ISO8601.h"
 #include "support/ParallelWork.h"
 
@@ -83,10 +84,14 @@ std::size_t regularFileCount(const std::filesystem::path& folder) {
     return count;
 }
 
-// Loads the project and generates it; the time covers the generation alone.
+// Loads the project and generates it; "Seconds" covers the generation alone.
 int run(const Arguments& arguments) {
     using namespace loomwright;
-    const LoomwrightSite site = ProjectStore::load(arguments.project);
+    const auto loadStart = std::chrono::steady_clock::now();
+    // Never freed: the process ends right after the build, and its memory goes back whole
+    // sooner than ten thousand entries freed one by one.
+    const LoomwrightSite& site = *new LoomwrightSite(ProjectStore::load(arguments.project));
+    const std::chrono::duration<double> loading = std::chrono::steady_clock::now() - loadStart;
     const auto start = std::chrono::steady_clock::now();
     if (arguments.preview) {
         // A preview reports only its folder; what it holds stands in for the report.
@@ -100,13 +105,18 @@ int run(const Arguments& arguments) {
                                                ParallelWork::allThreads(), ReplacedOutput::leftAtStagingPath));
     }
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-    std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n";
+    std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n"
+              << "Seconds loading the project: " << loading.count() << "\n";
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A process that loads and builds a whole site at once, and then ends, gains more from
+    // huge pages than starting again costs it. The program's window does not: its start
+    // would take longer than its project's loading saves.
+    loomwright::HeapPages::startWithHugePages(argv);
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);
