@@ -1,7 +1,9 @@
 #include "support/HeapPages.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -46,6 +48,13 @@ std::optional<std::string> HeapPages::tunablesWithHugePages(std::optional<std::s
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
     return std::string(*current) + ":" + setting;
+}
+
+void HeapPages::preferHugePages(void* data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) / hugePage * hugePage;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / hugePage * hugePage;
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 void HeapPages::startWithHugePages(char** argv) {

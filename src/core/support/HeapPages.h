@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,5 +26,10 @@ std::optional<std::string> tunablesWithHugePages(std::optional<std::string_view>
 // its child processes see is the one this one was given. Returns in the process that goes
 // on: the restarted one, or this one when there is nothing to gain or the restart failed.
 void startWithHugePages(char** argv);
+
+// Asks for huge pages for the whole 2 MiB stretches of a big block of fresh memory that is
+// about to be filled, where the system gives them on request: one fault for each 2 MiB
+// instead of 512. Only advice; the block works the same without.
+void preferHugePages(void* data, std::size_t size);
 
 }  // namespace loomwright::HeapPages

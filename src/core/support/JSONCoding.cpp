@@ -177,8 +177,8 @@ void Base64Coder::decode(JSONReader& reader, JSONPath& path, std::string& into) 
     into = std::move(*bytes);
 }
 
-std::vector<std::size_t> json_detail::sharedPieceStarts(std::string_view document, std::size_t opening,
-                                                       std::size_t pieceCount) {
+json_detail::SharedPieces json_detail::sharedPieces(std::string_view document, std::size_t opening,
+                                                   std::size_t pieceCount) {
     // Below this, starting threads costs more than it saves.
     constexpr std::size_t shortestShared = 1024 * 1024;
     const auto isBlank = [](char character) { return character == ' ' || character == '\t'; };
@@ -203,16 +203,28 @@ std::vector<std::size_t> json_detail::sharedPieceStarts(std::string_view documen
     // A line break stands only between values, never inside a string, so a comma ending a
     // line that goes on with the elements' indentation and a brace is where an element
     // begins: of this array, as long as the layout is ours, which the pieces' joining checks.
-    const std::string separator = ",\n" + std::string(indentation) + "{";
-    std::vector<std::size_t> starts{first};
+    SharedPieces pieces{.starts = {first}, .end = end, .separator = ",\n" + std::string(indentation) + "{"};
     for (std::size_t piece = 1; piece < pieceCount; ++piece) {
         const std::size_t target = first + (end - first) / pieceCount * piece;
-        if (target <= starts.back()) continue;
-        const std::size_t found = document.find(separator, target);
+        if (target <= pieces.starts.back()) continue;
+        const std::size_t found = document.find(pieces.separator, target);
         if (found == std::string_view::npos || found >= end) break;
-        starts.push_back(found + separator.size() - 1);
+        pieces.starts.push_back(found + pieces.separator.size() - 1);
     }
-    return starts;
+    return pieces;
+}
+
+std::size_t json_detail::elementsBetween(std::string_view document, std::size_t start, std::size_t end,
+                                         std::string_view separator) {
+    // Line by line: a separator is a comma before a line break, and lines are far fewer
+    // than commas. The element after a separator counts where its brace stands.
+    std::size_t count = 1;
+    const std::string_view rest = separator.substr(1);
+    for (std::size_t lineBreak = document.find('\n', start); lineBreak + rest.size() - 1 < end;
+         lineBreak = document.find('\n', lineBreak + 1)) {
+        if (document[lineBreak - 1] == ',' && document.substr(lineBreak, rest.size()) == rest) ++count;
+    }
+    return count;
 }
 
 }  // namespace loomwright

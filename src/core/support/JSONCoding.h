@@ -39,6 +39,7 @@
 
 #include "support/Base64.h"
 #include "support/Date.h"
+#include "support/HeapPages.h"
 #include "support/ISO8601.h"
 #include "support/JSONReader.h"
 #include "support/JSONWriter.h"
@@ -215,12 +216,21 @@ struct JSONCoder<E> {
 
 namespace json_detail {
 
-// Where the array of records whose "[" stands at byte `opening` may be shared out among
-// threads in `pieceCount` pieces or fewer: the byte offset of the element that begins each
-// piece, the array's first element first. Empty when the array is too short to gain or
-// not laid out as this program writes its files, one element after another at the same
-// indentation.
-std::vector<std::size_t> sharedPieceStarts(std::string_view document, std::size_t opening, std::size_t pieceCount);
+// How the array of records whose "[" stands at byte `opening` may be shared out among
+// threads: `starts` holds the byte offset of the element that begins each piece, the
+// array's first element first, and `end` where the line of its closing bracket begins.
+// No starts when the array is too short to gain or not laid out as this program writes its
+// files, one element after another at the same indentation.
+struct SharedPieces {
+    std::vector<std::size_t> starts;
+    std::size_t end = 0;
+    std::string separator;  // what stands between two elements: ",\n", indentation, "{"
+};
+SharedPieces sharedPieces(std::string_view document, std::size_t opening, std::size_t pieceCount);
+
+// How many elements begin in the bytes from `start` to `end`, the first of which begins at
+// `start`, counted by the separators between them.
+std::size_t elementsBetween(std::string_view document, std::size_t start, std::size_t end, std::string_view separator);
 
 // Set while a thread decodes a piece of a shared array, so that arrays inside the piece are
 // read on that thread.
@@ -253,19 +263,32 @@ struct JSONCoder<std::vector<T>> {
 private:
     // A project's ten thousand entries take most of its loading on one thread. Decodes a
     // long array of records in pieces on all threads, each piece read from the element
-    // that begins it to the one that begins the next, and moves `reader` past the array.
-    // Returns false, with `reader` and `into` as they were, when the array is short, laid
-    // out otherwise, or anything in it fails or does not join: reading it on one thread then
-    // gives the value, or the error with its key path, exactly as always.
+    // that begins it to the one that begins the next, into its place in `into`, and moves
+    // `reader` past the array. Returns false, with `reader` as it was and `into` empty,
+    // when the array is short, laid out otherwise, or anything in it fails or does not
+    // join: reading it on one thread then gives the value, or the error with its key path,
+    // exactly as always.
     static bool decodeShared(JSONReader& reader, std::vector<T>& into) {
         if (json_detail::decodingSharedPiece) return false;
         const unsigned threadCount = ParallelWork::allThreads();
-        const std::vector<std::size_t> starts =
-            json_detail::sharedPieceStarts(reader.document(), reader.offset(), std::size_t{threadCount} * 4);
+        const std::string_view document = reader.document();
+        const json_detail::SharedPieces pieces =
+            json_detail::sharedPieces(document, reader.offset(), std::size_t{threadCount} * 4);
+        const std::vector<std::size_t>& starts = pieces.starts;
         if (starts.size() < 2) return false;
+        // Counted first, so that every record is decoded where it stays.
+        std::vector<std::size_t> firsts(starts.size() + 1, 0);
+        ParallelWork::forEachIndex(starts.size(), threadCount, {}, [&](std::size_t index) {
+            const std::size_t end = index + 1 < starts.size() ? starts[index + 1] : pieces.end;
+            firsts[index + 1] = json_detail::elementsBetween(document, starts[index], end, pieces.separator);
+        });
+        for (std::size_t index = 1; index < firsts.size(); ++index) firsts[index] += firsts[index - 1];
+        into.reserve(firsts.back());
+        HeapPages::preferHugePages(into.data(), firsts.back() * sizeof(T));
+        into.resize(firsts.back());
+
         JSONReader opened = reader;
         opened.beginArray();
-        std::vector<std::vector<T>> pieces(starts.size());
         std::vector<std::optional<JSONReader>> endings(starts.size());
         try {
             ParallelWork::forEachIndex(starts.size(), threadCount, {}, [&](std::size_t index) {
@@ -277,28 +300,30 @@ private:
                 const bool isLast = index + 1 == starts.size();
                 JSONReader piece = opened.atElement(starts[index]);
                 JSONPath path;
+                std::size_t position = firsts[index];
+                bool reachedNext = false;
                 while (piece.hasNextElement()) {
                     const JSONValueKind kind = piece.peek();
                     if (!isLast && piece.offset() >= starts[index + 1]) {
                         // The next piece must begin exactly where this one reached.
                         if (piece.offset() != starts[index + 1]) json_detail::fail(JSONDecodingErrorCase::malformed, path);
-                        endings[index] = piece;
-                        return;
+                        reachedNext = true;
+                        break;
                     }
                     if (kind == JSONValueKind::null) json_detail::fail(JSONDecodingErrorCase::nullValue, path);
-                    JSONCoder<T>::decode(piece, path, pieces[index].emplace_back());
+                    if (position == firsts[index + 1]) json_detail::fail(JSONDecodingErrorCase::malformed, path);
+                    JSONCoder<T>::decode(piece, path, into[position++]);
                 }
-                // Only the last piece may reach the array's end.
-                if (!isLast) json_detail::fail(JSONDecodingErrorCase::malformed, path);
+                // Only the last piece may reach the array's end, and every piece holds the
+                // elements counted for it.
+                if (reachedNext == isLast || position != firsts[index + 1])
+                    json_detail::fail(JSONDecodingErrorCase::malformed, path);
                 endings[index] = piece;
             });
         } catch (const JSONDecodingError&) {
+            into.clear();
             return false;
         }
-        std::size_t count = 0;
-        for (const std::vector<T>& piece : pieces) count += piece.size();
-        into.reserve(count);
-        for (std::vector<T>& piece : pieces) std::move(piece.begin(), piece.end(), std::back_inserter(into));
         reader = *endings.back();
         return true;
     }

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -36,6 +39,27 @@ struct Branch {
     bool operator==(const Branch&) const = default;
 };
 
+// Reads a string as any other, noting the thread that read it and counting the readings.
+struct ThreadNotingCoder {
+    static inline std::mutex lock;
+    static inline std::set<std::thread::id> threads;
+    static inline std::size_t readings = 0;
+
+    static void encode(JSONTextWriter& writer, const std::string& value) { JSONCoder<std::string>::encode(writer, value); }
+    static void decode(JSONReader& reader, JSONPath& path, std::string& into) {
+        JSONCoder<std::string>::decode(reader, path, into);
+        const std::lock_guard<std::mutex> guard(lock);
+        threads.insert(std::this_thread::get_id());
+        ++readings;
+    }
+};
+
+struct Tally {
+    std::string name;
+
+    bool operator==(const Tally&) const = default;
+};
+
 }  // namespace
 
 template <>
@@ -52,6 +76,11 @@ struct JSONFields<Shelf> {
 template <>
 struct JSONFields<Branch> {
     static constexpr auto fields = std::make_tuple(jsonField("name", &Branch::name), jsonField("children", &Branch::children));
+};
+
+template <>
+struct JSONFields<Tally> {
+    static constexpr auto fields = std::make_tuple(jsonField<ThreadNotingCoder>("name", &Tally::name));
 };
 
 namespace {
@@ -252,7 +281,6 @@ std::string replacingOnce(std::string text, std::string_view from, std::string_v
 TEST(SupportJSONCoding, ReadsLongListsOfRecordsAsOneThreadWould) {
     const std::vector<Shelf> shelves = manyShelves();
     const std::string pretty = encodeJSONText(shelves);
-    ASSERT_GT(json_detail::sharedPieceStarts(pretty, 0, 8).size(), 1u);  // read in pieces
     EXPECT_EQ(decodeJSON<std::vector<Shelf>>(pretty), shelves);
     EXPECT_EQ(decodeJSON<std::vector<Shelf>>(encodeJSONText(shelves, compact)), shelves);
     // Inside a record, followed by other members.
@@ -270,8 +298,18 @@ TEST(SupportJSONCoding, ReadsLongListsOfRecordsAsOneThreadWould) {
                "\", \"children\" : [\n  {\"name\" : \"c\", \"children\" : []},\n  {\"name\" : \"d\", \"children\" : []}\n  ]}";
     }
     odd += "\n]";
-    ASSERT_GT(json_detail::sharedPieceStarts(odd, 0, 8).size(), 1u);
+    ASSERT_GT(json_detail::sharedPieces(odd, 0, 8).starts.size(), 1u);  // pieces were tried
     EXPECT_EQ(decodeJSON<std::vector<Branch>>(odd), branches);
+}
+
+TEST(SupportJSONCoding, ReadsLongListsOfRecordsOnSeveralThreads) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one thread only";
+    const std::vector<Tally> tallies(100000, Tally{"a tally of some length"});
+    ThreadNotingCoder::threads.clear();
+    ThreadNotingCoder::readings = 0;
+    EXPECT_EQ(decodeJSON<std::vector<Tally>>(encodeJSONText(tallies)), tallies);
+    EXPECT_GT(ThreadNotingCoder::threads.size(), 1u);
+    EXPECT_EQ(ThreadNotingCoder::readings, tallies.size());  // each read once: no second reading on one thread
 }
 
 TEST(SupportJSONCoding, ReportsFaultsInLongListsAtTheirKeyPaths) {
