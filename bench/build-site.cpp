@@ -17,7 +17,6 @@
 #include "generator/StaticSiteGenerator+Driver.h"
 #include "project/ProjectStore.h"
 #include "support/Date.h"
-#include "support/HeapPages.h"
 #include "support/ISO8601.h"
 #include "support/ParallelWork.h"
 
@@ -113,10 +112,6 @@ int run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A process that loads and builds a whole site at once, and then ends, gains more from
-    // huge pages than starting again costs it. The program's window does not: its start
-    // would take longer than its project's loading saves.
-    loomwright::HeapPages::startWithHugePages(argv);
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);

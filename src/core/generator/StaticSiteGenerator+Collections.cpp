@@ -12,6 +12,7 @@
 #include "generator/StaticSiteGenerator+HomeLayouts.h"
 #include "generator/StaticSiteGenerator+OutputFiles.h"
 #include "generator/StaticSiteGenerator+SearchAndFeed.h"
+#include "support/HeapPages.h"
 
 namespace loomwright {
 
@@ -351,6 +352,7 @@ std::string StaticSiteGenerator::searchPageWithIndex(const SearchPageFrame& fram
     constexpr std::size_t roomForImageAttributes = 4096;
     std::string page;
     page.reserve(searchPageSize(frame, searchIndexText) + roomForImageAttributes);
+    HeapPages::preferHugePages(page.data(), page.capacity());
     page.append(frame.before);
     appendScriptSafeSearchIndex(page, searchIndexText);
     page.append(frame.after);

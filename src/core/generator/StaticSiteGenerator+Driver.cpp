@@ -39,6 +39,7 @@
 #include "support/StagingFolder.h"
 #include "support/AtomicFile.h"
 #include "support/DateFormatting.h"
+#include "support/HeapPages.h"
 #include "support/Cancellation.h"
 #include "support/ParallelWork.h"
 #include "support/UnicodeText.h"
@@ -124,14 +125,38 @@ std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entrie
 class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
-                    const std::vector<std::size_t>* listingPositions)
-        : site_(site), entries_(site.entries.size()), contents_(site.entries.size()),
-          hasPage_(site.entries.size(), false), positions_(pagePositions) {
+                    const std::vector<std::size_t>* listingPositions, unsigned threadCount)
+        : site_(site), contents_(site.entries.size()), hasPage_(site.entries.size(), false),
+          positions_(pagePositions), threadCount_(threadCount) {
+        // A place for every entry's copy, megabytes that are filled on all threads at once.
+        entries_.reserve(site.entries.size());
+        HeapPages::preferHugePages(entries_.data(), site.entries.size() * sizeof(std::optional<SiteEntry>));
+        entries_.resize(site.entries.size());
         for (const std::size_t position : pagePositions) hasPage_[position] = true;
         if (listingPositions) positions_.insert(positions_.end(), listingPositions->begin(), listingPositions->end());
         std::sort(positions_.begin(), positions_.end());
         positions_.erase(std::unique(positions_.begin(), positions_.end()), positions_.end());
     }
+
+    // The copies are freed on all threads, as they were made: on one, freeing ten thousand
+    // of them takes as long as a page task.
+    ~ResolvedEntries() {
+        constexpr std::size_t entriesPerPiece = 256;
+        const std::size_t pieces = (positions_.size() + entriesPerPiece - 1) / entriesPerPiece;
+        try {
+            ParallelWork::forEachIndex(pieces, threadCount_, {}, [&](std::size_t piece) {
+                const std::size_t end = std::min(positions_.size(), (piece + 1) * entriesPerPiece);
+                for (std::size_t index = piece * entriesPerPiece; index < end; ++index) {
+                    entries_[positions_[index]].reset();
+                    contents_[positions_[index]].reset();
+                }
+            });
+        } catch (...) {
+            // Only starting a thread can fail here; the members free what is left.
+        }
+    }
+    ResolvedEntries(const ResolvedEntries&) = delete;
+    ResolvedEntries& operator=(const ResolvedEntries&) = delete;
 
     std::size_t count() const { return positions_.size(); }
 
@@ -174,6 +199,7 @@ private:
     std::vector<std::optional<std::string>> contents_;
     std::vector<bool> hasPage_;
     std::vector<std::size_t> positions_;
+    unsigned threadCount_ = 1;
 };
 
 // For each identifier carried by the posts, the posts that carry it, in the posts' order
@@ -539,7 +565,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     std::error_code outputError;
     if (reusesUnchangedFiles && fs::is_directory(output, outputError)) generation.previous = &output;
     std::vector<std::string> warnings;
-    ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr);
+    ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr, threadCount);
     const StaticSiteGenerator::ImageCatalog catalog =
         writeSiteFilesAndResolve(generation, projectDirectory, output, resolved, warnings);
     generation.reportProgress();

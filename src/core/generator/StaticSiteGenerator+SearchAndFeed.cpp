@@ -20,6 +20,7 @@
 #include "generator/StaticSiteGenerator+Document.h"
 #include "markdown/HTMLMarkdownConverter.h"
 #include "support/DateFormatting.h"
+#include "support/HeapPages.h"
 #include "support/ISO8601.h"
 #include "support/JSONWriter.h"
 #include "support/ParallelWork.h"
@@ -295,6 +296,7 @@ std::string StaticSiteGenerator::searchIndex(std::span<const SiteEntry* const> e
     for (const std::string& piece : pieces) size += piece.size() + 2;
     std::string text;
     text.reserve(size);
+    HeapPages::preferHugePages(text.data(), text.capacity());
     text.append(opening);
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         const std::string_view piece = pieces[index];

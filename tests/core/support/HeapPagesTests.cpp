@@ -1,86 +1,77 @@
 #include "support/HeapPages.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace loomwright {
 namespace {
 
-TEST(HeapPagesTests, AddsTheHugePageSettingUnlessTheTunablesNameIt) {
+struct Mapping {
+    std::uintptr_t start = 0;
+    std::uintptr_t end = 0;
+    bool asksForHugePages = false;
+};
+
+// This process's mappings that overlap [from, to), from /proc/self/smaps.
+std::vector<Mapping> mappingsOverlapping(std::uintptr_t from, std::uintptr_t to) {
+    std::vector<Mapping> mappings;
+    std::ifstream smaps("/proc/self/smaps");
+    for (std::string line; std::getline(smaps, line);) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            mappings.push_back({start, end});
+        } else if (line.starts_with("VmFlags:") && !mappings.empty()) {
+            mappings.back().asksForHugePages = line.find(" hg") != std::string::npos;
+        }
+    }
+    std::erase_if(mappings, [&](const Mapping& mapping) { return mapping.end <= from || mapping.start >= to; });
+    return mappings;
+}
+
+TEST(HeapPagesTests, AsksForHugePagesForExactlyTheWholeStretchesOfTheBlock) {
+    if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this system has no transparent huge pages";
+    constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
     const struct {
-        std::optional<std::string_view> current;
-        std::optional<std::string> expected;
+        std::uintptr_t offset;  // of the block from a huge page's start
+        std::uintptr_t size;
+        std::uintptr_t firstWhole;  // the whole stretches it covers, from the huge page's start
+        std::uintptr_t endOfWhole;
     } rows[] = {
-        {std::nullopt, "glibc.malloc.hugetlb=1"},
-        {"", "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.check=3", "glibc.malloc.check=3:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", std::nullopt},  // a person's own choice stands
-        {"glibc.malloc.check=3:glibc.malloc.hugetlb=2", std::nullopt},
-        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {0, 4 * hugePage, 0, 4 * hugePage},
+        {4096, 4 * hugePage, hugePage, 4 * hugePage},
+        {4096, 3 * hugePage + 8192, hugePage, 3 * hugePage},
+        {4096, hugePage, 0, 0},  // no whole stretch: nothing asked
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.current.value_or("(unset)")));
-        EXPECT_EQ(HeapPages::tunablesWithHugePages(row.current), row.expected);
-    }
-}
+        SCOPED_TRACE(std::to_string(row.offset) + " + " + std::to_string(row.size));
+        // A mapping of our own, on a huge page's start, so the block's place is known.
+        const std::size_t span = 8 * hugePage;
+        void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        const auto base = (reinterpret_cast<std::uintptr_t>(mapped) + hugePage - 1) / hugePage * hugePage;
+        HeapPages::preferHugePages(reinterpret_cast<void*>(base + row.offset), row.size);
 
-bool systemGivesHugePagesOnRequest() {
-    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    return std::getline(setting, modes) && modes.find("[madvise]") != std::string::npos;
-}
-
-// Runs the probe with exactly `environment` and returns what it printed.
-std::string probe(const std::vector<std::string>& environment) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::close(pipeEnds[0]);
-        std::vector<char*> variables;
-        for (const std::string& variable : environment) variables.push_back(const_cast<char*>(variable.c_str()));
-        variables.push_back(nullptr);
-        char* const arguments[] = {const_cast<char*>("heap-pages-probe"), const_cast<char*>("one two"),
-                                   const_cast<char*>(""), nullptr};
-        ::execve(LOOMWRIGHT_HEAP_PAGES_PROBE, arguments, variables.data());
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, count);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) output += "exit status " + std::to_string(status) + "\n";
-    return output;
-}
-
-TEST(HeapPagesTests, RestartsWithHugePagesAndGivesTheProgramItsOwnEnvironment) {
-    if (!systemGivesHugePagesOnRequest())
-        GTEST_SKIP() << "this system gives transparent huge pages to every process or to none";
-    const std::string arguments = "argument one two\nargument \n";
-    const struct {
-        std::vector<std::string> environment;
-        std::string expected;
-    } rows[] = {
-        {{"HOME=/nowhere"}, arguments + "GLIBC_TUNABLES unset\nLOOMWRIGHT_HEAP_RESTART unset\nhuge pages yes\n"},
-        {{"GLIBC_TUNABLES=glibc.malloc.check=0"},
-         arguments + "GLIBC_TUNABLES=glibc.malloc.check=0\nLOOMWRIGHT_HEAP_RESTART unset\nhuge pages yes\n"},
-        // Turned off by the person: no restart, and no huge pages.
-        {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"},
-         arguments + "GLIBC_TUNABLES=glibc.malloc.hugetlb=0\nLOOMWRIGHT_HEAP_RESTART unset\nhuge pages no\n"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.environment.front());
-        EXPECT_EQ(probe(row.environment), row.expected);
+        for (const Mapping& mapping : mappingsOverlapping(base, base + row.offset + row.size + hugePage)) {
+            const bool inside = mapping.start >= base + row.firstWhole && mapping.end <= base + row.endOfWhole;
+            EXPECT_EQ(mapping.asksForHugePages, inside) << std::hex << mapping.start << "-" << mapping.end;
+        }
+        if (row.endOfWhole > row.firstWhole) {
+            const std::vector<Mapping> asked = mappingsOverlapping(base + row.firstWhole, base + row.endOfWhole);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked.front().asksForHugePages);
+        }
+        ::munmap(mapped, span);
     }
 }
 
