@@ -44,6 +44,7 @@
 #include "shell/WindowFocusObserver.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/WidgetLookup.h"
 #include "widgets/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
@@ -63,6 +64,8 @@
 namespace loomwright {
 namespace {
 
+using testing::named;
+using testing::visibleMessageBox;
 using testing::WhenShown;
 
 namespace fs = std::filesystem;
@@ -83,13 +86,6 @@ std::string readFile(const fs::path& file) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-template <typename Widget>
-Widget* named(QObject* root, const QString& name) {
-    auto* found = root->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
 QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
 // Clicks the item titled `title` of the next menu to open.
@@ -106,14 +102,6 @@ std::unique_ptr<WhenShown> chooseFromNextMenu(const QString& title) {
                                            ADD_FAILURE() << "no menu item " << title.toStdString();
                                            menu->close();
                                        });
-}
-
-QMessageBox* visibleMessageBox(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && box->text() == text) return box;
-    }
-    return nullptr;
 }
 
 // Clicks the button titled `button` of the next alert that says `text`.

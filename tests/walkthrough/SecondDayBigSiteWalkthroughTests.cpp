@@ -53,6 +53,7 @@
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
 #include "views/EntrySidebarView.h"
@@ -67,6 +68,8 @@
 namespace loomwright {
 namespace {
 
+using testing::named;
+using testing::visibleMessageBox;
 using testing::WhenShown;
 
 namespace fs = std::filesystem;
@@ -81,21 +84,6 @@ constexpr int corpusEntries = 10000;
 constexpr const char* projectName = "big-site";
 const QString editedSentence = QStringLiteral("Revised on the second day, after the first publication.");
 const QString newAccent = QStringLiteral("#18794E");
-
-template <typename Widget>
-Widget* named(QObject* root, const QString& name) {
-    auto* found = root->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-QMessageBox* visibleMessageBox(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && box->text() == text) return box;
-    }
-    return nullptr;
-}
 
 // Clicks the button titled `button` of the next alert that says `text`; `clicked` runs just
 // before the click.

@@ -63,6 +63,7 @@
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
 #include "views/EntrySidebarView.h"
@@ -79,6 +80,8 @@
 namespace loomwright {
 namespace {
 
+using testing::named;
+using testing::visibleMessageBox;
 using testing::WhenShown;
 
 namespace fs = std::filesystem;
@@ -92,13 +95,6 @@ constexpr bool sanitized = false;
 constexpr int patience = 120'000;
 constexpr const char* projectName = "harbour-notes";
 constexpr const char* unusedImage = "old-harbour.png";
-
-template <typename Widget>
-Widget* named(QObject* root, const QString& name) {
-    auto* found = root->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
 
 QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
@@ -116,14 +112,6 @@ std::unique_ptr<WhenShown> chooseFromNextMenu(const QString& title) {
                                            ADD_FAILURE() << "no menu item " << title.toStdString();
                                            menu->close();
                                        });
-}
-
-QMessageBox* visibleMessageBox(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && box->text() == text) return box;
-    }
-    return nullptr;
 }
 
 // Clicks the button titled `button` of the next alert that says `text`; its informative

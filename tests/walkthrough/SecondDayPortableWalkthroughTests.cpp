@@ -42,6 +42,8 @@
 #include "views/ContentView.h"
 #include "views/TopBar.h"
 #include "widgets/BraeDisclosureStyle.h"
+#include "walkthrough/WhenShown.h"
+#include "walkthrough/WidgetLookup.h"
 
 // The second day, moving to another computer: service keys typed into the Services tab, a portable copy made
 // with a password, and the copy opened by the program started again in a second home with
@@ -69,64 +71,13 @@ constexpr const char* cloudflareToken = "cf-token-7Qm2-walkthrough-41b9";
 constexpr const char* unsplashKey = "unsplash-key-Zx81-walkthrough-c3d0";
 constexpr const char* copyPassword = "harbour lights 2026";
 
+using testing::named;
+using testing::visibleMessageBox;
+using testing::WhenShown;
+
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-template <typename Widget>
-Widget* named(QObject* root, const QString& name) {
-    auto* found = root->findChild<Widget*>(name);
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-// Acts on each widget that `find` returns in turn, from inside whatever modal loop the next
-// click starts: armed before the click, it polls until a widget shows, acts on it after a
-// short pause (as a person takes, so that it takes its keys), and waits for that one to go
-// before it looks for the next. Each act is one of `acts`, in order.
-class WhenShown : public QObject {
-public:
-    using Act = std::function<void(QWidget*)>;
-    WhenShown(std::function<QWidget*()> find, std::vector<Act> acts) : find_(std::move(find)), acts_(std::move(acts)) {
-        timer_.setInterval(40);
-        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.start();
-    }
-    bool done() const { return next_ == acts_.size() && !acting_; }
-    std::size_t actedOn() const { return next_; }
-
-private:
-    void poll() {
-        if (acting_) return;
-        if (current_ && current_->isVisible()) return;  // the last one has not gone yet
-        current_ = nullptr;
-        if (next_ == acts_.size()) return timer_.stop();
-        QWidget* widget = find_();
-        if (!widget || !widget->isVisible()) return;
-        current_ = widget;
-        acting_ = true;
-        QTimer::singleShot(150, this, [this, widget = QPointer<QWidget>(widget)] {
-            const std::size_t index = next_++;
-            acting_ = false;
-            if (widget) acts_[index](widget);
-        });
-    }
-
-    std::function<QWidget*()> find_;
-    std::vector<Act> acts_;
-    QTimer timer_;
-    QPointer<QWidget> current_;
-    std::size_t next_ = 0;
-    bool acting_ = false;
-};
-
-QMessageBox* visibleMessageBox(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && box->text() == text) return box;
-    }
-    return nullptr;
 }
 
 void clickButtonTitled(QMessageBox* box, const QString& title) {

@@ -62,6 +62,7 @@
 #include "support/LocalWebServer.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
 #include "views/EntrySidebarView.h"
@@ -80,6 +81,8 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace loomwright {
 namespace {
 
+using testing::named;
+using testing::visibleMessageBox;
 using testing::WhenShown;
 
 namespace fs = std::filesystem;
@@ -96,21 +99,6 @@ constexpr int patience = 120'000;
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-template <typename Widget>
-Widget* named(QObject* root, const QString& name) {
-    auto* found = root ? root->findChild<Widget*>(name) : nullptr;
-    EXPECT_NE(found, nullptr) << name.toStdString();
-    return found;
-}
-
-QMessageBox* visibleMessageBox(const QString& text) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box && box->isVisible() && box->text() == text) return box;
-    }
-    return nullptr;
 }
 
 // Clicks the button titled `button` of the next alert that says `text`; `check` looks at
