@@ -19,6 +19,8 @@
 
 #include <openssl/rand.h>
 
+#include "support/HeapPages.h"
+
 namespace loomwright {
 
 namespace {
@@ -266,8 +268,7 @@ public:
             return error;
         }
         capacity_ = capacity;
-        // Only advice: without huge pages the buffer works the same, with more faults.
-        ::madvise(bytes_, capacity_, MADV_HUGEPAGE);
+        HeapPages::preferHugePages(bytes_, capacity_);
         return 0;
     }
 
