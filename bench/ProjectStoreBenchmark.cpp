@@ -33,6 +33,7 @@
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
+#include "ProcessFigures.h"
 #include "model/ModelJSON.h"
 #include "project/ProjectStore.h"
 #include "support/AtomicFile.h"
@@ -166,17 +167,6 @@ void writeProjectFile(benchmark::State& state, const Corpus& corpus) {
     report(state, corpus, faults);
 }
 
-// A kilobyte figure of /proc/self/status ("VmRSS", "VmHWM"); 0 when missing.
-std::int64_t statusKilobytes(std::string_view field) {
-    std::istringstream status(AtomicFile::read("/proc/self/status"));
-    std::string line;
-    while (std::getline(status, line)) {
-        if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != ':') continue;
-        return std::stoll(line.substr(field.size() + 1));
-    }
-    return 0;
-}
-
 // What one load costs a process that has done nothing else.
 struct FreshLoad {
     double seconds = 0;
@@ -187,15 +177,15 @@ struct FreshLoad {
 
 // The child's side of the measurement: load once, then report a FreshLoad as text.
 int measureFreshLoad(const std::filesystem::path& folder) {
-    const std::int64_t before = statusKilobytes("VmRSS");
+    const std::int64_t before = ProcessFigures::statusKiB("VmRSS");
     const std::int64_t faultsBefore = minorPageFaults();
     const auto start = std::chrono::steady_clock::now();
     const LoomwrightSite site = ProjectStore::load(folder);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const std::int64_t faults = minorPageFaults() - faultsBefore;
-    const std::int64_t peak = statusKilobytes("VmHWM");
+    const std::int64_t peak = ProcessFigures::statusKiB("VmHWM");
     ::malloc_trim(0);
-    const std::int64_t kept = statusKilobytes("VmRSS");
+    const std::int64_t kept = ProcessFigures::statusKiB("VmRSS");
     benchmark::DoNotOptimize(site);
     std::cout << elapsed.count() << ' ' << faults << ' ' << (peak - before) * 1024 << ' ' << (kept - before) * 1024
               << '\n';

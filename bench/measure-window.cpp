@@ -56,6 +56,7 @@
 #include "design/ThemeStudioView.h"
 #include "design/ThemeTextEditor.h"
 #include "ScratchFolder.h"
+#include "ProcessFigures.h"
 #include "editor/EntryEditorView.h"
 #include "model/AppModel.h"
 #include "platform/DesktopServices.h"
@@ -70,51 +71,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace loomwright::ProcessFigures;
 using namespace loomwright;
-
-// A line of /proc/self/status in kibibytes ("VmRSS", "VmHWM").
-long statusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// The resident kibibytes of the processes this one started (the browser engine's helpers),
-// read from /proc; their shared pages count once in each.
-long childrenKiB() {
-    const std::string self = std::to_string(::getpid());
-    long total = 0;
-    for (const auto& process : fs::directory_iterator("/proc")) {
-        const std::string name = process.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::ifstream status(process.path() / "status");
-        std::string line;
-        long parent = -1;
-        long resident = 0;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) parent = std::stol(line.substr(5));
-            if (line.rfind("VmRSS:", 0) == 0) resident = std::stol(line.substr(6));
-        }
-        // The engine's zygote starts the renderers: its children count too.
-        if (std::to_string(parent) == self) {
-            total += resident;
-            for (const auto& grandchild : fs::directory_iterator("/proc")) {
-                std::ifstream inner(grandchild.path() / "status");
-                long innerParent = -1;
-                long innerResident = 0;
-                while (std::getline(inner, line)) {
-                    if (line.rfind("PPid:", 0) == 0) innerParent = std::stol(line.substr(5));
-                    if (line.rfind("VmRSS:", 0) == 0) innerResident = std::stol(line.substr(6));
-                }
-                if (std::to_string(innerParent) == name) total += innerResident;
-            }
-        }
-    }
-    return total;
-}
 
 void printMemory(const char* when) {
     // The heap in use, and what its arenas hold free: resident unless it was given back to
@@ -125,13 +83,6 @@ void printMemory(const char* when) {
                 when, statusKiB("VmRSS") / 1024.0, statusKiB("VmHWM") / 1024.0,
                 double(heap.uordblks + heap.hblkhd) / 1048576.0, double(heap.fordblks) / 1048576.0,
                 childrenKiB() / 1024.0);
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = std::size_t(fraction * double(values.size() - 1));
-    return values[index];
 }
 
 // The main thread's heartbeat: how late each beat comes, the worst of them.

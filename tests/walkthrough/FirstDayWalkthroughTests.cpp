@@ -44,6 +44,7 @@
 #include "shell/WindowFocusObserver.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/Gestures.h"
 #include "walkthrough/WidgetLookup.h"
 #include "widgets/BraeDisclosureStyle.h"
 #include "views/ContentView.h"
@@ -64,18 +65,11 @@
 namespace loomwright {
 namespace {
 
-using testing::named;
-using testing::visibleMessageBox;
-using testing::WhenShown;
+// The walk-throughs' shared gestures and lookups.
+using namespace testing;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 // The big site of step 5: big enough that every list, search and save has real work to
 // do, small enough for the test suite's time. The figures use ten thousand entries.
@@ -84,53 +78,6 @@ constexpr int corpusEntries = 10000;
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-// Clicks the item titled `title` of the next menu to open.
-std::unique_ptr<WhenShown> chooseFromNextMenu(const QString& title) {
-    return std::make_unique<WhenShown>([] { return openMenu(); },
-                                       [title](QWidget* widget) {
-                                           auto* menu = static_cast<QMenu*>(widget);
-                                           for (QAction* action : menu->actions()) {
-                                               if (action->text() != title) continue;
-                                               QTest::mouseClick(menu, Qt::LeftButton, {},
-                                                                 menu->actionGeometry(action).center());
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no menu item " << title.toStdString();
-                                           menu->close();
-                                       });
-}
-
-// Clicks the button titled `button` of the next alert that says `text`.
-std::unique_ptr<WhenShown> answerNextAlert(const QString& text, const QString& button) {
-    return std::make_unique<WhenShown>([text] { return visibleMessageBox(text); },
-                                       [button](QWidget* widget) {
-                                           for (QAbstractButton* candidate : static_cast<QMessageBox*>(widget)->buttons()) {
-                                               if (candidate->text() != button) continue;
-                                               QTest::mouseClick(candidate, Qt::LeftButton);
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no alert button " << button.toStdString();
-                                       });
-}
-
-// Types `path` into the next file panel and presses Return.
-std::unique_ptr<WhenShown> typeIntoNextFilePanel(const fs::path& path) {
-    return std::make_unique<WhenShown>([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-                                       [path](QWidget* widget) {
-                                           auto* field = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                                           if (!field) {
-                                               ADD_FAILURE() << "the file panel has no name field";
-                                               return static_cast<QDialog*>(widget)->reject();
-                                           }
-                                           field->setFocus();
-                                           QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-                                           QTest::keyClicks(field, QString::fromStdString(path.string()));
-                                           QTest::keyClick(field, Qt::Key_Return);
-                                       });
 }
 
 void clickMenuButton(QAbstractButton* button, const QString& item) {
@@ -177,22 +124,6 @@ const SiteEntry* entryWithTitle(const LoomwrightSite& site, const std::string& t
         if (entry.title == title) return &entry;
     }
     return nullptr;
-}
-
-std::size_t historyCount(const fs::path& project) {
-    std::error_code error;
-    std::size_t count = 0;
-    for (auto item = fs::directory_iterator(project / ProjectHistoryStore::historyDirectoryName, error);
-         !error && item != fs::directory_iterator(); item.increment(error))
-        ++count;
-    return count;
-}
-
-// Brings `window` to the front, as a click on it would: keys and shortcuts go to the active window.
-void activate(QWidget& window) {
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 // Clicks `row` of the sidebar's list with `modifiers`.

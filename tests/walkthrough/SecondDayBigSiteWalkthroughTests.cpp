@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include "CorpusGenerator.h"
+#include "ProcessFigures.h"
 #include "design/ColorsArea.h"
 #include "design/HexColorControl.h"
 #include "design/StudioPreview.h"
@@ -53,6 +54,7 @@
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/Gestures.h"
 #include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
@@ -68,54 +70,16 @@
 namespace loomwright {
 namespace {
 
-using testing::named;
-using testing::visibleMessageBox;
-using testing::WhenShown;
+// The walk-throughs' shared gestures and lookups.
+using namespace testing;
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
+using namespace ProcessFigures;
 
 constexpr int corpusEntries = 10000;
 constexpr const char* projectName = "big-site";
 const QString editedSentence = QStringLiteral("Revised on the second day, after the first publication.");
 const QString newAccent = QStringLiteral("#18794E");
-
-// Clicks the button titled `button` of the next alert that says `text`; `clicked` runs just
-// before the click.
-std::unique_ptr<WhenShown> answerNextAlert(const QString& text, const QString& button,
-                                           std::function<void()> clicked = {}) {
-    return std::make_unique<WhenShown>([text] { return visibleMessageBox(text); },
-                                       [button, clicked](QWidget* widget) {
-                                           for (QAbstractButton* candidate : static_cast<QMessageBox*>(widget)->buttons()) {
-                                               if (candidate->text() != button) continue;
-                                               if (clicked) clicked();
-                                               QTest::mouseClick(candidate, Qt::LeftButton);
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no alert button " << button.toStdString();
-                                       });
-}
-
-// Types `path` into the next file panel and presses Return.
-std::unique_ptr<WhenShown> typeIntoNextFilePanel(const fs::path& path) {
-    return std::make_unique<WhenShown>([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-                                       [path](QWidget* widget) {
-                                           auto* field = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                                           if (!field) {
-                                               ADD_FAILURE() << "the file panel has no name field";
-                                               return static_cast<QDialog*>(widget)->reject();
-                                           }
-                                           field->setFocus();
-                                           QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-                                           QTest::keyClicks(field, QString::fromStdString(path.string()));
-                                           QTest::keyClick(field, Qt::Key_Return);
-                                       });
-}
 
 // Chooses `item` of the window's menu `menu` with the mouse.
 void chooseFromMenuBar(QWidget& window, const QString& menu, const QString& item) {
@@ -142,12 +106,6 @@ void chooseFromMenuBar(QWidget& window, const QString& menu, const QString& item
     EXPECT_TRUE(QTest::qWaitFor([&] { return chooser->done(); }, 120'000)) << item.toStdString();
 }
 
-void activate(QWidget& window) {
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 // Types `text` as keys; a line feed is the Return key.
 void type(QWidget* widget, const QString& text) {
     const QStringList lines = text.split(u'\n');
@@ -164,52 +122,6 @@ QString evaluate(QWebEngineView* view, const QString& script) {
     view->page()->runJavaScript(script, [answer](const QVariant& result) { *answer = result.toString(); });
     (void)QTest::qWaitFor([&] { return answer->has_value(); }, 120'000);
     return answer->value_or(QString());
-}
-
-// A line of /proc/self/status in kibibytes ("VmRSS", "VmHWM").
-long statusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// The resident kibibytes of the processes this one started (the browser engine's helpers)
-// and of theirs; their shared pages count once in each.
-long childrenKiB() {
-    struct Process {
-        long parent = -1;
-        long resident = 0;
-    };
-    std::map<long, Process> processes;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string line;
-        Process process;
-        while (std::getline(status, line)) {
-            if (line.rfind("PPid:", 0) == 0) process.parent = std::stol(line.substr(5));
-            if (line.rfind("VmRSS:", 0) == 0) process.resident = std::stol(line.substr(6));
-        }
-        processes[std::stol(name)] = process;
-    }
-    const long self = ::getpid();
-    long total = 0;
-    for (const auto& [id, process] : processes) {
-        const auto parent = processes.find(process.parent);
-        if (process.parent == self || (parent != processes.end() && parent->second.parent == self))
-            total += process.resident;
-    }
-    return total;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::size_t(fraction * double(values.size() - 1))];
 }
 
 // The main thread's heartbeat: a timer asks for a turn every 5 ms; how late the latest
@@ -406,7 +318,7 @@ void SecondDayBigSite::publish(const QString& question, double& toResult, std::s
     const std::size_t deploymentsBefore = hosting_.deploymentCount();
     const std::size_t uploadedBefore = hosting_.uploadedFileCount();
     qint64 confirmed = -1;
-    auto confirm = answerNextAlert(question, QStringLiteral("Publish"), [&] { confirmed = clock_.nsecsElapsed(); });
+    auto confirm = answerNextAlert(question, QStringLiteral("Publish"), [&](QMessageBox&) { confirmed = clock_.nsecsElapsed(); });
     AppModel& model = window_->model();
     const QMetaObject::Connection watch = QObject::connect(&model, &AppModel::workDetailChanged, [&] {
         if (confirmed < 0 || model.workDetail().empty()) return;

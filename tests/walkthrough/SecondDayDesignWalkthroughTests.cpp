@@ -63,6 +63,7 @@
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/Gestures.h"
 #include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
@@ -80,56 +81,14 @@
 namespace loomwright {
 namespace {
 
-using testing::named;
-using testing::visibleMessageBox;
-using testing::WhenShown;
+// The walk-throughs' shared gestures and lookups.
+using namespace testing;
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 constexpr int patience = 120'000;
 constexpr const char* projectName = "harbour-notes";
 constexpr const char* unusedImage = "old-harbour.png";
-
-QMenu* openMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-
-// Clicks the item titled `title` of the next menu to open.
-std::unique_ptr<WhenShown> chooseFromNextMenu(const QString& title) {
-    return std::make_unique<WhenShown>([] { return openMenu(); },
-                                       [title](QWidget* widget) {
-                                           auto* menu = static_cast<QMenu*>(widget);
-                                           for (QAction* action : menu->actions()) {
-                                               if (action->text() != title) continue;
-                                               QTest::mouseClick(menu, Qt::LeftButton, {},
-                                                                 menu->actionGeometry(action).center());
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no menu item " << title.toStdString();
-                                           menu->close();
-                                       });
-}
-
-// Clicks the button titled `button` of the next alert that says `text`; its informative
-// text is kept in `informative` when given.
-std::unique_ptr<WhenShown> answerNextAlert(const QString& text, const QString& button,
-                                           std::shared_ptr<QString> informative = {}) {
-    return std::make_unique<WhenShown>([text] { return visibleMessageBox(text); },
-                                       [button, informative](QWidget* widget) {
-                                           auto* box = static_cast<QMessageBox*>(widget);
-                                           if (informative) *informative = box->informativeText();
-                                           for (QAbstractButton* candidate : box->buttons()) {
-                                               if (candidate->text() != button) continue;
-                                               QTest::mouseClick(candidate, Qt::LeftButton);
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no alert button " << button.toStdString();
-                                       });
-}
 
 void clickMenuButton(QAbstractButton* button, const QString& item) {
     auto chooser = chooseFromNextMenu(item);
@@ -176,12 +135,6 @@ void retype(QLineEdit* field, const QString& text, bool pressReturn) {
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
     if (pressReturn) QTest::keyClick(field, Qt::Key_Return);
-}
-
-void activate(QWidget& window) {
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 // Runs a script in the page and waits for its result.
@@ -315,7 +268,9 @@ void SecondDayDesign::publishThroughTopBar(const QString& question, std::shared_
     ASSERT_NE(publish, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return publish->isEnabled() && !model().isWorking(); }, patience));
     const std::size_t deploymentsBefore = hosting_.deploymentCount();
-    auto confirm = answerNextAlert(question, QStringLiteral("Publish"), std::move(informative));
+    auto confirm = answerNextAlert(question, QStringLiteral("Publish"), [informative](QMessageBox& box) {
+        if (informative) *informative = box.informativeText();
+    });
     QTest::mouseClick(publish, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirm->done(); }, patience)) << "no alert " << question.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return content.publishResultSheet() && content.publishResultSheet()->isVisible(); },
@@ -576,12 +531,7 @@ void SecondDayDesign::storeUnsplashKeyInSettings() {
     activate(*host);
     auto* tabs = host->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
-    int services = -1;
-    for (int index = 0; index < tabs->count(); ++index) {
-        if (tabs->tabText(index) == QStringLiteral("Services")) services = index;
-    }
-    ASSERT_GE(services, 0);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(services).center());
+    ASSERT_TRUE(clickTabTitled(*tabs, QStringLiteral("Services")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return host->findChild<QLineEdit*>(QStringLiteral("unsplashAccessKey")); }, patience));
     auto* key = host->findChild<QLineEdit*>(QStringLiteral("unsplashAccessKey"));
     ASSERT_NO_FATAL_FAILURE(retype(key, QStringLiteral("unsplash-walk-key"), false));

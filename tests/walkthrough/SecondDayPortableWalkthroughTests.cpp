@@ -43,6 +43,7 @@
 #include "views/TopBar.h"
 #include "widgets/BraeDisclosureStyle.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/Gestures.h"
 #include "walkthrough/WidgetLookup.h"
 
 // The second day, moving to another computer: service keys typed into the Services tab, a portable copy made
@@ -56,12 +57,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-
 // What the first home hands the second one.
 constexpr const char* copyVariable = "LOOMWRIGHT_SECOND_HOME_COPY";
 constexpr const char* passwordVariable = "LOOMWRIGHT_SECOND_HOME_PASSWORD";
@@ -71,29 +66,12 @@ constexpr const char* cloudflareToken = "cf-token-7Qm2-walkthrough-41b9";
 constexpr const char* unsplashKey = "unsplash-key-Zx81-walkthrough-c3d0";
 constexpr const char* copyPassword = "harbour lights 2026";
 
-using testing::named;
-using testing::visibleMessageBox;
-using testing::WhenShown;
+// The walk-throughs' shared gestures and lookups.
+using namespace testing;
 
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void clickButtonTitled(QMessageBox* box, const QString& title) {
-    for (QAbstractButton* candidate : box->buttons()) {
-        if (candidate->text() != title) continue;
-        QTest::mouseClick(candidate, Qt::LeftButton);
-        return;
-    }
-    ADD_FAILURE() << "no alert button " << title.toStdString();
-}
-
-// Clicks the button titled `button` of the next alert that says `text`.
-std::unique_ptr<WhenShown> answerNextAlert(const QString& text, const QString& button) {
-    return std::make_unique<WhenShown>(
-        [text] { return visibleMessageBox(text); },
-        std::vector<WhenShown::Act>{[button](QWidget* widget) { clickButtonTitled(static_cast<QMessageBox*>(widget), button); }});
 }
 
 // Types into the password fields of an alert, clicking `button` after.
@@ -118,30 +96,6 @@ WhenShown::Act typePassword(const QString& password, const QString& button, bool
         }
         clickButtonTitled(box, button);
     };
-}
-
-// Types `path` into the next file panel and presses Return.
-std::unique_ptr<WhenShown> typeIntoNextFilePanel(const fs::path& path) {
-    return std::make_unique<WhenShown>(
-        [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
-        std::vector<WhenShown::Act>{[path](QWidget* widget) {
-            auto* field = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!field) {
-                ADD_FAILURE() << "the file panel has no name field";
-                return static_cast<QDialog*>(widget)->reject();
-            }
-            field->setFocus();
-            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(field, QString::fromStdString(path.string()));
-            QTest::keyClick(field, Qt::Key_Return);
-        }});
-}
-
-// Brings `window` to the front, as a click on it would: keys and shortcuts go to the active window.
-void activate(QWidget& window) {
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 // The window's own alert (not a modal one) saying `title`, once it shows.
@@ -245,12 +199,7 @@ void SecondDayPortable::storeKeysInServicesTab() {
     activate(*settings);
     auto* tabs = settings->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
-    int services = -1;
-    for (int index = 0; index < tabs->count(); ++index) {
-        if (tabs->tabText(index) == QStringLiteral("Services")) services = index;
-    }
-    ASSERT_GE(services, 0);
-    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(services).center());
+    ASSERT_TRUE(clickTabTitled(*tabs, QStringLiteral("Services")));
     auto* view = settings->findChild<SettingsView*>();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->selectedTab(), SettingsView::Tab::services);

@@ -62,6 +62,7 @@
 #include "support/LocalWebServer.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
+#include "walkthrough/Gestures.h"
 #include "walkthrough/WidgetLookup.h"
 #include "views/ContentView.h"
 #include "views/EntryListModel.h"
@@ -81,61 +82,17 @@ static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 namespace loomwright {
 namespace {
 
-using testing::named;
-using testing::visibleMessageBox;
-using testing::WhenShown;
+// The walk-throughs' shared gestures and lookups.
+using namespace testing;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 
 constexpr int patience = 120'000;
 
 std::string readFile(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-// Clicks the button titled `button` of the next alert that says `text`; `check` looks at
-// the alert first.
-std::unique_ptr<WhenShown> answerNextAlert(const QString& text, const QString& button,
-                                           std::function<void(QMessageBox&)> check = {}) {
-    return std::make_unique<WhenShown>([text] { return visibleMessageBox(text); },
-                                       [button, check](QWidget* widget) {
-                                           auto* box = static_cast<QMessageBox*>(widget);
-                                           if (check) check(*box);
-                                           for (QAbstractButton* candidate : box->buttons()) {
-                                               if (candidate->text() != button) continue;
-                                               QTest::mouseClick(candidate, Qt::LeftButton);
-                                               return;
-                                           }
-                                           ADD_FAILURE() << "no alert button " << button.toStdString();
-                                       });
-}
-
-// Types `path` into the next file panel titled `title` and presses Return.
-std::unique_ptr<WhenShown> typeIntoNextFilePanel(const QString& title, const fs::path& path) {
-    return std::make_unique<WhenShown>(
-        [title] {
-            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            return panel && panel->windowTitle() == title ? panel : nullptr;
-        },
-        [path](QWidget* widget) {
-            auto* field = widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!field) {
-                ADD_FAILURE() << "the file panel has no name field";
-                return static_cast<QDialog*>(widget)->reject();
-            }
-            field->setFocus();
-            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(field, QString::fromStdString(path.string()));
-            QTest::keyClick(field, Qt::Key_Return);
-        });
 }
 
 QMenu* visibleMenu(const QString& title) {
@@ -206,13 +163,6 @@ void chooseInComboBox(QComboBox* box, const QString& text) {
     EXPECT_EQ(box->currentText(), text);
 }
 
-// Brings `window` to the front, as a click on it would: keys and shortcuts go to the active window.
-void activate(QWidget& window) {
-    window.raise();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 // Scrolls the form that holds `widget` to it, as a person scrolls to a field before clicking it.
 void scrollTo(QWidget* widget) {
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
@@ -250,15 +200,6 @@ std::vector<fs::path> filesHolding(const fs::path& folder, const std::string& ne
         if (readFile(item->path()).find(needle) != std::string::npos) holding.push_back(item->path());
     }
     return holding;
-}
-
-std::size_t historyCount(const fs::path& project) {
-    std::error_code error;
-    std::size_t count = 0;
-    for (auto item = fs::directory_iterator(project / ProjectHistoryStore::historyDirectoryName, error);
-         !error && item != fs::directory_iterator(); item.increment(error))
-        ++count;
-    return count;
 }
 
 // A small real image in `format` ("PNG", "JPEG"), as an image host serves it.
@@ -419,10 +360,10 @@ void SecondDayPublishing::importWordPressExport() {
                                        informative = box.informativeText();
                                        copyChecked = box.checkBox() && box.checkBox()->isChecked();
                                    });
-    auto savePanel = typeIntoNextFilePanel(QStringLiteral("Save Imported Site"), project_);
+    auto savePanel = typeIntoNextFilePanel(project_, QStringLiteral("Save Imported Site"));
 
     // File ▸ Import ▸ WordPress Export…: the open panel, then a window of its own for the import.
-    auto openPanel = typeIntoNextFilePanel(QStringLiteral("Import a WordPress export"), export_);
+    auto openPanel = typeIntoNextFilePanel(export_, QStringLiteral("Import a WordPress export"));
     ASSERT_NO_FATAL_FAILURE(chooseFromMenuBar(first, {QStringLiteral("File"), QStringLiteral("Import"),
                                                       QStringLiteral("WordPress Export…")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return openPanel->done(); }, patience));
