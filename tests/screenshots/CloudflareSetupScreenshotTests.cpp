@@ -33,6 +33,7 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
 void type(QLineEdit* field, const QString& text) {
@@ -78,10 +79,7 @@ TEST(Screenshots, cloudflareSetupAtBothSizes) {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         const auto save = [&](const std::string& name) {
-            QTest::qWait(400);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"));
         };
         const auto open = [&] {
             auto* sheet = new CloudflareSetupView(model, &host);

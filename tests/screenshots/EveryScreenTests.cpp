@@ -64,6 +64,8 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
+using screenshots::showFramelessAt;
 using screenshots::showsSomething;
 
 // A small site with something in every list: posts and pages in each state, topics, tags,
@@ -134,15 +136,9 @@ TEST(Screenshots, everyScreenAtBothSizes) {
         model.setProjectURL(project);
         model.setEntrySelection({"long"});
         ContentView window(model, {});
-        window.setWindowFlag(Qt::FramelessWindowHint);
-        window.setGeometry(QRect(QPoint(0, 0), size));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showFramelessAt(window, size));
         const auto save = [&](const std::string& name, int settle = 400) {
-            QTest::qWait(settle);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), settle);
         };
 
         // The browser engine draws the page a while after the pane is shown, later still on a
@@ -340,15 +336,9 @@ TEST(Screenshots, newerScreensInTheWindowAtBothSizes) {
         model.setProjectURL(project);
         model.setEntrySelection({"long"});
         ContentView window(model, {});
-        window.setWindowFlag(Qt::FramelessWindowHint);
-        window.setGeometry(QRect(QPoint(0, 0), size));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showFramelessAt(window, size));
         const auto save = [&](const std::string& name, int settle = 400) {
-            QTest::qWait(settle);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), settle);
         };
 
         model.setShowingThemeStudio(true);
@@ -609,15 +599,9 @@ TEST(Screenshots, newerScreensInADarkScheme) {
     model.setProjectURL(project);
     model.setEntrySelection({"long"});
     ContentView window(model, {});
-    window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setGeometry(QRect(QPoint(0, 0), size));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showFramelessAt(window, size));
     const auto save = [&](const std::string& name, int settle = 600) {
-        QTest::qWait(settle);
-        const QImage image = grab(size);
-        EXPECT_TRUE(showsSomething(image)) << name;
-        EXPECT_TRUE(image.save(QString::fromStdString((out / ("dark-" + name + "-1440x900.png")).string()))) << name;
+        saveDisplay(size, out / ("dark-" + name + "-1440x900.png"), settle);
     };
 
     save("workspace", 1500);

@@ -27,6 +27,7 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
 void writeImage(const std::filesystem::path& file, QColor colour, QSize size) {
@@ -111,10 +112,7 @@ TEST(Screenshots, importAndMediaSheetsAtBothSizes) {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         const auto save = [&](const std::string& name, int settle = 400) {
-            QTest::qWait(settle);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), settle);
         };
 
         // The confirmation is modal: it is shot and cancelled from inside its own loop.

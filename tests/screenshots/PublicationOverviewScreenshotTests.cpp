@@ -26,6 +26,7 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
 LoomwrightSite reviewedSite() {
@@ -88,10 +89,7 @@ TEST(Screenshots, publicationOverviewAndPublishedVersionsAtBothSizes) {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         const auto save = [&](const std::string& name) {
-            QTest::qWait(400);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"));
         };
 
         // The worker is held, so that the sheet is seen while it counts.

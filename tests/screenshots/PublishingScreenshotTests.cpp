@@ -30,6 +30,7 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
 LoomwrightSite publishingSite() {
@@ -90,10 +91,7 @@ TEST(Screenshots, publishingAtBothSizes) {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         const auto save = [&](const std::string& name, int settle = 400) {
-            QTest::qWait(settle);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), settle);
         };
         const auto editSite = [&](const std::function<void(LoomwrightSite&)>& change) {
             LoomwrightSite site = *model.site();

@@ -1,20 +1,26 @@
 #pragma once
 
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 #include <QSize>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+#include "support/TestSupport.h"
 
 // What the screenshot tests share: whether the build runs under AddressSanitizer (Qt's X11
-// start-up trips it, so those tests skip), and how a region of the private display is read.
+// start-up trips it, so those tests skip), how a window is put on the private display, and
+// how a region of the display is read and saved.
 namespace loomwright::screenshots {
 
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
+using testing::sanitized;
 
 // Whether the image holds more than one colour: an empty display is one flat colour.
 inline bool showsSomething(const QImage& image) {
@@ -43,6 +49,25 @@ inline QImage grabWindowAt(const QSize& size) {
     while (right < screen.width() && screen.pixel(right, 0) != empty) ++right;
     while (bottom < screen.height() && screen.pixel(0, bottom) != empty) ++bottom;
     return screen.copy(0, 0, right, bottom);
+}
+
+// Shows `window` without a frame at the display's top-left corner, `size` large; false
+// when it never shows.
+[[nodiscard]] inline bool showFramelessAt(QWidget& window, const QSize& size) {
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.setGeometry(QRect(QPoint(0, 0), size));
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// Saves the display's top-left region of `size` as the PNG `file` once `settle`
+// milliseconds have let it show the last change; the test fails when the region is empty
+// or the file cannot be written.
+inline void saveDisplay(const QSize& size, const std::filesystem::path& file, int settle = 400) {
+    QTest::qWait(settle);
+    const QImage image = grab(size);
+    EXPECT_TRUE(showsSomething(image)) << file.filename();
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file.filename();
 }
 
 }  // namespace loomwright::screenshots

@@ -47,6 +47,7 @@ namespace {
 using screenshots::grab;
 using screenshots::grabWindowAt;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
 struct Screen {
@@ -143,10 +144,7 @@ TEST(Screenshots, entrySidebarSearchAndBulkPopover) {
     const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
     std::filesystem::create_directories(out);
     const auto save = [&](const char* name) {
-        QTest::qWait(400);
-        const QImage image = grab(size);
-        EXPECT_TRUE(showsSomething(image)) << name;
-        EXPECT_TRUE(image.save(QString::fromStdString((out / name).string()))) << name;
+        saveDisplay(size, out / name);
     };
     save("sidebar-1440x900.png");
     QTest::keyClicks(sidebar->searchField(), QStringLiteral("garden"));
@@ -335,10 +333,7 @@ TEST(Screenshots, screensAtTheMinimumWindowSize) {
     const std::filesystem::path out(LOOMWRIGHT_SCREENSHOTS);
     std::filesystem::create_directories(out);
     const auto save = [&](const char* name) {
-        QTest::qWait(500);
-        const QImage image = grab(size);
-        EXPECT_TRUE(showsSomething(image)) << name;
-        EXPECT_TRUE(image.save(QString::fromStdString((out / name).string()))) << name;
+        saveDisplay(size, out / name, 500);
     };
     window.findChild<EntryEditorView*>()->publishingSection()->setExpanded(true);
     save("entry-editor-1180x760.png");

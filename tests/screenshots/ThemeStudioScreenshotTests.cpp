@@ -34,6 +34,8 @@ namespace {
 
 using screenshots::grab;
 using screenshots::sanitized;
+using screenshots::saveDisplay;
+using screenshots::showFramelessAt;
 using screenshots::showsSomething;
 
 TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
@@ -65,18 +67,12 @@ TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
         model.setProjectURL(project);
         model.setEntrySelection({"0"});
         ContentView window(model, {});
-        window.setWindowFlag(Qt::FramelessWindowHint);
-        window.setGeometry(QRect(QPoint(0, 0), size));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showFramelessAt(window, size));
         model.setShowingThemeStudio(true);
         auto* studio = window.findChild<ThemeStudioView*>();
         ASSERT_NE(studio, nullptr);
         const auto save = [&](const std::string& name, int settle = 1500) {
-            QTest::qWait(settle);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), settle);
         };
 
         for (const WebPreviewDesignSection section : allDesignSections) {
@@ -131,20 +127,14 @@ TEST(Screenshots, themeStudioAreas) {
         model.setSite(site);
         model.setProjectURL(project);
         ContentView window(model, {});
-        window.setWindowFlag(Qt::FramelessWindowHint);
-        window.setGeometry(QRect(QPoint(0, 0), size));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showFramelessAt(window, size));
         model.setShowingThemeStudio(true);
         auto* studio = window.findChild<ThemeStudioView*>();
         ASSERT_NE(studio, nullptr);
         // The preview's first page takes longer than a change of area.
         QTest::qWait(1500);
         const auto save = [&](const std::string& name) {
-            QTest::qWait(600);
-            const QImage image = grab(size);
-            EXPECT_TRUE(showsSomething(image)) << name;
-            EXPECT_TRUE(image.save(QString::fromStdString((out / (name + suffix + ".png")).string()))) << name;
+            saveDisplay(size, out / (name + suffix + ".png"), 600);
         };
         for (const ThemeStudioArea area : {ThemeStudioArea::themes, ThemeStudioArea::brand, ThemeStudioArea::wording,
                                            ThemeStudioArea::typography, ThemeStudioArea::code}) {

@@ -22,19 +22,12 @@
 #include <QWidget>
 
 #include "project/ProjectHistoryStore.h"
+#include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
 #include "walkthrough/WidgetLookup.h"
 
 // What a person does in the walk-throughs, with the mouse and the keys, on real widgets.
 namespace loomwright::testing {
-
-// Whether this build runs under AddressSanitizer, which Qt's X11 start-up trips inside
-// libxkbcommon-x11: the walks skip there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
 
 // Brings `window` to the front, as a click on it would: keys and shortcuts go to the active window.
 inline void activate(QWidget& window) {
