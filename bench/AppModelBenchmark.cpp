@@ -27,9 +27,9 @@
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
 #include "QuietServices.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

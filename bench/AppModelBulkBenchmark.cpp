@@ -22,7 +22,7 @@
 
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
 #include "QuietServices.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 
 namespace {
 

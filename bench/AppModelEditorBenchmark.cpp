@@ -29,11 +29,11 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "editor/EntryEditorView.h"
-#include "editor/MarkdownTextEditor.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "views/ContentView.h"
+#include "app/editor/EntryEditorView.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/window/ContentView.h"
 
 namespace {
 

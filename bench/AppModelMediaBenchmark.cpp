@@ -27,10 +27,10 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "media/MediaLibraryView.h"
-#include "model/AppModel.h"
-#include "project/ProjectAssetStore.h"
-#include "project/ProjectStore.h"
+#include "app/media/MediaLibraryView.h"
+#include "app/model/AppModel.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

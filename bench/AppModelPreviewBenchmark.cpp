@@ -25,12 +25,12 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
-#include "views/ContentView.h"
-#include "views/PreviewPaneView.h"
-#include "views/WebPreview.h"
+#include "app/model/AppModel.h"
+#include "app/views/PreviewPaneView.h"
+#include "app/views/WebPreview.h"
+#include "app/window/ContentView.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
+#include "app/model/AppModel.h"
+#include "core/project/ProjectStore.h"
 #include "support/FakeCloudflarePages.h"
 
 namespace {

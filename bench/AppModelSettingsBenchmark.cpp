@@ -25,10 +25,10 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "editor/MarkdownTextEditor.h"
-#include "model/AppModel.h"
-#include "settings/SettingsView.h"
-#include "views/ContentView.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "app/model/AppModel.h"
+#include "app/settings/SettingsView.h"
+#include "app/window/ContentView.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
-#include "views/EntryListModel.h"
-#include "views/EntrySidebarView.h"
+#include "app/model/AppModel.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntrySidebarView.h"
+#include "app/window/ContentView.h"
 
 namespace {
 

@@ -34,13 +34,13 @@
 
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
-#include "content/SitePublishing.h"
-#include "generator/SiteBuildCache.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "generator/StaticSiteGenerator+OutputFiles.h"
-#include "project/ProjectStore.h"
-#include "support/ISO8601.h"
-#include "support/ParallelWork.h"
+#include "core/content/SitePublishing.h"
+#include "core/generator/SiteBuildCache.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/ISO8601.h"
+#include "core/support/ParallelWork.h"
 
 namespace {
 

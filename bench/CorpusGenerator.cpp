@@ -16,9 +16,9 @@
 
 #include "CorpusProse.h"
 #include "CorpusRandom.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
-#include "support/ISO8601.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright::bench {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 // Realistic synthetic projects for the benchmarks and for trying the program on a big
 // site: posts and pages with the Markdown authors write, two languages, topics, tags,

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/UUID.h"
+#include "core/support/UUID.h"
 
 namespace loomwright::bench {
 

@@ -14,7 +14,7 @@
 #include "CorpusProse.h"
 #include "CorpusRandom.h"
 #include "ScratchFolder.h"
-#include "importers/WordPressImporter.h"
+#include "core/importers/WordPressImporter.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <vips/vips8>
 
 #include "CorpusGenerator.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "markdown/MarkdownRenderer.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 namespace {
 

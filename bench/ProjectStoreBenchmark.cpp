@@ -34,10 +34,10 @@
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
 #include "ProcessFigures.h"
-#include "model/ModelJSON.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
+#include "core/model/ModelJSON.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "CorpusGenerator.h"
 #include "ScratchFolder.h"
 #include "support/FakeCloudflarePages.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "project/ProjectStore.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/PublicationManifestStore.h"
-#include "support/Cancellation.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/PublicationManifestStore.h"
+#include "core/support/Cancellation.h"
+#include "core/support/ISO8601.h"
 
 namespace {
 

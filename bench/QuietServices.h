@@ -22,15 +22,15 @@
 #include <QString>
 #include <QVariant>
 
-#include "model/AppModel.h"
-#include "model/AppServices.h"
-#include "model/KeychainBackend.h"
-#include "model/ProjectFileWorker.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "platform/SystemClock.h"
+#include "app/model/AppModel.h"
+#include "app/model/AppServices.h"
+#include "app/model/KeychainBackend.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/Scheduler.h"
+#include "app/model/SettingsStore.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "app/platform/SystemClock.h"
 
 namespace loomwright::quiet {
 

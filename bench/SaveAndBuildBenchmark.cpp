@@ -29,10 +29,10 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "generator/StaticSiteGenerator.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectStore.h"
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
+#include "core/generator/StaticSiteGenerator.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "content/SitePublishing.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "project/ProjectStore.h"
-#include "support/Date.h"
-#include "support/ISO8601.h"
-#include "support/ParallelWork.h"
+#include "core/content/SitePublishing.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/Date.h"
+#include "core/support/ISO8601.h"
+#include "core/support/ParallelWork.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "importers/GhostImporter.h"
-#include "importers/WordPressImporter.h"
-#include "project/ProjectStore.h"
+#include "core/importers/GhostImporter.h"
+#include "core/importers/WordPressImporter.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "publishing/CloudflareReplies.h"
-#include "support/JSONCoding.h"
+#include "core/publishing/CloudflareReplies.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/SiteContentComposer.h"
+#include "core/content/SiteContentComposer.h"
 
 using namespace loomwright;
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "FuzzFolder.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "support/JSONCoding.h"
+#include "core/services/PortableServiceCredentialStore.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

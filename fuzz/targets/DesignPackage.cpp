@@ -7,9 +7,9 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "design/SiteDesignPackageStore.h"
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
+#include "core/design/SiteDesignPackageStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "FuzzFolder.h"
-#include "importers/CSVParser.h"
-#include "importers/GhostImporter.h"
-#include "support/AtomicFile.h"
+#include "core/importers/CSVParser.h"
+#include "core/importers/GhostImporter.h"
+#include "core/support/AtomicFile.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "importers/GhostImporter.h"
+#include "core/importers/GhostImporter.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

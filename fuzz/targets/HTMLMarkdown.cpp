@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "markdown/HTMLMarkdownConverter.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 using namespace loomwright;
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "FuzzFolder.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
 
 using namespace loomwright;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "markdown/MarkdownRenderer.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 using namespace loomwright;
 

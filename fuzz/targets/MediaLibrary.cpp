@@ -6,8 +6,8 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "media/MediaLibraryStore.h"
-#include "support/JSONCoding.h"
+#include "core/media/MediaLibraryStore.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

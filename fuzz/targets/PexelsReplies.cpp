@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "media/PexelsClient.h"
-#include "support/JSONCoding.h"
+#include "core/media/PexelsClient.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 using namespace loomwright;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "generator/RedirectRules.h"
+#include "core/generator/RedirectRules.h"
 
 using namespace loomwright;
 

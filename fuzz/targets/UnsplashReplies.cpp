@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "media/UnsplashClient.h"
-#include "support/JSONCoding.h"
+#include "core/media/UnsplashClient.h"
+#include "core/support/JSONCoding.h"
 
 using namespace loomwright;
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "services/Updater.h"
-#include "support/JSONCoding.h"
-#include "support/URL.h"
+#include "core/services/Updater.h"
+#include "core/support/JSONCoding.h"
+#include "core/support/URL.h"
 
 using namespace loomwright;
 

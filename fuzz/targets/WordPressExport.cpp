@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "importers/WordPressImporter.h"
+#include "core/importers/WordPressImporter.h"
 
 using namespace loomwright;
 using fuzzing::FuzzFolder;

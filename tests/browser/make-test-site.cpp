@@ -21,11 +21,11 @@
 
 #include "CorpusGenerator.h"
 
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/LoomwrightSite.h"
-#include "project/SiteProjectFactory.h"
-#include "support/ISO8601.h"
-#include "support/RawValue.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/project/SiteProjectFactory.h"
+#include "core/support/ISO8601.h"
+#include "core/support/RawValue.h"
 
 namespace {
 

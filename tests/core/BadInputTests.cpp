@@ -22,16 +22,16 @@
 
 #include <gtest/gtest.h>
 
-#include "design/SiteDesignPackageStore.h"
-#include "importers/GhostImporter.h"
-#include "importers/WordPressImporter.h"
-#include "media/MediaLibraryStore.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
-#include "project/SiteProjectFactory.h"
-#include "support/Digest.h"
-#include "support/ISO8601.h"
-#include "support/LoomwrightError.h"
+#include "core/design/SiteDesignPackageStore.h"
+#include "core/importers/GhostImporter.h"
+#include "core/importers/WordPressImporter.h"
+#include "core/media/MediaLibraryStore.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/project/SiteProjectFactory.h"
+#include "core/support/Digest.h"
+#include "core/support/ISO8601.h"
+#include "core/support/LoomwrightError.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

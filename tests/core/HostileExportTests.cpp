@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "importers/GhostImporter.h"
-#include "importers/WordPressImporter.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/importers/GhostImporter.h"
+#include "core/importers/WordPressImporter.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

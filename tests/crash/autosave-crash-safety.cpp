@@ -36,11 +36,11 @@
 #include "CrashProgram.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/AppModel.h"
-#include "platform/TimerScheduler.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "app/model/AppModel.h"
+#include "app/platform/TimerScheduler.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include "CorpusGenerator.h"
 #include "CrashProgram.h"
 #include "ScratchFolder.h"
-#include "generator/SiteBuildCache.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
-#include "support/Digest.h"
-#include "support/ISO8601.h"
+#include "core/generator/SiteBuildCache.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Digest.h"
+#include "core/support/ISO8601.h"
 
 namespace {
 

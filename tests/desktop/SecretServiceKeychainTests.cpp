@@ -1,4 +1,4 @@
-#include "platform/SecretServiceKeychain.h"
+#include "app/platform/SecretServiceKeychain.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -17,7 +17,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
-#include "model/KeychainStore.h"
+#include "app/model/KeychainStore.h"
 
 namespace loomwright {
 namespace {

@@ -13,14 +13,14 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/KeychainStore.h"
+#include "app/platform/SecretServiceKeychain.h"
+#include "app/settings/SettingsView.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/KeychainStore.h"
-#include "platform/SecretServiceKeychain.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "settings/SettingsView.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 // The three service keys through the Services tab and the credential import, on the real
 // keyring. The work runs in a child process whose output is read whole, so that the test can

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 #include "screenshots/ScreenshotSupport.h"
-#include "settings/AboutSettingsTab.h"
+#include "app/settings/AboutSettingsTab.h"
 
 // The About tab of the settings window on its own, in a plain window of the settings
 // window's size with and without a site, in its three states.

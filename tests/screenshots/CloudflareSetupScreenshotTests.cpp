@@ -13,16 +13,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/model/AppModel.h"
+#include "app/publishing/CloudflareSetupView.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "publishing/CloudflareSetupView.h"
 #include "screenshots/ScreenshotSupport.h"
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
-#include "views/ContentView.h"
-#include "widgets/BraeDisclosureStyle.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/window/ContentView.h"
 
 // The Cloudflare connection sheet over a project window, against the local stand-in of the
 // hosting service, at the default window size and at the minimum one, saved under

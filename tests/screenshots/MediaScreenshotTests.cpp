@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media/MediaLibraryView.h"
+#include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "importers/GhostImportReport.h"
-#include "media/MediaLibraryView.h"
-#include "model/AppModel.h"
-#include "platform/QtUserInteraction.h"
+#include "core/importers/GhostImportReport.h"
 #include "screenshots/ScreenshotSupport.h"
 #include "support/TestSupport.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 // The import confirmation, the import summary, the media library (with a selection and its
 // details, empty, filtered) and media housekeeping (loading and loaded), over a project

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
 #include "screenshots/ScreenshotSupport.h"
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 // The review before publishing and the published versions of a project window, at the
 // default window size and at the minimum one, saved under "publishing": the overview while

@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "platform/QtUserInteraction.h"
 #include "screenshots/ScreenshotSupport.h"
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 // The publishing screens of a project window against the local stand-in of the hosting
 // service, at the default window size and at the minimum one, saved under "publishing":

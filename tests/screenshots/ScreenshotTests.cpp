@@ -22,20 +22,20 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/EntryEditorView.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/EntryEditorView.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/AppModel.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "support/TestSupport.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "editor/ContentLibraryView.h"
-#include "views/ContentView.h"
-#include "views/EntrySidebarView.h"
-#include "views/PreviewPaneView.h"
-#include "views/WebPreview.h"
+#include "app/editor/ContentLibraryView.h"
+#include "app/views/EntrySidebarView.h"
+#include "app/views/PreviewPaneView.h"
+#include "app/views/WebPreview.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/window/ContentView.h"
 #include "screenshots/ScreenshotSupport.h"
-#include "widgets/FieldFrameStyle.h"
+#include "app/widgets/FieldFrameStyle.h"
 
 // The real program on the private display: each screen it shows first is saved as a PNG
 // in the build folder at the default window size and at the minimum one, for a person to

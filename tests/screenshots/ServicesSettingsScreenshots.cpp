@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "platform/QtUserInteraction.h"
 #include "screenshots/ScreenshotSupport.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "settings/SettingsView.h"
-#include "widgets/BraeDisclosureStyle.h"
+#include "app/settings/SettingsView.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 // The Services tab not connected, connected with its advanced fields open, and with a
 // credential file in the project, then the portable copy's password prompt, each at its

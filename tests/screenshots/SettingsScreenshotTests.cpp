@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 #include "screenshots/ScreenshotSupport.h"
-#include "settings/SettingsView.h"
-#include "shell/AppController.h"
-#include "shell/ProjectSettingsHost.h"
-#include "widgets/BraeDisclosureStyle.h"
+#include "app/settings/SettingsView.h"
+#include "app/shell/AppController.h"
+#include "app/shell/ProjectSettingsHost.h"
+#include "app/widgets/BraeDisclosureStyle.h"
 
 // The settings window at its own sizes, every tab with a site, the window without a
 // project and without a site, and the Structure tab with long lists of links and redirects,

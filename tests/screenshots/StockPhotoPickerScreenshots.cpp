@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/media/StockPhotoPicker.h"
 #include "app/support/StockPhotoStandIns.h"
-#include "media/StockPhotoPicker.h"
 #include "screenshots/ScreenshotSupport.h"
 
 // The stock photo picker at its own size: searching, results, no results and a failed

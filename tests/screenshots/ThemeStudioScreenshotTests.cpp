@@ -12,19 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "app/design/CodeArea.h"
+#include "app/design/ColorsArea.h"
+#include "app/design/HexColorControl.h"
+#include "app/design/ThemesArea.h"
+#include "app/design/ThemeStudioView.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "design/ColorsArea.h"
-#include "design/CodeArea.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "design/HexColorControl.h"
-#include "design/ThemeStudioView.h"
-#include "design/ThemesArea.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/AppModel.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "screenshots/ScreenshotSupport.h"
 #include "support/TestSupport.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 // Theme Studio in a project window at the default and the minimum size, saved under
 // "theme-studio" in the screenshot folder: each region of the Page area selected, and the

@@ -28,7 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/Base64.h"
+#include "core/support/Base64.h"
 
 namespace loomwright::testing {
 

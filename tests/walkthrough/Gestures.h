@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "project/ProjectHistoryStore.h"
+#include "core/project/ProjectHistoryStore.h"
 #include "support/TestSupport.h"
 #include "walkthrough/WhenShown.h"
 #include "walkthrough/WidgetLookup.h"

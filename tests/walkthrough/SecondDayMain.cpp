@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
-#include "views/WebPreview.h"
+#include "app/views/WebPreview.h"
 
 // The second day's walk-through: publishing, design, a migrated blog and settings, each
 // step in a file of its own, all driven through the real program on a private display.

@@ -15,16 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/design/PageAreaInspector.h"
+#include "app/design/ThemeStudioView.h"
+#include "app/design/VisualSectionPicker.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "design/PageAreaInspector.h"
-#include "design/ThemeStudioView.h"
-#include "design/VisualSectionPicker.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
-#include "views/PreviewPaneView.h"
-#include "views/WebPreview.h"
+#include "app/views/PreviewPaneView.h"
+#include "app/views/WebPreview.h"
+#include "app/window/ContentView.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

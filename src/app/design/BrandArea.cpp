@@ -1,4 +1,4 @@
-#include "design/BrandArea.h"
+#include "app/design/BrandArea.h"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "design/IdentityRow.h"
-#include "model/AppModel.h"
-#include "widgets/LabeledRowLayout.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/IdentityRow.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "design/CodeArea.h"
+#include "app/design/CodeArea.h"
 
 #include <QLocale>
 #include <QHBoxLayout>
@@ -10,16 +10,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "design/SectionTitle.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "model/AppModel.h"
-#include "widgets/Divider.h"
-#include "widgets/ElidingLabel.h"
-#include "widgets/FieldText.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/SectionTitle.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ElidingLabel.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

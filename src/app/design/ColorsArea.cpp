@@ -1,4 +1,4 @@
-#include "design/ColorsArea.h"
+#include "app/design/ColorsArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,15 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "design/HexColorControl.h"
-#include "design/PaletteCard.h"
-#include "design/ThemeStudioView.h"
-#include "model/AppModel.h"
-#include "widgets/LabeledRowLayout.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/HexColorControl.h"
+#include "app/design/PaletteCard.h"
+#include "app/design/ThemeStudioView.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

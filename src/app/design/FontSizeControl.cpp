@@ -1,4 +1,4 @@
-#include "design/FontSizeControl.h"
+#include "app/design/FontSizeControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

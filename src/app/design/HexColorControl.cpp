@@ -1,4 +1,4 @@
-#include "design/HexColorControl.h"
+#include "app/design/HexColorControl.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "design/IdentityRow.h"
+#include "app/design/IdentityRow.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/ElidingLabel.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/ElidingLabel.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

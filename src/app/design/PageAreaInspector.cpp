@@ -1,4 +1,4 @@
-#include "design/PageAreaInspector.h"
+#include "app/design/PageAreaInspector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,17 +14,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "design/FontSizeControl.h"
-#include "design/HexColorControl.h"
-#include "design/IdentityRow.h"
-#include "design/PaletteCard.h"
-#include "design/ThemeStudioTypes.h"
-#include "design/ThemeTextEditor.h"
-#include "model/AppModel.h"
-#include "widgets/LabeledRowLayout.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/FontSizeControl.h"
+#include "app/design/HexColorControl.h"
+#include "app/design/IdentityRow.h"
+#include "app/design/PaletteCard.h"
+#include "app/design/ThemeStudioTypes.h"
+#include "app/design/ThemeTextEditor.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "model/LoomwrightSite.h"
-#include "views/WebPreviewCoordinator.h"
+#include "app/views/WebPreviewCoordinator.h"
+#include "core/model/LoomwrightSite.h"
 
 class QComboBox;
 class QLabel;

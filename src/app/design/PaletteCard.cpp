@@ -1,4 +1,4 @@
-#include "design/PaletteCard.h"
+#include "app/design/PaletteCard.h"
 
 #include <array>
 
@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "design/HexColorControl.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/HexColorControl.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QAbstractButton>
 
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 namespace loomwright {
 

@@ -1,9 +1,9 @@
-#include "design/SectionTitle.h"
+#include "app/design/SectionTitle.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

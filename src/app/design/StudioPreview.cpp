@@ -1,4 +1,4 @@
-#include "design/StudioPreview.h"
+#include "app/design/StudioPreview.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -9,12 +9,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "views/WebPreview.h"
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/views/WebPreview.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "design/ThemeStudioTypes.h"
+#include "app/design/ThemeStudioTypes.h"
 
 class QLabel;
 class QToolButton;

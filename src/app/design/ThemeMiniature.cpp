@@ -1,4 +1,4 @@
-#include "design/ThemeMiniature.h"
+#include "app/design/ThemeMiniature.h"
 
 #include <QPainter>
 #include <QPainterPath>

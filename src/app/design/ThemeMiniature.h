@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QWidget>
 
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 namespace loomwright {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "support/RawValue.h"
-#include "views/WebPreviewCoordinator.h"
+#include "app/views/WebPreviewCoordinator.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 

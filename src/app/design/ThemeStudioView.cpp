@@ -1,4 +1,4 @@
-#include "design/ThemeStudioView.h"
+#include "app/design/ThemeStudioView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,22 +12,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "design/BrandArea.h"
-#include "design/CodeArea.h"
-#include "design/ColorsArea.h"
-#include "design/PageAreaInspector.h"
-#include "design/SectionTitle.h"
-#include "design/ThemeTextEditor.h"
-#include "design/ThemesArea.h"
-#include "design/TypographyArea.h"
-#include "design/VisualSectionPicker.h"
-#include "model/AppModel.h"
-#include "widgets/AlertWidth.h"
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/BrandArea.h"
+#include "app/design/CodeArea.h"
+#include "app/design/ColorsArea.h"
+#include "app/design/PageAreaInspector.h"
+#include "app/design/SectionTitle.h"
+#include "app/design/ThemesArea.h"
+#include "app/design/ThemeTextEditor.h"
+#include "app/design/TypographyArea.h"
+#include "app/design/VisualSectionPicker.h"
+#include "app/model/AppModel.h"
+#include "app/platform/AlertText.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

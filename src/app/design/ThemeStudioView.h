@@ -7,9 +7,9 @@
 
 #include <QWidget>
 
-#include "design/SiteDesignPackage.h"
-#include "design/StudioPreview.h"
-#include "design/ThemeStudioTypes.h"
+#include "app/design/StudioPreview.h"
+#include "app/design/ThemeStudioTypes.h"
+#include "core/design/SiteDesignPackage.h"
 
 class QAbstractButton;
 class QLabel;

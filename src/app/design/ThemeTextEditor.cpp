@@ -1,4 +1,4 @@
-#include "design/ThemeTextEditor.h"
+#include "app/design/ThemeTextEditor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,13 +8,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/FieldText.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

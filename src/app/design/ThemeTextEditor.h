@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "model/SiteCustomTheme.h"
+#include "core/model/SiteCustomTheme.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "design/ThemesArea.h"
+#include "app/design/ThemesArea.h"
 
 #include <algorithm>
 
@@ -10,13 +10,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "design/HexColorControl.h"
-#include "design/SectionTitle.h"
-#include "design/ThemeMiniature.h"
-#include "model/AppModel.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/HexColorControl.h"
+#include "app/design/SectionTitle.h"
+#include "app/design/ThemeMiniature.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

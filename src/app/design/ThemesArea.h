@@ -7,7 +7,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 class QLabel;
 class QPushButton;

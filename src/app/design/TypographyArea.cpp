@@ -1,15 +1,15 @@
-#include "design/TypographyArea.h"
+#include "app/design/TypographyArea.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "design/FontSizeControl.h"
-#include "model/AppModel.h"
-#include "widgets/Divider.h"
-#include "widgets/LabeledRowLayout.h"
-#include "widgets/QtText.h"
+#include "app/design/FontSizeControl.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/QtText.h"
 
 namespace loomwright {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 class QComboBox;
 

@@ -1,14 +1,14 @@
-#include "design/VisualSectionPicker.h"
+#include "app/design/VisualSectionPicker.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "design/SectionTitle.h"
-#include "design/ThemeStudioTypes.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/design/SectionTitle.h"
+#include "app/design/ThemeStudioTypes.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -6,7 +6,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "views/WebPreviewCoordinator.h"
+#include "app/views/WebPreviewCoordinator.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "editor/ContentEditorToolbar.h"
+#include "app/editor/ContentEditorToolbar.h"
 
 #include <cmath>
 
@@ -8,10 +8,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/ElidingLabel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ElidingLabel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "markdown/MarkdownFormatting.h"
+#include "core/markdown/MarkdownFormatting.h"
 
 class QLabel;
 class QToolButton;

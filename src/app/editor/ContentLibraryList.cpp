@@ -1,4 +1,4 @@
-#include "editor/ContentLibraryList.h"
+#include "app/editor/ContentLibraryList.h"
 
 #include <algorithm>
 
@@ -15,10 +15,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

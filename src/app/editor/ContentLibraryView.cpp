@@ -1,4 +1,4 @@
-#include "editor/ContentLibraryView.h"
+#include "app/editor/ContentLibraryView.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,17 +17,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/MarkdownTextEditor.h"
-#include "model/AppModel.h"
-#include "editor/ContentLibraryList.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/SwitchToggle.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/editor/ContentLibraryList.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/SwitchToggle.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

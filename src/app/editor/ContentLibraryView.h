@@ -6,8 +6,8 @@
 
 #include <QDialog>
 
-#include "model/SiteContentRecords.h"
-#include "support/RawValue.h"
+#include "core/model/SiteContentRecords.h"
+#include "core/support/RawValue.h"
 
 class QAbstractButton;
 class QButtonGroup;

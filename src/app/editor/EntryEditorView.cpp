@@ -1,4 +1,4 @@
-#include "editor/EntryEditorView.h"
+#include "app/editor/EntryEditorView.h"
 
 #include <memory>
 
@@ -19,22 +19,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/ContentEditorToolbar.h"
-#include "widgets/ElidingToolButton.h"
-#include "editor/EntryFieldBindings.h"
-#include "editor/EntryLanguageMenu.h"
-#include "widgets/LabeledRowLayout.h"
-#include "editor/SearchAndSharingSection.h"
-#include "widgets/WrappingLine.h"
-#include "model/AppModel.h"
-#include "support/RawValue.h"
-#include "widgets/FieldText.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "views/BulkSelectionView.h"
-#include "views/ContentView.h"
-#include "widgets/Divider.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/editor/BulkSelectionView.h"
+#include "app/editor/ContentEditorToolbar.h"
+#include "app/editor/EntryFieldBindings.h"
+#include "app/editor/EntryLanguageMenu.h"
+#include "app/editor/SearchAndSharingSection.h"
+#include "app/model/AppModel.h"
+#include "app/views/WorkspaceState.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ElidingToolButton.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "app/widgets/WrappingLine.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 
@@ -86,7 +86,7 @@ const char* const rowTexts[3][2] = {
 
 }  // namespace
 
-EntryEditorView::EntryEditorView(AppModel& model, ContentView& root, std::function<void()> openSettings,
+EntryEditorView::EntryEditorView(AppModel& model, WorkspaceState& root, std::function<void()> openSettings,
                                  UndoRecorder* undo, QWidget* parent)
     : QWidget(parent), model_(model), root_(root), openSettings_(std::move(openSettings)), undo_(undo) {
     setObjectName(QStringLiteral("entry-editor"));
@@ -482,7 +482,7 @@ void EntryEditorView::makeTextEditor() {
 void EntryEditorView::applyMarkdownFormat(MarkdownFormatStyle style) {
     const SiteEntry* entry = model_.selectedEntry();
     const std::string text = entry ? entry->markdown.value_or(entry->html) : std::string();
-    const ContentView::TextRange selection = root_.markdownSelection;
+    const WorkspaceState::TextRange selection = root_.markdownSelection;
     MarkdownFormatResult result =
         MarkdownFormatting::apply(style, text, {std::size_t(selection.location), std::size_t(selection.length)});
     root_.markdownSelection = {int(result.selection.location), int(result.selection.length)};
@@ -573,7 +573,7 @@ void EntryEditorView::refreshText() {
     const SiteEntry* entry = model_.selectedEntry();
     if (!entry || editor_->isComposing()) return;
     const std::string& body = entry->markdown ? *entry->markdown : entry->html;
-    const ContentView::TextRange selection = root_.markdownSelection;
+    const WorkspaceState::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};
     // A body turned from HTML into Markdown (or back, by the window's undo) is another text,
     // not an edit of the one shown: the editor's own undo must not lead back across it.

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "editor/MarkdownTextEditor.h"
-#include "markdown/MarkdownFormatting.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "core/markdown/MarkdownFormatting.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,7 +24,7 @@ namespace loomwright {
 class AppModel;
 class BraeDisclosureGroup;
 class ContentEditorToolbar;
-class ContentView;
+class WorkspaceState;
 class EntryLanguageMenu;
 class SearchAndSharingSection;
 class UndoRecorder;
@@ -42,7 +42,7 @@ public:
     // `root` keeps the pane's shared view state (selection, open sections); `openSettings`
     // brings up the settings window; `undo`, which may be null, takes the HTML
     // conversion's undo step.
-    EntryEditorView(AppModel& model, ContentView& root, std::function<void()> openSettings,
+    EntryEditorView(AppModel& model, WorkspaceState& root, std::function<void()> openSettings,
                     UndoRecorder* undo = nullptr, QWidget* parent = nullptr);
 
     Page page() const { return page_; }
@@ -78,7 +78,7 @@ private:
     void scheduleToolbarRefresh();
 
     AppModel& model_;
-    ContentView& root_;
+    WorkspaceState& root_;
     std::function<void()> openSettings_;
     UndoRecorder* undo_;
     Page page_ = Page::empty;

@@ -1,10 +1,10 @@
-#include "editor/EntryFieldBindings.h"
+#include "app/editor/EntryFieldBindings.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "model/AppModel.h"
-#include "support/ISO8601.h"
+#include "app/model/AppModel.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright::EntryFieldBindings {
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/SiteEntry.h"
-#include "support/Date.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
 
 namespace loomwright {
 

@@ -1,11 +1,11 @@
-#include "editor/EntryLanguageMenu.h"
+#include "app/editor/EntryLanguageMenu.h"
 
 #include <QMenu>
 
-#include "content/SiteLanguageSupport.h"
-#include "model/AppModel.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "core/content/SiteLanguageSupport.h"
 
 namespace loomwright {
 namespace {

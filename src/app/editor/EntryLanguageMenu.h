@@ -7,8 +7,8 @@
 
 #include <QToolButton>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "editor/EntryLanguagesView.h"
+#include "app/editor/EntryLanguagesView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,16 +9,16 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "content/SiteLanguageSupport.h"
-#include "editor/EntryLanguageMenu.h"
-#include "model/AppModel.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/editor/EntryLanguageMenu.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/content/SiteLanguageSupport.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/MarkdownTextEditor.h"
+#include "app/editor/MarkdownTextEditor.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "editor/SearchAndSharingSection.h"
+#include "app/editor/SearchAndSharingSection.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,12 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/EntryFieldBindings.h"
-#include "editor/ShareCardPreview.h"
-#include "model/AppModel.h"
-#include "widgets/FieldText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/editor/EntryFieldBindings.h"
+#include "app/editor/ShareCardPreview.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "media/MediaAssetRecord.h"
+#include "core/media/MediaAssetRecord.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "editor/ShareCardPreview.h"
+#include "app/editor/ShareCardPreview.h"
 
 #include <memory>
 
@@ -14,11 +14,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
-#include "content/SiteEntryText.h"
-#include "project/ProjectAssetStore.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/content/SiteEntryText.h"
+#include "core/project/ProjectAssetStore.h"
 
 namespace loomwright {
 namespace {

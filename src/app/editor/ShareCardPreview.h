@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 class QLabel;
 

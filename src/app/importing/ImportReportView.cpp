@@ -1,4 +1,4 @@
-#include "importing/ImportReportView.h"
+#include "app/importing/ImportReportView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -7,15 +7,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "views/ProjectHistoryView.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ProjectSnapshotList.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

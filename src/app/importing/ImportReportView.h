@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "model/SiteContentRecords.h"
+#include "core/model/SiteContentRecords.h"
 
 class QScrollArea;
 class QStackedWidget;

@@ -1,4 +1,4 @@
-#include "media/MediaGridModel.h"
+#include "app/media/MediaGridModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "project/ProjectAssetStore.h"
+#include "core/project/ProjectAssetStore.h"
 
 namespace loomwright {
 

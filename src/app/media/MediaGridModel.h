@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QThreadPool>
 
-#include "media/MediaAssetRecord.h"
+#include "core/media/MediaAssetRecord.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "media/MediaHousekeepingView.h"
+#include "app/media/MediaHousekeepingView.h"
 
 #include <algorithm>
 #include <array>
@@ -15,13 +15,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/Divider.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -3,7 +3,7 @@
 #include <QAbstractItemModel>
 #include <QDialog>
 
-#include "content/SiteMediaReport.h"
+#include "core/content/SiteMediaReport.h"
 
 class QLabel;
 class QPushButton;

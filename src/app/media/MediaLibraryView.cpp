@@ -1,4 +1,4 @@
-#include "media/MediaLibraryView.h"
+#include "app/media/MediaLibraryView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +23,15 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/QtText.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -7,9 +7,9 @@
 #include <QDialog>
 #include <QSortFilterProxyModel>
 
-#include "media/MediaAssetRecord.h"
-#include "media/MediaGridModel.h"
-#include "support/RawValue.h"
+#include "app/media/MediaGridModel.h"
+#include "core/media/MediaAssetRecord.h"
+#include "core/support/RawValue.h"
 
 class QComboBox;
 class QLabel;

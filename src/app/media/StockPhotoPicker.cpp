@@ -1,4 +1,4 @@
-#include "media/StockPhotoPicker.h"
+#include "app/media/StockPhotoPicker.h"
 
 #include <algorithm>
 #include <exception>
@@ -24,20 +24,20 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-#include "media/PexelsClient.h"
-#include "media/UnsplashClient.h"
-#include "model/AppModel.h"
-#include "model/StockPhotoOperations.h"
-#include "platform/ProcessEnvironment.h"
-#include "support/HttpClient.h"
-#include "support/UnicodeText.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/QtText.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/model/StockPhotoOperations.h"
+#include "app/platform/ProcessEnvironment.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/TextStyles.h"
+#include "core/media/PexelsClient.h"
+#include "core/media/UnsplashClient.h"
+#include "core/support/HttpClient.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

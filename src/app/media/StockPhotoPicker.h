@@ -9,9 +9,9 @@
 
 #include <QDialog>
 
-#include "media/PexelsPhoto.h"
-#include "media/UnsplashPhoto.h"
-#include "support/RawValue.h"
+#include "core/media/PexelsPhoto.h"
+#include "core/media/UnsplashPhoto.h"
+#include "core/support/RawValue.h"
 
 class QButtonGroup;
 class QGridLayout;

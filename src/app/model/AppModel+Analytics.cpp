@@ -1,12 +1,12 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 
 #include <QPointer>
 
-#include "importers/GhostImporter.h"
-#include "model/UserInteraction.h"
-#include "project/ProjectHistoryStore.h"
+#include "app/model/UserInteraction.h"
+#include "core/importers/GhostImporter.h"
+#include "core/project/ProjectHistoryStore.h"
 
 namespace fs = std::filesystem;
 

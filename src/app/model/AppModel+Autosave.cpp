@@ -1,11 +1,11 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 
 #include <QPointer>
 
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,11 +10,11 @@
 
 #include <QUrl>
 
-#include "generator/SiteBuildCache.h"
-#include "model/ProjectFileWorker.h"
-#include "model/Workspace.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/Workspace.h"
+#include "core/generator/SiteBuildCache.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace fs = std::filesystem;
 

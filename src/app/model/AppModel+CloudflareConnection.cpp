@@ -1,8 +1,8 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
-#include "model/KeychainBackend.h"
-#include "model/KeychainStore.h"
-#include "publishing/CloudflarePagesClient.h"
+#include "app/model/KeychainBackend.h"
+#include "app/model/KeychainStore.h"
+#include "core/publishing/CloudflarePagesClient.h"
 
 namespace loomwright {
 

@@ -1,12 +1,12 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QTextBoundaryFinder>
 
-#include "model/KeychainBackend.h"
-#include "model/KeychainStore.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "services/PortableServiceCredentialStore.h"
+#include "app/model/KeychainBackend.h"
+#include "app/model/KeychainStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace fs = std::filesystem;
 

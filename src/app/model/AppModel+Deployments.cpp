@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 #include <functional>
@@ -11,12 +11,12 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "project/ProjectHistoryStore.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/PublicationManifestStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/PublicationManifestStore.h"
 
 namespace fs = std::filesystem;
 

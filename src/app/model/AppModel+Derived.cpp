@@ -1,14 +1,14 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "content/SiteEntryText.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/Workspace.h"
-#include "project/ProjectAssetStore.h"
-#include "project/ProjectStore.h"
-#include "support/UnicodeText.h"
+#include "app/model/Workspace.h"
+#include "core/content/SiteEntryText.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
 

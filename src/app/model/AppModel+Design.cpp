@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "design/SiteDesignPackageStore.h"
-#include "generator/StaticSiteGenerator+OutputFiles.h"
-#include "model/ModelIdentifiers.h"
-#include "model/UserInteraction.h"
-#include "support/AtomicFile.h"
-#include "support/UnicodeText.h"
-#include "widgets/QtText.h"
+#include "app/model/ModelIdentifiers.h"
+#include "app/model/UserInteraction.h"
+#include "core/design/SiteDesignPackageStore.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
 
@@ -327,12 +326,12 @@ void AppModel::duplicateCurrentTheme() {
     const std::string sourceName = active ? active->name : displayName(currentBaseTheme(*site_));
     const AlertResponse answer = services_.interaction->runAlert({
         .style = AlertRequest::Style::informational,
-        .message = qstring("Duplicate " + sourceName + "?"),
+        .message = QString::fromUtf8("Duplicate " + sourceName + "?"),
         .informativeText = QStringLiteral("The copy belongs to this project. Its wording and CSS can be changed "
                                           "without altering the built-in theme."),
         .buttons = {QStringLiteral("Duplicate Theme"), QStringLiteral("Cancel")},
         .textField = AlertRequest::TextField{.placeholder = QStringLiteral("Theme name"),
-                                             .text = qstring(sourceName + " Custom"),
+                                             .text = QString::fromUtf8(sourceName + " Custom"),
                                              .width = 320},
     });
     if (answer.button != 0) return;
@@ -486,8 +485,8 @@ void AppModel::deleteActiveCustomTheme() {
     const SiteTheme base = active->baseTheme;
     const AlertResponse answer = services_.interaction->runAlert({
         .style = AlertRequest::Style::warning,
-        .message = qstring("Delete " + curlyQuoted(active->name) + "?"),
-        .informativeText = qstring("The built-in " + displayName(base) +
+        .message = QString::fromUtf8("Delete " + curlyQuoted(active->name) + "?"),
+        .informativeText = QString::fromUtf8("The built-in " + displayName(base) +
                                    " theme remains available. This custom theme's CSS and wording will be "
                                    "removed from the project."),
         .buttons = {QStringLiteral("Delete Theme"), QStringLiteral("Cancel")},
@@ -510,8 +509,8 @@ void AppModel::exportDesign() {
         .title = QStringLiteral("Export Site Design"),
         .message = QStringLiteral("Save the appearance settings so they can be used in another Loomwright project. "
                                   "Logo and browser icon remain with this site."),
-        .nameFilters = {qstring(designFileFilter)},
-        .proposedName = qstring(packageName + std::string(designFileExtension)),
+        .nameFilters = {QString::fromUtf8(designFileFilter)},
+        .proposedName = QString::fromUtf8(packageName + std::string(designFileExtension)),
     });
     if (!destination) return;
     try {
@@ -528,7 +527,7 @@ void AppModel::importDesign() {
         .title = QStringLiteral("Import Site Design"),
         .message = QStringLiteral(
             "Choose a Loomwright design. Content, navigation and publishing settings will not be changed."),
-        .nameFilters = {qstring(designFileFilter)},
+        .nameFilters = {QString::fromUtf8(designFileFilter)},
     });
     if (chosen.empty()) return;
     const auto refuse = [this](const std::string& reason) {
@@ -553,7 +552,7 @@ void AppModel::importDesign() {
     }
     const AlertResponse answer = services_.interaction->runAlert({
         .style = AlertRequest::Style::informational,
-        .message = qstring("Apply " + curlyQuoted(package.name) + " to this site?"),
+        .message = QString::fromUtf8("Apply " + curlyQuoted(package.name) + " to this site?"),
         .informativeText = QStringLiteral("Layout, colors, typography, header, cards and image shape will change. "
                                           "Content, navigation, logo, browser icon and publishing settings will "
                                           "stay as they are."),

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,11 +6,11 @@
 #include <memory>
 #include <utility>
 
+#include <QPointer>
 #include <QScopedValueRollback>
-#include <QTimer>
 
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/FreedMemory.h"
+#include "app/model/FreedMemory.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 namespace loomwright {
 
@@ -217,12 +217,13 @@ constexpr std::chrono::milliseconds siteCopySlice{8};
 constexpr int siteCopyRestarts = 3;
 
 // A whole-site copy shared by the jobs that take it.
-std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site) {
+std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site,
+                                                     std::weak_ptr<Scheduler> scheduler) {
     // The heap a whole-site copy leaves behind goes back to the system once it is gone and
     // no other copy has followed for a while: the next copy reuses it meanwhile.
-    return std::shared_ptr<const LoomwrightSite>(site.release(), [](const LoomwrightSite* copy) {
+    return std::shared_ptr<const LoomwrightSite>(site.release(), [scheduler](const LoomwrightSite* copy) {
         delete copy;
-        returnFreedMemoryWhenQuiet();
+        returnFreedMemoryWhenQuiet(scheduler);
     });
 }
 
@@ -238,7 +239,7 @@ struct AppModel::SiteCopy {
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    std::shared_ptr<const LoomwrightSite> copy = sharedForJobs(std::make_unique<LoomwrightSite>(*site_));
+    std::shared_ptr<const LoomwrightSite> copy = sharedForJobs(std::make_unique<LoomwrightSite>(*site_), services_.scheduler);
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;
     return copy;
@@ -269,10 +270,12 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
         if (copied.size() % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
     }
     if (copied.size() < entries.size()) {
-        QTimer::singleShot(0, this, [this, copy] { continueSiteCopy(copy); });
+        services_.scheduler->schedule(0, [model = QPointer<AppModel>(this), copy] {
+            if (model) model->continueSiteCopy(copy);
+        });
         return;
     }
-    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site));
+    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site), services_.scheduler);
     siteForJobs_ = shared;
     siteForJobsRevision_ = contentRevision_;
     copy->then(std::move(shared));

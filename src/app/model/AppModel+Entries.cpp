@@ -1,13 +1,13 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
-#include "content/SiteContentManager.h"
-#include "content/SiteLanguageSupport.h"
-#include "model/ModelIdentifiers.h"
-#include "model/UserInteraction.h"
+#include "app/model/ModelIdentifiers.h"
+#include "app/model/UserInteraction.h"
+#include "core/content/SiteContentManager.h"
+#include "core/content/SiteLanguageSupport.h"
 
 namespace loomwright {
 

@@ -1,12 +1,12 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 
 #include <QPointer>
 
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/UndoRecorder.h"
-#include "support/UnicodeText.h"
+#include "app/model/UndoRecorder.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,10 +7,10 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "support/AtomicFile.h"
-#include "support/UnicodeText.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

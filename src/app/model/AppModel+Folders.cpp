@@ -1,10 +1,10 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 
-#include "model/ModelIdentifiers.h"
-#include "model/UserInteraction.h"
-#include "support/UnicodeText.h"
+#include "app/model/ModelIdentifiers.h"
+#include "app/model/UserInteraction.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 namespace {

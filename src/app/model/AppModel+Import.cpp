@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,11 +9,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "importers/AssetMigrator.h"
-#include "importers/GhostImporter.h"
-#include "model/UserInteraction.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "app/model/UserInteraction.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/importers/GhostImporter.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace fs = std::filesystem;
 

@@ -1,12 +1,12 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 
-#include "content/SiteContentComposer.h"
-#include "content/SiteLanguageSupport.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/ModelIdentifiers.h"
-#include "support/UnicodeText.h"
+#include "app/model/ModelIdentifiers.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 namespace {

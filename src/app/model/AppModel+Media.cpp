@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,13 +10,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "content/SiteContentManager.h"
-#include "importers/AssetMigrator.h"
-#include "media/MediaLibraryStore.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "project/ProjectAssetStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "core/content/SiteContentManager.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/media/MediaLibraryStore.h"
+#include "core/project/ProjectAssetStore.h"
 
 namespace fs = std::filesystem;
 

@@ -1,10 +1,10 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <memory>
 #include <optional>
 
-#include "model/ProjectFileWorker.h"
-#include "publishing/SitePublicationOverview.h"
+#include "app/model/ProjectFileWorker.h"
+#include "core/publishing/SitePublicationOverview.h"
 
 namespace fs = std::filesystem;
 

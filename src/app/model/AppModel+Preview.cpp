@@ -1,11 +1,11 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QPointer>
 
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectStore.h"
-#include "support/Cancellation.h"
+#include "app/model/ProjectFileWorker.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/Cancellation.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 
@@ -7,11 +7,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "model/FreedMemory.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "project/ProjectStore.h"
-#include "support/UnicodeText.h"
+#include "app/model/FreedMemory.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +113,7 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
 
 void AppModel::finishLoading(const fs::path& folder, LoadResult& result) {
     // The reading of a big project file leaves its pieces freed in the loading thread's heap.
-    returnFreedMemorySoon();
+    returnFreedMemorySoon(services_.scheduler);
     setIsLoadingProject(false);
     if (!result.project) {
         setAlertTitle("Could not open project");

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 #include <memory>
@@ -10,18 +10,18 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "content/SitePublishing.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "project/ProjectAssetStore.h"
-#include "project/ProjectHistoryStore.h"
-#include "publishing/BuildFileHashes.h"
-#include "publishing/CloudflareError.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/PublicationManifestStore.h"
-#include "publishing/SiteChecker.h"
-#include "support/Cancellation.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "core/content/SitePublishing.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/publishing/BuildFileHashes.h"
+#include "core/publishing/CloudflareError.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/PublicationManifestStore.h"
+#include "core/publishing/SiteChecker.h"
+#include "core/support/Cancellation.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,9 +6,9 @@
 #include <sstream>
 #include <tuple>
 
-#include "generator/RedirectRules.h"
-#include "model/UserInteraction.h"
-#include "support/UnicodeText.h"
+#include "app/model/UserInteraction.h"
+#include "core/generator/RedirectRules.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,14 +10,14 @@
 #include <QString>
 #include <QTimeZone>
 
-#include "generator/StaticSiteGenerator.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
-#include "project/SiteProjectFactory.h"
-#include "support/AtomicFile.h"
-#include "support/UnicodeText.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "core/generator/StaticSiteGenerator.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/project/SiteProjectFactory.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include <QPointer>
 
-#include "content/SitePublishing.h"
+#include "core/content/SitePublishing.h"
 
 namespace loomwright {
 

@@ -1,7 +1,7 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
-#include "model/KeychainBackend.h"
-#include "model/KeychainStore.h"
+#include "app/model/KeychainBackend.h"
+#include "app/model/KeychainStore.h"
 
 namespace loomwright {
 namespace {

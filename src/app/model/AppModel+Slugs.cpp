@@ -1,10 +1,10 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 
-#include "content/SiteContentManager.h"
-#include "model/ProjectFileWorker.h"
-#include "model/UserInteraction.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/UserInteraction.h"
+#include "core/content/SiteContentManager.h"
 
 namespace loomwright {
 

@@ -1,5 +1,5 @@
-#include "model/AppModel.h"
-#include "model/StockPhotoOperations.h"
+#include "app/model/AppModel.h"
+#include "app/model/StockPhotoOperations.h"
 
 #include <exception>
 #include <functional>
@@ -11,13 +11,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "media/MediaLibraryStore.h"
-#include "media/PexelsClient.h"
-#include "media/UnsplashClient.h"
-#include "project/ProjectAssetStore.h"
-#include "support/Date.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/media/MediaLibraryStore.h"
+#include "core/media/PexelsClient.h"
+#include "core/media/UnsplashClient.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/support/Date.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "model/ModelIdentifiers.h"
+#include "app/model/ModelIdentifiers.h"
 
 namespace loomwright {
 namespace {

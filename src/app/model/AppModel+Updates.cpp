@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <exception>
 #include <memory>
@@ -9,12 +9,12 @@
 #include <QString>
 #include <QThreadPool>
 
-#include "model/UpdateInstaller.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
-#include "services/Updater.h"
-#include "support/HttpClient.h"
-#include "support/LoomwrightError.h"
+#include "app/model/UpdateInstaller.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
+#include "core/services/Updater.h"
+#include "core/support/HttpClient.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

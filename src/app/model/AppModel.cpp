@@ -1,11 +1,11 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <QString>
 #include <QVariant>
 
-#include "model/KeychainStore.h"
-#include "model/ProjectFileWorker.h"
-#include "model/SettingsStore.h"
+#include "app/model/KeychainStore.h"
+#include "app/model/ProjectFileWorker.h"
+#include "app/model/SettingsStore.h"
 
 namespace loomwright {
 

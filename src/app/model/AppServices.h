@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "support/Date.h"
+#include "core/support/Date.h"
 
 namespace loomwright {
 

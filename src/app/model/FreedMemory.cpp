@@ -1,61 +1,73 @@
-#include "model/FreedMemory.h"
+#include "app/model/FreedMemory.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstdint>
+#include <optional>
 
 #include <malloc.h>
 
 #include <QCoreApplication>
 #include <QThreadPool>
-#include <QTimer>
+
+#include "app/model/Scheduler.h"
 
 namespace loomwright {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-std::atomic<bool> returnWaiting{false};
-// When the latest copy that asked for quiet was released, in steady-clock milliseconds.
-std::atomic<std::int64_t> lastQuietRequest{0};
-
 // Copies are released in bursts (a job's value and its result, the next render's copy):
 // waiting a little gives back the memory of the whole burst at once.
-constexpr milliseconds gatheringTime{500};
+constexpr double gatheringSeconds = 0.5;
 // Long enough that a person who writes, pausing now and then, is not in the middle of it.
-constexpr milliseconds quietTime{30'000};
+constexpr double quietSeconds = 30;
 
-std::int64_t nowMilliseconds() {
-    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+// The one wait of the process, touched on the main thread only. Its times are on the clock
+// of the scheduler it waits on.
+struct Waiting {
+    std::weak_ptr<Scheduler> scheduler;
+    double quietUntil = 0;
+};
+std::optional<Waiting> waiting;
 
-// Waits on a main-thread timer, which a quitting program drops, then gives the heap back
-// on the pool: neither holds up the person nor the program's end. A copy released
-// meanwhile that asked for quiet makes it wait again.
-void returnAfter(QCoreApplication* application, milliseconds wait) {
-    QTimer::singleShot(wait, application, [application] {
-        const milliseconds quietSoFar(nowMilliseconds() - lastQuietRequest.load());
-        if (quietSoFar < quietTime) return returnAfter(application, quietTime - quietSoFar);
-        returnWaiting = false;
+void waitOn(const std::shared_ptr<Scheduler>& scheduler, double seconds) {
+    scheduler->schedule(seconds, [] {
+        std::shared_ptr<Scheduler> clock = waiting ? waiting->scheduler.lock() : nullptr;
+        if (!clock) return waiting.reset();
+        // A copy released meanwhile that asked for quiet makes it wait again.
+        if (const double rest = waiting->quietUntil - clock->now(); rest > 0) return waitOn(clock, rest);
+        waiting.reset();
+        // On the pool: neither the person nor the program's end waits for it.
         QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     });
 }
 
-void requestReturn(milliseconds wait) {
+void request(std::shared_ptr<Scheduler> scheduler, bool quiet) {
+    std::shared_ptr<Scheduler> clock = waiting ? waiting->scheduler.lock() : nullptr;
+    if (!clock) {
+        // The scheduler of an earlier wait went with its window: this one takes over.
+        waiting = Waiting{scheduler, 0};
+        clock = std::move(scheduler);
+        if (quiet) waiting->quietUntil = clock->now() + quietSeconds;
+        return waitOn(clock, quiet ? quietSeconds : gatheringSeconds);
+    }
+    if (quiet) waiting->quietUntil = clock->now() + quietSeconds;
+}
+
+void requestOnMainThread(std::weak_ptr<Scheduler> scheduler, bool quiet) {
     QCoreApplication* application = QCoreApplication::instance();
-    if (!application || returnWaiting.exchange(true)) return;
+    if (!application) return;
     QMetaObject::invokeMethod(
-        application, [application, wait] { returnAfter(application, wait); }, Qt::QueuedConnection);
+        application,
+        [scheduler = std::move(scheduler), quiet] {
+            if (std::shared_ptr<Scheduler> alive = scheduler.lock()) request(std::move(alive), quiet);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
 
-void returnFreedMemorySoon() { requestReturn(gatheringTime); }
+void returnFreedMemorySoon(std::weak_ptr<Scheduler> scheduler) { requestOnMainThread(std::move(scheduler), false); }
 
-void returnFreedMemoryWhenQuiet() {
-    lastQuietRequest = nowMilliseconds();
-    requestReturn(quietTime);
+void returnFreedMemoryWhenQuiet(std::weak_ptr<Scheduler> scheduler) {
+    requestOnMainThread(std::move(scheduler), true);
 }
 
 }  // namespace loomwright

@@ -1,6 +1,6 @@
-#include "model/KeychainStore.h"
+#include "app/model/KeychainStore.h"
 
-#include "model/KeychainBackend.h"
+#include "app/model/KeychainBackend.h"
 
 std::string loomwright::KeychainStore::readKey(KeychainBackend& keychain, const std::string& account) {
     if (auto synchronised = keychain.load(account, true)) return *synchronised;

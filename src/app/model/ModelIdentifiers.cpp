@@ -1,9 +1,9 @@
-#include "model/ModelIdentifiers.h"
+#include "app/model/ModelIdentifiers.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "support/UUID.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "model/ProjectFileWorker.h"
+#include "app/model/ProjectFileWorker.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +13,10 @@
 
 #include <QThread>
 
-#include "services/PortableServiceCredentialStore.h"
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/UUID.h"
+#include "core/services/PortableServiceCredentialStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

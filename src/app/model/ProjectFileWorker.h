@@ -14,8 +14,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "services/PortableServiceCredentials.h"
-#include "support/LoomwrightError.h"
+#include "core/services/PortableServiceCredentials.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

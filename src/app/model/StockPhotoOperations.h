@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "media/PexelsPhoto.h"
-#include "media/UnsplashPhoto.h"
+#include "core/media/PexelsPhoto.h"
+#include "core/media/UnsplashPhoto.h"
 
 namespace loomwright {
 

@@ -1,8 +1,8 @@
-#include "model/UTF8OffsetIndex.h"
+#include "app/model/UTF8OffsetIndex.h"
 
 #include <algorithm>
 
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stop_token>
 
-#include "services/UpdateInfo.h"
-#include "support/HttpClient.h"
+#include "core/services/UpdateInfo.h"
+#include "core/support/HttpClient.h"
 
 namespace loomwright {
 

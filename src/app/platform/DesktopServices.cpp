@@ -1,12 +1,12 @@
-#include "platform/DesktopServices.h"
+#include "app/platform/DesktopServices.h"
 
-#include "platform/DesktopWorkspace.h"
-#include "platform/ProcessEnvironment.h"
-#include "platform/QtSettingsStore.h"
-#include "platform/QtUserInteraction.h"
-#include "platform/SecretServiceKeychain.h"
-#include "platform/SystemClock.h"
-#include "platform/TimerScheduler.h"
+#include "app/platform/DesktopWorkspace.h"
+#include "app/platform/ProcessEnvironment.h"
+#include "app/platform/QtSettingsStore.h"
+#include "app/platform/QtUserInteraction.h"
+#include "app/platform/SecretServiceKeychain.h"
+#include "app/platform/SystemClock.h"
+#include "app/platform/TimerScheduler.h"
 
 loomwright::AppServices loomwright::desktopServices(QWidget* window) {
     return {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/AppServices.h"
+#include "app/model/AppServices.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "model/Workspace.h"
+#include "app/model/Workspace.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "platform/ProcessEnvironment.h"
+#include "app/platform/ProcessEnvironment.h"
 
 #include <cstdlib>
 

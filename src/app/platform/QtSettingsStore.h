@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/SettingsStore.h"
+#include "app/model/SettingsStore.h"
 
 class QSettings;
 

@@ -1,4 +1,4 @@
-#include "platform/QtUndoRecorder.h"
+#include "app/platform/QtUndoRecorder.h"
 
 #include <utility>
 

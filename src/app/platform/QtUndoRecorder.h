@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "model/UndoRecorder.h"
+#include "app/model/UndoRecorder.h"
 
 class QUndoStack;
 

@@ -1,4 +1,4 @@
-#include "platform/QtUserInteraction.h"
+#include "app/platform/QtUserInteraction.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -14,8 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "widgets/AlertWidth.h"
-#include "widgets/QtText.h"
+#include "app/platform/AlertText.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "model/UserInteraction.h"
+#include "app/model/UserInteraction.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "platform/SecretServiceKeychain.h"
+#include "app/platform/SecretServiceKeychain.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
-#include "model/KeychainStore.h"
+#include "app/model/KeychainStore.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "model/KeychainBackend.h"
+#include "app/model/KeychainBackend.h"
 
 namespace QKeychain {
 class Job;

@@ -1,4 +1,4 @@
-#include "platform/SystemClock.h"
+#include "app/platform/SystemClock.h"
 
 loomwright::Date loomwright::SystemClock::now() const {
     return currentDate();

@@ -1,4 +1,4 @@
-#include "platform/TimerScheduler.h"
+#include "app/platform/TimerScheduler.h"
 
 #include <algorithm>
 #include <cmath>

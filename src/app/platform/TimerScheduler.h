@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "model/Scheduler.h"
+#include "app/model/Scheduler.h"
 
 namespace loomwright {
 

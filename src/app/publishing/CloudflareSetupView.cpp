@@ -1,4 +1,4 @@
-#include "publishing/CloudflareSetupView.h"
+#include "app/publishing/CloudflareSetupView.h"
 
 #include <algorithm>
 #include <exception>
@@ -23,19 +23,19 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "model/AppModel.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/CloudflareTokenHelp.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/Divider.h"
-#include "widgets/FieldText.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/publishing/CloudflareTokenHelp.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 namespace {

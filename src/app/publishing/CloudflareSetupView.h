@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "publishing/CloudflareRecords.h"
+#include "core/publishing/CloudflareRecords.h"
 
 class QComboBox;
 class QFormLayout;

@@ -1,9 +1,9 @@
-#include "publishing/CloudflareTokenHelp.h"
+#include "app/publishing/CloudflareTokenHelp.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

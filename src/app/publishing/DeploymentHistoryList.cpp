@@ -1,4 +1,4 @@
-#include "publishing/DeploymentHistoryList.h"
+#include "app/publishing/DeploymentHistoryList.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -6,10 +6,10 @@
 #include <QStyleOptionButton>
 #include <QUrl>
 
-#include "views/ProjectHistoryView.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/ProjectSnapshotList.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

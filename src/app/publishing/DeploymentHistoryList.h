@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
-#include "publishing/CloudflareRecords.h"
+#include "core/publishing/CloudflareRecords.h"
 
 namespace loomwright {
 

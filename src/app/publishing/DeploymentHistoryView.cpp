@@ -1,4 +1,4 @@
-#include "publishing/DeploymentHistoryView.h"
+#include "app/publishing/DeploymentHistoryView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,14 +7,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "publishing/DeploymentHistoryList.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/publishing/DeploymentHistoryList.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {
@@ -57,39 +58,17 @@ DeploymentHistoryView::DeploymentHistoryView(AppModel& model, QWidget* parent) :
 }
 
 QWidget* DeploymentHistoryView::makeHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setFixedHeight(64);
-    header->setAutoFillBackground(true);
-    header->setBackgroundRole(QPalette::AlternateBase);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(22, 0, 22, 0);
-    row->setSpacing(12);
-    auto* symbol = new QLabel(header);
-    Symbols::apply(symbol, "cloud", 20);
-    row->addWidget(symbol);
-    auto* title = new QLabel(QStringLiteral("Published Versions"), header);
-    title->setFont(TextStyles::scaled(17, QFont::Bold));
-    row->addWidget(title);
-    projectName_ = new QLabel(header);
-    projectName_->setObjectName(QStringLiteral("projectName"));
-    projectName_->setTextFormat(Qt::PlainText);
-    projectName_->setFont(TextStyles::callout());
-    TextStyles::setSecondary(projectName_);
-    row->addWidget(projectName_, 1);
-
-    refresh_ = new QPushButton(QStringLiteral("Refresh"), header);
+    refresh_ = new QPushButton(QStringLiteral("Refresh"));
     refresh_->setObjectName(QStringLiteral("Refresh"));
     refresh_->setAutoDefault(false);
     Symbols::apply(refresh_, "arrow.clockwise");
     connect(refresh_, &QPushButton::clicked, this, [this] { model_.refreshDeployments(); });
-    row->addWidget(refresh_);
-    auto* done = new QPushButton(QStringLiteral("Done"), header);
-    done->setObjectName(QStringLiteral("Done"));
-    done->setAutoDefault(false);
     // Escape, the sheet's cancel action, closes it as Done does.
-    connect(done, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(done);
+    QWidget* header = makeSheetHeader(this, "cloud", QStringLiteral("Published Versions"),
+                                      {.subtitleName = QStringLiteral("projectName"),
+                                       .trailingButton = refresh_,
+                                       .doneIsDefault = false});
+    projectName_ = header->findChild<QLabel*>(QStringLiteral("projectName"));
     return header;
 }
 

@@ -1,12 +1,12 @@
-#include "publishing/OversizedPublishFileAlert.h"
+#include "app/publishing/OversizedPublishFileAlert.h"
 
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
-#include "model/AppModel.h"
-#include "widgets/AlertWidth.h"
-#include "widgets/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/platform/AlertText.h"
+#include "app/widgets/QtText.h"
 
 namespace loomwright {
 

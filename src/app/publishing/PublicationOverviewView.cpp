@@ -1,4 +1,4 @@
-#include "publishing/PublicationOverviewView.h"
+#include "app/publishing/PublicationOverviewView.h"
 
 #include <algorithm>
 
@@ -12,15 +12,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/Divider.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/WrappingLine.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "app/widgets/WrappingLine.h"
 
 namespace loomwright {
 namespace {

@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QDialog>
 
-#include "publishing/SitePublicationOverview.h"
+#include "core/publishing/SitePublicationOverview.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "publishing/PublishCard.h"
+#include "app/publishing/PublishCard.h"
 
 #include <chrono>
 #include <memory>
@@ -14,12 +14,12 @@
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
-#include "content/SitePublishing.h"
-#include "model/AppModel.h"
-#include "publishing/PublishResultView.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/publishing/PublishResultView.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/content/SitePublishing.h"
 
 namespace loomwright {
 namespace {

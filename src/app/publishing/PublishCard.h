@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "support/Date.h"
+#include "core/support/Date.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "publishing/PublishResultView.h"
+#include "app/publishing/PublishResultView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,12 +8,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "content/SitePublishing.h"
-#include "model/AppModel.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/content/SitePublishing.h"
 
 namespace loomwright {
 namespace {

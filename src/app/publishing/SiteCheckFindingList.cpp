@@ -1,10 +1,10 @@
-#include "publishing/SiteCheckFindingList.h"
+#include "app/publishing/SiteCheckFindingList.h"
 
 #include <QPainter>
 
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -5,7 +5,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
-#include "publishing/SiteCheckReport.h"
+#include "core/publishing/SiteCheckReport.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "publishing/SiteCheckView.h"
+#include "app/publishing/SiteCheckView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,14 +9,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "publishing/SiteCheckFindingList.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/publishing/SiteCheckFindingList.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

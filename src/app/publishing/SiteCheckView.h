@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "publishing/SiteCheckReport.h"
+#include "core/publishing/SiteCheckReport.h"
 
 class QLabel;
 class QListView;

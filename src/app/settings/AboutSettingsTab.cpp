@@ -1,4 +1,4 @@
-#include "settings/AboutSettingsTab.h"
+#include "app/settings/AboutSettingsTab.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,12 +6,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "services/Updater.h"
-#include "widgets/AppIcon.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/AppIcon.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/TextStyles.h"
+#include "core/services/Updater.h"
 
 namespace loomwright {
 

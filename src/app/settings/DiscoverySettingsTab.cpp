@@ -1,19 +1,19 @@
-#include "settings/DiscoverySettingsTab.h"
+#include "app/settings/DiscoverySettingsTab.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "generator/StaticSiteGenerator+DiscoveryFiles.h"
-#include "model/AppModel.h"
-#include "support/RawValue.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/GrowingTextEdit.h"
-#include "widgets/QtText.h"
-#include "widgets/SwitchToggle.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/GrowingTextEdit.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/SwitchToggle.h"
+#include "app/widgets/TextStyles.h"
+#include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/SiteContentRecords.h"
-#include "settings/SettingsTab.h"
+#include "app/settings/SettingsTab.h"
+#include "core/model/SiteContentRecords.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,9 +1,9 @@
-#include "settings/GeneralSettingsTab.h"
+#include "app/settings/GeneralSettingsTab.h"
 
-#include "model/AppModel.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/GrowingTextEdit.h"
-#include "widgets/SwitchToggle.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/GrowingTextEdit.h"
+#include "app/widgets/SwitchToggle.h"
 
 #include <QLineEdit>
 

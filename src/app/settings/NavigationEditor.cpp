@@ -1,4 +1,4 @@
-#include "settings/NavigationEditor.h"
+#include "app/settings/NavigationEditor.h"
 
 #include <map>
 
@@ -9,12 +9,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "settings/SettingsControls.h"
-#include "widgets/Divider.h"
-#include "widgets/FormRows.h"
-#include "widgets/KeyedRows.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/settings/SettingsControls.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/FormRows.h"
+#include "app/widgets/KeyedRows.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

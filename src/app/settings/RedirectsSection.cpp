@@ -1,4 +1,4 @@
-#include "settings/RedirectsSection.h"
+#include "app/settings/RedirectsSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "settings/SettingsControls.h"
-#include "widgets/FormRows.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/KeyedRows.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/settings/SettingsControls.h"
+#include "app/widgets/FormRows.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/KeyedRows.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 RedirectsSection::RedirectsSection(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {

@@ -1,4 +1,4 @@
-#include "settings/ServicesSettingsTab.h"
+#include "app/settings/ServicesSettingsTab.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/ProminentButton.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/ProminentButton.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace loomwright {
 namespace {

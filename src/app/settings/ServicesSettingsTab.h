@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "settings/SettingsTab.h"
+#include "app/settings/SettingsTab.h"
 
 class QLabel;
 class QPushButton;

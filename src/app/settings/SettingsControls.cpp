@@ -1,12 +1,12 @@
-#include "settings/SettingsControls.h"
+#include "app/settings/SettingsControls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

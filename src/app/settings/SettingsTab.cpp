@@ -1,9 +1,9 @@
-#include "settings/SettingsTab.h"
+#include "app/settings/SettingsTab.h"
 
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/GroupedForm.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/GroupedForm.h"
 
 namespace loomwright {
 

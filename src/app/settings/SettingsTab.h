@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "widgets/FormRows.h"
+#include "app/widgets/FormRows.h"
 
 namespace loomwright {
 

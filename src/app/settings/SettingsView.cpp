@@ -1,4 +1,4 @@
-#include "settings/SettingsView.h"
+#include "app/settings/SettingsView.h"
 
 #include <array>
 
@@ -7,15 +7,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "publishing/CloudflareSetupView.h"
-#include "settings/AboutSettingsTab.h"
-#include "settings/DiscoverySettingsTab.h"
-#include "settings/GeneralSettingsTab.h"
-#include "settings/ServicesSettingsTab.h"
-#include "settings/StructureSettingsTab.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Symbols.h"
+#include "app/model/AppModel.h"
+#include "app/publishing/CloudflareSetupView.h"
+#include "app/settings/AboutSettingsTab.h"
+#include "app/settings/DiscoverySettingsTab.h"
+#include "app/settings/GeneralSettingsTab.h"
+#include "app/settings/ServicesSettingsTab.h"
+#include "app/settings/StructureSettingsTab.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

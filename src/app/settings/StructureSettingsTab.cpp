@@ -1,4 +1,4 @@
-#include "settings/StructureSettingsTab.h"
+#include "app/settings/StructureSettingsTab.h"
 
 #include <algorithm>
 
@@ -6,15 +6,15 @@
 #include <QLabel>
 #include <QSpinBox>
 
-#include "content/SitePublishing.h"
-#include "model/AppModel.h"
-#include "settings/NavigationEditor.h"
-#include "settings/RedirectsSection.h"
-#include "settings/TaxonomySection.h"
-#include "widgets/Divider.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/QtText.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/settings/NavigationEditor.h"
+#include "app/settings/RedirectsSection.h"
+#include "app/settings/TaxonomySection.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/TextStyles.h"
+#include "core/content/SitePublishing.h"
 
 namespace loomwright {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/SettingsTab.h"
+#include "app/settings/SettingsTab.h"
 
 class QLabel;
 class QWidget;

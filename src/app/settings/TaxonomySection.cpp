@@ -1,4 +1,4 @@
-#include "settings/TaxonomySection.h"
+#include "app/settings/TaxonomySection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,12 +7,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "settings/SettingsControls.h"
-#include "widgets/FormRows.h"
-#include "widgets/GroupedForm.h"
-#include "widgets/GrowingTextEdit.h"
-#include "widgets/KeyedRows.h"
+#include "app/model/AppModel.h"
+#include "app/settings/SettingsControls.h"
+#include "app/widgets/FormRows.h"
+#include "app/widgets/GroupedForm.h"
+#include "app/widgets/GrowingTextEdit.h"
+#include "app/widgets/KeyedRows.h"
 
 namespace loomwright {
 namespace {

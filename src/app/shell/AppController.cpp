@@ -1,12 +1,12 @@
-#include "shell/AppController.h"
+#include "app/shell/AppController.h"
 
 #include <QApplication>
 
-#include "model/AppModel.h"
-#include "model/UserInteraction.h"
-#include "shell/ProjectSettingsHost.h"
-#include "shell/ProjectWindow.h"
-#include "updates/SelfUpdaterInstaller.h"
+#include "app/model/AppModel.h"
+#include "app/model/UserInteraction.h"
+#include "app/shell/ProjectSettingsHost.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/updates/SelfUpdaterInstaller.h"
 
 namespace loomwright {
 namespace {

@@ -8,8 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "model/AppServices.h"
-#include "shell/ProjectWindowRequest.h"
+#include "app/model/AppServices.h"
+#include "app/shell/ProjectWindowRequest.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "shell/LoomwrightApp.h"
+#include "app/shell/LoomwrightApp.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,13 +12,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "editor/EntryEditorView.h"
-#include "shell/ProjectWindow.h"
-#include "widgets/AppIcon.h"
-#include "views/ContentView.h"
-#include "views/EntrySidebarView.h"
-#include "views/EntryListModel.h"
-#include "widgets/FieldFrameStyle.h"
+#include "app/editor/EntryEditorView.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntrySidebarView.h"
+#include "app/widgets/AppIcon.h"
+#include "app/widgets/FieldFrameStyle.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

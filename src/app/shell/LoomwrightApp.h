@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "shell/AppController.h"
+#include "app/shell/AppController.h"
 
 namespace loomwright {
 

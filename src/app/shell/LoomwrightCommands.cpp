@@ -1,4 +1,4 @@
-#include "shell/LoomwrightCommands.h"
+#include "app/shell/LoomwrightCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,10 +10,10 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "model/AppModel.h"
-#include "shell/AppController.h"
-#include "shell/ProjectWindowRequest.h"
-#include "widgets/AppIcon.h"
+#include "app/model/AppModel.h"
+#include "app/shell/AppController.h"
+#include "app/shell/ProjectWindowRequest.h"
+#include "app/widgets/AppIcon.h"
 
 namespace loomwright {
 namespace {

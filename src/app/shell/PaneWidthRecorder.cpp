@@ -1,4 +1,4 @@
-#include "shell/PaneWidthRecorder.h"
+#include "app/shell/PaneWidthRecorder.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include <QResizeEvent>
 #include <QWidget>
 
-#include "model/SettingsStore.h"
+#include "app/model/SettingsStore.h"
 
 namespace loomwright {
 namespace {

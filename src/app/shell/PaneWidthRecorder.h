@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "model/Scheduler.h"
-#include "views/ContentView.h"
+#include "app/model/Scheduler.h"
+#include "app/window/ContentView.h"
 
 class QWidget;
 

@@ -1,11 +1,11 @@
-#include "shell/ProjectSettingsHost.h"
+#include "app/shell/ProjectSettingsHost.h"
 
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "settings/SettingsView.h"
-#include "shell/AppController.h"
-#include "widgets/ContentUnavailableView.h"
+#include "app/model/AppModel.h"
+#include "app/settings/SettingsView.h"
+#include "app/shell/AppController.h"
+#include "app/widgets/ContentUnavailableView.h"
 
 namespace loomwright {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "settings/SettingsView.h"
+#include "app/settings/SettingsView.h"
 #include <QWidget>
 
 namespace loomwright {

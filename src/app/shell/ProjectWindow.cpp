@@ -1,18 +1,18 @@
-#include "shell/ProjectWindow.h"
+#include "app/shell/ProjectWindow.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTimer>
 
-#include "model/AppModel.h"
-#include "model/UserInteraction.h"
-#include "platform/QtUndoRecorder.h"
-#include "shell/AppController.h"
-#include "shell/LoomwrightCommands.h"
-#include "shell/PaneWidthRecorder.h"
-#include "shell/WindowFocusObserver.h"
-#include "widgets/AppIcon.h"
-#include "views/ContentView.h"
+#include "app/model/AppModel.h"
+#include "app/model/UserInteraction.h"
+#include "app/platform/QtUndoRecorder.h"
+#include "app/shell/AppController.h"
+#include "app/shell/LoomwrightCommands.h"
+#include "app/shell/PaneWidthRecorder.h"
+#include "app/shell/WindowFocusObserver.h"
+#include "app/widgets/AppIcon.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -7,8 +7,8 @@
 #include <QMainWindow>
 #include <QUndoStack>
 
-#include "model/AppServices.h"
-#include "shell/ProjectWindowRequest.h"
+#include "app/model/AppServices.h"
+#include "app/shell/ProjectWindowRequest.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "shell/WindowFocusObserver.h"
+#include "app/shell/WindowFocusObserver.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "model/SettingsStore.h"
+#include "app/model/SettingsStore.h"
 
 namespace loomwright {
 

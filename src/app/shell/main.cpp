@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "platform/DesktopServices.h"
-#include "shell/LoomwrightApp.h"
-#include "views/WebPreview.h"
+#include "app/platform/DesktopServices.h"
+#include "app/shell/LoomwrightApp.h"
+#include "app/views/WebPreview.h"
 
 int main(int argc, char* argv[]) {
     loomwright::WebPreview::prepareBrowserEngine();

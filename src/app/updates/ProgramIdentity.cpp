@@ -1,4 +1,4 @@
-#include "updates/ProgramIdentity.h"
+#include "app/updates/ProgramIdentity.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "updates/SelfUpdater.h"
+#include "app/updates/SelfUpdater.h"
 
 #include <memory>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "updates/SelfUpdater.h"
+#include "app/updates/SelfUpdater.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "updates/SelfUpdaterInternal.h"
+#include "app/updates/SelfUpdaterInternal.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "updates/SelfUpdater.h"
+#include "app/updates/SelfUpdater.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,12 +12,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "support/Cancellation.h"
-#include "support/Digest.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
-#include "updates/SelfUpdaterInternal.h"
-#include "updates/UpdateSigningKey.h"
+#include "app/updates/SelfUpdaterInternal.h"
+#include "app/updates/UpdateSigningKey.h"
+#include "core/support/Cancellation.h"
+#include "core/support/Digest.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -8,10 +8,10 @@
 
 #include <sys/types.h>
 
-#include "services/UpdateInfo.h"
-#include "support/HttpClient.h"
-#include "support/LoomwrightError.h"
-#include "updates/ProgramIdentity.h"
+#include "app/updates/ProgramIdentity.h"
+#include "core/services/UpdateInfo.h"
+#include "core/support/HttpClient.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "updates/SelfUpdaterInstaller.h"
+#include "app/updates/SelfUpdaterInstaller.h"
 
 namespace loomwright {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "model/UpdateInstaller.h"
-#include "updates/SelfUpdater.h"
+#include "app/model/UpdateInstaller.h"
+#include "app/updates/SelfUpdater.h"
 
 namespace loomwright {
 

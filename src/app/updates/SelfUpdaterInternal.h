@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "updates/SelfUpdater.h"
+#include "app/updates/SelfUpdater.h"
 
 namespace loomwright::SelfUpdater {
 

@@ -1,4 +1,4 @@
-#include "updates/UpdateSigningKey.h"
+#include "app/updates/UpdateSigningKey.h"
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
-#include "views/BulkMenus.h"
+#include "app/views/BulkMenus.h"
 
 #include <QMenu>
 
-#include "model/AppModel.h"
-#include "views/EntryListModel.h"
-#include "widgets/Symbols.h"
+#include "app/model/AppModel.h"
+#include "app/views/EntryListModel.h"
+#include "app/widgets/Symbols.h"
 
 namespace loomwright::BulkMenus {
 namespace {

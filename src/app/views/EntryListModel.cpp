@@ -1,8 +1,8 @@
-#include "views/EntryListModel.h"
+#include "app/views/EntryListModel.h"
 
 #include <algorithm>
 
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 namespace loomwright {
 

@@ -7,7 +7,7 @@
 
 #include <QAbstractListModel>
 
-#include "model/SiteEntry.h"
+#include "core/model/SiteEntry.h"
 
 namespace loomwright {
 

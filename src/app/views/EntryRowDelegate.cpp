@@ -1,4 +1,4 @@
-#include "views/EntryRowDelegate.h"
+#include "app/views/EntryRowDelegate.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QTextLayout>
 
-#include "views/EntryListModel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/views/EntryListModel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

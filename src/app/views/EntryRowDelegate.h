@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-#include "model/SiteEntry.h"
+#include "core/model/SiteEntry.h"
 
 namespace loomwright {
 

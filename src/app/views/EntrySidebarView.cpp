@@ -1,4 +1,4 @@
-#include "views/EntrySidebarView.h"
+#include "app/views/EntrySidebarView.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -14,15 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "views/ContentView.h"
-#include "widgets/Divider.h"
-#include "views/EntryListModel.h"
-#include "views/EntryRowDelegate.h"
-#include "views/SidebarActionsPopover.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntryRowDelegate.h"
+#include "app/views/SidebarActionsPopover.h"
+#include "app/views/WorkspaceState.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {
@@ -49,7 +49,7 @@ const std::vector<std::pair<AppModel::ContentFilter, const char*>> filterOptions
 
 }  // namespace
 
-EntrySidebarView::EntrySidebarView(AppModel& model, ContentView& root, QWidget* parent)
+EntrySidebarView::EntrySidebarView(AppModel& model, WorkspaceState& root, QWidget* parent)
     : QWidget(parent), model_(model), root_(root) {
     setObjectName(QStringLiteral("entrySidebar"));
     auto* column = new QVBoxLayout(this);

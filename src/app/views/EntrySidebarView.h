@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "model/SiteContentRecords.h"
+#include "core/model/SiteContentRecords.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class QToolButton;
 namespace loomwright {
 
 class AppModel;
-class ContentView;
+class WorkspaceState;
 class EntryListModel;
 class SidebarActionsPopover;
 
@@ -32,7 +32,7 @@ class EntrySidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    EntrySidebarView(AppModel& model, ContentView& root, QWidget* parent = nullptr);
+    EntrySidebarView(AppModel& model, WorkspaceState& root, QWidget* parent = nullptr);
 
     QToolButton* addButton() const { return add_; }
     QMenu* addMenu() const { return addMenu_; }
@@ -67,7 +67,7 @@ private:
     void toggleActions();
 
     AppModel& model_;
-    ContentView& root_;
+    WorkspaceState& root_;
     QToolButton* add_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QComboBox* filter_ = nullptr;

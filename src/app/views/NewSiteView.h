@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 class QComboBox;
 class QLabel;

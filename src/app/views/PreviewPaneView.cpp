@@ -1,4 +1,4 @@
-#include "views/PreviewPaneView.h"
+#include "app/views/PreviewPaneView.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,16 +14,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "widgets/Divider.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "publishing/PublishCard.h"
-#include "views/WebPreview.h"
+#include "app/views/WebPreview.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 
-using Device = ContentView::PreviewDevice;
+using Device = WorkspaceState::PreviewDevice;
 using Cadence = AppModel::PreviewRefreshCadence;
 
 // The row the page lies in: the device's background behind it and its shadow around it.
@@ -242,7 +241,7 @@ QToolButton* iconButton(const char* text, const char* symbol, QWidget* parent) {
 
 }  // namespace
 
-PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* parent)
+PreviewPaneView::PreviewPaneView(AppModel& model, WorkspaceState& window, QWidget* parent)
     : QWidget(parent), model_(model), window_(window) {
     setObjectName(QStringLiteral("previewPane"));
     auto* column = new QVBoxLayout(this);
@@ -266,8 +265,6 @@ PreviewPaneView::PreviewPaneView(AppModel& model, ContentView& window, QWidget* 
     row->addStretch(0);
     row_ = row;
     column->addWidget(stage_, 1);
-    column->addWidget(Divider::horizontal(this));
-    column->addWidget(new PublishCard(model_, window_.openSettings(), [this] { return model_.now(); }, this));
 
     for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::siteChanged, &AppModel::projectURLChanged,
                         &AppModel::previewRevisionChanged, &AppModel::previewRefreshCadenceChanged,

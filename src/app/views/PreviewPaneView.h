@@ -6,9 +6,9 @@
 
 #include <QWidget>
 
-#include "model/AppModel.h"
-#include "views/ContentView.h"
-#include "views/WebPreviewCoordinator.h"
+#include "app/model/AppModel.h"
+#include "app/views/WebPreviewCoordinator.h"
+#include "app/views/WorkspaceState.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -22,31 +22,31 @@ class PreviewStage;
 class WebPreview;
 
 template <>
-struct EnumTable<ContentView::PreviewDevice> {
+struct EnumTable<WorkspaceState::PreviewDevice> {
     static constexpr std::array cases{
-        EnumCase<ContentView::PreviewDevice>{ContentView::PreviewDevice::desktop, "desktop"},
-        EnumCase<ContentView::PreviewDevice>{ContentView::PreviewDevice::tablet, "tablet"},
-        EnumCase<ContentView::PreviewDevice>{ContentView::PreviewDevice::phone, "phone"},
+        EnumCase<WorkspaceState::PreviewDevice>{WorkspaceState::PreviewDevice::desktop, "desktop"},
+        EnumCase<WorkspaceState::PreviewDevice>{WorkspaceState::PreviewDevice::tablet, "tablet"},
+        EnumCase<WorkspaceState::PreviewDevice>{WorkspaceState::PreviewDevice::phone, "phone"},
     };
 };
 
 // The right-hand pane of the content workspace: the live preview of the edited entry (or of
 // the home page) at a desktop, tablet or phone width, the refresh cadence, whether changes
-// wait for the next refresh, Open in Browser and Reload, and the publishing card below. The
-// device and the reload counter are the window's, kept in the ContentView; everything else
-// is read from the model.
+// wait for the next refresh, Open in Browser and Reload (the window puts the publishing card
+// below it). The device and the reload counter are the window's workspace state; everything
+// else is read from the model.
 class PreviewPaneView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int headerHeight = 52;
 
-    PreviewPaneView(AppModel& model, ContentView& window, QWidget* parent = nullptr);
+    PreviewPaneView(AppModel& model, WorkspaceState& window, QWidget* parent = nullptr);
 
     // "Desktop", "Tablet", "Phone".
-    static QString deviceLabel(ContentView::PreviewDevice device);
+    static QString deviceLabel(WorkspaceState::PreviewDevice device);
     // The widest the page is drawn for the device; none fills the pane.
-    static std::optional<int> maximumPageWidth(ContentView::PreviewDevice device);
+    static std::optional<int> maximumPageWidth(WorkspaceState::PreviewDevice device);
     // The menu label and the refresh group's tooltip of a cadence.
     static QString cadenceLabel(AppModel::PreviewRefreshCadence cadence);
     static QString cadenceToolTip(AppModel::PreviewRefreshCadence cadence);
@@ -57,7 +57,7 @@ public:
     WebPreviewValue webPreviewValue() const;
     WebPreview* webPreview() const { return webPreview_; }
 
-    void setDevice(ContentView::PreviewDevice device);
+    void setDevice(WorkspaceState::PreviewDevice device);
     // Renders pending changes at once, or else reloads the page from disk.
     void reload();
 
@@ -68,7 +68,7 @@ private:
     void refreshDevice();
 
     AppModel& model_;
-    ContentView& window_;
+    WorkspaceState& window_;
     QLabel* title_ = nullptr;
     QButtonGroup* devices_ = nullptr;
     QWidget* refreshGroup_ = nullptr;

@@ -1,13 +1,10 @@
-#include "views/ProjectHistoryView.h"
-
-#include <memory>
+#include "app/views/ProjectHistoryView.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,23 +13,18 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <unicode/datefmt.h>
-#include <unicode/unistr.h>
-
-#include "model/AppModel.h"
-#include "widgets/ContentUnavailableView.h"
-#include "widgets/Divider.h"
-#include "widgets/SheetHeader.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/SheetHeader.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {
 
 constexpr int rowHeight = 64;
 constexpr int restoreWidth = 92;
-
-QString badgeText(std::int64_t count, const char* word) { return QString::number(count) + QString::fromUtf8(word); }
 
 // Draws a row: symbol, date, the two badges and a "Restore…" button; a click on the
 // button's rectangle restores that row's snapshot.
@@ -108,41 +100,6 @@ private:
 };
 
 }  // namespace
-
-void ProjectSnapshotList::setSnapshots(std::vector<ProjectSnapshot> snapshots) {
-    beginResetModel();
-    snapshots_ = std::move(snapshots);
-    endResetModel();
-}
-
-int ProjectSnapshotList::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(snapshots_.size());
-}
-
-QVariant ProjectSnapshotList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ProjectSnapshot& item = snapshots_[std::size_t(index.row())];
-    switch (role) {
-    case Qt::DisplayRole:
-    case dateRole: return dateText(item.createdAt);
-    case entriesRole: return badgeText(item.entryCount, " entries");
-    case publishedRole: return badgeText(item.publishedCount, " published");
-    case Qt::AccessibleTextRole:
-        return dateText(item.createdAt) + QStringLiteral(", ") + badgeText(item.entryCount, " entries") +
-               QStringLiteral(", ") + badgeText(item.publishedCount, " published");
-    default: return {};
-    }
-}
-
-QString ProjectSnapshotList::dateText(Date createdAt) {
-    const icu::Locale locale(QLocale().bcp47Name().toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
-    if (!format) return {};
-    icu::UnicodeString text;
-    format->format(UDate(createdAt.time_since_epoch().count()), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 QString ProjectHistoryView::countLine(std::size_t count) {
     return QString::number(count) + QStringLiteral(" saved ") +

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <vector>
-
-#include <QAbstractListModel>
 #include <QDialog>
 
-#include "project/ProjectHistoryStore.h"
+#include "app/widgets/ProjectSnapshotList.h"
 
 class QLabel;
 class QListView;
@@ -14,26 +11,6 @@ class QStackedWidget;
 namespace loomwright {
 
 class AppModel;
-
-// The model's history snapshots as list rows.
-class ProjectSnapshotList : public QAbstractListModel {
-    Q_OBJECT
-
-public:
-    enum Role { dateRole = Qt::UserRole + 1, entriesRole, publishedRole };
-
-    void setSnapshots(std::vector<ProjectSnapshot> snapshots);
-    const ProjectSnapshot& snapshot(int row) const { return snapshots_.at(std::size_t(row)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-    // The date as the user's locale writes it with an abbreviated date and a short time.
-    static QString dateText(Date createdAt);
-
-private:
-    std::vector<ProjectSnapshot> snapshots_;
-};
 
 // The sheet listing the project's earlier versions, from which one is restored. It shows
 // the model's snapshots as they stand (whoever opens it refreshes them first) and stays

@@ -1,4 +1,4 @@
-#include "views/SidebarActionsPopover.h"
+#include "app/views/SidebarActionsPopover.h"
 
 #include <algorithm>
 
@@ -13,11 +13,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "views/BulkMenus.h"
-#include "widgets/Divider.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/views/BulkMenus.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

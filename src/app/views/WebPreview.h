@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "views/WebPreviewCoordinator.h"
+#include "app/views/WebPreviewCoordinator.h"
 
 class QUrl;
 class QVariant;

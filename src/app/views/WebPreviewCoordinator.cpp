@@ -1,4 +1,4 @@
-#include "views/WebPreviewCoordinator.h"
+#include "app/views/WebPreviewCoordinator.h"
 
 namespace loomwright {
 namespace {

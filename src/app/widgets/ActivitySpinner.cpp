@@ -1,8 +1,8 @@
-#include "widgets/ActivitySpinner.h"
+#include "app/widgets/ActivitySpinner.h"
 
 #include <QPainter>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "widgets/AppIcon.h"
+#include "app/widgets/AppIcon.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,11 +1,11 @@
-#include "widgets/BraeDisclosureStyle.h"
+#include "app/widgets/BraeDisclosureStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -1,10 +1,10 @@
-#include "widgets/CapsuleLabel.h"
+#include "app/widgets/CapsuleLabel.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "widgets/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "widgets/ContentUnavailableView.h"
+#include "app/widgets/ContentUnavailableView.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "widgets/Divider.h"
+#include "app/widgets/Divider.h"
 
 #include <QFrame>
 

@@ -1,4 +1,4 @@
-#include "widgets/ElidingLabel.h"
+#include "app/widgets/ElidingLabel.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "widgets/ElidingToolButton.h"
+#include "app/widgets/ElidingToolButton.h"
 
 #include <algorithm>
 

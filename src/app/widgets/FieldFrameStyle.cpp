@@ -1,4 +1,4 @@
-#include "widgets/FieldFrameStyle.h"
+#include "app/widgets/FieldFrameStyle.h"
 
 #include <QApplication>
 #include <QPainter>

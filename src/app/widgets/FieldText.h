@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 #include <QString>
 
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
 
 namespace loomwright {
 

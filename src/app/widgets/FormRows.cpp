@@ -1,4 +1,4 @@
-#include "widgets/FormRows.h"
+#include "app/widgets/FormRows.h"
 
 #include <algorithm>
 
@@ -8,9 +8,9 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "widgets/FieldText.h"
-#include "widgets/GrowingTextEdit.h"
-#include "widgets/SwitchToggle.h"
+#include "app/widgets/FieldText.h"
+#include "app/widgets/GrowingTextEdit.h"
+#include "app/widgets/SwitchToggle.h"
 
 namespace loomwright {
 namespace {

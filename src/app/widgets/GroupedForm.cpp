@@ -1,11 +1,11 @@
-#include "widgets/GroupedForm.h"
+#include "app/widgets/GroupedForm.h"
 
 #include <QFormLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "widgets/RoundedPanel.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "widgets/GrowingTextEdit.h"
+#include "app/widgets/GrowingTextEdit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "widgets/KeyedRows.h"
+#include "app/widgets/KeyedRows.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "widgets/LabeledRowLayout.h"
+#include "app/widgets/LabeledRowLayout.h"
 
 #include <algorithm>
 

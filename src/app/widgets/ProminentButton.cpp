@@ -1,9 +1,9 @@
-#include "widgets/ProminentButton.h"
+#include "app/widgets/ProminentButton.h"
 
 #include <QPalette>
 #include <QPushButton>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QMessageBox>
 #include <QTextLayout>
 
 namespace loomwright {
@@ -10,13 +9,6 @@ namespace loomwright {
 QLabel* showingPlainText(QLabel* label) {
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-void showPlainText(QMessageBox& box) {
-    box.setTextFormat(Qt::PlainText);
-    // Qt gives the informative text a label of its own, which does not follow the box's format.
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
 }
 
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {

@@ -7,7 +7,6 @@
 
 class QFont;
 class QLabel;
-class QMessageBox;
 
 namespace loomwright {
 
@@ -18,8 +17,6 @@ inline QString qstring(std::string_view text) { return QString::fromUtf8(text.da
 // text, so a name such as "<b>x</b>" would show bold, and an image tag would be loaded.
 // Every label that shows the site's or a web service's data goes through here.
 QLabel* showingPlainText(QLabel* label);
-// The same for an alert's message and informative text; call it once the texts are set.
-void showPlainText(QMessageBox& box);
 
 // The lines `text` wraps into at `width` in `font`, at most `maxLines` of them; when the
 // text goes on past them, the last one ends in "…", so that nothing is cut off mid-word.

@@ -1,4 +1,4 @@
-#include "widgets/RoundedPanel.h"
+#include "app/widgets/RoundedPanel.h"
 
 #include <QPainter>
 #include <QPainterPath>

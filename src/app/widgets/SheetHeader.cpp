@@ -1,17 +1,22 @@
-#include "widgets/SheetHeader.h"
+#include "app/widgets/SheetHeader.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 
 QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString& title, const QString& subtitle) {
+    return makeSheetHeader(sheet, symbol, title, SheetHeaderOptions{.subtitle = subtitle});
+}
+
+QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString& title,
+                         const SheetHeaderOptions& options) {
     auto* header = new QWidget(sheet);
     header->setObjectName(QStringLiteral("header"));
     header->setFixedHeight(64);
@@ -26,17 +31,28 @@ QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString&
     auto* titleLabel = new QLabel(title, header);
     titleLabel->setFont(TextStyles::scaled(17, QFont::Bold));
     row->addWidget(titleLabel);
-    if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = showingPlainText(new QLabel(subtitle, header));
+    const bool named = !options.subtitleName.isEmpty();
+    if (named || !options.subtitle.isEmpty()) {
+        auto* subtitleLabel = showingPlainText(new QLabel(options.subtitle, header));
+        subtitleLabel->setObjectName(options.subtitleName);
         subtitleLabel->setFont(TextStyles::callout());
         TextStyles::setSecondary(subtitleLabel);
-        row->addWidget(subtitleLabel);
+        row->addWidget(subtitleLabel, named ? 1 : 0);
     }
-    row->addStretch(1);
+    if (!named) row->addStretch(1);
+    if (options.trailingButton) {
+        options.trailingButton->setParent(header);
+        row->addWidget(options.trailingButton);
+    }
     auto* done = new QPushButton(QStringLiteral("Done"), header);
     done->setObjectName(QStringLiteral("Done"));
-    done->setDefault(true);
-    QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    if (options.doneIsDefault) {
+        done->setDefault(true);
+        QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
+    } else {
+        done->setAutoDefault(false);
+        QObject::connect(done, &QPushButton::clicked, sheet, &QDialog::reject);
+    }
     row->addWidget(done);
     return header;
 }

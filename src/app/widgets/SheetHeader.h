@@ -5,6 +5,8 @@
 #include <QString>
 
 class QDialog;
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace loomwright {
@@ -14,5 +16,19 @@ namespace loomwright {
 // which accepts the sheet.
 QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString& title,
                          const QString& subtitle = {});
+
+struct SheetHeaderOptions {
+    // The secondary line beside the title. With a name, the line is shown even while empty,
+    // takes the row's spare width and is found by that name, for a sheet that sets it later.
+    QString subtitle;
+    QString subtitleName;
+    // A button before "Done", which the sheet connects.
+    QPushButton* trailingButton = nullptr;
+    // Otherwise Done is no default button and closes the sheet as Escape does (rejected).
+    bool doneIsDefault = true;
+};
+
+QWidget* makeSheetHeader(QDialog* sheet, std::string_view symbol, const QString& title,
+                         const SheetHeaderOptions& options);
 
 }  // namespace loomwright

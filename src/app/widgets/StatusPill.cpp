@@ -1,9 +1,9 @@
-#include "widgets/StatusPill.h"
+#include "app/widgets/StatusPill.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

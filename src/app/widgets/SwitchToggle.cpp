@@ -1,10 +1,10 @@
-#include "widgets/SwitchToggle.h"
+#include "app/widgets/SwitchToggle.h"
 
 #include <algorithm>
 
 #include <QPainter>
 
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "widgets/SymbolsInternal.h"
+#include "app/widgets/SymbolsInternal.h"
 
 #include <array>
 #include <cmath>

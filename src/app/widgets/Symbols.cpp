@@ -1,4 +1,4 @@
-#include "widgets/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "widgets/QtText.h"
-#include "widgets/SymbolsInternal.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/SymbolsInternal.h"
 
 namespace loomwright {
 namespace {

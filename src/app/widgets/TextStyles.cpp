@@ -1,4 +1,4 @@
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "content/SiteContentComposer.h"
+#include "core/content/SiteContentComposer.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,8 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "markdown/HTMLMarkdownConverter.h"
-#include "support/UnicodeText.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "content/SiteContentManager.h"
+#include "core/content/SiteContentManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,15 +14,15 @@
 #include <utility>
 
 
-#include "content/SiteContentComposer.h"
-#include "markdown/MarkdownRenderer.h"
-#include "project/ProjectAssetStore.h"
-#include "support/HTMLDocument.h"
-#include "support/HTMLSelector.h"
-#include "support/ISO8601.h"
-#include "support/URL.h"
-#include "support/UUID.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLSelector.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

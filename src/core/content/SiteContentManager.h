@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "content/SiteMediaReport.h"
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/content/SiteMediaReport.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 // Operations on the site as a whole that leave it untouched: the caller decides what to do
 // with the result. Safe on any thread.

@@ -1,12 +1,12 @@
-#include "content/SiteEntryText.h"
+#include "core/content/SiteEntryText.h"
 
 #include <cstdint>
 #include <utility>
 
 
-#include "markdown/MarkdownRenderer.h"
-#include "support/HTMLDocument.h"
-#include "support/UnicodeText.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/SiteEntry.h"
+#include "core/model/SiteEntry.h"
 
 // The plain text of an entry's body, worked out from its Markdown or HTML. It lives apart
 // from the entry record because it needs the Markdown renderer, which the model does not

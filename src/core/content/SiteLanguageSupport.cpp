@@ -1,7 +1,7 @@
-#include "content/SiteLanguageSupport.h"
+#include "core/content/SiteLanguageSupport.h"
 
-#include "support/LanguageNames.h"
-#include "support/URL.h"
+#include "core/support/LanguageNames.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

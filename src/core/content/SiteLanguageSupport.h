@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 // Which language an entry is written in, the site path it is published under and which
 // entries are language versions of one another. Pure functions; they never fail.

@@ -1,9 +1,9 @@
-#include "content/SitePublishing.h"
+#include "core/content/SitePublishing.h"
 
 
-#include "support/ISO8601.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
 
 // What is public at a given moment and where the site lives on the web. Pure functions;
 // none of them fails. The moment is always a parameter so that a build, the checker and

@@ -1,4 +1,4 @@
-#include "design/SiteDesignPackage.h"
+#include "core/design/SiteDesignPackage.h"
 
 #include <algorithm>
 #include <string_view>

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteCustomTheme.h"
-#include "model/SiteDesign.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteCustomTheme.h"
+#include "core/model/SiteDesign.h"
 
 namespace loomwright {
 

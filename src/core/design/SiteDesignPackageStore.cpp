@@ -1,4 +1,4 @@
-#include "design/SiteDesignPackageStore.h"
+#include "core/design/SiteDesignPackageStore.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,9 +8,9 @@
 #include <tuple>
 #include <utility>
 
-#include "model/SiteDesignJSON.h"
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
+#include "core/model/SiteDesignJSON.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "design/SiteDesignPackage.h"
-#include "support/LoomwrightError.h"
+#include "core/design/SiteDesignPackage.h"
+#include "core/support/LoomwrightError.h"
 
 // The design package file (".loomwright-theme"): one pretty-printed JSON object with
 // sorted keys, one key per field of the package.

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
 
 namespace loomwright::StaticSiteGenerator {
 struct PageDocument;

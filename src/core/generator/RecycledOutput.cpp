@@ -1,4 +1,4 @@
-#include "generator/RecycledOutput.h"
+#include "core/generator/RecycledOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 
 namespace loomwright {
 

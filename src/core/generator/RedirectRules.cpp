@@ -1,4 +1,4 @@
-#include "generator/RedirectRules.h"
+#include "core/generator/RedirectRules.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <utility>
 
 
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/SiteContentRecords.h"
-#include "support/Date.h"
+#include "core/model/SiteContentRecords.h"
+#include "core/support/Date.h"
 
 // Redirect rules as people import and keep them: reading a rules text (two-column CSV,
 // plain text or a hosting `_redirects` file), the form in which two addresses compare,

@@ -1,4 +1,4 @@
-#include "generator/SiteBuildCache.h"
+#include "core/generator/SiteBuildCache.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 

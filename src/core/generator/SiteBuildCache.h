@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/LoomwrightSite.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/model/LoomwrightSite.h"
 
 namespace loomwright {
 

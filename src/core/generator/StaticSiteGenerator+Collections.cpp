@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
 
 #include <algorithm>
 #include <array>
@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <span>
 
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "generator/StaticSiteGenerator+EntryPages.h"
-#include "generator/StaticSiteGenerator+HomeLayouts.h"
-#include "generator/StaticSiteGenerator+OutputFiles.h"
-#include "generator/StaticSiteGenerator+SearchAndFeed.h"
-#include "support/HeapPages.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+HomeLayouts.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
+#include "core/support/HeapPages.h"
 
 namespace loomwright {
 

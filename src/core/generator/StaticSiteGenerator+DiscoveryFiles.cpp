@@ -1,15 +1,15 @@
-#include "generator/StaticSiteGenerator+DiscoveryFiles.h"
+#include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 // The plain-text files through which a generated site speaks to crawlers and language
 // models: `robots.txt`, `llms.txt` and `llms-full.txt`. Each ends with one line feed.

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include "content/SiteContentComposer.h"
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "markdown/MarkdownRenderer.h"
-#include "support/DateFormatting.h"
-#include "support/JSONWriter.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/support/DateFormatting.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
 
 namespace loomwright::StaticSiteGenerator {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "support/Date.h"
-#include "support/LoomwrightError.h"
-#include "support/StagingFolder.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/Date.h"
+#include "core/support/LoomwrightError.h"
+#include "core/support/StagingFolder.h"
 
 // The entrance to the generator: a whole build into "Build", the live preview in
 // ".Preview" (whole, one entry at a time, or as a copy of the last build), and the look at

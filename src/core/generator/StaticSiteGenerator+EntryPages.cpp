@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 
 #include <algorithm>
 #include <array>
@@ -7,14 +7,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "content/SiteContentComposer.h"
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "markdown/MarkdownRenderer.h"
-#include "support/ISO8601.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
-#include "support/Date.h"
-#include "support/DateFormatting.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
+#include "core/support/DateFormatting.h"
 
 namespace loomwright::GeneratorInternal {
 struct GenerationContext;

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+HomeLayouts.h"
+#include "core/generator/StaticSiteGenerator+HomeLayouts.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <unordered_map>
 
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+EntryPages.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+HomeLayouts.h"
+#include "core/generator/StaticSiteGenerator+HomeLayouts.h"
 
 #include <algorithm>
 #include <array>
@@ -10,12 +10,12 @@
 
 #include <unicode/ucol.h>
 
-#include "content/SiteContentComposer.h"
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "generator/StaticSiteGenerator+EntryPages.h"
-#include "markdown/MarkdownRenderer.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 namespace loomwright {
 

@@ -1,10 +1,10 @@
-#include "generator/StaticSiteGenerator+HostingFiles.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
 #include <cstdint>
 #include <unordered_set>
 
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

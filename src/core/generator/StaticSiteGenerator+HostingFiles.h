@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 // The two files a generated site carries for its static hosting service: `_redirects`
 // with the site's redirect rules, and `_headers` with fixed response headers.

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Images.h"
+#include "core/generator/StaticSiteGenerator+Images.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,9 @@
 
 #include <sys/stat.h>
 
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/UnicodeText.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

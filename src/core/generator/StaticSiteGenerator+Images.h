@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "generator/StaticSiteGenerator+OutputFiles.h"
-#include "support/RegularExpression.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/support/RegularExpression.h"
 
 namespace loomwright::StaticSiteGenerator {
 

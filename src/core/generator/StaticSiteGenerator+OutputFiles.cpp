@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/ImageFile.h"
-#include "support/UUID.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/ImageFile.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 namespace loomwright::StaticSiteGenerator {
 

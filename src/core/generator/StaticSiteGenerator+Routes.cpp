@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Routes.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 #include <utility>
 
 
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/RedirectRules.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/RedirectRules.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

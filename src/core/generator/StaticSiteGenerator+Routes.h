@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 // Where every entry of a generated site is written, and the check that the site's
 // addresses are sound before anything is written.

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+SearchAndFeed.h"
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,17 +14,17 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Collections.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "support/DateFormatting.h"
-#include "support/HeapPages.h"
-#include "support/ISO8601.h"
-#include "support/JSONWriter.h"
-#include "support/ParallelWork.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/DateFormatting.h"
+#include "core/support/HeapPages.h"
+#include "core/support/ISO8601.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

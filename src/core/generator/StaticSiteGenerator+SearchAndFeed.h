@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
 
 namespace loomwright::StaticSiteGenerator {
 

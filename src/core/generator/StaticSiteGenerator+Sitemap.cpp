@@ -1,14 +1,14 @@
-#include "generator/StaticSiteGenerator+Sitemap.h"
+#include "core/generator/StaticSiteGenerator+Sitemap.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "content/SiteLanguageSupport.h"
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Document.h"
-#include "support/ISO8601.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

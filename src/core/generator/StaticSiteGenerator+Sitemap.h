@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteEntry.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteEntry.h"
 
 // The text of `sitemap.xml`: which addresses of the generated site exist, when each last
 // changed, and which feature image belongs to each entry page.

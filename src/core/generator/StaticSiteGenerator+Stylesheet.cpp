@@ -1,10 +1,10 @@
-#include "generator/StaticSiteGenerator+Stylesheet.h"
+#include "core/generator/StaticSiteGenerator+Stylesheet.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 
-#include "generator/GeneratorInternal.h"
+#include "core/generator/GeneratorInternal.h"
 
 namespace loomwright {
 

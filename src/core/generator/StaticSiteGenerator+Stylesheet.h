@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 // The one stylesheet of a generated site, "assets/site.css". Its rules are fixed; the
 // site's design enters only through the custom properties of the first line and the

@@ -1,4 +1,4 @@
-#include "importers/AssetMigrator.h"
+#include "core/importers/AssetMigrator.h"
 
 #include <algorithm>
 #include <array>
@@ -7,14 +7,14 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "importers/HTMLAssetScanner.h"
-#include "importers/MarkdownAssetScanner.h"
-#include "support/AtomicFile.h"
-#include "support/Digest.h"
-#include "support/HttpClient.h"
-#include "support/MediaSignature.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/importers/HTMLAssetScanner.h"
+#include "core/importers/MarkdownAssetScanner.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Digest.h"
+#include "core/support/HttpClient.h"
+#include "core/support/MediaSignature.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "importers/GhostImportReport.h"
+#include "core/importers/GhostImportReport.h"
 
 namespace loomwright {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "importers/CSVParser.h"
-#include "importers/GhostImporter.h"
-#include "support/AtomicFile.h"
-#include "support/UnicodeText.h"
+#include "core/importers/CSVParser.h"
+#include "core/importers/GhostImporter.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "importers/GhostImporter.h"
-#include "importers/GhostImporterInternal.h"
-#include "support/AtomicFile.h"
+#include "core/importers/GhostImporter.h"
+#include "core/importers/GhostImporterInternal.h"
+#include "core/support/AtomicFile.h"
 
 namespace loomwright {
 

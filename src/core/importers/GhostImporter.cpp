@@ -1,4 +1,4 @@
-#include "importers/GhostImporter.h"
+#include "core/importers/GhostImporter.h"
 
 #include <map>
 #include <set>
@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "importers/GhostImporterInternal.h"
-#include "importers/ImportedRoutes.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "support/HTMLDocument.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/importers/GhostImporterInternal.h"
+#include "core/importers/ImportedRoutes.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

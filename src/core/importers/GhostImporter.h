@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "importers/GhostImportReport.h"
-#include "model/LoomwrightSite.h"
-#include "support/LoomwrightError.h"
+#include "core/importers/GhostImportReport.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

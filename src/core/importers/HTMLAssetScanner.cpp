@@ -1,8 +1,8 @@
-#include "importers/HTMLAssetScanner.h"
+#include "core/importers/HTMLAssetScanner.h"
 
-#include "importers/AssetMigrator.h"
-#include "support/RegularExpression.h"
-#include "support/UnicodeText.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/support/RegularExpression.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -1,11 +1,11 @@
-#include "importers/ImportedRoutes.h"
+#include "core/importers/ImportedRoutes.h"
 
 #include <algorithm>
 
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "support/Digest.h"
-#include "support/UnicodeText.h"
-#include "support/URL.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/support/Digest.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "model/SiteContentRecords.h"
+#include "core/model/SiteContentRecords.h"
 
 namespace loomwright {
 

@@ -1,8 +1,8 @@
-#include "importers/MarkdownAssetScanner.h"
+#include "core/importers/MarkdownAssetScanner.h"
 
-#include "importers/AssetMigrator.h"
-#include "importers/HTMLAssetScanner.h"
-#include "support/RegularExpression.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/importers/HTMLAssetScanner.h"
+#include "core/support/RegularExpression.h"
 
 namespace loomwright {
 

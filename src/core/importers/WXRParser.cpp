@@ -1,4 +1,4 @@
-#include "importers/WXRParser.h"
+#include "core/importers/WXRParser.h"
 
 #include <expat.h>
 #include <unicode/ucnv.h>
@@ -7,11 +7,11 @@
 #include <array>
 #include <memory>
 
-#include "importers/WordPressImporter.h"
-#include "importers/WordPressImporterSlug.h"
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/UnicodeText.h"
+#include "core/importers/WordPressImporter.h"
+#include "core/importers/WordPressImporterSlug.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "importers/WordPressImporter.h"
+#include "core/importers/WordPressImporter.h"
 
 #include <unicode/ucol.h>
 
@@ -12,18 +12,18 @@
 #include <unordered_set>
 #include <utility>
 
-#include "importers/AssetMigrator.h"
-#include "importers/ImportedRoutes.h"
-#include "importers/WXRParser.h"
-#include "importers/WordPressImporterSlug.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "support/Cancellation.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
-#include "support/ParallelWork.h"
-#include "support/RegularExpression.h"
-#include "support/UUID.h"
-#include "support/UnicodeText.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/importers/ImportedRoutes.h"
+#include "core/importers/WordPressImporterSlug.h"
+#include "core/importers/WXRParser.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
+#include "core/support/Cancellation.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/RegularExpression.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

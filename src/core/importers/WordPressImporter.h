@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "support/LoomwrightError.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,12 +1,12 @@
-#include "importers/WordPressImporterSlug.h"
+#include "core/importers/WordPressImporterSlug.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

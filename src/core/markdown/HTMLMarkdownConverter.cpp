@@ -1,4 +1,4 @@
-#include "markdown/HTMLMarkdownConverter.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "markdown/MathMarkup.h"
-#include "support/HTMLDocument.h"
-#include "support/HTMLSelector.h"
+#include "core/markdown/MathMarkup.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLSelector.h"
 
 namespace loomwright {
 

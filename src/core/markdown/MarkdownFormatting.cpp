@@ -1,5 +1,5 @@
-#include "markdown/MarkdownFormatting.h"
-#include "support/UnicodeText.h"
+#include "core/markdown/MarkdownFormatting.h"
+#include "core/support/UnicodeText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "markdown/MarkdownRenderer.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 #include <algorithm>
 #include <array>
@@ -16,10 +16,10 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include "markdown/MathMarkup.h"
-#include "support/HTMLDocument.h"
-#include "support/HTMLSelector.h"
-#include "support/ReadableText.h"
+#include "core/markdown/MathMarkup.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLSelector.h"
+#include "core/support/ReadableText.h"
 
 namespace loomwright {
 

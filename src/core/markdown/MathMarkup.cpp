@@ -1,8 +1,8 @@
-#include "markdown/MathMarkup.h"
+#include "core/markdown/MathMarkup.h"
 
 #include <utility>
 
-#include "support/RegularExpression.h"
+#include "core/support/RegularExpression.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "media/MediaAssetRecord.h"
+#include "core/media/MediaAssetRecord.h"
 
 #include <filesystem>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <tuple>
 
-#include "support/Date.h"
-#include "support/JSONCoding.h"
+#include "core/support/Date.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

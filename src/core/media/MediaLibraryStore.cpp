@@ -1,4 +1,4 @@
-#include "media/MediaLibraryStore.h"
+#include "core/media/MediaLibraryStore.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,8 +6,8 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "project/ProjectAssetStore.h"
-#include "support/AtomicFile.h"
+#include "core/project/ProjectAssetStore.h"
+#include "core/support/AtomicFile.h"
 
 namespace loomwright {
 

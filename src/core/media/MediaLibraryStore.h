@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "media/MediaAssetRecord.h"
+#include "core/media/MediaAssetRecord.h"
 
 // The media library file of a project folder, "media.json": the records of the project's
 // images, kept as a pretty-printed JSON array with sorted keys and escaped slashes.

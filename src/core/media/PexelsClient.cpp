@@ -1,12 +1,12 @@
-#include "media/PexelsClient.h"
+#include "core/media/PexelsClient.h"
 
 #include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <utility>
 
-#include "media/StockPhotoInternal.h"
-#include "support/JSONCoding.h"
+#include "core/media/StockPhotoInternal.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

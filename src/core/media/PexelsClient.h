@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "media/PexelsPhoto.h"
-#include "support/HttpClient.h"
-#include "support/LoomwrightError.h"
+#include "core/media/PexelsPhoto.h"
+#include "core/support/HttpClient.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

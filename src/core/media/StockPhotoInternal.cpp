@@ -1,7 +1,7 @@
-#include "media/StockPhotoInternal.h"
+#include "core/media/StockPhotoInternal.h"
 
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/HttpClient.h"
-#include "support/JSONCoding.h"
+#include "core/support/HttpClient.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright::media_detail {
 

@@ -1,12 +1,12 @@
-#include "media/UnsplashClient.h"
+#include "core/media/UnsplashClient.h"
 
 #include <algorithm>
 #include <chrono>
 #include <tuple>
 #include <utility>
 
-#include "media/StockPhotoInternal.h"
-#include "support/JSONCoding.h"
+#include "core/media/StockPhotoInternal.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

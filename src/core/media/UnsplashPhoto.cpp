@@ -1,4 +1,4 @@
-#include "media/UnsplashPhoto.h"
+#include "core/media/UnsplashPhoto.h"
 
 namespace loomwright {
 

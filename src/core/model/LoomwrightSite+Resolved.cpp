@@ -1,8 +1,8 @@
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 #include <algorithm>
 
-#include "support/LanguageNames.h"
+#include "core/support/LanguageNames.h"
 
 namespace loomwright {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "model/SiteContentRecords.h"
-#include "model/SiteCustomTheme.h"
-#include "model/SiteDesign.h"
-#include "model/SiteEntry.h"
-#include "support/UUID.h"
+#include "core/model/SiteContentRecords.h"
+#include "core/model/SiteCustomTheme.h"
+#include "core/model/SiteDesign.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

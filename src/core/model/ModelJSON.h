@@ -5,9 +5,9 @@
 
 #include <tuple>
 
-#include "model/LoomwrightSite.h"
-#include "model/SiteDesignJSON.h"
-#include "support/JSONCoding.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/model/SiteDesignJSON.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

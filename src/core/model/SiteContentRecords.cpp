@@ -1,4 +1,4 @@
-#include "model/SiteContentRecords.h"
+#include "core/model/SiteContentRecords.h"
 
 namespace loomwright {
 

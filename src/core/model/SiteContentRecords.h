@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "model/SiteEntry.h"
-#include "support/Date.h"
-#include "support/RawValue.h"
-#include "support/UUID.h"
+#include "core/model/SiteEntry.h"
+#include "core/support/Date.h"
+#include "core/support/RawValue.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

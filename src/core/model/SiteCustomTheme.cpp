@@ -1,4 +1,4 @@
-#include "model/SiteCustomTheme.h"
+#include "core/model/SiteCustomTheme.h"
 
 #include <array>
 #include <cstddef>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/SiteDesign.h"
-#include "support/UUID.h"
+#include "core/model/SiteDesign.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 #include <cstddef>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/RawValue.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 

@@ -6,9 +6,9 @@
 
 #include <tuple>
 
-#include "model/SiteCustomTheme.h"
-#include "model/SiteDesign.h"
-#include "support/JSONCoding.h"
+#include "core/model/SiteCustomTheme.h"
+#include "core/model/SiteDesign.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

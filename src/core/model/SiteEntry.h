@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/RawValue.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 

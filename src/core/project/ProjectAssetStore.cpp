@@ -1,4 +1,4 @@
-#include "project/ProjectAssetStore.h"
+#include "core/project/ProjectAssetStore.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 
 namespace loomwright {
 

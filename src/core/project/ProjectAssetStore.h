@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/LoomwrightError.h"
-#include "support/RawValue.h"
+#include "core/support/LoomwrightError.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "project/ProjectHistoryStore.h"
+#include "core/project/ProjectHistoryStore.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <utility>
 
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
-#include "support/UUID.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

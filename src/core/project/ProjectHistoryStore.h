@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/Date.h"
 
 namespace loomwright {
 

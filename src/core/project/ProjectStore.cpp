@@ -1,14 +1,14 @@
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 #include <functional>
 #include <system_error>
 #include <utility>
 
-#include "model/ModelJSON.h"
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
-#include "support/JSONWriter.h"
-#include "support/LanguageNames.h"
+#include "core/model/ModelJSON.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/LanguageNames.h"
 
 namespace loomwright {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/LoomwrightSite.h"
-#include "support/LoomwrightError.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

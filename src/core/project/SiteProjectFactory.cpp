@@ -1,4 +1,4 @@
-#include "project/SiteProjectFactory.h"
+#include "core/project/SiteProjectFactory.h"
 
 #include <utility>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "model/LoomwrightSite.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/Date.h"
 
 // The site value of a brand-new project, with the defaults every new site starts from.
 namespace loomwright::SiteProjectFactory {

@@ -1,4 +1,4 @@
-#include "publishing/BuildFileHashes.h"
+#include "core/publishing/BuildFileHashes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,13 +12,13 @@
 
 #include <openssl/evp.h>
 
-#include "publishing/PublishingInternal.h"
-#include "support/AtomicFile.h"
-#include "support/Base64.h"
-#include "support/Cancellation.h"
-#include "support/Digest.h"
-#include "support/ParallelWork.h"
-#include "support/UnicodeText.h"
+#include "core/publishing/PublishingInternal.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Base64.h"
+#include "core/support/Cancellation.h"
+#include "core/support/Digest.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

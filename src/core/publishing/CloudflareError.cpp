@@ -1,4 +1,4 @@
-#include "publishing/CloudflareError.h"
+#include "core/publishing/CloudflareError.h"
 
 #include <array>
 #include <charconv>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

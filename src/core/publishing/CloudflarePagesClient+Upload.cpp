@@ -7,15 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/CloudflareReplies.h"
-#include "publishing/PublishingInternal.h"
-#include "support/AtomicFile.h"
-#include "support/Base64.h"
-#include "support/Cancellation.h"
-#include "support/JSONWriter.h"
-#include "support/UUID.h"
-#include "support/UnicodeText.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/CloudflareReplies.h"
+#include "core/publishing/PublishingInternal.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Base64.h"
+#include "core/support/Cancellation.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -1,13 +1,13 @@
-#include "publishing/CloudflarePagesClient.h"
+#include "core/publishing/CloudflarePagesClient.h"
 
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "publishing/CloudflareReplies.h"
-#include "support/JSONWriter.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/publishing/CloudflareReplies.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -13,11 +13,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "publishing/BuildFileHashes.h"
-#include "publishing/CloudflareError.h"
-#include "publishing/CloudflarePublishProgress.h"
-#include "publishing/CloudflareRecords.h"
-#include "support/HttpClient.h"
+#include "core/publishing/BuildFileHashes.h"
+#include "core/publishing/CloudflareError.h"
+#include "core/publishing/CloudflarePublishProgress.h"
+#include "core/publishing/CloudflareRecords.h"
+#include "core/support/HttpClient.h"
 
 namespace loomwright {
 

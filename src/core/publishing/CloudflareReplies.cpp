@@ -1,4 +1,4 @@
-#include "publishing/CloudflareReplies.h"
+#include "core/publishing/CloudflareReplies.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/ISO8601.h"
-#include "support/JSONCoding.h"
-#include "support/JSONWriter.h"
-#include "support/UnicodeText.h"
+#include "core/support/ISO8601.h"
+#include "core/support/JSONCoding.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

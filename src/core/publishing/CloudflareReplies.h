@@ -7,9 +7,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "publishing/CloudflareError.h"
-#include "publishing/CloudflareRecords.h"
-#include "support/HttpClient.h"
+#include "core/publishing/CloudflareError.h"
+#include "core/publishing/CloudflareRecords.h"
+#include "core/support/HttpClient.h"
 
 // How CloudflarePagesClient reads the API's replies, apart from the requests that bring
 // them, so that every reply can be checked without a network. Each function takes what an

@@ -1,4 +1,4 @@
-#include "publishing/PublicationManifestStore.h"
+#include "core/publishing/PublicationManifestStore.h"
 
 #include <map>
 #include <string>
@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "publishing/BuildFileHashes.h"
-#include "publishing/PublicationChanges.h"
+#include "core/publishing/BuildFileHashes.h"
+#include "core/publishing/PublicationChanges.h"
 
 // The project's record of its last successful publication: the SHA-256 of every visible
 // file of the build that was published, by its path inside the build folder, kept in

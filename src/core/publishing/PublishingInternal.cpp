@@ -1,8 +1,8 @@
-#include "publishing/PublishingInternal.h"
+#include "core/publishing/PublishingInternal.h"
 
 #include <algorithm>
 
-#include "support/Cancellation.h"
+#include "core/support/Cancellation.h"
 
 namespace loomwright {
 

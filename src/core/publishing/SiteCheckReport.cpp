@@ -1,4 +1,4 @@
-#include "publishing/SiteCheckReport.h"
+#include "core/publishing/SiteCheckReport.h"
 
 #include <algorithm>
 

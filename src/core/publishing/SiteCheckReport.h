@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RawValue.h"
+#include "core/support/RawValue.h"
 
 namespace loomwright {
 

@@ -8,15 +8,15 @@
 #include <unordered_set>
 #include <vector>
 
-#include "content/SiteContentComposer.h"
-#include "content/SiteLanguageSupport.h"
-#include "markdown/MarkdownRenderer.h"
-#include "publishing/SiteCheckerInternal.h"
-#include "support/HTMLDocument.h"
-#include "support/HTMLSelector.h"
-#include "support/ParallelWork.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SiteLanguageSupport.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/publishing/SiteCheckerInternal.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLSelector.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

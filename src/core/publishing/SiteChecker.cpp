@@ -1,4 +1,4 @@
-#include "publishing/SiteChecker.h"
+#include "core/publishing/SiteChecker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "content/SiteContentComposer.h"
-#include "content/SitePublishing.h"
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "publishing/SiteCheckerInternal.h"
-#include "support/ParallelWork.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/content/SitePublishing.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/publishing/SiteCheckerInternal.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "model/LoomwrightSite.h"
-#include "publishing/SiteCheckReport.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/publishing/SiteCheckReport.h"
+#include "core/support/Date.h"
 
 // The check of a site before it is built or published: site settings, discovery settings,
 // navigation, identity images, colours and contrast, the public entries, the generator's

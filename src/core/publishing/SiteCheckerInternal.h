@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "publishing/SiteCheckReport.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/publishing/SiteCheckReport.h"
 
 namespace loomwright::SiteChecker {
 

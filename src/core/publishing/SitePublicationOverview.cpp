@@ -1,10 +1,10 @@
-#include "publishing/SitePublicationOverview.h"
+#include "core/publishing/SitePublicationOverview.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "content/SiteContentManager.h"
-#include "publishing/SiteChecker.h"
+#include "core/content/SiteContentManager.h"
+#include "core/publishing/SiteChecker.h"
 
 namespace loomwright {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "model/LoomwrightSite.h"
-#include "support/Date.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/Date.h"
 
 namespace loomwright {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

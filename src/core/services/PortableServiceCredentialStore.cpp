@@ -1,10 +1,10 @@
-#include "services/PortableServiceCredentialStore.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 #include <string>
 #include <system_error>
 
-#include "support/AtomicFile.h"
-#include "support/Crypto.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Crypto.h"
 
 namespace loomwright {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "services/EncryptedServiceCredentialsEnvelope.h"
-#include "services/PortableServiceCredentials.h"
-#include "support/LoomwrightError.h"
+#include "core/services/EncryptedServiceCredentialsEnvelope.h"
+#include "core/services/PortableServiceCredentials.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "services/Updater.h"
+#include "core/services/Updater.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,9 +9,9 @@
 
 #include <unicode/uchar.h>
 
-#include "support/JSONCoding.h"
-#include "support/URL.h"
-#include "support/UnicodeText.h"
+#include "core/support/JSONCoding.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 

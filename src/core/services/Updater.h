@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "services/UpdateInfo.h"
-#include "support/HttpClient.h"
-#include "support/LoomwrightError.h"
+#include "core/services/UpdateInfo.h"
+#include "core/support/HttpClient.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@
 
 #include <openssl/rand.h>
 
-#include "support/HeapPages.h"
+#include "core/support/HeapPages.h"
 
 namespace loomwright {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -2,7 +2,7 @@
 
 #include <stop_token>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

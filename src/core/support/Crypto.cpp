@@ -1,4 +1,4 @@
-#include "support/Crypto.h"
+#include "core/support/Crypto.h"
 
 #include <climits>
 #include <memory>

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/DateFormatting.h"
+#include "core/support/DateFormatting.h"
 
 #include <chrono>
 #include <utility>

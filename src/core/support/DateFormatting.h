@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/Date.h"
+#include "core/support/Date.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 #include <algorithm>
 #include <cassert>
@@ -8,9 +8,9 @@
 
 #include <gumbo.h>
 
-#include "support/HTMLNesting.h"
-#include "support/HTMLSelector.h"
-#include "support/ReadableText.h"
+#include "core/support/HTMLNesting.h"
+#include "core/support/HTMLSelector.h"
+#include "core/support/ReadableText.h"
 
 namespace loomwright {
 

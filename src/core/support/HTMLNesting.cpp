@@ -1,4 +1,4 @@
-#include "support/HTMLNesting.h"
+#include "core/support/HTMLNesting.h"
 
 #include <algorithm>
 #include <array>

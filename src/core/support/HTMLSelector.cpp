@@ -1,10 +1,10 @@
-#include "support/HTMLSelector.h"
+#include "core/support/HTMLSelector.h"
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 namespace loomwright {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

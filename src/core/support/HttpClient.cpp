@@ -1,4 +1,4 @@
-#include "support/HttpClient.h"
+#include "core/support/HttpClient.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <system_error>
 
-#include "support/Cancellation.h"
-#include "support/UUID.h"
-#include "support/UnicodeText.h"
+#include "core/support/Cancellation.h"
+#include "core/support/UnicodeText.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/Date.h"
+#include "core/support/Date.h"
 
 // ISO 8601 internet date-time text (RFC 3339) in UTC.
 namespace loomwright::ISO8601 {

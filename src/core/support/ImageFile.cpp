@@ -1,4 +1,4 @@
-#include "support/ImageFile.h"
+#include "core/support/ImageFile.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 
 #include <charconv>
 #include <cmath>

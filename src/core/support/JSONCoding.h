@@ -37,16 +37,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/Base64.h"
-#include "support/Date.h"
-#include "support/HeapPages.h"
-#include "support/ISO8601.h"
-#include "support/JSONReader.h"
-#include "support/JSONWriter.h"
-#include "support/LoomwrightError.h"
-#include "support/ParallelWork.h"
-#include "support/RawValue.h"
-#include "support/UUID.h"
+#include "core/support/Base64.h"
+#include "core/support/Date.h"
+#include "core/support/HeapPages.h"
+#include "core/support/ISO8601.h"
+#include "core/support/JSONReader.h"
+#include "core/support/JSONWriter.h"
+#include "core/support/LoomwrightError.h"
+#include "core/support/ParallelWork.h"
+#include "core/support/RawValue.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 

@@ -1,11 +1,11 @@
-#include "support/JSONReader.h"
+#include "core/support/JSONReader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/JSONWriter.h"
+#include "core/support/JSONWriter.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,11 +1,11 @@
-#include "support/LanguageNames.h"
+#include "core/support/LanguageNames.h"
 
 #include <algorithm>
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

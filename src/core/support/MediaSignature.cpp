@@ -1,4 +1,4 @@
-#include "support/MediaSignature.h"
+#include "core/support/MediaSignature.h"
 
 #include <expat.h>
 
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 

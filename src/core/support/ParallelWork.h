@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/Cancellation.h"
+#include "core/support/Cancellation.h"
 
 // Independent pieces of work shared out among threads. Pieces are taken in index order by
 // whichever thread is free, and the calling thread works too, so one thread runs them

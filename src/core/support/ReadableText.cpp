@@ -1,4 +1,4 @@
-#include "support/ReadableText.h"
+#include "core/support/ReadableText.h"
 
 #include <algorithm>
 

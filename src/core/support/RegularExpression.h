@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/LoomwrightError.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/StagingFolder.h"
+#include "core/support/StagingFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +16,7 @@
 
 #include <openssl/rand.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 
 namespace loomwright {
 

@@ -1,4 +1,4 @@
-#include "support/UUID.h"
+#include "core/support/UUID.h"
 
 #include <cstddef>
 #include <random>

@@ -1,4 +1,4 @@
-#include "support/UnicodeText.h"
+#include "core/support/UnicodeText.h"
 
 #include <algorithm>
 #include <memory>

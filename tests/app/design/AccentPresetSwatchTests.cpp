@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design/ColorsArea.h"
+#include "app/design/ColorsArea.h"
 
 namespace loomwright {
 namespace {

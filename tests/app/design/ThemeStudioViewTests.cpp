@@ -1,4 +1,4 @@
-#include "design/ThemeStudioView.h"
+#include "app/design/ThemeStudioView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,15 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/design/HexColorControl.h"
+#include "app/design/PageAreaInspector.h"
+#include "app/design/ThemeTextEditor.h"
+#include "app/design/VisualSectionPicker.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "design/HexColorControl.h"
-#include "design/PageAreaInspector.h"
-#include "design/ThemeTextEditor.h"
-#include "design/VisualSectionPicker.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
-#include "views/WebPreview.h"
+#include "app/views/WebPreview.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

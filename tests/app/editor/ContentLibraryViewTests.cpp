@@ -1,4 +1,4 @@
-#include "editor/ContentLibraryView.h"
+#include "app/editor/ContentLibraryView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/ContentLibraryList.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/MarkdownTextEditor.h"
-#include "model/AppModel.h"
-#include "support/UUID.h"
-#include "editor/ContentLibraryList.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/EntryEditorView.h"
+#include "app/editor/EntryEditorView.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/ContentEditorToolbar.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/ContentEditorToolbar.h"
-#include "model/AppModel.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "views/ContentView.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -1,14 +1,14 @@
-#include "editor/EntryFieldBindings.h"
+#include "app/editor/EntryFieldBindings.h"
 
 #include <cstdlib>
 #include <ctime>
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

@@ -1,15 +1,15 @@
-#include "editor/EntryLanguageMenu.h"
+#include "app/editor/EntryLanguageMenu.h"
 
 #include <QMenu>
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "app/editor/EntryEditorView.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/EntryEditorView.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

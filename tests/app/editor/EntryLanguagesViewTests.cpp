@@ -1,4 +1,4 @@
-#include "editor/EntryLanguagesView.h"
+#include "app/editor/EntryLanguagesView.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/MarkdownTextEditor.h"
+#include "app/editor/MarkdownTextEditor.h"
 
 #include <functional>
 

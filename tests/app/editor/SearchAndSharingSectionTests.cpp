@@ -1,4 +1,4 @@
-#include "editor/SearchAndSharingSection.h"
+#include "app/editor/SearchAndSharingSection.h"
 
 #include <QImage>
 #include <QLabel>
@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/ContentEditorToolbar.h"
+#include "app/editor/EntryEditorView.h"
+#include "app/editor/ShareCardPreview.h"
 #include "app/support/ModelOnProject.h"
-#include "editor/ContentEditorToolbar.h"
-#include "editor/EntryEditorView.h"
-#include "editor/ShareCardPreview.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "views/ContentView.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

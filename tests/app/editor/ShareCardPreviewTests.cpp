@@ -1,4 +1,4 @@
-#include "editor/ShareCardPreview.h"
+#include "app/editor/ShareCardPreview.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "importing/ImportReportView.h"
+#include "app/importing/ImportReportView.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

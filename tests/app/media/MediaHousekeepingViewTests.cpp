@@ -1,4 +1,4 @@
-#include "media/MediaHousekeepingView.h"
+#include "app/media/MediaHousekeepingView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

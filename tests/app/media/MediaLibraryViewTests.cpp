@@ -1,4 +1,4 @@
-#include "media/MediaLibraryView.h"
+#include "app/media/MediaLibraryView.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "media/MediaLibraryStore.h"
-#include "model/AppModel.h"
+#include "core/media/MediaLibraryStore.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "media/StockPhotoPicker.h"
+#include "app/media/StockPhotoPicker.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/StockPhotoOperations.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/StockPhotoStandIns.h"
-#include "media/MediaLibraryStore.h"
-#include "model/AppModel.h"
-#include "model/StockPhotoOperations.h"
+#include "core/media/MediaLibraryStore.h"
 
 namespace loomwright {
 namespace {

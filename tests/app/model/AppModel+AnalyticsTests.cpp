@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 namespace {

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 namespace {

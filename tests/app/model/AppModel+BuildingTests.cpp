@@ -7,13 +7,13 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/KeychainStore.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "model/KeychainStore.h"
-#include "services/PortableServiceCredentialStore.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace loomwright {
 namespace {

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/PublicationManifestStore.h"
-#include "support/AtomicFile.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/PublicationManifestStore.h"
+#include "core/support/AtomicFile.h"
 #include "support/FakeCloudflarePages.h"
 #include "support/TestSupport.h"
 

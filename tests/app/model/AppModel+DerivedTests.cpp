@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "design/SiteDesignPackageStore.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
+#include "core/design/SiteDesignPackageStore.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 namespace {

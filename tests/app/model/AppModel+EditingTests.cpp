@@ -9,8 +9,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

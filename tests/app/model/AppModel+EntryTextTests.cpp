@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/RecordingUndoRecorder.h"
-#include "markdown/HTMLMarkdownConverter.h"
-#include "model/AppModel.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 namespace loomwright {
 namespace {

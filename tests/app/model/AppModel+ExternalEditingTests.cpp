@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

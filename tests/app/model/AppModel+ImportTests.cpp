@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <fstream>
 #include <set>
@@ -8,9 +8,9 @@
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "importers/AssetMigrator.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
+#include "core/importers/AssetMigrator.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 #include "support/LocalWebServer.h"
 
 namespace loomwright {

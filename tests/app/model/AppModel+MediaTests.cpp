@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/model/AppModel.h"
+#include "app/platform/DesktopWorkspace.h"
 #include "app/support/ModelOnProject.h"
-#include "markdown/MarkdownRenderer.h"
-#include "media/MediaLibraryStore.h"
-#include "model/AppModel.h"
-#include "platform/DesktopWorkspace.h"
-#include "project/ProjectAssetStore.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/media/MediaLibraryStore.h"
+#include "core/project/ProjectAssetStore.h"
 #include "support/LocalWebServer.h"
 
 namespace loomwright {

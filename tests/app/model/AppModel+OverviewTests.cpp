@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
 
 namespace loomwright {
 namespace {

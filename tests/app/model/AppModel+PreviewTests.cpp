@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "project/ProjectStore.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 namespace {

@@ -9,14 +9,14 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "generator/StaticSiteGenerator.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectStore.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

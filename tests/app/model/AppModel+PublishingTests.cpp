@@ -9,15 +9,15 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "publishing/PublicationManifestStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/publishing/PublicationManifestStore.h"
 #include "support/FakeCloudflarePages.h"
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

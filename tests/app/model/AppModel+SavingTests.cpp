@@ -10,15 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
-#include "project/ProjectHistoryStore.h"
-#include "project/ProjectStore.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "support/Cancellation.h"
+#include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
+#include "core/services/PortableServiceCredentialStore.h"
+#include "core/support/Cancellation.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/AppModel.h"
-#include "project/ProjectStore.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "support/UUID.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 namespace {

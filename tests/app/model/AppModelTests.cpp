@@ -1,4 +1,4 @@
-#include "model/AppModel.h"
+#include "app/model/AppModel.h"
 
 #include <memory>
 #include <string>
@@ -7,9 +7,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/model/KeychainStore.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/KeychainStore.h"
 
 namespace loomwright {
 namespace {

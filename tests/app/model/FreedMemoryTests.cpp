@@ -1,13 +1,16 @@
-#include "model/FreedMemory.h"
+#include "app/model/FreedMemory.h"
 
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include "app/support/VirtualScheduler.h"
 
 namespace loomwright {
 namespace {
@@ -39,13 +42,20 @@ std::unique_ptr<char[]> freeManySmallBlocks() {
 // A person writing pauses now and then, and each pause makes a copy of the site: its freed
 // heap stays for the next one while the copies keep coming, and goes back once they stop.
 TEST(FreedMemory, isKeptWhileCopiesKeepComingAndGivenBackOnceTheyStop) {
+    const auto scheduler = std::make_shared<testing::VirtualScheduler>();
     const auto kept = freeManySmallBlocks();
     const long withFreedHeap = residentKiB();
     for (int pause = 0; pause < 3; ++pause) {
-        returnFreedMemoryWhenQuiet();
-        QTest::qWait(1000);
+        returnFreedMemoryWhenQuiet(scheduler);
+        // The request reaches the main thread on the event loop's next turn.
+        QCoreApplication::processEvents();
+        scheduler->advance(20);
     }
+    EXPECT_EQ(scheduler->pendingCount(), 1u) << "the requests did not join one wait";
+    QTest::qWait(200);
     EXPECT_GT(residentKiB(), withFreedHeap - 20 * 1024) << "the freed heap was given back while copies kept coming";
+    scheduler->advance(30);
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
     // About 90 MiB were freed; the return gives most of it back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return residentKiB() < withFreedHeap - 50 * 1024; }, 120'000))
         << residentKiB() << " KiB resident, " << withFreedHeap << " KiB with the freed heap";

@@ -1,4 +1,4 @@
-#include "model/KeychainStore.h"
+#include "app/model/KeychainStore.h"
 
 #include <map>
 #include <string>

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelIdentifiers.h"
-#include "support/UUID.h"
+#include "app/model/ModelIdentifiers.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/ProjectFileWorker.h"
+#include "app/model/ProjectFileWorker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/support/ScriptedServices.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

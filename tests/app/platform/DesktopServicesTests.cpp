@@ -1,12 +1,12 @@
-#include "platform/DesktopServices.h"
+#include "app/platform/DesktopServices.h"
 
 #include <gtest/gtest.h>
 
-#include "model/KeychainBackend.h"
-#include "model/Scheduler.h"
-#include "model/SettingsStore.h"
-#include "model/UserInteraction.h"
-#include "model/Workspace.h"
+#include "app/model/KeychainBackend.h"
+#include "app/model/Scheduler.h"
+#include "app/model/SettingsStore.h"
+#include "app/model/UserInteraction.h"
+#include "app/model/Workspace.h"
 
 namespace loomwright {
 

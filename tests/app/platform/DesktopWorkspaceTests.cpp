@@ -1,4 +1,4 @@
-#include "platform/DesktopWorkspace.h"
+#include "app/platform/DesktopWorkspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
-#include "platform/QtUndoRecorder.h"
+#include "app/platform/QtUndoRecorder.h"
 
 namespace loomwright {
 namespace {

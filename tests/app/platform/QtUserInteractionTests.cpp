@@ -1,4 +1,4 @@
-#include "platform/QtUserInteraction.h"
+#include "app/platform/QtUserInteraction.h"
 
 #include <algorithm>
 #include <functional>

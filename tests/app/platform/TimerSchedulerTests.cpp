@@ -1,4 +1,4 @@
-#include "platform/TimerScheduler.h"
+#include "app/platform/TimerScheduler.h"
 
 #include <cmath>
 #include <limits>

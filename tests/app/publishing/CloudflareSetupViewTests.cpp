@@ -1,4 +1,4 @@
-#include "publishing/CloudflareSetupView.h"
+#include "app/publishing/CloudflareSetupView.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -16,16 +16,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/model/AppModel.h"
+#include "app/model/KeychainStore.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/KeychainStore.h"
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 #include "support/FakeCloudflarePages.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/QtText.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "publishing/DeploymentHistoryView.h"
+#include "app/publishing/DeploymentHistoryView.h"
 
 #include <QLabel>
 #include <QListView>
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/publishing/DeploymentHistoryList.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "publishing/DeploymentHistoryList.h"
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

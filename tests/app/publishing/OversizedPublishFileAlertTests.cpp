@@ -1,12 +1,12 @@
-#include "publishing/OversizedPublishFileAlert.h"
+#include "app/publishing/OversizedPublishFileAlert.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

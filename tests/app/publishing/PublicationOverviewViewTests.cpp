@@ -1,4 +1,4 @@
-#include "publishing/PublicationOverviewView.h"
+#include "app/publishing/PublicationOverviewView.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

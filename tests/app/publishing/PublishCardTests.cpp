@@ -1,4 +1,4 @@
-#include "publishing/PublishCard.h"
+#include "app/publishing/PublishCard.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "publishing/SiteCheckView.h"
+#include "app/publishing/SiteCheckView.h"
 
 #include <QLabel>
 #include <QListView>
@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/publishing/SiteCheckFindingList.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
-#include "publishing/SiteCheckFindingList.h"
-#include "widgets/CapsuleLabel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

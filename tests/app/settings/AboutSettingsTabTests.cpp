@@ -1,12 +1,12 @@
-#include "settings/AboutSettingsTab.h"
+#include "app/settings/AboutSettingsTab.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/ServicesSettingsTab.h"
+#include "app/settings/ServicesSettingsTab.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/KeychainStore.h"
+#include "app/settings/SettingsView.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "model/KeychainStore.h"
-#include "services/PortableServiceCredentialStore.h"
-#include "settings/SettingsView.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/Symbols.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/Symbols.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace loomwright {
 namespace {

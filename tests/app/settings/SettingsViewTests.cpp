@@ -1,4 +1,4 @@
-#include "settings/SettingsView.h"
+#include "app/settings/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,17 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/publishing/CloudflareSetupView.h"
+#include "app/shell/AppController.h"
+#include "app/shell/ProjectSettingsHost.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "generator/StaticSiteGenerator+DiscoveryFiles.h"
-#include "model/AppModel.h"
-#include "publishing/CloudflareSetupView.h"
-#include "shell/AppController.h"
-#include "views/ContentView.h"
-#include "shell/ProjectSettingsHost.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "widgets/QtText.h"
-#include "widgets/Symbols.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/Symbols.h"
+#include "app/window/ContentView.h"
+#include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/StructureSettingsTab.h"
+#include "app/settings/StructureSettingsTab.h"
 
 #include <fstream>
 
@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

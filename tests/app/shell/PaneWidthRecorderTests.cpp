@@ -1,4 +1,4 @@
-#include "shell/PaneWidthRecorder.h"
+#include "app/shell/PaneWidthRecorder.h"
 
 #include <QWidget>
 

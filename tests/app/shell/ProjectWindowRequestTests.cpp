@@ -1,4 +1,4 @@
-#include "shell/ProjectWindowRequest.h"
+#include "app/shell/ProjectWindowRequest.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "shell/ProjectWindow.h"
+#include "app/shell/ProjectWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,17 +13,17 @@
 
 #include <fstream>
 
+#include "app/editor/EntryEditorView.h"
+#include "app/model/AppModel.h"
+#include "app/shell/AppController.h"
+#include "app/shell/LoomwrightApp.h"
+#include "app/shell/LoomwrightCommands.h"
+#include "app/shell/PaneWidthRecorder.h"
+#include "app/shell/ProjectSettingsHost.h"
+#include "app/shell/WindowFocusObserver.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/EntryEditorView.h"
-#include "model/AppModel.h"
-#include "shell/AppController.h"
-#include "shell/LoomwrightApp.h"
-#include "shell/LoomwrightCommands.h"
-#include "shell/PaneWidthRecorder.h"
-#include "shell/ProjectSettingsHost.h"
-#include "shell/WindowFocusObserver.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/WindowFocusObserver.h"
+#include "app/shell/WindowFocusObserver.h"
 
 #include <QWidget>
 

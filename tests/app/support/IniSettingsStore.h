@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "model/SettingsStore.h"
+#include "app/model/SettingsStore.h"
 
 namespace loomwright::testing {
 

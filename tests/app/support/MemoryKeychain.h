@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/KeychainBackend.h"
+#include "app/model/KeychainBackend.h"
 
 namespace loomwright::testing {
 

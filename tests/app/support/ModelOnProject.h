@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/AppModel.h"
-#include "model/ProjectFileWorker.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "support/TestSupport.h"
 
 namespace loomwright::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "model/LoomwrightSite.h"
-#include "project/ProjectStore.h"
-#include "project/SiteProjectFactory.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/project/ProjectStore.h"
+#include "core/project/SiteProjectFactory.h"
 
 namespace loomwright::testing {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/UndoRecorder.h"
+#include "app/model/UndoRecorder.h"
 
 namespace loomwright::testing {
 

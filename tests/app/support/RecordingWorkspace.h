@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/Workspace.h"
+#include "app/model/Workspace.h"
 
 namespace loomwright::testing {
 

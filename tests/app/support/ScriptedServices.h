@@ -10,12 +10,12 @@
 
 #include <QtTest/QTest>
 
+#include "app/model/AppServices.h"
 #include "app/support/IniSettingsStore.h"
 #include "app/support/MemoryKeychain.h"
 #include "app/support/RecordingWorkspace.h"
 #include "app/support/ScriptedUserInteraction.h"
 #include "app/support/VirtualScheduler.h"
-#include "model/AppServices.h"
 #include "support/TestSupport.h"
 
 namespace loomwright::testing {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/UpdateInstaller.h"
-#include "support/LoomwrightError.h"
+#include "app/model/UpdateInstaller.h"
+#include "core/support/LoomwrightError.h"
 
 namespace loomwright::testing {
 

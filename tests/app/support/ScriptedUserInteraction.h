@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/UserInteraction.h"
+#include "app/model/UserInteraction.h"
 
 namespace loomwright::testing {
 

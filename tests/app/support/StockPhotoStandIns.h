@@ -11,8 +11,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "media/PexelsPhoto.h"
-#include "media/UnsplashPhoto.h"
+#include "core/media/PexelsPhoto.h"
+#include "core/media/UnsplashPhoto.h"
 #include "support/LocalWebServer.h"
 
 namespace loomwright::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "updates/ProgramIdentity.h"
+#include "app/updates/ProgramIdentity.h"
 
 namespace loomwright::testing {
 

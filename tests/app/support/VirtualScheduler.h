@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "model/Scheduler.h"
+#include "app/model/Scheduler.h"
 
 namespace loomwright::testing {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "support/TestSupport.h"
-#include "updates/ProgramIdentity.h"
-#include "updates/SelfUpdater.h"
+#include "app/updates/ProgramIdentity.h"
+#include "app/updates/SelfUpdater.h"
 
 namespace loomwright {
 namespace {

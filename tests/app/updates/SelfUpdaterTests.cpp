@@ -1,4 +1,4 @@
-#include "updates/SelfUpdater.h"
+#include "app/updates/SelfUpdater.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "app/support/UpdateFixtures.h"
-#include "services/Updater.h"
-#include "support/Digest.h"
+#include "core/services/Updater.h"
+#include "core/support/Digest.h"
 #include "support/LocalWebServer.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "views/EntrySidebarView.h"
+#include "app/views/EntrySidebarView.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/BulkSelectionView.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "views/BulkSelectionView.h"
-#include "views/ContentView.h"
-#include "views/EntryListModel.h"
-#include "views/EntryRowDelegate.h"
-#include "views/SidebarActionsPopover.h"
-#include "widgets/Symbols.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntryRowDelegate.h"
+#include "app/views/SidebarActionsPopover.h"
+#include "app/widgets/Symbols.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/NewSiteView.h"
+#include "app/views/NewSiteView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "widgets/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/PreviewPaneView.h"
+#include "app/views/PreviewPaneView.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +14,9 @@
 
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "widgets/Symbols.h"
-#include "views/WebPreview.h"
+#include "app/views/WebPreview.h"
+#include "app/widgets/Symbols.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

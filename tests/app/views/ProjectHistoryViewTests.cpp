@@ -1,4 +1,4 @@
-#include "views/ProjectHistoryView.h"
+#include "app/views/ProjectHistoryView.h"
 
 #include <QLabel>
 #include <QListView>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

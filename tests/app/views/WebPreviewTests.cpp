@@ -1,4 +1,4 @@
-#include "views/WebPreview.h"
+#include "app/views/WebPreview.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "widgets/BraeDisclosureStyle.h"
+#include "app/widgets/BraeDisclosureStyle.h"
 
 #include <QLabel>
 #include <QTest>

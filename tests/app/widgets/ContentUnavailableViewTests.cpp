@@ -1,4 +1,4 @@
-#include "widgets/ContentUnavailableView.h"
+#include "app/widgets/ContentUnavailableView.h"
 
 #include <QApplication>
 #include <QLabel>

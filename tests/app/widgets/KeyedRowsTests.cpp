@@ -1,4 +1,4 @@
-#include "widgets/KeyedRows.h"
+#include "app/widgets/KeyedRows.h"
 
 #include <map>
 
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/FormRows.h"
+#include "app/widgets/FormRows.h"
 
 namespace loomwright {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/publishing/DeploymentHistoryView.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "publishing/DeploymentHistoryView.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

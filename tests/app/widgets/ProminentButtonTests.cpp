@@ -1,4 +1,4 @@
-#include "widgets/ProminentButton.h"
+#include "app/widgets/ProminentButton.h"
 
 #include <QImage>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "widgets/Symbols.h"
+#include "app/widgets/Symbols.h"
 
 #include <map>
 #include <set>
@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/EntryEditorView.h"
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "editor/EntryEditorView.h"
-#include "model/AppModel.h"
-#include "widgets/BraeDisclosureStyle.h"
-#include "views/ContentView.h"
+#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "widgets/QtText.h"
+#include "app/widgets/QtText.h"
 
 namespace loomwright {
 namespace {

@@ -1,11 +1,11 @@
-#include "content/SiteContentComposer.h"
+#include "core/content/SiteContentComposer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "markdown/HTMLMarkdownConverter.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 namespace loomwright {
 namespace {

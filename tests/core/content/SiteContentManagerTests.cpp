@@ -1,4 +1,4 @@
-#include "content/SiteContentManager.h"
+#include "core/content/SiteContentManager.h"
 
 #include <chrono>
 #include <optional>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ISO8601.h"
-#include "support/UUID.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UUID.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "content/SiteEntryText.h"
+#include "core/content/SiteEntryText.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "markdown/MarkdownRenderer.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "content/SiteLanguageSupport.h"
+#include "core/content/SiteLanguageSupport.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "content/SiteMediaReport.h"
+#include "core/content/SiteMediaReport.h"
 
 #include <filesystem>
 #include <optional>
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "content/SiteContentManager.h"
-#include "support/AtomicFile.h"
+#include "core/content/SiteContentManager.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

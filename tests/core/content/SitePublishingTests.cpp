@@ -1,4 +1,4 @@
-#include "content/SitePublishing.h"
+#include "core/content/SitePublishing.h"
 
 #include <optional>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

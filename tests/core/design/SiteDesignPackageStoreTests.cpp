@@ -1,4 +1,4 @@
-#include "design/SiteDesignPackageStore.h"
+#include "core/design/SiteDesignPackageStore.h"
 
 #include <string>
 #include <vector>
@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/AtomicFile.h"
-#include "support/JSONCoding.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/JSONCoding.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "design/SiteDesignPackage.h"
+#include "core/design/SiteDesignPackage.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "generator/RedirectRules.h"
+#include "core/generator/RedirectRules.h"
 
 #include <algorithm>
 #include <random>

@@ -1,4 +1,4 @@
-#include "generator/SiteBuildCache.h"
+#include "core/generator/SiteBuildCache.h"
 
 #include <filesystem>
 #include <functional>
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/StaticSiteGenerator+Driver.h"
-#include "model/LoomwrightSite.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

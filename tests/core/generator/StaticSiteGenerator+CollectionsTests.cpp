@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "generator/StaticSiteGenerator+SearchAndFeed.h"
-#include "support/AtomicFile.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+DiscoveryFiles.h"
+#include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
 
 #include <optional>
 #include <sstream>

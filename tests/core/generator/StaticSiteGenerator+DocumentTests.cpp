@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 
 #include <array>
 #include <string>
@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "generator/GeneratorInternal.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

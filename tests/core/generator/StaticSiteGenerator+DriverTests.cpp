@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Driver.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 
 #include <algorithm>
 #include <array>
@@ -17,19 +17,19 @@
 #include <vips/vips8>
 
 #include "CorpusGenerator.h"
-#include "content/SiteEntryText.h"
-#include "generator/SiteBuildCache.h"
-#include "generator/StaticSiteGenerator+EntryPages.h"
-#include "generator/StaticSiteGenerator+Images.h"
+#include "core/content/SiteEntryText.h"
+#include "core/generator/SiteBuildCache.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+Images.h"
 
-#include "model/LoomwrightSite.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
+#include "core/model/LoomwrightSite.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
-#include "support/URL.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 namespace {

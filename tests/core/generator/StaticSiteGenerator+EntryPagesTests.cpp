@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 
 #include <string>
 #include <string_view>
@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

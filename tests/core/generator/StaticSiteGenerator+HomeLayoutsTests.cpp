@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+HomeLayouts.h"
+#include "core/generator/StaticSiteGenerator+HomeLayouts.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/StaticSiteGenerator+EntryPages.h"
-#include "support/HTMLDocument.h"
-#include "support/ISO8601.h"
-#include "support/UnicodeText.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/ISO8601.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 namespace {

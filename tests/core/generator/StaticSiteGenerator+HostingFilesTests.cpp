@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+HostingFiles.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
 #include <random>
 #include <string>

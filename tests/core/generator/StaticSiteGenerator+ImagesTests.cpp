@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Images.h"
+#include "core/generator/StaticSiteGenerator+Images.h"
 
 #include <stop_token>
 #include <string>
@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
-#include "support/HTMLDocument.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
+#include "core/support/HTMLDocument.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

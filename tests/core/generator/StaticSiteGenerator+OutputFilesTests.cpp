@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <vips/vips8>
 
-#include "support/AtomicFile.h"
-#include "support/Cancellation.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Cancellation.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Routes.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
 
 #include <optional>
 #include <string>

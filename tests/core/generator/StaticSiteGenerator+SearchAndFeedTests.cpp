@@ -1,7 +1,7 @@
-#include "generator/StaticSiteGenerator+SearchAndFeed.h"
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 
-#include "generator/GeneratorInternal.h"
-#include "generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
 
 #include <chrono>
 #include <map>
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/RegularExpression.h"
+#include "core/support/RegularExpression.h"
 
 namespace loomwright {
 namespace {

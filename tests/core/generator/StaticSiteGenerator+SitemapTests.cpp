@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Sitemap.h"
+#include "core/generator/StaticSiteGenerator+Sitemap.h"
 
 #include <optional>
 #include <string>

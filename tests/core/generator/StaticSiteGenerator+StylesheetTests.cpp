@@ -1,4 +1,4 @@
-#include "generator/StaticSiteGenerator+Stylesheet.h"
+#include "core/generator/StaticSiteGenerator+Stylesheet.h"
 
 #include <clocale>
 #include <cstdlib>

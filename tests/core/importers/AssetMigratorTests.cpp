@@ -1,4 +1,4 @@
-#include "importers/AssetMigrator.h"
+#include "core/importers/AssetMigrator.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "importers/HTMLAssetScanner.h"
-#include "importers/MarkdownAssetScanner.h"
+#include "core/importers/HTMLAssetScanner.h"
+#include "core/importers/MarkdownAssetScanner.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "importers/CSVParser.h"
+#include "core/importers/CSVParser.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "importers/GhostImporter.h"
+#include "core/importers/GhostImporter.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

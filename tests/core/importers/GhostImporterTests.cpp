@@ -1,4 +1,4 @@
-#include "importers/GhostImporter.h"
+#include "core/importers/GhostImporter.h"
 
 #include <sys/resource.h>
 
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "markdown/HTMLMarkdownConverter.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,10 +1,10 @@
-#include "importers/ImportedRoutes.h"
+#include "core/importers/ImportedRoutes.h"
 
 #include <string>
 #include <vector>
 
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "support/UnicodeText.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/support/UnicodeText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "importers/WordPressImporter.h"
+#include "core/importers/WordPressImporter.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "importers/WordPressImporterSlug.h"
-#include "support/AtomicFile.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/importers/WordPressImporterSlug.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "markdown/HTMLMarkdownConverter.h"
+#include "core/markdown/HTMLMarkdownConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/MarkdownRenderer.h"
-#include "support/HTMLDocument.h"
+#include "core/markdown/MarkdownRenderer.h"
+#include "core/support/HTMLDocument.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "markdown/MarkdownFormatting.h"
+#include "core/markdown/MarkdownFormatting.h"
 
 #include <gtest/gtest.h>
 

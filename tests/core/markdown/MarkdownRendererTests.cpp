@@ -1,7 +1,7 @@
-#include "markdown/MarkdownRenderer.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 #include "CorpusGenerator.h"
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 #include <atomic>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "markdown/MathMarkup.h"
+#include "core/markdown/MathMarkup.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "media/MediaLibraryStore.h"
+#include "core/media/MediaLibraryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/AtomicFile.h"
-#include "support/ISO8601.h"
-#include "support/JSONCoding.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/ISO8601.h"
+#include "core/support/JSONCoding.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

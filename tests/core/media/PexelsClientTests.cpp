@@ -1,10 +1,10 @@
-#include "media/PexelsClient.h"
+#include "core/media/PexelsClient.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 #include "support/LocalWebServer.h"
 
 using namespace loomwright;

@@ -1,11 +1,11 @@
-#include "media/UnsplashClient.h"
+#include "core/media/UnsplashClient.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 #include "support/LocalWebServer.h"
 
 using namespace loomwright;

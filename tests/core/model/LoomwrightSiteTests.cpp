@@ -1,9 +1,9 @@
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 #include <gtest/gtest.h>
 
-#include "model/ModelJSON.h"
-#include "support/JSONWriter.h"
+#include "core/model/ModelJSON.h"
+#include "core/support/JSONWriter.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "model/LoomwrightSite.h"
+#include "core/model/LoomwrightSite.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "model/SiteContentRecords.h"
+#include "core/model/SiteContentRecords.h"
 
 #include <gtest/gtest.h>
 
-#include "model/ModelJSON.h"
+#include "core/model/ModelJSON.h"
 
 namespace loomwright {
 namespace {

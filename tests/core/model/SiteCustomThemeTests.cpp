@@ -1,11 +1,11 @@
-#include "model/SiteCustomTheme.h"
+#include "core/model/SiteCustomTheme.h"
 
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "model/SiteDesignJSON.h"
+#include "core/model/SiteDesignJSON.h"
 
 namespace loomwright {
 namespace {

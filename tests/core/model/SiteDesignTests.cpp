@@ -1,11 +1,11 @@
-#include "model/SiteDesign.h"
+#include "core/model/SiteDesign.h"
 
 #include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "model/SiteDesignJSON.h"
+#include "core/model/SiteDesignJSON.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/SiteEntry.h"
+#include "core/model/SiteEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "project/ProjectAssetStore.h"
+#include "core/project/ProjectAssetStore.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "project/ProjectHistoryStore.h"
+#include "core/project/ProjectHistoryStore.h"
 
 #include <chrono>
 #include <filesystem>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelJSON.h"
-#include "project/ProjectStore.h"
-#include "support/AtomicFile.h"
+#include "core/model/ModelJSON.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

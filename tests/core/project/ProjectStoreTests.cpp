@@ -1,4 +1,4 @@
-#include "project/ProjectStore.h"
+#include "core/project/ProjectStore.h"
 
 #include <cmath>
 #include <filesystem>
@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelJSON.h"
-#include "support/ISO8601.h"
+#include "core/model/ModelJSON.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,11 +1,11 @@
-#include "project/SiteProjectFactory.h"
+#include "core/project/SiteProjectFactory.h"
 
 #include <unicode/locid.h>
 
 #include <gtest/gtest.h>
 
-#include "project/ProjectStore.h"
-#include "support/ISO8601.h"
+#include "core/project/ProjectStore.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "publishing/BuildFileHashes.h"
+#include "core/publishing/BuildFileHashes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/AtomicFile.h"
-#include "support/Base64.h"
-#include "support/Digest.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Base64.h"
+#include "core/support/Digest.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

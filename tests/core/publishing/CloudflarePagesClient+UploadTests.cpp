@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "support/FakeCloudflarePages.h"
-#include "publishing/CloudflarePagesClient.h"
-#include "support/Cancellation.h"
-#include "support/ISO8601.h"
+#include "core/publishing/CloudflarePagesClient.h"
+#include "core/support/Cancellation.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "publishing/CloudflarePagesClient.h"
+#include "core/publishing/CloudflarePagesClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "support/FakeCloudflarePages.h"
-#include "support/ISO8601.h"
-#include "support/JSONCoding.h"
+#include "core/support/ISO8601.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "publishing/PublicationManifestStore.h"
+#include "core/publishing/PublicationManifestStore.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/Digest.h"
+#include "core/support/Digest.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "publishing/SiteChecker.h"
+#include "core/publishing/SiteChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "content/SiteContentComposer.h"
-#include "generator/StaticSiteGenerator+Routes.h"
-#include "publishing/SiteCheckerInternal.h"
-#include "support/ISO8601.h"
+#include "core/content/SiteContentComposer.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
+#include "core/publishing/SiteCheckerInternal.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

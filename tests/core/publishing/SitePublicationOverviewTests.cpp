@@ -1,11 +1,11 @@
-#include "publishing/SitePublicationOverview.h"
+#include "core/publishing/SitePublicationOverview.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "publishing/SiteChecker.h"
-#include "support/ISO8601.h"
+#include "core/publishing/SiteChecker.h"
+#include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

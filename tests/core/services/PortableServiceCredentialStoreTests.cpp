@@ -1,4 +1,4 @@
-#include "services/PortableServiceCredentialStore.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "support/AtomicFile.h"
-#include "support/Base64.h"
-#include "support/Crypto.h"
-#include "support/JSONCoding.h"
+#include "core/support/AtomicFile.h"
+#include "core/support/Base64.h"
+#include "core/support/Crypto.h"
+#include "core/support/JSONCoding.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

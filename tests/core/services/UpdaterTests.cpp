@@ -1,10 +1,10 @@
-#include "services/Updater.h"
+#include "core/services/Updater.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 #include "support/LocalWebServer.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 
 #include <filesystem>
 #include <iterator>

@@ -1,10 +1,10 @@
-#include "support/Crypto.h"
+#include "core/support/Crypto.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "support/Digest.h"
+#include "core/support/Digest.h"
 
 namespace loomwright {
 namespace {

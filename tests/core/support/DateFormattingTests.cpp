@@ -1,4 +1,4 @@
-#include "support/DateFormatting.h"
+#include "core/support/DateFormatting.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -11,7 +11,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 
 namespace loomwright {
 namespace {

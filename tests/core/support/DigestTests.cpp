@@ -1,4 +1,4 @@
-#include "support/Digest.h"
+#include "core/support/Digest.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
-#include "support/HTMLDocument.h"
-#include "support/HTMLNesting.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLNesting.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "support/HTMLNesting.h"
+#include "core/support/HTMLNesting.h"
 
 #include <optional>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/HTMLSelector.h"
+#include "core/support/HTMLSelector.h"
 
 #include <string>
 #include <string_view>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/HTMLDocument.h"
+#include "core/support/HTMLDocument.h"
 
 namespace loomwright {
 namespace {

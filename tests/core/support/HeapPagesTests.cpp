@@ -1,4 +1,4 @@
-#include "support/HeapPages.h"
+#include "core/support/HeapPages.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "support/HttpClient.h"
+#include "core/support/HttpClient.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "support/Cancellation.h"
+#include "core/support/Cancellation.h"
 
 using namespace loomwright;
 using namespace std::chrono_literals;

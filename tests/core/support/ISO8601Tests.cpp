@@ -1,4 +1,4 @@
-#include "support/ISO8601.h"
+#include "core/support/ISO8601.h"
 
 #include <chrono>
 #include <optional>

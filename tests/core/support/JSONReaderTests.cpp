@@ -1,4 +1,4 @@
-#include "support/JSONReader.h"
+#include "core/support/JSONReader.h"
 
 #include <charconv>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/JSONCoding.h"
+#include "core/support/JSONCoding.h"
 
 namespace loomwright {
 namespace {

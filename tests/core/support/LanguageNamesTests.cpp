@@ -1,4 +1,4 @@
-#include "support/LanguageNames.h"
+#include "core/support/LanguageNames.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "support/MediaSignature.h"
+#include "core/support/MediaSignature.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "support/RegularExpression.h"
+#include "core/support/RegularExpression.h"
 
 #include <atomic>
 #include <string>

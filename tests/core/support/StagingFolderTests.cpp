@@ -1,4 +1,4 @@
-#include "support/StagingFolder.h"
+#include "core/support/StagingFolder.h"
 
 #include <filesystem>
 #include <map>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/AtomicFile.h"
+#include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {

@@ -1,4 +1,4 @@
-#include "support/URL.h"
+#include "core/support/URL.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

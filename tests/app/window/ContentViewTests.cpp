@@ -1,4 +1,4 @@
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 #include <QAction>
 #include <QDialog>
@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "views/WorkingOverlay.h"
+#include "app/window/WorkingOverlay.h"
 
 namespace loomwright {
 namespace {

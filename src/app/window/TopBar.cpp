@@ -1,4 +1,4 @@
-#include "views/TopBar.h"
+#include "app/window/TopBar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,12 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/StatusPill.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/StatusPill.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

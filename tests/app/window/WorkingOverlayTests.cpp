@@ -1,4 +1,4 @@
-#include "views/WorkingOverlay.h"
+#include "app/window/WorkingOverlay.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
 
 namespace loomwright {
 namespace {

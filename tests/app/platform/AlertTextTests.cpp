@@ -1,4 +1,4 @@
-#include "widgets/AlertWidth.h"
+#include "app/platform/AlertText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "platform/QtUserInteraction.h"
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/views/WorkspaceState.h"
+
 class QDialog;
 class QMessageBox;
 class QSplitter;
@@ -22,25 +24,18 @@ class WorkingOverlay;
 // workspace), puts Theme Studio in the workspace's place while it is open, lays out the
 // workspace's three panes and presents every sheet and alert of the window over whichever
 // screen shows. It reads the model and calls its operations; it keeps no project data.
-class ContentView : public QWidget {
+class ContentView : public QWidget, public WorkspaceState {
     Q_OBJECT
 
 public:
     enum class Screen { loading, welcome, workspace, themeStudio };
     enum class Pane { contentSidebar, editor, inspector };
-    enum class PreviewDevice { desktop, tablet, phone };
 
     struct PaneWidths {
         double contentSidebar = 280;
         double editor = 600;
         double inspector = 600;
         bool operator==(const PaneWidths&) const = default;
-    };
-
-    struct TextRange {
-        int location = 0;
-        int length = 0;
-        bool operator==(const TextRange&) const = default;
     };
 
     struct Options {
@@ -77,18 +72,7 @@ public:
     QDialog* deploymentsSheet() const;
     // The action that brings up the settings window (none in some tests).
     const std::function<void()>& openSettings() const { return options_.openSettings; }
-    // Raises the Language Versions sheet for the entry selected now (nothing without one),
-    // or closes it.
-    void setShowingEntryLanguages(bool showing);
-
-    // View state that the workspace's panes share; it outlives the workspace itself.
-    PreviewDevice previewDevice = PreviewDevice::desktop;
-    int previewReloadToken = 0;
-    TextRange markdownSelection;
-    bool publishingExpanded = false;
-    bool searchAndSharingExpanded = false;
-    bool showingSidebarActions = false;
-    bool showingEntryLanguages = false;
+    void setShowingEntryLanguages(bool showing) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,4 +1,4 @@
-#include "views/BulkSelectionView.h"
+#include "app/editor/BulkSelectionView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,10 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "model/AppModel.h"
-#include "views/BulkMenus.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
+#include "app/model/AppModel.h"
+#include "app/views/BulkMenus.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 

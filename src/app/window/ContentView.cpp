@@ -1,4 +1,4 @@
-#include "views/ContentView.h"
+#include "app/window/ContentView.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -14,34 +14,35 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "editor/EntryEditorView.h"
-#include "model/AppModel.h"
-#include "publishing/DeploymentHistoryView.h"
-#include "publishing/OversizedPublishFileAlert.h"
-#include "publishing/PublicationOverviewView.h"
-#include "publishing/PublishResultView.h"
-#include "publishing/SiteCheckView.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/AlertWidth.h"
-#include "widgets/AppIcon.h"
-#include "design/ThemeStudioView.h"
-#include "editor/ContentLibraryView.h"
-#include "widgets/Divider.h"
-#include "editor/EntryLanguagesView.h"
-#include "importing/ImportReportView.h"
-#include "media/MediaHousekeepingView.h"
-#include "media/MediaLibraryView.h"
-#include "media/StockPhotoPicker.h"
-#include "views/EntrySidebarView.h"
-#include "views/NewSiteView.h"
-#include "views/PreviewPaneView.h"
-#include "views/ProjectHistoryView.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/Symbols.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
-#include "views/TopBar.h"
-#include "views/WorkingOverlay.h"
+#include "app/design/ThemeStudioView.h"
+#include "app/editor/ContentLibraryView.h"
+#include "app/editor/EntryEditorView.h"
+#include "app/editor/EntryLanguagesView.h"
+#include "app/importing/ImportReportView.h"
+#include "app/media/MediaHousekeepingView.h"
+#include "app/media/MediaLibraryView.h"
+#include "app/media/StockPhotoPicker.h"
+#include "app/model/AppModel.h"
+#include "app/platform/AlertText.h"
+#include "app/publishing/DeploymentHistoryView.h"
+#include "app/publishing/OversizedPublishFileAlert.h"
+#include "app/publishing/PublicationOverviewView.h"
+#include "app/publishing/PublishCard.h"
+#include "app/publishing/PublishResultView.h"
+#include "app/publishing/SiteCheckView.h"
+#include "app/views/EntrySidebarView.h"
+#include "app/views/NewSiteView.h"
+#include "app/views/PreviewPaneView.h"
+#include "app/views/ProjectHistoryView.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/AppIcon.h"
+#include "app/widgets/Divider.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/Symbols.h"
+#include "app/widgets/TextStyles.h"
+#include "app/window/TopBar.h"
+#include "app/window/WorkingOverlay.h"
 
 namespace loomwright {
 namespace {
@@ -364,7 +365,10 @@ void ContentView::showContentWorkspace() {
     sidebarLayout->addWidget(new EntrySidebarView(model_, *this, sidebar));
     auto* inspectorLayout = new QVBoxLayout(inspector);
     inspectorLayout->setContentsMargins(0, 0, 0, 0);
-    inspectorLayout->addWidget(new PreviewPaneView(model_, *this, inspector));
+    inspectorLayout->setSpacing(0);
+    inspectorLayout->addWidget(new PreviewPaneView(model_, *this, inspector), 1);
+    inspectorLayout->addWidget(Divider::horizontal(inspector));
+    inspectorLayout->addWidget(new PublishCard(model_, options_.openSettings, [this] { return model_.now(); }, inspector));
     split_->addWidget(sidebar);
     split_->addWidget(editor);
     split_->addWidget(inspector);

@@ -1,4 +1,4 @@
-#include "views/TopBar.h"
+#include "app/window/TopBar.h"
 
 #include <fstream>
 
@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
-#include "model/AppModel.h"
-#include "widgets/StatusPill.h"
-#include "widgets/Symbols.h"
+#include "app/widgets/StatusPill.h"
+#include "app/widgets/Symbols.h"
 
 namespace loomwright {
 namespace {

@@ -1,4 +1,4 @@
-#include "views/WorkingOverlay.h"
+#include "app/window/WorkingOverlay.h"
 
 #include <memory>
 
@@ -15,11 +15,11 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
-#include "model/AppModel.h"
-#include "widgets/ActivitySpinner.h"
-#include "widgets/RoundedPanel.h"
-#include "widgets/TextStyles.h"
-#include "widgets/QtText.h"
+#include "app/model/AppModel.h"
+#include "app/widgets/ActivitySpinner.h"
+#include "app/widgets/QtText.h"
+#include "app/widgets/RoundedPanel.h"
+#include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 namespace {

@@ -12,4 +12,8 @@ inline constexpr int alertReadingWidth = 360;
 // a tall strip of three or four words a line. Call it once the texts are set.
 void giveAlertReadingWidth(QMessageBox& box);
 
+// Shows an alert's message and informative text as written: a name such as "<b>x</b>"
+// would otherwise show bold. Call it once the texts are set.
+void showPlainText(QMessageBox& box);
+
 }  // namespace loomwright
