@@ -217,13 +217,12 @@ constexpr std::chrono::milliseconds siteCopySlice{8};
 constexpr int siteCopyRestarts = 3;
 
 // A whole-site copy shared by the jobs that take it.
-std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site,
-                                                     std::weak_ptr<Scheduler> scheduler) {
+std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site) {
     // The heap a whole-site copy leaves behind goes back to the system once it is gone and
     // no other copy has followed for a while: the next copy reuses it meanwhile.
-    return std::shared_ptr<const LoomwrightSite>(site.release(), [scheduler](const LoomwrightSite* copy) {
+    return std::shared_ptr<const LoomwrightSite>(site.release(), [](const LoomwrightSite* copy) {
         delete copy;
-        returnFreedMemoryWhenQuiet(scheduler);
+        returnFreedMemoryWhenQuiet();
     });
 }
 
@@ -239,7 +238,7 @@ struct AppModel::SiteCopy {
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     if (!site_) return nullptr;
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) return shared;
-    std::shared_ptr<const LoomwrightSite> copy = sharedForJobs(std::make_unique<LoomwrightSite>(*site_), services_.scheduler);
+    std::shared_ptr<const LoomwrightSite> copy = sharedForJobs(std::make_unique<LoomwrightSite>(*site_));
     siteForJobs_ = copy;
     siteForJobsRevision_ = contentRevision_;
     return copy;
@@ -275,7 +274,7 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
         });
         return;
     }
-    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site), services_.scheduler);
+    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site));
     siteForJobs_ = shared;
     siteForJobsRevision_ = contentRevision_;
     copy->then(std::move(shared));

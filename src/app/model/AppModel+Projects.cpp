@@ -113,7 +113,7 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
 
 void AppModel::finishLoading(const fs::path& folder, LoadResult& result) {
     // The reading of a big project file leaves its pieces freed in the loading thread's heap.
-    returnFreedMemorySoon(services_.scheduler);
+    returnFreedMemorySoon();
     setIsLoadingProject(false);
     if (!result.project) {
         setAlertTitle("Could not open project");

@@ -1,7 +1,5 @@
 #include "app/model/FreedMemory.h"
 
-#include <optional>
-
 #include <malloc.h>
 
 #include <QCoreApplication>
@@ -19,55 +17,48 @@ constexpr double gatheringSeconds = 0.5;
 // Long enough that a person who writes, pausing now and then, is not in the middle of it.
 constexpr double quietSeconds = 30;
 
-// The one wait of the process, touched on the main thread only. Its times are on the clock
-// of the scheduler it waits on.
-struct Waiting {
-    std::weak_ptr<Scheduler> scheduler;
-    double quietUntil = 0;
-};
-std::optional<Waiting> waiting;
+// Touched on the main thread only; times are on the scheduler's clock.
+std::shared_ptr<Scheduler> scheduler;
+bool waiting = false;
+double quietUntil = 0;
 
-void waitOn(const std::shared_ptr<Scheduler>& scheduler, double seconds) {
+void waitFor(double seconds) {
     scheduler->schedule(seconds, [] {
-        std::shared_ptr<Scheduler> clock = waiting ? waiting->scheduler.lock() : nullptr;
-        if (!clock) return waiting.reset();
         // A copy released meanwhile that asked for quiet makes it wait again.
-        if (const double rest = waiting->quietUntil - clock->now(); rest > 0) return waitOn(clock, rest);
-        waiting.reset();
+        if (const double rest = quietUntil - scheduler->now(); rest > 0) return waitFor(rest);
+        waiting = false;
         // On the pool: neither the person nor the program's end waits for it.
         QThreadPool::globalInstance()->start([] { malloc_trim(0); });
     });
 }
 
-void request(std::shared_ptr<Scheduler> scheduler, bool quiet) {
-    std::shared_ptr<Scheduler> clock = waiting ? waiting->scheduler.lock() : nullptr;
-    if (!clock) {
-        // The scheduler of an earlier wait went with its window: this one takes over.
-        waiting = Waiting{scheduler, 0};
-        clock = std::move(scheduler);
-        if (quiet) waiting->quietUntil = clock->now() + quietSeconds;
-        return waitOn(clock, quiet ? quietSeconds : gatheringSeconds);
-    }
-    if (quiet) waiting->quietUntil = clock->now() + quietSeconds;
-}
-
-void requestOnMainThread(std::weak_ptr<Scheduler> scheduler, bool quiet) {
+void request(bool quiet) {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;
     QMetaObject::invokeMethod(
         application,
-        [scheduler = std::move(scheduler), quiet] {
-            if (std::shared_ptr<Scheduler> alive = scheduler.lock()) request(std::move(alive), quiet);
+        [quiet] {
+            if (!scheduler) return;
+            if (quiet) quietUntil = scheduler->now() + quietSeconds;
+            if (waiting) return;
+            waiting = true;
+            waitFor(quiet ? quietSeconds : gatheringSeconds);
         },
         Qt::QueuedConnection);
 }
 
 }  // namespace
 
-void returnFreedMemorySoon(std::weak_ptr<Scheduler> scheduler) { requestOnMainThread(std::move(scheduler), false); }
+void returnFreedMemorySoon() { request(false); }
 
-void returnFreedMemoryWhenQuiet(std::weak_ptr<Scheduler> scheduler) {
-    requestOnMainThread(std::move(scheduler), true);
+void returnFreedMemoryWhenQuiet() { request(true); }
+
+void setFreedMemoryScheduler(std::shared_ptr<Scheduler> replacement) {
+    scheduler = std::move(replacement);
+    waiting = false;
+    quietUntil = 0;
 }
+
+const std::shared_ptr<Scheduler>& freedMemoryScheduler() { return scheduler; }
 
 }  // namespace loomwright

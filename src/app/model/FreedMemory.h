@@ -10,14 +10,18 @@ class Scheduler;
 // thread. A copy of a big site (a job's value, a loaded file's pieces) leaves a hundred
 // megabytes or more of freed heap in the middle of the allocator's arenas, where it would
 // otherwise stay resident for as long as the program runs. Calls that come while one is
-// waiting join it. Either may be called from any thread; the wait runs on the main thread
-// through `scheduler` (dropped if it is gone by then).
-void returnFreedMemorySoon(std::weak_ptr<Scheduler> scheduler);
+// waiting join it. Either may be called from any thread; the wait runs on the main thread.
+void returnFreedMemorySoon();
 
 // The same, but only once no call of this kind has come for half a minute. For the copies
 // that every pause in the writing makes (the preview's, the autosave's): the next one reuses
 // the freed heap, while heap given back must be faulted in again, and the return itself
 // holds the allocator, each costing the window hundreds of milliseconds on a big site.
-void returnFreedMemoryWhenQuiet(std::weak_ptr<Scheduler> scheduler);
+void returnFreedMemoryWhenQuiet();
+
+// The return is one for the whole process, not one per window, so it waits on a scheduler
+// of its own, set once on the main thread. Without one, freed heap stays with the allocator.
+void setFreedMemoryScheduler(std::shared_ptr<Scheduler> scheduler);
+const std::shared_ptr<Scheduler>& freedMemoryScheduler();
 
 }  // namespace loomwright

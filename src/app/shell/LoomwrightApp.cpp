@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "app/editor/EntryEditorView.h"
+#include "app/model/FreedMemory.h"
+#include "app/platform/TimerScheduler.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
@@ -93,7 +95,10 @@ LoomwrightApp::Options LoomwrightApp::parseArguments(const QStringList& argument
 }
 
 LoomwrightApp::LoomwrightApp(AppController::ServicesFactory makeServices)
-    : controller_(std::make_unique<AppController>(std::move(makeServices))) {}
+    : controller_(std::make_unique<AppController>(std::move(makeServices))) {
+    // The program's windows free whole-site copies; their heap goes back on real time.
+    if (!freedMemoryScheduler()) setFreedMemoryScheduler(std::make_shared<TimerScheduler>());
+}
 
 LoomwrightApp::~LoomwrightApp() = default;
 

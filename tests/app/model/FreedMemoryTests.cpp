@@ -43,10 +43,11 @@ std::unique_ptr<char[]> freeManySmallBlocks() {
 // heap stays for the next one while the copies keep coming, and goes back once they stop.
 TEST(FreedMemory, isKeptWhileCopiesKeepComingAndGivenBackOnceTheyStop) {
     const auto scheduler = std::make_shared<testing::VirtualScheduler>();
+    setFreedMemoryScheduler(scheduler);
     const auto kept = freeManySmallBlocks();
     const long withFreedHeap = residentKiB();
     for (int pause = 0; pause < 3; ++pause) {
-        returnFreedMemoryWhenQuiet(scheduler);
+        returnFreedMemoryWhenQuiet();
         // The request reaches the main thread on the event loop's next turn.
         QCoreApplication::processEvents();
         scheduler->advance(20);
@@ -59,6 +60,7 @@ TEST(FreedMemory, isKeptWhileCopiesKeepComingAndGivenBackOnceTheyStop) {
     // About 90 MiB were freed; the return gives most of it back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return residentKiB() < withFreedHeap - 50 * 1024; }, 120'000))
         << residentKiB() << " KiB resident, " << withFreedHeap << " KiB with the freed heap";
+    setFreedMemoryScheduler(nullptr);
 }
 
 }  // namespace
