@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <map>
 #include <set>
@@ -24,6 +25,20 @@ namespace loomwright {
 
 namespace {
 
+// What moving unused images to the Trash did: the images moved, those the site uses again
+// since the confirmation (kept), and the names of those that could not be moved.
+struct TrashMove {
+    std::size_t moved = 0;
+    std::size_t inUse = 0;
+    std::vector<std::string> failed;
+};
+
+// "1 other is used by the site again and was kept." and its plural.
+std::string keptInUseSentence(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " other is used by the site again and was kept."
+                                               : " others are used by the site again and were kept.");
+}
+
 // What a media scan hands to the main thread.
 struct MediaScan {
     std::vector<MediaAssetRecord> assets;
@@ -38,20 +53,40 @@ std::string altTextFromFileName(const fs::path& file) {
     return alt;
 }
 
+// Whether the "&" at the start of the text begins a character reference ("&amp;", "&#91;",
+// "&#x5B;"), which the renderer would turn into the character it names.
+bool beginsCharacterReference(std::string_view text) {
+    std::size_t end = 1;
+    if (end < text.size() && text[end] == '#') ++end;
+    const std::size_t nameStart = end;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+    return end > nameStart && end < text.size() && text[end] == ';';
+}
+
 // A text inside Markdown link or image brackets, as literal text: punctuation that would
-// start markup (emphasis, code, brackets, raw HTML) is escaped and a line break becomes a
-// space, so that a name can neither end the brackets early nor put HTML into the page.
+// start markup (emphasis, code, brackets, raw HTML) and an "&" that would start a reference
+// are written as character references, and a line break becomes a space, so that a name can
+// neither end the brackets early nor put HTML into the page. Not backslashes: "\[" and
+// "\(" open mathematics, which would take the text out of the link.
 std::string escapedLinkText(std::string_view text) {
-    static constexpr std::string_view markup = "\\`*[]<";
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char character : text) {
-        if (character == '\n' || character == '\r') {
-            escaped += ' ';
-            continue;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        switch (character) {
+            case '\n':
+            case '\r': escaped += ' '; break;
+            case '\\': escaped += "&#92;"; break;
+            case '`': escaped += "&#96;"; break;
+            case '*': escaped += "&#42;"; break;
+            case '[': escaped += "&#91;"; break;
+            case ']': escaped += "&#93;"; break;
+            case '<': escaped += "&#60;"; break;
+            case '&':
+                escaped += beginsCharacterReference(text.substr(index)) ? "&#38;" : "&";
+                break;
+            default: escaped += character;
         }
-        if (markup.find(character) != std::string_view::npos) escaped += '\\';
-        escaped += character;
     }
     return escaped;
 }
@@ -267,33 +302,54 @@ void AppModel::moveUnusedImagesToTrash() {
     const fs::path folder = *projectURL_;
     std::shared_ptr<const LoomwrightSite> site = site_ ? siteForJob() : std::make_shared<const LoomwrightSite>();
     std::shared_ptr<Workspace> workspace = services_.workspace;
-    projectFileWorker_->run<std::vector<std::string>>(
+    projectFileWorker_->run<TrashMove>(
         [confirmed, site, folder, workspace] {
             const SiteMediaReport now = SiteContentManager::mediaReport(*site, folder);
             const std::set<std::string> stillUnused(now.unusedLocalImages.begin(), now.unusedLocalImages.end());
-            std::vector<std::string> failed;
+            TrashMove move;
             for (const std::string& path : confirmed) {
-                if (!stillUnused.contains(path)) continue;
                 const std::optional<fs::path> file = ProjectAssetStore::localURL(path, folder);
                 if (!file) continue;
-                if (!workspace->moveToTrash(*file)) failed.push_back(file->filename().string());
+                if (!stillUnused.contains(path)) {
+                    // A file gone meanwhile is neither moved nor in use.
+                    std::error_code error;
+                    if (fs::exists(*file, error)) ++move.inUse;
+                    continue;
+                }
+                if (workspace->moveToTrash(*file)) {
+                    ++move.moved;
+                    continue;
+                }
+                move.failed.push_back(file->filename().string());
             }
-            return failed;
+            return move;
         },
         this,
-        [this](JobOutcome<std::vector<std::string>> outcome) {
-            std::string failure;
+        [this](JobOutcome<TrashMove> outcome) {
             if (outcome.error) {
-                failure = outcome.errorDescription();
-            } else if (const std::vector<std::string> failed = outcome.take(); !failed.empty()) {
-                failure = "“" + failed.front() + "”" +
-                          (failed.size() == 1 ? std::string()
-                                              : " and " + std::to_string(failed.size() - 1) + " more") +
-                          " could not be moved to the Trash.";
-            }
-            if (!failure.empty()) {
                 setAlertTitle("Could not remove images");
-                setAlertMessage(failure);
+                setAlertMessage(outcome.errorDescription());
+                setShowingAlert(true);
+            } else if (const TrashMove move = outcome.take(); !move.failed.empty()) {
+                const std::vector<std::string>& failed = move.failed;
+                std::string message = "“" + failed.front() + "”" +
+                                      (failed.size() == 1 ? std::string()
+                                                          : " and " + std::to_string(failed.size() - 1) + " more") +
+                                      " could not be moved to the Trash.";
+                if (move.inUse > 0) message += " " + keptInUseSentence(move.inUse);
+                setAlertTitle("Could not remove images");
+                setAlertMessage(message);
+                setShowingAlert(true);
+            } else if (move.inUse > 0) {
+                // Fewer were moved than the person agreed to: say so rather than let it pass.
+                setAlertTitle("Some images were kept");
+                if (move.moved == 0) {
+                    setAlertMessage("No images were moved to the Trash: the site uses them again.");
+                } else {
+                    const std::string moved =
+                        move.moved == 1 ? std::string("1 image was") : std::to_string(move.moved) + " images were";
+                    setAlertMessage(moved + " moved to the Trash. " + keptInUseSentence(move.inUse));
+                }
                 setShowingAlert(true);
             }
             refreshMediaLibrary();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/media/MediaLibraryStore.h"
 #include "core/project/ProjectAssetStore.h"
+#include "core/support/HTMLDocument.h"
 #include "support/LocalWebServer.h"
 
 namespace loomwright {
@@ -54,17 +56,26 @@ TEST(AppModelMedia, markdownImageKeepsNamesAndAddressesLiteral) {
         std::string_view name;
         std::string alt, credit, creditURL, sitePath, expected;
     } rows[] = {
-        {"plain names and addresses are written as they are", "IMG_2041 at St. Ives", "Jean-Luc O'Brien",
+        {"plain names and addresses are written as they are", "IMG_2041 at St. Ives", "Jean-Luc O'Brien & Co",
          "https://example.com/@jl?utm=1", "/assets/a.jpg",
-         "![IMG_2041 at St. Ives](/assets/a.jpg)\n\n*Photo by [Jean-Luc O'Brien](https://example.com/@jl?utm=1) on "
+         "![IMG_2041 at St. Ives](/assets/a.jpg)\n\n*Photo by [Jean-Luc O'Brien & Co](https://example.com/@jl?utm=1) "
+         "on [Photos](https://example.com)*"},
+        {"brackets are references, which neither a link nor mathematics reads", "Harbour [north]", "Ann [Studio]",
+         "https://example.com/ann", "/assets/a.jpg",
+         "![Harbour &#91;north&#93;](/assets/a.jpg)\n\n*Photo by [Ann &#91;Studio&#93;](https://example.com/ann) on "
          "[Photos](https://example.com)*"},
-        {"brackets stay inside the text", "Harbour [north]", "Ann", "https://example.com/ann", "/assets/a.jpg",
-         "![Harbour \\[north\\]](/assets/a.jpg)\n\n*Photo by [Ann](https://example.com/ann) on "
-         "[Photos](https://example.com)*"},
-        {"markup is escaped", "a <b>*c*</b> `d` \\", "<img src=x onerror=alert(1)>", "https://example.com/ann",
-         "/assets/a.jpg",
-         "![a \\<b>\\*c\\*\\</b> \\`d\\` \\\\](/assets/a.jpg)\n\n*Photo by [\\<img src=x onerror=alert(1)>]"
+        {"markup is written as references", "a <b>*c*</b> `d` \\", "<img src=x onerror=alert(1)>",
+         "https://example.com/ann", "/assets/a.jpg",
+         "![a &#60;b>&#42;c&#42;&#60;/b> &#96;d&#96; &#92;](/assets/a.jpg)\n\n*Photo by [&#60;img src=x "
+         "onerror=alert(1)>](https://example.com/ann) on [Photos](https://example.com)*"},
+        {"a backslash before a bracket or parenthesis opens no mathematics", "x \\(y\\) \\[z\\]", "\\[Ann\\]",
+         "https://example.com/ann", "/assets/a.jpg",
+         "![x &#92;(y&#92;) &#92;&#91;z&#92;&#93;](/assets/a.jpg)\n\n*Photo by [&#92;&#91;Ann&#92;&#93;]"
          "(https://example.com/ann) on [Photos](https://example.com)*"},
+        {"a reference in the text stays as written", "AT&amp;T &#91;", "R&D &copy;", "https://example.com/ann",
+         "/assets/a.jpg",
+         "![AT&#38;amp;T &#38;#91;](/assets/a.jpg)\n\n*Photo by [R&D &#38;copy;](https://example.com/ann) on "
+         "[Photos](https://example.com)*"},
         {"line breaks cannot end the line", "one\ntwo", "Ann\n\n# Title", "https://example.com/ann", "/assets/a.jpg",
          "![one two](/assets/a.jpg)\n\n*Photo by [Ann  # Title](https://example.com/ann) on "
          "[Photos](https://example.com)*"},
@@ -80,16 +91,26 @@ TEST(AppModelMedia, markdownImageKeepsNamesAndAddressesLiteral) {
         made.sitePath = row.sitePath;
         const std::string markdown = AppModel::markdownImage(made);
         EXPECT_EQ(markdown, row.expected);
-        // Rendered, it is one image and, at most, two links: no element of the texts.
+
+        // Rendered, it is one image with the alt text as written and, after it, the credit
+        // line's two links with their names as written: no element of the texts, no mathematics.
         const std::string html = MarkdownRenderer::html(markdown);
-        EXPECT_EQ(html.find("<b>"), std::string::npos) << html;
-        EXPECT_EQ(html.find("<img src=\"x"), std::string::npos) << html;
-        EXPECT_EQ(html.find("<h1"), std::string::npos) << html;
-        EXPECT_NE(html.find("<img src=\"" + std::string(row.sitePath.find(' ') == std::string::npos
-                                                              ? row.sitePath
-                                                              : "/assets/sea%20view.jpg")),
-                  std::string::npos)
-            << html;
+        const HTMLDocument page = HTMLDocument::parseFragment(html);
+        const std::vector<HTMLNode> images = page.select("img");
+        ASSERT_EQ(images.size(), 1u) << html;
+        std::string alt = row.alt;
+        std::replace(alt.begin(), alt.end(), '\n', ' ');
+        EXPECT_EQ(images.front().attribute("alt"), alt) << html;
+        EXPECT_EQ(images.front().attribute("src"), row.sitePath.find(' ') == std::string::npos
+                                                        ? row.sitePath
+                                                        : "/assets/sea%20view.jpg");
+        const std::vector<HTMLNode> links = page.select("em > a");
+        ASSERT_EQ(links.size(), 2u) << html;
+        std::string credit = row.credit;
+        std::replace(credit.begin(), credit.end(), '\n', ' ');
+        EXPECT_EQ(links.front().rawText(), credit) << html;
+        EXPECT_EQ(links.back().rawText(), "Photos") << html;
+        EXPECT_TRUE(page.select("b, h1, span, a > *").empty()) << html;
     }
 }
 
@@ -359,17 +380,21 @@ TEST_F(AppModelMediaOnProject, unusedImagesGoToTheTrashOnlyWhenStillUnused) {
     settle();
     EXPECT_TRUE(scripted.workspace->trashed.empty());
 
-    // The entry starts using one after the scan: that one stays.
+    // The entry starts using one after the scan: that one stays, and the person is told.
     model->updateEntry([](SiteEntry& entry) { entry.markdown = "![](/assets/two.png)"; });
     scripted.interaction->alertAnswers = {{.button = 0}};
     model->moveUnusedImagesToTrash();
     settle();
     EXPECT_EQ(scripted.workspace->trashed,
               (std::vector<fs::path>{folder / "Assets" / "one.png", folder / "Assets" / "three.png"}));
-    EXPECT_FALSE(model->showingAlert());
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Some images were kept");
+    EXPECT_EQ(model->alertMessage(),
+              "2 images were moved to the Trash. 1 other is used by the site again and was kept.");
     ASSERT_TRUE(waitUntil([&] { return !model->isLoadingMediaLibrary(); }));
 
-    // A move that fails is told.
+    // A move that fails is told, with the images kept in use.
+    model->setShowingAlert(false);
     scripted.workspace->trashSucceeds = false;
     scripted.interaction->alertAnswers = {{.button = 0}};
     model->moveUnusedImagesToTrash();
@@ -377,6 +402,16 @@ TEST_F(AppModelMediaOnProject, unusedImagesGoToTheTrashOnlyWhenStillUnused) {
     settle();
     EXPECT_EQ(model->alertTitle(), "Could not remove images");
     EXPECT_EQ(model->alertMessage(), "“one.png” and 1 more could not be moved to the Trash.");
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoadingMediaLibrary(); }));
+
+    model->setShowingAlert(false);
+    model->updateEntry([](SiteEntry& entry) { entry.markdown = "![](/assets/one.png) ![](/assets/three.png)"; });
+    scripted.interaction->alertAnswers = {{.button = 0}};
+    model->moveUnusedImagesToTrash();
+    settle();
+    EXPECT_EQ(model->alertTitle(), "Some images were kept");
+    EXPECT_EQ(model->alertMessage(),
+              "No images were moved to the Trash: the site uses them again.");
 }
 
 TEST_F(AppModelMediaOnProject, theDesktopTrashReceivesTheFilesAndTheRecordsStay) {
