@@ -511,10 +511,14 @@ void AppModel::exportDesign() {
                                   "Logo and browser icon remain with this site."),
         .nameFilters = {QString::fromUtf8(designFileFilter)},
         .proposedName = QString::fromUtf8(packageName + std::string(designFileExtension)),
+        .defaultSuffix = QString::fromUtf8(designFileExtension.substr(1)),
     });
     if (!destination) return;
+    // Import lists only files of this one type, so a name typed without it is given it.
+    fs::path file = *destination;
+    if (file.extension() != designFileExtension) file += designFileExtension;
     try {
-        SiteDesignPackageStore::save(package, *destination);
+        SiteDesignPackageStore::save(package, file);
     } catch (const std::exception& error) {
         setAlertTitle("Could not export design");
         setAlertMessage(error.what());

@@ -68,6 +68,8 @@ struct SavePanelRequest {
     QString message;
     QStringList nameFilters;
     QString proposedName;
+    // Added, without its dot, to a name typed without any extension; empty adds none.
+    QString defaultSuffix;
     bool operator==(const SavePanelRequest&) const = default;
 };
 

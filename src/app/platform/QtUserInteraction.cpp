@@ -230,6 +230,8 @@ std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
     if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
+    // Set here too, so that the dialog asks before replacing the file the suffix names.
+    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
     addMessage(dialog, request.message);
     fitList(dialog);
 

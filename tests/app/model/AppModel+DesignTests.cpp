@@ -587,6 +587,29 @@ TEST_F(AppModelDesign, ExportProposesTheSiteTitleAndReportsAFailedWrite) {
     EXPECT_TRUE(model->showingAlert());
 }
 
+TEST_F(AppModelDesign, ExportGivesANameWithoutTheDesignExtensionThatExtension) {
+    const struct {
+        const char* typed;
+        const char* written;
+    } rows[] = {
+        {"Harbour", "Harbour.loomwright-theme"},
+        {"Harbour.design", "Harbour.design.loomwright-theme"},
+        {"Harbour.loomwright-theme", "Harbour.loomwright-theme"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const fs::path folder = temporary.path() / row.typed;
+        fs::create_directories(folder);
+        scripted.interaction->savePanelAnswers.push_back(folder / row.typed);
+        model->exportDesign();
+        EXPECT_EQ(scripted.interaction->savePanels.back().defaultSuffix, QStringLiteral("loomwright-theme"));
+        std::vector<fs::path> written;
+        for (const fs::directory_entry& file : fs::directory_iterator(folder)) written.push_back(file.path());
+        EXPECT_EQ(written, std::vector<fs::path>{folder / row.written});
+    }
+    EXPECT_FALSE(model->showingAlert());
+}
+
 TEST_F(AppModelDesign, ImportAsksBeforeApplyingAndKeepsIdentityCodeAndContent) {
     LoomwrightSite source = siteWith("Source", {});
     source.theme = SiteTheme::research;
