@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLocale>
@@ -126,7 +128,6 @@ WorkingOverlay::WorkingOverlay(AppModel& model, QWidget* parent) : QWidget(paren
     stop_->setObjectName(QStringLiteral("stopPublishing"));
     stop_->setAccessibleName(QStringLiteral("Stop publishing"));
     stop_->setToolTip(QStringLiteral("Stops before Cloudflare creates the published version."));
-    stop_->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(stop_, &QPushButton::clicked, this, [this] { model_.cancelCurrentWork(); });
     column->addWidget(stop_, 0, Qt::AlignHCenter);
 
@@ -156,6 +157,7 @@ void WorkingOverlay::refresh() {
     stop_->setEnabled(model_.canCancelWork());
 
     const bool working = model_.isWorking();
+    takeEscape(working && model_.canCancelWork());
     setVisible(working);
     if (!working) return;
     raise();
@@ -164,7 +166,37 @@ void WorkingOverlay::refresh() {
 
 void WorkingOverlay::coverParent() { setGeometry(parentWidget()->rect()); }
 
+// Escape is not a shortcut of the Stop button: a screen under the overlay may hold one of
+// its own (the Theme Studio's Content button), and two shortcuts of one key in one window
+// cancel each other out. So while the work can be stopped, the overlay reads Escape before
+// any widget of its window does, whichever has the focus.
+void WorkingOverlay::takeEscape(bool taking) {
+    if (taking == takesEscape_) return;
+    takesEscape_ = taking;
+    if (taking) {
+        QCoreApplication::instance()->installEventFilter(this);
+        return;
+    }
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool WorkingOverlay::isEscapeInThisWindow(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == window();
+}
+
 bool WorkingOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (takesEscape_ && isEscapeInThisWindow(watched, event)) {
+        // Accepting the override keeps every shortcut out of it; the key press that follows stops.
+        event->accept();
+        if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            stop_->animateClick();
+        }
+        return true;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) coverParent();
     if (watched == parentWidget() && event->type() == QEvent::ChildAdded && isVisible()) raise();
     return QWidget::eventFilter(watched, event);

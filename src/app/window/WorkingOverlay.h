@@ -14,7 +14,8 @@ class AppModel;
 
 // The overlay shown over the whole window while the model works: the window dimmed, and a
 // card with what is being done, how far it has come when known, and for publishing a
-// button that stops it. It shows the model's work fields and keeps nothing of its own.
+// button that stops it, which Escape presses from anywhere in the window. It shows the
+// model's work fields and keeps nothing of its own.
 class WorkingOverlay : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,8 @@ protected:
 private:
     void refresh();
     void coverParent();
+    void takeEscape(bool taking);
+    bool isEscapeInThisWindow(QObject* watched, QEvent* event) const;
 
     AppModel& model_;
     QWidget* card_ = nullptr;
@@ -42,6 +45,7 @@ private:
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;
     QPushButton* stop_ = nullptr;
+    bool takesEscape_ = false;
 };
 
 }  // namespace loomwright

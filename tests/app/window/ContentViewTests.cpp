@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,29 @@ TEST(ContentView, coversEveryScreenWithTheOverlayWhileWorking) {
         EXPECT_EQ(overlay->geometry(), fixture.view.rect());
         model.setIsWorking(false);
         EXPECT_FALSE(overlay->isVisible());
+    }
+}
+
+TEST(ContentView, escapeStopsPublishingWhateverScreenIsShown) {
+    for (const bool studio : {false, true}) {
+        SCOPED_TRACE(studio ? "Theme Studio" : "workspace");
+        Fixture fixture;
+        AppModel& model = fixture.model;
+        model.setSite(testing::siteWith("Site", {testing::entryNamed("A")}));
+        model.setShowingThemeStudio(studio);
+        fixture.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fixture.view));
+
+        model.setIsWorking(true);
+        model.setWorkTitle("Publishing");
+        model.setCanCancelWork(true);
+        QWidget* focus = fixture.view.focusWidget() ? fixture.view.focusWidget() : &fixture.view;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        // The Stop button flashes before it asks the model to stop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.canCancelWork(); }, 5'000));
+        EXPECT_EQ(model.workDetail(), "Stopping before Cloudflare creates the published version…");
+        EXPECT_EQ(model.showingThemeStudio(), studio);
+        EXPECT_EQ(fixture.view.screen(), studio ? ContentView::Screen::themeStudio : ContentView::Screen::workspace);
     }
 }
 

@@ -89,7 +89,6 @@ TEST(WorkingOverlay, offersToStopOnlyWorkThatCanBeStopped) {
     EXPECT_EQ(stop->text(), QStringLiteral("Stop Publishing"));
     EXPECT_EQ(stop->accessibleName(), QStringLiteral("Stop publishing"));
     EXPECT_EQ(stop->toolTip(), QStringLiteral("Stops before Cloudflare creates the published version."));
-    EXPECT_EQ(stop->shortcut(), QKeySequence(Qt::Key_Escape));
     // Pressing only asks the model to stop: the overlay stays until the work ends.
     stop->click();
     EXPECT_TRUE(fixture.overlay->isVisible());
