@@ -497,11 +497,13 @@ void CloudflareSetupView::adoptProjects(std::vector<CloudflarePagesProject> proj
     if (const CloudflarePagesProject* stored = project(state_.selectedProjectName)) {
         state_.createsNewProject = false;
         state_.productionBranch = stored->productionBranch;
-    } else if (!state_.projects.empty()) {
+    } else if (const CloudflarePagesProject* named = project(normalizedProjectName(state_.newProjectName))) {
         state_.createsNewProject = false;
-        state_.selectedProjectName = state_.projects.front().name;
-        state_.productionBranch = state_.projects.front().productionBranch;
+        state_.selectedProjectName = named->name;
+        state_.productionBranch = named->productionBranch;
     } else {
+        // Any other project belongs to another site, which connecting would replace: this
+        // site gets a project of its own unless the person picks one.
         state_.createsNewProject = true;
     }
     refresh();

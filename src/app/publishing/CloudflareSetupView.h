@@ -97,7 +97,8 @@ private:
     const CloudflarePagesProject* project(const std::string& name) const;
     void chooseAccount(const std::string& accountID);
     void chooseProject(const std::string& selection);
-    // Loads the selected account's projects and picks one; the newest load decides.
+    // Loads the selected account's projects and picks the site's own, the stored one or the one
+    // of the suggested name, else a new one; the newest load decides.
     void loadProjectsNow();
     void adoptProjects(std::vector<CloudflarePagesProject> projects);
     void goBack();

@@ -217,7 +217,9 @@ TEST_F(CloudflareSetupViewTest, ListsTheAccountsAndPreselectsTheStoredAccountAnd
         std::string branch;
     } rows[] = {
         {"both stored and reachable", "account-1", "zeta-notes", "account-1", "zeta-notes", "trunk"},
-        {"stored project gone: the first listed", "account-1", "gone", "account-1", "field-notes", "production"},
+        // Another site's project is never picked for this one: connecting would replace it.
+        {"stored project gone, none of the suggested name: a new one", "account-1", "gone", "account-1", "", ""},
+        {"none stored, none of the suggested name: a new one", "account-1", "", "account-1", "", ""},
         {"stored account unreachable: the first listed", "account-9", "", "account-0", "", ""},
     };
     fake.script("GET", "accounts/account-0/pages/projects", {200, envelope(nlohmann::json::array())});
@@ -237,7 +239,9 @@ TEST_F(CloudflareSetupViewTest, ListsTheAccountsAndPreselectsTheStoredAccountAnd
         EXPECT_EQ(sheet->state().selectedAccountID, row.account);
         EXPECT_EQ(status(), "");
         if (row.project.empty()) {
-            // An account without projects: a new one, without a message.
+            // A new one, named as suggested, without a message.
+            EXPECT_EQ(child<QComboBox>(sheet, "projectPicker")->currentText(), "Create a new project…");
+            EXPECT_EQ(child<QLineEdit>(sheet, "newProjectName")->text(), "field-notes-example");
             EXPECT_TRUE(sheet->state().createsNewProject);
             EXPECT_EQ(primaryText(), "Create & Connect");
             EXPECT_TRUE(child<QLineEdit>(sheet, "newProjectName")->isVisible());
@@ -251,6 +255,18 @@ TEST_F(CloudflareSetupViewTest, ListsTheAccountsAndPreselectsTheStoredAccountAnd
         }
         delete sheet.data();
     }
+}
+
+TEST_F(CloudflareSetupViewTest, PreselectsTheProjectOfTheSuggestedName) {
+    fake.addProject("alpha", "main");
+    fake.addProject("field-notes-example", "live");
+    open(fieldNotes());
+    makeSheet();
+    press();
+    EXPECT_FALSE(sheet->state().createsNewProject);
+    EXPECT_EQ(child<QComboBox>(sheet, "projectPicker")->currentText(), "field-notes-example");
+    EXPECT_EQ(sheet->state().productionBranch, "live");
+    EXPECT_EQ(primaryText(), "Connect");
 }
 
 TEST_F(CloudflareSetupViewTest, ShowsTheDestinationWhileItsProjectsLoad) {
@@ -444,7 +460,7 @@ TEST_F(CloudflareSetupViewTest, ChangingTheAccountReloadsItsProjectsAndTheNewest
 
 TEST_F(CloudflareSetupViewTest, BackReturnsToTheTokenStepKeepingTheChoices) {
     fake.addAccount("account-0", "Agency");
-    fake.addProject("field-notes");
+    fake.addProject("field-notes-example");
     fake.script("GET", "accounts/account-0/pages/projects", {200, envelope(nlohmann::json::array({projectJSON("agency-site", "main")}))});
     open(fieldNotes());
     makeSheet();
@@ -455,10 +471,10 @@ TEST_F(CloudflareSetupViewTest, BackReturnsToTheTokenStepKeepingTheChoices) {
     QTest::mouseClick(child<QPushButton>(sheet, "back"), Qt::LeftButton);
     EXPECT_TRUE(child<QWidget>(sheet, "tokenStep")->isVisible());
     EXPECT_TRUE(sheet->state().projects.empty());
-    EXPECT_EQ(sheet->state().selectedProjectName, "field-notes");
+    EXPECT_EQ(sheet->state().selectedProjectName, "field-notes-example");
     press();
     EXPECT_EQ(sheet->state().selectedAccountID, "account-1");
-    EXPECT_EQ(child<QComboBox>(sheet, "projectPicker")->currentText(), "field-notes");
+    EXPECT_EQ(child<QComboBox>(sheet, "projectPicker")->currentText(), "field-notes-example");
 }
 
 TEST_F(CloudflareSetupViewTest, TheLinkOpensTheTokensPage) {
@@ -484,7 +500,7 @@ TEST_F(CloudflareSetupViewTest, ConnectsAnExistingProjectAttachingOnlyANewDomain
         SCOPED_TRACE(row.name);
         testing::FakeCloudflarePages host(fake.apiToken());
         host.addAccount("account-1", "Field Notes Studio");
-        host.addProject("field-notes", "live", row.domains);
+        host.addProject("field-notes-example", "live", row.domains);
         scripted.environment->variables[std::string(AppModel::cloudflareAPIURLVariable)] = host.baseURL();
         LoomwrightSite site = fieldNotes();
         site.cloudflare.lastDeploymentURL = "https://abc.field-notes.pages.dev";
@@ -511,7 +527,7 @@ TEST_F(CloudflareSetupViewTest, ConnectsAnExistingProjectAttachingOnlyANewDomain
         EXPECT_EQ(model->cloudflareAPIToken(), fake.apiToken());
         const CloudflareConfiguration& stored = model->site()->cloudflare;
         EXPECT_EQ(stored.accountID, "account-1");
-        EXPECT_EQ(stored.projectName, "field-notes");
+        EXPECT_EQ(stored.projectName, "field-notes-example");
         EXPECT_EQ(stored.productionBranch, "live");
         EXPECT_EQ(stored.customDomain, row.stored);
         EXPECT_EQ(stored.lastDeploymentURL, site.cloudflare.lastDeploymentURL);
@@ -588,12 +604,12 @@ TEST_F(CloudflareSetupViewTest, AKeyringThatRefusesBothItemsKeepsTheOldTokenAndT
 }
 
 TEST_F(CloudflareSetupViewTest, CancelClosesTheSheetAndAConnectionUnderWayStillCompletes) {
-    fake.addProject("field-notes");
+    fake.addProject("field-notes-example");
     open(fieldNotes());
     makeSheet();
     press();
     type(child<QLineEdit>(sheet, "customDomain"), QStringLiteral("notes.example"));
-    fake.hold("POST", "accounts/account-1/pages/projects/field-notes/domains");
+    fake.hold("POST", "accounts/account-1/pages/projects/field-notes-example/domains");
     QTest::mouseClick(primary(), Qt::LeftButton);
     ASSERT_TRUE(testing::waitUntil([&] { return fake.heldCount() == 1; }));
     EXPECT_EQ(status(), "Connecting…");
@@ -601,7 +617,7 @@ TEST_F(CloudflareSetupViewTest, CancelClosesTheSheetAndAConnectionUnderWayStillC
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(model->site()->cloudflare.projectName, "");
     fake.release();
-    ASSERT_TRUE(testing::waitUntil([&] { return model->site()->cloudflare.projectName == "field-notes"; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return model->site()->cloudflare.projectName == "field-notes-example"; }));
     EXPECT_EQ(model->site()->cloudflare.customDomain, "notes.example");
     EXPECT_EQ(model->cloudflareAPIToken(), fake.apiToken());
     EXPECT_EQ(KeychainStore::readKey(*scripted.keychain, KeychainStore::cloudflareAccount), fake.apiToken());
