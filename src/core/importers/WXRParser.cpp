@@ -99,6 +99,10 @@ struct Reader {
     std::string metaKey;
     std::string metaValue;
     bool refused = false;
+    // How deep the element being read is (the root is 1), and the depth of the open
+    // "channel": only its own children describe the site, not those of its "image".
+    std::size_t depth = 0;
+    std::optional<std::size_t> channelDepth;
 
     std::string value() const { return std::string(UnicodeText::trimmingWhiteSpace(text)); }
 
@@ -108,6 +112,7 @@ struct Reader {
     }
 
     void start(std::string_view name, const XML_Char** attributes) {
+        ++depth;
         text.clear();
         if (name == "item") {
             item.emplace();
@@ -115,6 +120,7 @@ struct Reader {
         }
         if (!item) {
             if (name == "wp:author") author.emplace();
+            if (name == "channel" && !channelDepth) channelDepth = depth;
             return;
         }
         if (name == "category") {
@@ -130,6 +136,7 @@ struct Reader {
     }
 
     void end(std::string_view name) {
+        const std::size_t level = depth--;
         if (item) {
             endInItem(name);
             return;
@@ -138,6 +145,11 @@ struct Reader {
             endInAuthor(name);
             return;
         }
+        if (level == channelDepth) {
+            channelDepth.reset();
+            return;
+        }
+        if (!channelDepth || level != *channelDepth + 1) return;
         if (name != "title" && name != "link" && name != "description" && name != "language") return;
         std::string trimmed = value();
         if (!trimmed.empty()) output.channel.insert_or_assign(std::string(name), std::move(trimmed));

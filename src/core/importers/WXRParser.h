@@ -45,7 +45,8 @@ struct WXRAuthor {
 // Reads one export; one object serves one import.
 class WXRParser {
 public:
-    // The channel's "title", "link", "description" and "language" (non-empty texts only).
+    // The channel's own "title", "link", "description" and "language" (non-empty texts
+    // only), not those of an element inside it such as its "image".
     std::map<std::string, std::string, std::less<>> channel;
     std::vector<WXRItem> items;
     std::vector<WXRAuthor> authors;

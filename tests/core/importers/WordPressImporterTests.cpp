@@ -377,5 +377,34 @@ TEST(WordPressImporterTest, SiteTitleFallsBackToTheFileName) {
     EXPECT_EQ(result.site.source.originalURL, std::nullopt);
 }
 
+TEST(WordPressImporterTest, TheSiteIsDescribedByTheChannelsOwnElementsOnly) {
+    // The channel's image block repeats a title, link and description of its own.
+    const std::string image =
+        "<image><url>https://img.example/icon.png</url><title>&#187; Theme Unit Test Data</title>"
+        "<link>https://img.example/</link><description>The logo</description><language>fr</language></image>";
+    const struct {
+        const char* name;
+        std::string channel;
+        std::string title, baseURL, description, locale;
+    } rows[] = {
+        {"the image after the channel's elements",
+         "<title>Theme Unit Test Data</title><link>https://wpthemetestdata.example/</link>"
+         "<description>Just another site</description><language>en-US</language>" + image,
+         "Theme Unit Test Data", "https://wpthemetestdata.example", "Just another site", "en-US"},
+        {"the image before them", image + "<title>Notes</title><link>https://notes.example</link>",
+         "Notes", "https://notes.example", "", "en"},
+        {"only the image has them", image, "export", "", "", "en"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::TemporaryFolder folder;
+        const auto result = WordPressImporter::importExport(writeExport(folder, post("<title>x</title>"), row.channel));
+        EXPECT_EQ(result.site.title, row.title);
+        EXPECT_EQ(result.site.baseURL, row.baseURL);
+        EXPECT_EQ(result.site.description, row.description);
+        EXPECT_EQ(result.site.locale, row.locale);
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
