@@ -87,7 +87,7 @@ protected:
         const int titleHeight = QFontMetrics(title).height();
         const QRectF titleRect(10, strip.bottom() + 8, width() - 20, titleHeight);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QFontMetrics(title).elidedText(text(), Qt::ElideRight, int(titleRect.width())));
+                         fitted(text(), QFontMetrics(title), int(titleRect.width())));
         const QFont caption = summaryFont();
         painter.setFont(caption);
         painter.setPen(secondary(palette(), 0.6));
