@@ -259,6 +259,41 @@ TEST(WebPreview, reportsTheRegionClickedInAGeneratedPage) {
     EXPECT_EQ(bridged.view()->url().toLocalFile(), QString::fromStdString(bridged.files.entryPage().string()));
 }
 
+// A region of two touching elements (an announcement bar over the menu) is framed once,
+// around both, and no element draws an outline of its own: one per element drew the line
+// where they meet twice as thick, across the page's labels.
+TEST(WebPreview, outlinesARegionOfTouchingElementsOnceAroundThemAll) {
+    BridgedPreview bridged;
+    QWebEngineView* view = bridged.view();
+    evaluate(view, QStringLiteral("var bar = document.createElement('aside'); bar.className = 'site-announcement';"
+                                  "bar.textContent = 'Spring walks are booking now'; bar.style.padding = '10px';"
+                                  "document.querySelector('.site-nav').before(bar);"
+                                  "bar.dataset.braeDesignSection = 'header';"
+                                  "window.braeSelectDesignSection('header'); true"));
+    const QString frames = QStringLiteral("document.querySelectorAll('.brae-design-outline[data-region=\"header\"]').length");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return evaluate(view, frames).toInt() == 1; }, 10'000))
+        << evaluate(view, frames).toInt();
+    const QString fits = QStringLiteral(
+        "(function () {"
+        "  var frame = document.querySelector('.brae-design-outline[data-region=\"header\"]').getBoundingClientRect();"
+        "  var bar = document.querySelector('.site-announcement').getBoundingClientRect();"
+        "  var nav = document.querySelector('.site-nav').getBoundingClientRect();"
+        "  var near = function (a, b) { return Math.abs(a - b) < 1; };"
+        "  return near(frame.top, bar.top) && near(frame.bottom, nav.bottom) &&"
+        "    near(frame.left, Math.min(bar.left, nav.left)) && near(frame.right, Math.max(bar.right, nav.right));"
+        "})()");
+    EXPECT_EQ(evaluate(view, fits), QVariant(true));
+    const QString elementOutlines = QStringLiteral(
+        "Array.from(document.querySelectorAll('[data-brae-design-section]')).map(function (element) {"
+        "  var style = getComputedStyle(element);"
+        "  return style.outlineStyle === 'none' || parseFloat(style.outlineWidth) === 0 ? 0 : 1;"
+        "}).reduce(function (a, b) { return a + b; }, 0)");
+    EXPECT_EQ(evaluate(view, elementOutlines).toInt(), 0);
+    EXPECT_EQ(evaluate(view, QStringLiteral("getComputedStyle(document.querySelector("
+                                            "'.brae-design-outline[data-region=\"header\"]')).borderTopWidth")),
+              QVariant(QStringLiteral("3px")));
+}
+
 TEST(WebPreview, ignoresForgedMessagesOfThePage) {
     BridgedPreview bridged;
     evaluate(bridged.view(), QStringLiteral("var handler = window.webkit.messageHandlers.braeDesignSection;"

@@ -68,7 +68,8 @@ QPushButton* clearButton(QWidget* parent) {
     auto* clear = new QPushButton(QStringLiteral("Clear"), parent);
     clear->setFlat(true);
     clear->setCursor(Qt::PointingHandCursor);
-    clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: #D70015; }"));
+    clear->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                             .arg(TextStyles::destructive(clear->palette()).name()));
     return clear;
 }
 

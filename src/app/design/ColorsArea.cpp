@@ -144,7 +144,7 @@ ColorsArea::ColorsArea(AppModel& model, QWidget* parent) : QWidget(parent), mode
     usePalette_->setFlat(true);
     usePalette_->setCursor(Qt::PointingHandCursor);
     usePalette_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
-                                   .arg(TextStyles::accent(palette()).name()));
+                                   .arg(TextStyles::accentText(palette()).name()));
     connect(usePalette_, &QPushButton::clicked, this, [this] { model_.usePaletteColors(); });
     header->addWidget(symbol);
     header->addWidget(title);

@@ -34,10 +34,17 @@ FontSizeControl::FontSizeControl(double minimum, double maximum, Scale scale, st
     connect(slider_, &QSlider::valueChanged, this, [this](int steps) {
         if (onChange_) onChange_(std::min(maximum_, minimum_ + steps * scale_.step));
     });
-    field_ = new QLineEdit(this);
+    fieldSlot_ = new QWidget(this);
+    auto* slot = new QHBoxLayout(fieldSlot_);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    field_ = new QLineEdit(fieldSlot_);
     field_->setObjectName(QStringLiteral("font-size-field"));
     field_->setAlignment(Qt::AlignRight);
     field_->setFixedWidth(scale_.fieldWidth);
+    slot->addStretch(1);
+    slot->addWidget(field_);
+    fieldSlot_->setFixedWidth(scale_.fieldWidth);
     connect(field_, &QLineEdit::editingFinished, this, &FontSizeControl::commitField);
     auto* unit = new QLabel(QString::fromUtf8(scale_.unit), this);
     unit->setObjectName(QStringLiteral("font-size-unit"));
@@ -46,9 +53,11 @@ FontSizeControl::FontSizeControl(double minimum, double maximum, Scale scale, st
     unit->setFixedWidth(std::max(unit->fontMetrics().horizontalAdvance(QStringLiteral("px")),
                                  unit->fontMetrics().horizontalAdvance(QStringLiteral("%"))));
     row->addWidget(slider_, 1);
-    row->addWidget(field_);
+    row->addWidget(fieldSlot_);
     row->addWidget(unit);
 }
+
+void FontSizeControl::reserveFieldWidth(int width) { fieldSlot_->setFixedWidth(std::max(width, scale_.fieldWidth)); }
 
 int FontSizeControl::position(double value) const {
     return int(std::lround((std::clamp(value, minimum_, maximum_) - minimum_) / scale_.step));

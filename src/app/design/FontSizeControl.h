@@ -33,6 +33,9 @@ public:
                     QWidget* parent = nullptr);
 
     void setValue(double value);
+    // Keeps `width` for the field, the field at its right end, so that the sliders of rows
+    // whose fields differ in width still end on one line.
+    void reserveFieldWidth(int width);
     QSlider* slider() const { return slider_; }
     QLineEdit* field() const { return field_; }
 
@@ -48,6 +51,7 @@ private:
     std::function<void(double)> onChange_;
     QSlider* slider_ = nullptr;
     QLineEdit* field_ = nullptr;
+    QWidget* fieldSlot_ = nullptr;
     double value_ = 0;
 };
 

@@ -82,7 +82,7 @@ void PaletteCard::paintEvent(QPaintEvent*) {
     const QRect nameRect(inset, inset + stripHeight + spacing, width() - inset * 2 - (selected_ ? markSize + 4 : 0),
                          QFontMetrics(bold).height());
     painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(bold).elidedText(text(), Qt::ElideRight, nameRect.width()));
+                     fitted(text(), QFontMetrics(bold), nameRect.width()));
     if (selected_) {
         const QRect markRect(width() - inset - markSize, nameRect.center().y() - markSize / 2, markSize, markSize);
         QPixmap mark = Symbols::drawn("checkmark").pixmap(markSize, markSize);

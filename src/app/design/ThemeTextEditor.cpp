@@ -136,7 +136,8 @@ ThemeTextEditor::ThemeTextEditor(AppModel& model, QWidget* parent) : QWidget(par
     restoreAll_->setFont(TextStyles::caption());
     restoreAll_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"
                                               "QPushButton:disabled { color: %2; }")
-                                   .arg(accent.name(), TextStyles::tertiary(palette()).name(QColor::HexArgb)));
+                                   .arg(TextStyles::accentText(palette()).name(),
+                                        TextStyles::tertiary(palette()).name(QColor::HexArgb)));
     connect(restoreAll_, &QPushButton::clicked, this, [this] { model_.resetThemeText(); });
     footer->addWidget(dot_, 0, Qt::AlignVCenter);
     footer->addWidget(footer_, 1);

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/design/HexColorControl.h"
@@ -22,6 +23,8 @@ namespace loomwright {
 namespace {
 
 constexpr const char* defaultAccent = "#1473E6";
+// A preset card's height, which the strip holds in full above its scroll bar.
+constexpr int presetStripCardHeight = 104;
 
 QColor secondary(const QPalette& palette, double opacity) {
     QColor colour = palette.color(QPalette::WindowText);
@@ -39,7 +42,7 @@ public:
         setToolTip(QStringLiteral("Apply ") + text());
         setAccessibleDescription(qstring(summary(preset)));
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(154, 104);
+        setFixedSize(154, presetStripCardHeight);
     }
 
     // The lines of the summary the card shows in `font`.
@@ -87,7 +90,7 @@ protected:
         const int titleHeight = QFontMetrics(title).height();
         const QRectF titleRect(10, strip.bottom() + 8, width() - 20, titleHeight);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QFontMetrics(title).elidedText(text(), Qt::ElideRight, int(titleRect.width())));
+                         fitted(text(), QFontMetrics(title), int(titleRect.width())));
         const QFont caption = summaryFont();
         painter.setFont(caption);
         painter.setPen(secondary(palette(), 0.6));
@@ -196,9 +199,11 @@ ThemesArea::ThemesArea(AppModel& model, QWidget* parent) : QWidget(parent), mode
     strip_ = new QScrollArea(this);
     strip_->setObjectName(QStringLiteral("preset-strip"));
     strip_->setFrameShape(QFrame::NoFrame);
-    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar shows that more presets lie to the right, and is the way to them for a
+    // mouse without a sideways wheel; the strip is tall enough for the cards above it.
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip_->setFixedHeight(104);
+    strip_->setFixedHeight(presetStripCardHeight + strip_->horizontalScrollBar()->sizeHint().height() + 4);
     auto* presets = new QWidget(strip_);
     presets->setBackgroundRole(QPalette::Base);
     auto* presetRow = new QHBoxLayout(presets);

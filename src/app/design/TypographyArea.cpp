@@ -1,6 +1,9 @@
 #include "app/design/TypographyArea.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -65,6 +68,10 @@ TypographyArea::TypographyArea(AppModel& model, QWidget* parent)
     pickers_.push_back({width, [](const LoomwrightSite* site) {
                             return caseIndex(site ? site->resolvedContentWidth() : SiteContentWidth::standard);
                         }});
+    // The title size's wider field keeps its slider as long as the others.
+    int widestField = 0;
+    for (const SizeBinding& binding : sizes_) widestField = std::max(widestField, binding.control->field()->maximumWidth());
+    for (const SizeBinding& binding : sizes_) binding.control->reserveFieldWidth(widestField);
     refresh();
 }
 

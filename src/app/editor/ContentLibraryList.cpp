@@ -60,7 +60,7 @@ public:
         const QRect text(option.rect.left() + 10, option.rect.top(), trash.left() - option.rect.left() - 16,
                          option.rect.height());
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                          fitted(index.data().toString(), option.fontMetrics, text.width()));
         const qreal ratio = painter->device()->devicePixelRatioF();
         painter->drawPixmap(trash.adjusted(3, 3, -3, -3), destructiveTrash(trashSize - 6, ratio));
         painter->restore();

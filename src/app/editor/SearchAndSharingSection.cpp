@@ -133,7 +133,7 @@ SearchAndSharingSection::SearchAndSharingSection(AppModel& model, QWidget* paren
     remove_->setAutoDefault(false);
     // The destructive role: the text in red.
     QPalette destructive = remove_->palette();
-    destructive.setColor(QPalette::ButtonText, QColor(215, 0, 21));
+    destructive.setColor(QPalette::ButtonText, TextStyles::destructive(destructive));
     remove_->setPalette(destructive);
     connect(remove_, &QPushButton::clicked, this, [this] { removeFeatureImage(); });
     actions->addWidget(remove_);

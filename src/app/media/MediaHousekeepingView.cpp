@@ -208,7 +208,7 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     QPalette destructive = moveToTrash_->palette();
     // The destructive role: the text in red, greyed as usual while disabled.
     for (const auto group : {QPalette::Active, QPalette::Inactive})
-        destructive.setColor(group, QPalette::ButtonText, QColor(215, 0, 21));
+        destructive.setColor(group, QPalette::ButtonText, TextStyles::destructive(destructive));
     moveToTrash_->setPalette(destructive);
     connect(moveToTrash_, &QPushButton::clicked, this, [this] { model_.moveUnusedImagesToTrash(); });
     row->addWidget(moveToTrash_);

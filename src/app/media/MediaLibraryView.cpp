@@ -71,7 +71,7 @@ void drawLabel(QPainter* painter, const QRect& rect, const QPixmap& symbol, cons
     painter->setPen(colour);
     const QRect textRect = rect.adjusted(iconSize + 4, 0, 0, 0);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(text, Qt::ElideMiddle, textRect.width()));
+                      fitted(text, metrics, textRect.width(), Qt::ElideMiddle));
 }
 
 // Draws a record as a card: its thumbnail (or the placeholder symbol), the file name, the
@@ -144,8 +144,8 @@ public:
         painter->setPen(palette.color(QPalette::Text));
         const QRect nameRect(area.left(), top, area.width(), captionHeight);
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(captionFont).elidedText(qstring(record.filename()), Qt::ElideMiddle,
-                                                               nameRect.width()));
+                          fitted(qstring(record.filename()), QFontMetrics(captionFont), nameRect.width(),
+                                 Qt::ElideMiddle));
         top += captionHeight + cardSpacing;
         if (record.sourceName) {
             drawLabel(painter, QRect(area.left(), top, area.width(), smallHeight),

@@ -202,7 +202,7 @@ void DeploymentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(option.palette.color(QPalette::Link));
         const QString link = index.data(DeploymentHistoryList::linkRole).toString();
         painter->drawText(layout.link, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(painter->font()).elidedText(link, Qt::ElideRight, layout.link.width()));
+                          fitted(link, QFontMetrics(painter->font()), layout.link.width()));
     }
 
     if (!current) {

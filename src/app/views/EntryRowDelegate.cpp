@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "app/views/EntryListModel.h"
+#include "app/widgets/QtText.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 
@@ -45,7 +46,7 @@ int drawTitle(QPainter* painter, const QString& title, const QRect& area) {
         const int start = text.textStart();
         const bool last = line == 1 || start + text.textLength() >= title.size();
         QString shown = last ? title.mid(start) : title.mid(start, text.textLength());
-        if (last) shown = metrics.elidedText(shown.simplified(), Qt::ElideRight, area.width());
+        if (last) shown = fitted(shown.simplified(), metrics, area.width());
         painter->drawText(QRect(area.left(), y, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           shown.trimmed());
         y += metrics.height();

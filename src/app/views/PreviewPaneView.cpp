@@ -70,7 +70,7 @@ protected:
         painter.setPen(palette().color(foregroundRole()));
         painter.setFont(font());
         painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+                         fitted(text(), fontMetrics(), area.width()));
     }
 
 private:

@@ -7,15 +7,19 @@ namespace fs = std::filesystem;
 
 // Tags the four regions of a generated page, installs the highlight style and the click
 // listener once per document, and applies the selected region. "SELECTED_SECTION" is
-// replaced before the script runs.
+// replaced before the script runs. A region is outlined once, around all its elements
+// together, by a frame laid over the page: an outline of each element drew the line
+// between two touching elements of a region (the announcement over the menu, a hero over
+// the list) twice as thick and across the page's labels.
 constexpr std::string_view bridgeScript = R"JS((function () {
   if (!document.getElementById('brae-design-editing-style')) {
     var style = document.createElement('style');
     style.id = 'brae-design-editing-style';
     style.textContent =
-      '[data-brae-design-section] { cursor: default; outline: 2px solid transparent; outline-offset: -2px; transition: outline-color .12s, box-shadow .12s; }\n' +
-      '[data-brae-design-section]:hover { outline-color: color-mix(in srgb, var(--accent) 65%, transparent); }\n' +
-      '[data-brae-design-selected="true"] { outline: 3px solid var(--accent) !important; outline-offset: -3px; box-shadow: inset 0 0 0 9999px color-mix(in srgb, var(--accent) 4%, transparent); }';
+      '[data-brae-design-section] { cursor: default; }\n' +
+      '.brae-design-outline { position: absolute; box-sizing: border-box; pointer-events: none; z-index: 2147483647; border: 2px solid transparent; transition: border-color .12s, background-color .12s; }\n' +
+      '.brae-design-outline[data-hovered="true"] { border-color: color-mix(in srgb, var(--accent) 65%, transparent); }\n' +
+      '.brae-design-outline[data-selected="true"] { border: 3px solid var(--accent); background-color: color-mix(in srgb, var(--accent) 4%, transparent); }';
     document.head.appendChild(style);
   }
   var regions = [
@@ -29,10 +33,45 @@ constexpr std::string_view bridgeScript = R"JS((function () {
       element.dataset.braeDesignSection = region[0];
     });
   });
+  var outlineOf = function (name) {
+    return document.querySelector('.brae-design-outline[data-region="' + name + '"]');
+  };
+  window.braeDrawDesignOutlines = function () {
+    regions.forEach(function (region) {
+      var name = region[0];
+      var left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+      document.querySelectorAll('[data-brae-design-section="' + name + '"]').forEach(function (element) {
+        var box = element.getBoundingClientRect();
+        if (!box.width || !box.height) return;
+        left = Math.min(left, box.left);
+        top = Math.min(top, box.top);
+        right = Math.max(right, box.right);
+        bottom = Math.max(bottom, box.bottom);
+      });
+      var outline = outlineOf(name);
+      if (left === Infinity) {
+        if (outline) outline.remove();
+        return;
+      }
+      if (!outline) {
+        outline = document.createElement('div');
+        outline.className = 'brae-design-outline';
+        outline.dataset.region = name;
+        document.documentElement.appendChild(outline);
+      }
+      var selected = document.querySelector('[data-brae-design-section="' + name + '"][data-brae-design-selected="true"]');
+      outline.dataset.selected = selected ? 'true' : 'false';
+      outline.style.left = (left + window.scrollX) + 'px';
+      outline.style.top = (top + window.scrollY) + 'px';
+      outline.style.width = (right - left) + 'px';
+      outline.style.height = (bottom - top) + 'px';
+    });
+  };
   window.braeSelectDesignSection = function (name) {
     document.querySelectorAll('[data-brae-design-section]').forEach(function (element) {
       element.dataset.braeDesignSelected = element.dataset.braeDesignSection === name ? 'true' : 'false';
     });
+    window.braeDrawDesignOutlines();
   };
   if (!window.__braeDesignEditingInstalled) {
     window.__braeDesignEditingInstalled = true;
@@ -46,6 +85,22 @@ constexpr std::string_view bridgeScript = R"JS((function () {
       window.braeSelectDesignSection(name);
       window.webkit.messageHandlers.braeDesignSection.postMessage(name);
     }, true);
+    var hover = function (name) {
+      document.querySelectorAll('.brae-design-outline').forEach(function (outline) {
+        outline.dataset.hovered = outline.dataset.region === name ? 'true' : 'false';
+      });
+    };
+    document.addEventListener('mouseover', function (event) {
+      var target = event.target instanceof Element ? event.target : null;
+      var region = target ? target.closest('[data-brae-design-section]') : null;
+      hover(region ? region.dataset.braeDesignSection : '');
+    }, true);
+    document.documentElement.addEventListener('mouseleave', function () { hover(''); });
+    // The frames follow the page as its images, fonts and width change its layout.
+    var redraw = function () { window.braeDrawDesignOutlines && window.braeDrawDesignOutlines(); };
+    window.addEventListener('resize', redraw);
+    window.addEventListener('load', redraw);
+    if (window.ResizeObserver) new ResizeObserver(redraw).observe(document.documentElement);
   }
   window.braeSelectDesignSection('SELECTED_SECTION');
 })();)JS";

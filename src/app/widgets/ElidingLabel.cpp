@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "app/widgets/QtText.h"
+
 namespace loomwright {
 
 ElidingLabel::ElidingLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
@@ -23,7 +25,7 @@ QSize ElidingLabel::minimumSizeHint() const {
 }
 
 QString ElidingLabel::shownText() const {
-    return fontMetrics().elidedText(text(), mode_, std::max(0, contentsRect().width()));
+    return fitted(text(), fontMetrics(), std::max(0, contentsRect().width()), mode_);
 }
 
 void ElidingLabel::paintEvent(QPaintEvent*) {

@@ -7,6 +7,8 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include "app/widgets/QtText.h"
+
 namespace loomwright {
 
 ElidingToolButton::ElidingToolButton(QWidget* parent) : QToolButton(parent) {
@@ -27,7 +29,7 @@ QSize ElidingToolButton::minimumSizeHint() const {
 }
 
 QString ElidingToolButton::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - chromeWidth()));
+    return fitted(text(), fontMetrics(), std::max(0, width() - chromeWidth()));
 }
 
 void ElidingToolButton::paintEvent(QPaintEvent*) {

@@ -11,6 +11,11 @@ QLabel* showingPlainText(QLabel* label) {
     return label;
 }
 
+QString fitted(const QString& text, const QFontMetrics& metrics, int width, Qt::TextElideMode mode) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    return metrics.elidedText(text, mode, width);
+}
+
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines) {
     QStringList lines;
     if (maxLines <= 0 || width <= 0) return lines;
@@ -24,7 +29,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
         if (lines.size() + 1 == maxLines) {
             // The last line that shows takes the rest of the text, elided.
             const QString rest = text.mid(line.textStart()).simplified();
-            lines.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            lines.append(fitted(rest, QFontMetrics(font), width));
             break;
         }
         lines.append(text.mid(line.textStart(), line.textLength()).trimmed());

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QFont;
+class QFontMetrics;
 class QLabel;
 
 namespace loomwright {
@@ -17,6 +18,11 @@ inline QString qstring(std::string_view text) { return QString::fromUtf8(text.da
 // text, so a name such as "<b>x</b>" would show bold, and an image tag would be loaded.
 // Every label that shows the site's or a web service's data goes through here.
 QLabel* showingPlainText(QLabel* label);
+
+// `text` as it fits into `width`: whole where its width in whole pixels (the measure the
+// layouts give room by) fits, else cut with an ellipsis. Qt's own eliding measures to a
+// fraction of a pixel, so it cut a title given exactly the room the layout measured for it.
+QString fitted(const QString& text, const QFontMetrics& metrics, int width, Qt::TextElideMode mode = Qt::ElideRight);
 
 // The lines `text` wraps into at `width` in `font`, at most `maxLines` of them; when the
 // text goes on past them, the last one ends in "…", so that nothing is cut off mid-word.

@@ -1,5 +1,7 @@
 #include "app/widgets/TextStyles.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -18,6 +20,22 @@ QColor faded(const QPalette& palette, double alpha) {
     QColor colour = palette.color(QPalette::WindowText);
     colour.setAlphaF(float(alpha));
     return colour;
+}
+
+double linearised(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& colour) {
+    return 0.2126 * linearised(colour.redF()) + 0.7152 * linearised(colour.greenF()) +
+           0.0722 * linearised(colour.blueF());
+}
+
+// `colour` with `share` of `towards` laid over it, opaque.
+QColor mixed(const QColor& colour, const QColor& towards, double share) {
+    const auto channel = [share](int from, int to) { return int(std::lround(from + (to - from) * share)); };
+    return QColor(channel(colour.red(), towards.red()), channel(colour.green(), towards.green()),
+                  channel(colour.blue(), towards.blue()));
 }
 
 void setTextColour(QLabel* label, const QColor& colour) {
@@ -67,6 +85,35 @@ QFont TextStyles::title3() { return scaled(15, QFont::Normal); }
 QColor TextStyles::secondary(const QPalette& palette) { return faded(palette, 0.62); }
 QColor TextStyles::tertiary(const QPalette& palette) { return faded(palette, 0.42); }
 QColor TextStyles::accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+double TextStyles::contrast(const QColor& first, const QColor& second) {
+    const double a = luminance(first), b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor TextStyles::readable(const QColor& colour, const QColor& against, double ratio) {
+    if (contrast(colour, against) >= ratio) return colour;
+    const QColor away = luminance(against) > luminance(colour) ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor otherWay = away == QColor(Qt::black) ? QColor(Qt::white) : QColor(Qt::black);
+    // In steps of a hundredth, checked on the colour as it will be drawn (whole channels).
+    for (const QColor& towards : {away, otherWay}) {
+        for (int step = 1; step <= 100; ++step) {
+            const QColor candidate = mixed(colour, towards, step / 100.0);
+            if (contrast(candidate, against) >= ratio) return candidate;
+        }
+    }
+    return away;
+}
+
+QColor TextStyles::accentText(const QPalette& palette) {
+    return readable(accent(palette), palette.color(QPalette::Window));
+}
+
+QColor TextStyles::destructive(const QPalette& palette) {
+    // Measured against the face a desktop style paints, which it lightens from the
+    // palette's button colour by up to about a half.
+    return readable(QColor(215, 0, 21), palette.color(QPalette::Button).lighter(150));
+}
+
 QColor TextStyles::green() { return QColor(0x28, 0xa7, 0x45); }
 QColor TextStyles::orange() { return QColor(0xff, 0x95, 0x00); }
 QColor TextStyles::red() { return QColor(0xff, 0x3b, 0x30); }

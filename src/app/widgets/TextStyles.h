@@ -30,6 +30,20 @@ QColor tertiary(const QPalette& palette);
 // The accent colour of the desktop (the palette's highlight).
 QColor accent(const QPalette& palette);
 
+// How far apart two opaque colours stand for a reader: (lighter + 0.05) / (darker + 0.05) of
+// their relative luminances, from 1 to 21.
+double contrast(const QColor& first, const QColor& second);
+// `colour` moved towards black or white, away from `against`, only as far as it takes to
+// stand `ratio` apart from it (unchanged where it already does): the accent or a red made
+// readable on the window, or a fill made readable under its text. Tries the other way
+// when the first cannot reach it.
+QColor readable(const QColor& colour, const QColor& against, double ratio = 4.5);
+
+// The accent as the colour of a text or a link-like button on the window.
+QColor accentText(const QPalette& palette);
+// The red of a destructive button's title, readable on the button's face.
+QColor destructive(const QPalette& palette);
+
 // The colours that tell a state: ready or done, needing a look, blocking or removed.
 QColor green();
 QColor orange();

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -31,6 +32,7 @@
 #include "app/design/ThemeTextEditor.h"
 #include "app/design/TypographyArea.h"
 #include "app/model/AppModel.h"
+#include "app/support/DrawnContrast.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/widgets/BraeDisclosureStyle.h"
@@ -293,6 +295,56 @@ TEST(TypographyArea, AnyOtherThemeReadsStandardWidth) {
     EXPECT_EQ(fixture.typography().picker(QStringLiteral("Reading width"))->currentText(), QStringLiteral("Standard"));
 }
 
+// The size rows line up, the title size with its wider percentage field among them: every
+// slider starts and ends where the others do, and every field and unit ends on one line, at
+// the studio's smallest and its default size.
+TEST(TypographyArea, TheSizeRowsLineUp) {
+    Fixture fixture(ThemeStudioArea::typography);
+    TypographyArea& area = fixture.typography();
+    for (const QSize size : {QSize(1180, 760), QSize(1440, 900)}) {
+        fixture.studio->resize(size);
+        QApplication::processEvents();
+        std::set<int> sliderLefts, sliderRights, fieldRights, unitRights;
+        for (const char* label : {"Site title size", "Title size", "Body size", "Navigation size", "Footer size"}) {
+            FontSizeControl* control = area.sizeControl(QString::fromUtf8(label));
+            ASSERT_NE(control, nullptr) << label;
+            const auto inArea = [&](QWidget* widget) { return QRect(widget->mapTo(&area, QPoint()), widget->size()); };
+            sliderLefts.insert(inArea(control->slider()).left());
+            sliderRights.insert(inArea(control->slider()).right());
+            fieldRights.insert(inArea(control->field()).right());
+            unitRights.insert(inArea(control->findChild<QLabel*>(QStringLiteral("font-size-unit"))).right());
+        }
+        SCOPED_TRACE(std::to_string(size.width()));
+        EXPECT_EQ(sliderLefts.size(), 1u);
+        EXPECT_EQ(sliderRights.size(), 1u);
+        EXPECT_EQ(fieldRights.size(), 1u);
+        EXPECT_EQ(unitRights.size(), 1u);
+    }
+}
+
+// Every titled button the studio shows in each of its areas reads at 4.5:1 or more against
+// its face, in a light and a dark scheme: the chosen area in the list, the text buttons in
+// the accent ("Use Palette Colors", "Restore All") and in red ("Clear") among them.
+TEST(ThemeStudioView, EveryButtonsTitleReadsInBothSchemes) {
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<testing::DarkScheme> scheme = dark ? std::make_unique<testing::DarkScheme>() : nullptr;
+        Fixture fixture(ThemeStudioArea::themes, [](LoomwrightSite& site) {
+            site.customColors = SiteColors{};
+            site.customHeadCode = "<meta name=\"a\" content=\"b\">";
+            site.themeTextOverrides = std::map<std::string, std::string>{{"latest", "Newest"}};
+        });
+        for (const ThemeStudioArea area : allStudioAreas) {
+            fixture.studio->setStudioArea(area);
+            QApplication::processEvents();
+            for (QPushButton* button : fixture.studio->findChildren<QPushButton*>()) {
+                if (!button->isVisible() || !button->isEnabled() || button->text().isEmpty()) continue;
+                SCOPED_TRACE(button->text().toStdString() + (dark ? " in the dark scheme" : " in the light scheme"));
+                EXPECT_GE(testing::drawnTitleContrast(*button), 4.5);
+            }
+        }
+    }
+}
+
 TEST(BrandArea, TheIdentityPickerReadsTheResolvedStyleAndTheHintAsksForAMissingLogo) {
     {
         Fixture fixture(ThemeStudioArea::brand, [](LoomwrightSite& site) {
@@ -351,9 +403,12 @@ TEST(ThemesArea, AnUnsetThemeMarksCollectionsAndShowsNoOwnThemes) {
     EXPECT_TRUE(area.customThemesSection()->isHidden());
     EXPECT_EQ(area.presetCards().size(), 8u);
     EXPECT_EQ(area.presetCards()[7]->toolTip(), QStringLiteral("Apply Night"));
-    // Eight presets are wider than the panel: the strip scrolls without a bar.
-    EXPECT_GT(area.presetStrip()->horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(area.presetStrip()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Eight presets are wider than the panel: the strip scrolls, and its scroll bar shows it,
+    // below the cards rather than over them.
+    QScrollArea* strip = area.presetStrip();
+    EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(strip->horizontalScrollBar()->isVisibleTo(strip));
+    EXPECT_GE(strip->viewport()->height(), area.presetCards()[0]->height());
 
     area.presetCards()[7]->click();
     EXPECT_EQ(fixture.site().theme, settings(SiteDesignPreset::night).theme);

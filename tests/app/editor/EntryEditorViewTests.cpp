@@ -21,6 +21,7 @@
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/ElidingToolButton.h"
 #include "app/window/ContentView.h"
 
 namespace loomwright {
@@ -141,6 +142,29 @@ TEST(EntryEditorView, pickersFollowTheSitesTopicsAndTags) {
     menu->actions()[0]->setChecked(false);
     EXPECT_EQ(fixture.selected().topicIDs, std::optional(std::vector<std::string>{"t2"}));
     EXPECT_EQ(fixture.find<QToolButton>("topics-picker")->text(), "Two");
+}
+
+// A picker's title is shown whole where the form has room for it, at the default window
+// size and at the smallest: a site with topics, tags and authors to choose from, and an
+// entry with none of them chosen.
+TEST(EntryEditorView, pickersShowTheirWholeTitlesAtTheWindowsSizes) {
+    Fixture fixture({entry("a")});
+    LoomwrightSite site = *fixture.model.site();
+    site.topics = std::vector<SiteTag>{{.id = "p1", .name = "Walks"}};
+    site.tags = {{.id = "t1", .name = "Rivers"}};
+    site.authors = {{.id = "w1", .name = "Ann"}};
+    fixture.model.setSite(site);
+    fixture.select({"a"});
+    for (const QSize size : {QSize(1440, 900), ContentView::minimumWindowSize}) {
+        fixture.view.resize(size);
+        QApplication::processEvents();
+        for (const char* name : {"topics-picker", "tags-picker", "authors-picker"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size.width()));
+            auto* picker = fixture.find<ElidingToolButton>(name);
+            EXPECT_TRUE(picker->text().startsWith(QStringLiteral("Choose"))) << picker->text().toStdString();
+            EXPECT_EQ(picker->shownText(), picker->text());
+        }
+    }
 }
 
 TEST(EntryEditorView, slugFocusStartsAndEndsSlugEditing) {

@@ -293,6 +293,25 @@ TEST(PreviewPaneView, headerFitsEveryControlWholeAtEveryPaneWidth) {
     }
 }
 
+// In the project window, at the default size and at the smallest, the preview's title is
+// whole whatever the edited entry's status.
+TEST(PreviewPaneView, theTitleIsWholeAtTheWindowsSizes) {
+    Fixture fixture;
+    fixture.pane->hide();
+    fixture.window.show();
+    for (const QSize size : {QSize(1440, 900), ContentView::minimumWindowSize}) {
+        fixture.window.resize(size);
+        for (const char* selected : {"D", "P", "S"}) {
+            fixture.model.setEntrySelection({selected});
+            QApplication::processEvents();
+            auto* title = fixture.window.findChild<QLabel*>(QStringLiteral("previewTitle"));
+            ASSERT_NE(title, nullptr);
+            SCOPED_TRACE(title->text().toStdString() + " at " + std::to_string(size.width()));
+            EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+        }
+    }
+}
+
 TEST(PreviewPaneView, keepsTheWindowsDeviceWhenTheWorkspaceIsMadeAgain) {
     Fixture fixture;
     fixture.find<QToolButton>("Tablet")->click();

@@ -47,5 +47,36 @@ TEST(WrappedLines, WrapWithinTheWidthAndElideTheLastLineThatShows) {
     }
 }
 
+// A text given the room its width in whole pixels asks for shows whole, however its width
+// rounds; a pixel less cuts it with an ellipsis. Eliding on the fractional width cut
+// "Choose Topics", "Draft Preview" and a published version's address where the layout had
+// made room for them.
+TEST(FittedText, ShowsWholeInTheRoomItsMeasuredWidthAsksFor) {
+    QFont bold;
+    bold.setWeight(QFont::DemiBold);
+    QFont small;
+    small.setPointSizeF(small.pointSizeF() * 10.5 / 13);
+    const struct {
+        QFont font;
+        const char* text;
+    } rows[] = {
+        {QFont(), "Choose Topics"},
+        {bold, "Draft Preview"},
+        {bold, "Scheduled Preview"},
+        {small, "3f9a0c5e.the-garden-in-spring-what-came-up.pages.dev"},
+        {small, "deployment-5.example.pages.dev"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const QFontMetrics metrics(row.font);
+        const QString text = QString::fromUtf8(row.text);
+        const int width = metrics.horizontalAdvance(text);
+        EXPECT_EQ(fitted(text, metrics, width), text);
+        const QString cut = fitted(text, metrics, width - 1);
+        EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+        EXPECT_TRUE(fitted(text, metrics, width - 1, Qt::ElideMiddle).contains(QChar(0x2026)));
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
