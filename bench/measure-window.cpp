@@ -11,9 +11,11 @@
 //     default) of typing in bursts with pauses, in which the autosave and the preview run;
 //   - the resident memory after the window opened and after the typing, and its peak;
 //   - the same keys typed into a bare text widget holding the same body, as a yardstick.
-// With --fields it measures instead 200 keys typed into each of the entry form's title, slug
-// and excerpt fields and into the body, in turns, from the key press through the posted
-// events to the repaint of the whole window.
+// With --fields it measures instead 160 keys typed into each of the entry form's title, slug
+// and excerpt fields, the body, the settings window's site title, a navigation label, a
+// redirect and the Discovery introduction, and Theme Studio's accent hex, body size, head
+// code, a wording and custom CSS, in turns, from the key press through the posted events to
+// the repaint of the whole window that holds the field; each beside the body's median.
 // With --studio it measures Theme Studio instead: the latency of 200 keys typed into a
 // wording field, from the key press to the paint of what it changed, and the time from an accent
 // colour committed to the first paint of the studio preview in the new colour (a pixel of the
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,10 +54,13 @@
 #include <QTimer>
 
 #include "CorpusGenerator.h"
+#include "app/design/CodeArea.h"
+#include "app/design/ColorsArea.h"
 #include "app/design/HexColorControl.h"
 #include "app/design/PageAreaInspector.h"
 #include "app/design/ThemeStudioView.h"
 #include "app/design/ThemeTextEditor.h"
+#include "app/design/TypographyArea.h"
 #include "ScratchFolder.h"
 #include "ProcessFigures.h"
 #include "app/editor/EntryEditorView.h"
@@ -62,7 +68,9 @@
 #include "app/platform/DesktopServices.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightApp.h"
+#include "app/shell/ProjectSettingsHost.h"
 #include "app/shell/ProjectWindow.h"
+#include "app/settings/SettingsView.h"
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
 #include "app/views/WebPreview.h"
@@ -238,7 +246,35 @@ double typeKeyInWindow(QWidget* window, QWidget* control, QChar character) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// The entry form's one-line fields beside the body, typed into in turns on the corpus.
+// A field to type into: found when its turn comes (a studio area makes its controls when it
+// is shown), with the window whose repaint ends each key.
+struct WindowField {
+    const char* label;
+    std::function<std::pair<QWidget*, QWidget*>()> find;
+    std::vector<double> latencies;
+};
+
+template <typename W>
+W* named(QWidget* root, const char* name) {
+    return root ? root->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// A custom theme made active, so that the studio shows its CSS editor.
+void activateMeasuredTheme(AppModel& model) {
+    const std::string id = "measure-window-theme";
+    model.updateSite(AppModel::SiteChange::design, [&](LoomwrightSite& site) {
+        SiteCustomTheme theme;
+        theme.id = id;
+        theme.name = "Measured";
+        theme.baseTheme = site.theme.value_or(SiteTheme::collections);
+        if (!site.customThemes) site.customThemes.emplace();
+        site.customThemes->push_back(theme);
+    });
+    model.activateCustomTheme(id);
+}
+
+// The entry form's one-line fields and the body, every field of the settings window and of
+// Theme Studio that a person types into, typed into in turns on the corpus.
 int measureFields(const fs::path& corpus) {
     LoomwrightApp app(desktopServices);
     ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
@@ -249,44 +285,114 @@ int measureFields(const fs::path& corpus) {
     // The first preview and the inspection of the build finish in the background.
     QTest::qWait(8000);
     printMemory("with the window open");
+    AppModel& model = window->model();
     auto* form = window->contentView()->findChild<EntryEditorView*>();
-    struct Field {
-        const char* label;
-        QWidget* control;
-        std::vector<double> latencies;
+    std::vector<WindowField> fields;
+    for (const char* name : {"title-field", "slug-field", "excerpt-field"})
+        fields.push_back({name, [=] { return std::pair<QWidget*, QWidget*>(window, named<QLineEdit>(form, name)); }, {}});
+    fields.push_back({"body", [=] { return std::pair<QWidget*, QWidget*>(window, form->textEditor()); }, {}});
+
+    // The settings window, on the tab that holds the field.
+    const auto setting = [&app](const char* label, SettingsView::Tab tab, const char* holder, const char* name) {
+        return WindowField{label, [&app, tab, holder, name]() -> std::pair<QWidget*, QWidget*> {
+                               app.controller().openSettings();
+                               SettingsView* view = app.controller().settingsHost()->settingsView();
+                               if (!view) return {nullptr, nullptr};
+                               view->setSelectedTab(tab);
+                               QTest::qWait(300);
+                               QWidget* root = holder ? named<QWidget>(view, holder) : view;
+                               return {view->window(), named<QWidget>(root, name)};
+                           },
+                           {}};
     };
-    std::vector<Field> fields;
-    for (const char* name : {"title-field", "slug-field", "excerpt-field"}) {
-        auto* edit = form->findChild<QLineEdit*>(QString::fromLatin1(name));
-        if (!edit) {
-            std::fprintf(stderr, "no field %s\n", name);
-            return 1;
-        }
-        fields.push_back({name, edit, {}});
-    }
-    fields.push_back({"body", form->textEditor(), {}});
+    fields.push_back(setting("site title", SettingsView::Tab::general, nullptr, "siteTitle"));
+    fields.push_back(setting("nav label", SettingsView::Tab::structure, "headerNavigation", "linkLabel"));
+    fields.push_back(setting("redirect", SettingsView::Tab::structure, "redirects", "redirectFrom"));
+    fields.push_back(setting("introduction", SettingsView::Tab::discovery, nullptr, "llmsIntroduction"));
+
+    // Theme Studio in the project window, on the area that holds the field.
+    const auto studio = [&app, window]() -> ThemeStudioView* {
+        if (ProjectSettingsHost* settings = app.controller().settingsHost()) settings->hide();
+        window->model().setShowingThemeStudio(true);
+        ThemeStudioView* view = nullptr;
+        if (!QTest::qWaitFor([&] { return (view = window->contentView()->findChild<ThemeStudioView*>()) != nullptr; },
+                             10'000))
+            return nullptr;
+        window->activateWindow();
+        return view;
+    };
+    const auto inArea = [window, studio](ThemeStudioArea area, std::function<QWidget*(ThemeStudioView*)> control) {
+        return [=]() -> std::pair<QWidget*, QWidget*> {
+            ThemeStudioView* view = studio();
+            if (!view) return {nullptr, nullptr};
+            view->setStudioArea(area);
+            QTest::qWait(500);
+            return {window, control(view)};
+        };
+    };
+    fields.push_back({"accent hex", inArea(ThemeStudioArea::colors, [](ThemeStudioView* view) -> QWidget* {
+                          return view->colorsArea() ? view->colorsArea()->accentControl()->field() : nullptr;
+                      }),
+                      {}});
+    fields.push_back({"body size", inArea(ThemeStudioArea::typography, [](ThemeStudioView* view) -> QWidget* {
+                          return named<QLineEdit>(named<QWidget>(view->typographyArea(), "typography-row-body-size"),
+                                                  "font-size-field");
+                      }),
+                      {}});
+    fields.push_back({"head code", inArea(ThemeStudioArea::code, [](ThemeStudioView* view) -> QWidget* {
+                          return view->codeArea() ? view->codeArea()->headEditor() : nullptr;
+                      }),
+                      {}});
+    fields.push_back({"wording", [window, studio]() -> std::pair<QWidget*, QWidget*> {
+                          ThemeStudioView* view = studio();
+                          if (!view) return {nullptr, nullptr};
+                          view->selectVisualSection(WebPreviewDesignSection::feed);
+                          QTest::qWait(1000);
+                          return {window, named<QLineEdit>(view->inspector()->themeTextEditor(), "theme-text-field")};
+                      },
+                      {}});
+    fields.push_back({"custom CSS", inArea(ThemeStudioArea::code, [&model](ThemeStudioView* view) -> QWidget* {
+                          activateMeasuredTheme(model);
+                          QTest::qWait(500);
+                          return view->codeArea() ? view->codeArea()->themeCSSEditor() : nullptr;
+                      }),
+                      {}});
+
     // Letters only: a space would end a slug's word, and a slug keeps its own rules.
     const QString letters = QStringLiteral("theferryleftlateandthegullsfolloweditout");
-    for (Field& field : fields) {
-        field.control->setFocus();
-        QTest::keyClick(field.control, Qt::Key_End);
+    constexpr int keysPerField = 160;
+    for (WindowField& field : fields) {
+        const auto [host, control] = field.find();
+        if (!host || !control) {
+            std::fprintf(stderr, "no field %s\n", field.label);
+            return 1;
+        }
+        host->activateWindow();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_End);
         QTest::qWait(300);
-        for (int key = 0; key < 200; ++key) {
-            field.latencies.push_back(typeKeyInWindow(window, field.control, letters[key % letters.size()]));
+        auto* line = qobject_cast<QLineEdit*>(control);
+        const QString original = line ? line->text() : QString();
+        for (int key = 0; key < keysPerField; ++key) {
+            field.latencies.push_back(typeKeyInWindow(host, control, letters[key % letters.size()]));
             QTest::qWait(40);
+        }
+        // A slug typed back as it was asks nothing about redirects when the focus moves on.
+        if (line && line->objectName() == QStringLiteral("slug-field")) {
+            line->selectAll();
+            QTest::keyClicks(line, original);
         }
         // The autosave and the preview run between the fields, not in them.
         QTest::qWait(5000);
     }
-    for (const Field& field : fields) {
-        std::printf("%-14s keystroke median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n", field.label,
-                    percentile(field.latencies, 0.5), percentile(field.latencies, 0.99),
-                    percentile(field.latencies, 1.0), field.latencies.size());
-    }
-    const double body = percentile(fields.back().latencies, 0.5);
-    for (std::size_t index = 0; index + 1 < fields.size(); ++index) {
-        std::printf("%-14s median / body median %.2f\n", fields[index].label,
-                    body > 0 ? percentile(fields[index].latencies, 0.5) / body : 0.0);
+    const WindowField& body = fields[3];
+    const double bodyMedian = percentile(body.latencies, 0.5);
+    std::printf("%-14s %8s %8s %8s %10s\n", "field", "median", "p99", "worst", "/ body");
+    for (const WindowField& field : fields) {
+        const double median = percentile(field.latencies, 0.5);
+        std::printf("%-14s %5.2f ms %5.2f ms %5.2f ms %9.2fx  (%zu keys)\n", field.label, median,
+                    percentile(field.latencies, 0.99), percentile(field.latencies, 1.0),
+                    bodyMedian > 0 ? median / bodyMedian : 0.0, field.latencies.size());
     }
     printMemory("after the typing");
     window->close();

@@ -104,8 +104,9 @@ EntryEditorView::EntryEditorView(AppModel& model, WorkspaceState& root, std::fun
     pages_->addWidget(makeEmptyState());
     pages_->addWidget(makeForm());
 
-    for (auto signal : {&AppModel::siteChanged, &AppModel::selectedEntryIDChanged, &AppModel::selectedEntryIDsChanged})
+    for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::selectedEntryIDsChanged})
         connect(&model_, signal, this, [this] { refresh(); });
+    connect(&model_, &AppModel::siteChanged, this, &EntryEditorView::siteChanged);
     connect(&model_, &AppModel::externalEditingRevisionChanged, this, [this] {
         // The adopted text is a fresh document in a fresh editor.
         makeTextEditor();
@@ -508,6 +509,18 @@ void EntryEditorView::refresh() {
     refreshForm();
     refreshText();
     scheduleToolbarRefresh();
+}
+
+void EntryEditorView::siteChanged() {
+    using Change = AppModel::SiteChange;
+    const AppModel::SiteChanges scope = model_.siteChangeScope();
+    if (scope & (AppModel::SiteChanges(Change::entryBody) | Change::entryFields | Change::entries | Change::taxonomy))
+        return refresh();
+    // Of the site's own fields the form shows only the language names and, on the sharing
+    // card, the site's title; of its design nothing. The selection stands, and so does the page.
+    if (!(scope & Change::settings) || page_ != Page::form) return;
+    languageMenu_->refresh();
+    if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
 }
 
 void EntryEditorView::refreshForm() {

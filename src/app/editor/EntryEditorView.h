@@ -73,6 +73,8 @@ private:
     QToolButton* makeAssignmentPicker(int row, QWidget* parent);
     void makeTextEditor();
     void refresh();
+    // Refreshes what the change being delivered can have touched.
+    void siteChanged();
     void refreshForm();
     void refreshText();
     void scheduleToolbarRefresh();

@@ -128,44 +128,44 @@ void AppModel::resetThemeAppearance() {
 }
 
 void AppModel::applyPalette(SitePalette palette) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.palette = palette;
         site.customColors = std::nullopt;
     });
 }
 
 void AppModel::usePaletteColors() {
-    updateSite([](LoomwrightSite& site) { site.customColors = std::nullopt; });
+    updateSite(SiteChange::design, [](LoomwrightSite& site) { site.customColors = std::nullopt; });
 }
 
 void AppModel::applyCustomColors(const SiteColors& colors) {
-    updateSite([&](LoomwrightSite& site) { site.customColors = colors; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.customColors = colors; });
 }
 
 void AppModel::applyHeadingFont(SiteFontStyle font) {
-    updateSite([&](LoomwrightSite& site) { site.headingFont = font; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.headingFont = font; });
 }
 
 void AppModel::applyBodyFont(SiteFontStyle font) {
-    updateSite([&](LoomwrightSite& site) { site.bodyFont = font; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.bodyFont = font; });
 }
 
 void AppModel::applyBrandFont(SiteFontStyle font) {
-    updateSite([&](LoomwrightSite& site) { site.brandFont = font; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.brandFont = font; });
 }
 
 void AppModel::applyNavigationFont(SiteFontStyle font) {
-    updateSite([&](LoomwrightSite& site) { site.navigationFont = font; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.navigationFont = font; });
 }
 
 void AppModel::applyFooterFont(SiteFontStyle font) {
-    updateSite([&](LoomwrightSite& site) { site.footerFont = font; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.footerFont = font; });
 }
 
 void AppModel::applyHeadingScale(double scale) {
     const std::optional<double> value = clamped(scale, 0.75, 1.5);
     if (!value) return;
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.headingScale = value;
         if (SiteCustomTheme* custom = activeCustomTheme(site)) custom->headingScale = value;
     });
@@ -174,7 +174,7 @@ void AppModel::applyHeadingScale(double scale) {
 void AppModel::applyBodyFontSize(double size) {
     const std::optional<double> value = clamped(size, 13, 24);
     if (!value) return;
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.bodyFontSize = value;
         if (SiteCustomTheme* custom = activeCustomTheme(site)) custom->bodyFontSize = value;
     });
@@ -183,7 +183,7 @@ void AppModel::applyBodyFontSize(double size) {
 void AppModel::applyNavigationFontSize(double size) {
     const std::optional<double> value = clamped(size, 11, 20);
     if (!value) return;
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.navigationFontSize = value;
         if (SiteCustomTheme* custom = activeCustomTheme(site)) custom->navigationFontSize = value;
     });
@@ -192,47 +192,47 @@ void AppModel::applyNavigationFontSize(double size) {
 void AppModel::applyBrandFontSize(double size) {
     const std::optional<double> value = clamped(size, 14, 48);
     if (!value) return;
-    updateSite([&](LoomwrightSite& site) { site.brandFontSize = value; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.brandFontSize = value; });
 }
 
 void AppModel::applyFooterFontSize(double size) {
     const std::optional<double> value = clamped(size, 11, 22);
     if (!value) return;
-    updateSite([&](LoomwrightSite& site) { site.footerFontSize = value; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.footerFontSize = value; });
 }
 
 void AppModel::applyBrandStyle(SiteBrandStyle style) {
-    updateSite([&](LoomwrightSite& site) { site.brandStyle = style; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.brandStyle = style; });
 }
 
 void AppModel::applyContentWidth(SiteContentWidth width) {
-    updateSite([&](LoomwrightSite& site) { site.contentWidth = width; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.contentWidth = width; });
 }
 
 void AppModel::applyHeaderStyle(SiteHeaderStyle style) {
-    updateSite([&](LoomwrightSite& site) { site.headerStyle = style; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.headerStyle = style; });
 }
 
 void AppModel::applySurfaceStyle(SiteSurfaceStyle style) {
-    updateSite([&](LoomwrightSite& site) { site.surfaceStyle = style; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.surfaceStyle = style; });
 }
 
 void AppModel::applyImageShape(SiteImageShape shape) {
-    updateSite([&](LoomwrightSite& site) { site.imageShape = shape; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.imageShape = shape; });
 }
 
 void AppModel::applyAccentColor(const std::string& color) {
-    updateSite([&](LoomwrightSite& site) { site.accentColor = color; });
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) { site.accentColor = color; });
 }
 
 void AppModel::applyCustomHeadCode(const std::string& code) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.customHeadCode = code.empty() ? std::nullopt : std::optional<std::string>(code);
     });
 }
 
 void AppModel::applyCustomFooterCode(const std::string& code) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         site.customFooterCode = code.empty() ? std::nullopt : std::optional<std::string>(code);
     });
 }
@@ -277,7 +277,7 @@ void AppModel::chooseIdentityAsset(SiteAssetRole role) {
 // MARK: Wording
 
 void AppModel::updateThemeText(const std::string& key, const std::string& value) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         if (SiteCustomTheme* custom = activeCustomTheme(site)) {
             custom->textOverrides[key] = value;
             return;
@@ -288,7 +288,7 @@ void AppModel::updateThemeText(const std::string& key, const std::string& value)
 }
 
 void AppModel::resetThemeText(const std::string& key) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         if (SiteCustomTheme* custom = activeCustomTheme(site)) {
             for (const SiteThemeTextField& field : textFields(custom->baseTheme)) {
                 if (field.key != key) continue;
@@ -304,7 +304,7 @@ void AppModel::resetThemeText(const std::string& key) {
 }
 
 void AppModel::resetThemeText() {
-    updateSite([](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [](LoomwrightSite& site) {
         if (SiteCustomTheme* custom = activeCustomTheme(site)) {
             std::map<std::string, std::string> defaults;
             for (const SiteThemeTextField& field : textFields(custom->baseTheme))
@@ -411,19 +411,19 @@ void AppModel::activateCustomTheme(const std::string& id) {
 }
 
 void AppModel::renameActiveCustomTheme(const std::string& name) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         if (SiteCustomTheme* custom = activeCustomTheme(site)) custom->name = name;
     });
 }
 
 void AppModel::updateActiveCustomThemeCSS(const std::string& css) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         if (SiteCustomTheme* custom = activeCustomTheme(site)) custom->customCSS = css;
     });
 }
 
 void AppModel::updateActiveCustomThemeTemplates(const std::function<void(SiteThemeTemplates&)>& edit) {
-    updateSite([&](LoomwrightSite& site) {
+    updateSite(SiteChange::design, [&](LoomwrightSite& site) {
         SiteCustomTheme* custom = activeCustomTheme(site);
         if (!custom) return;
         SiteThemeTemplates templates = custom->templates.value_or(SiteThemeTemplates{});

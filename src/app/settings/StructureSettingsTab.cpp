@@ -124,12 +124,20 @@ bool StructureSettingsTab::concerns() const {
 }
 
 void StructureSettingsTab::refresh() {
+    using Change = AppModel::SiteChange;
+    const AppModel::SiteChanges scope = model_.siteChangeScope();
     if (model_.siteChangeTouchesEntries()) pageChoicesStale_ = true;
     SettingsTab::refresh();
-    header_->refresh();
-    footer_->refresh();
-    redirects_->refresh();
-    for (TaxonomySection* section : taxonomy_) section->refresh();
+    // A keystroke in a link or a redirect leaves the topics, tags and authors as they were,
+    // and an edit of those leaves the links and redirects.
+    if (scope & Change::settings) {
+        header_->refresh();
+        footer_->refresh();
+        redirects_->refresh();
+    }
+    if (scope & Change::taxonomy) {
+        for (TaxonomySection* section : taxonomy_) section->refresh();
+    }
 }
 
 }  // namespace loomwright

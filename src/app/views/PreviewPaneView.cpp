@@ -266,7 +266,7 @@ PreviewPaneView::PreviewPaneView(AppModel& model, WorkspaceState& window, QWidge
     row_ = row;
     column->addWidget(stage_, 1);
 
-    for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::siteChanged, &AppModel::projectURLChanged,
+    for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::projectURLChanged,
                         &AppModel::previewRevisionChanged, &AppModel::previewRefreshCadenceChanged,
                         &AppModel::hasPendingPreviewChangesChanged}) {
         connect(&model_, signal, this, [this] {
@@ -275,6 +275,13 @@ PreviewPaneView::PreviewPaneView(AppModel& model, WorkspaceState& window, QWidge
             refreshPreview();
         });
     }
+    connect(&model_, &AppModel::siteChanged, this, [this] {
+        // The pane shows the edited entry's status and page: a change that leaves the entries
+        // alone (a setting, the design) reaches the page through a new preview revision.
+        if (model_.isBodyOnlyChange() || !model_.siteChangeTouchesEntries()) return;
+        refreshHeader();
+        refreshPreview();
+    });
     refreshHeader();
     refreshDevice();
     refreshPreview();

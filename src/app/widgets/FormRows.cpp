@@ -1,6 +1,8 @@
 #include "app/widgets/FormRows.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -71,7 +73,18 @@ QComboBox* FormRows::choice(FormRow<std::string> row, std::function<std::vector<
     QObject::connect(picker, &QComboBox::activated, picker, [picker, set = row.set](int index) {
         set(picker->itemData(index, valueRole).toString().toStdString());
     });
-    auto pull = [picker, get = row.get, choices = std::move(choices)] { showChoices(picker, choices(), get()); };
+    // The choices last put into the picker: a list of hundreds of pages is compared with them,
+    // not read back from the picker, and put in again only when it changed.
+    auto pull = [picker, get = row.get, choices = std::move(choices),
+                 shown = std::make_shared<std::optional<std::vector<FormChoice>>>()] {
+        std::vector<FormChoice> current = choices();
+        const QSignalBlocker block(picker);
+        if (*shown != current) {
+            fillChoices(picker, current);
+            *shown = std::move(current);
+        }
+        showValue(picker, get());
+    };
     pull();
     pulls_.push_back(std::move(pull));
     return picker;
@@ -106,18 +119,28 @@ void FormRows::showText(QPlainTextEdit* editor, const std::string& text) {
 
 void FormRows::showChoices(QComboBox* picker, const std::vector<FormChoice>& choices, const std::string& value) {
     const QSignalBlocker block(picker);
-    if (shownChoices(picker) != choices) {
-        picker->clear();
-        for (const FormChoice& choice : choices) {
-            if (choice.isSeparator) {
-                picker->insertSeparator(picker->count());
-                continue;
-            }
-            picker->addItem(choice.label);
-            picker->setItemData(picker->count() - 1, qstring(choice.value), valueRole);
+    if (shownChoices(picker) != choices) fillChoices(picker, choices);
+    showValue(picker, value);
+}
+
+void FormRows::fillChoices(QComboBox* picker, const std::vector<FormChoice>& choices) {
+    picker->clear();
+    for (const FormChoice& choice : choices) {
+        if (choice.isSeparator) {
+            picker->insertSeparator(picker->count());
+            continue;
         }
+        picker->addItem(choice.label);
+        picker->setItemData(picker->count() - 1, qstring(choice.value), valueRole);
     }
-    picker->setCurrentIndex(picker->findData(qstring(value), valueRole));
+}
+
+void FormRows::showValue(QComboBox* picker, const std::string& value) {
+    const QString wanted = qstring(value);
+    // Finding the value walks every choice: the one shown already is left alone.
+    const QVariant current = picker->currentData(valueRole);
+    if (current.isValid() && current.toString() == wanted) return;
+    picker->setCurrentIndex(picker->findData(wanted, valueRole));
 }
 
 }  // namespace loomwright

@@ -65,6 +65,9 @@ public:
     static void showChoices(QComboBox* picker, const std::vector<FormChoice>& choices, const std::string& value);
 
 private:
+    static void fillChoices(QComboBox* picker, const std::vector<FormChoice>& choices);
+    static void showValue(QComboBox* picker, const std::string& value);
+
     QWidget* parent_;
     std::vector<std::function<void()>> pulls_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -77,13 +78,18 @@ constexpr std::array themeIcons{
     ThemeIcon{"checkmark", "object-select"},
 };
 
-// A symbol's drawing as an icon: drawn afresh for each size and mode, so it stays sharp
-// at any size and follows the palette.
+// A symbol's drawing as an icon: drawn for each size and colour it is asked for, so it stays
+// sharp at any size and follows the palette. The few drawings a control asks for again at
+// every paint are kept.
 class SymbolIconEngine : public QIconEngine {
 public:
     explicit SymbolIconEngine(SymbolGlyphs::Glyph glyph) : glyph_(glyph) {}
 
-    QIconEngine* clone() const override { return new SymbolIconEngine(glyph_); }
+    QIconEngine* clone() const override {
+        auto* copy = new SymbolIconEngine(glyph_);
+        copy->drawings_ = drawings_;
+        return copy;
+    }
     QString key() const override { return QStringLiteral("loomwright-symbol"); }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
 
@@ -95,6 +101,26 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        // The size asked for already holds the display's scale.
+        const QRgb rgba = colour(mode).rgba();
+        for (const Drawing& drawing : drawings_)
+            if (drawing.size == size && drawing.rgba == rgba) return drawing.pixmap;
+        QPixmap drawn = draw(size, mode);
+        if (drawings_.size() == maximumDrawings) drawings_.erase(drawings_.begin());
+        drawings_.push_back({size, rgba, drawn});
+        return drawn;
+    }
+
+private:
+    struct Drawing {
+        QSize size;
+        QRgb rgba;
+        QPixmap pixmap;
+    };
+    // Sizes and modes a control shows: a few; a palette change asks for new colours.
+    static constexpr std::size_t maximumDrawings = 8;
+
+    QPixmap draw(const QSize& size, QIcon::Mode mode) const {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         if (size.isEmpty()) return QPixmap::fromImage(image);
@@ -112,7 +138,6 @@ public:
         return QPixmap::fromImage(image);
     }
 
-private:
     static QColor colour(QIcon::Mode mode) {
         const QPalette palette = QGuiApplication::palette();
         switch (mode) {
@@ -125,6 +150,7 @@ private:
     }
 
     SymbolGlyphs::Glyph glyph_;
+    std::vector<Drawing> drawings_;
 };
 
 QIcon themed(std::string_view symbol) {

@@ -142,7 +142,10 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     row->addWidget(publish_);
 
     const auto refreshAll = [this] {
-        if (!model_.isBodyOnlyChange()) refresh();
+        // The bar shows nothing of an entry's body or of the site's design.
+        if (model_.isBodyOnlyChange() || model_.siteChangeScope() == AppModel::SiteChanges(AppModel::SiteChange::design))
+            return;
+        refresh();
     };
     for (auto signal : {&AppModel::siteChanged, &AppModel::isAutosavingChanged, &AppModel::isDirtyChanged,
                         &AppModel::buildNeedsUpdateChanged, &AppModel::publicationOverviewChanged,

@@ -1,10 +1,14 @@
 #include "app/widgets/FieldFrameStyle.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDateTimeEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -57,6 +61,70 @@ TEST(FieldFrameStyle, fieldBordersShowInADarkSchemeAndLightIsUntouched) {
         ASSERT_FALSE(FieldFrameStyle::isDark(light));
         EXPECT_EQ(drawn(*field, &style, light), drawn(*field, QApplication::style(), light));
     }
+}
+
+// A tall scroll bar looks as the desktop style draws it, in every state it is painted in.
+TEST(FieldFrameStyle, scrollBarsLookAsTheDesktopStyleDrawsThem) {
+    FieldFrameStyle style;
+    QScrollBar bar(Qt::Vertical);
+    bar.resize(16, 600);
+    const auto drawnBy = [&](QStyle* drawing) {
+        bar.setStyle(drawing);
+        return bar.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (const auto& [value, pageStep] : {std::pair{0, 10}, std::pair{40, 10}, std::pair{100, 50}}) {
+        SCOPED_TRACE(value);
+        bar.setRange(0, 100);
+        bar.setPageStep(pageStep);
+        bar.setValue(value);
+        const QImage expected = drawnBy(QApplication::style());
+        // Twice: drawn, then as kept.
+        for (int round = 0; round < 2; ++round) {
+            const QImage image = drawnBy(&style);
+            ASSERT_EQ(image.size(), expected.size());
+            int largest = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor a = image.pixelColor(x, y), b = expected.pixelColor(x, y);
+                    largest = std::max({largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                }
+            }
+            // Blending the kept drawing may round an edge pixel by one step.
+            EXPECT_LE(largest, 1);
+        }
+    }
+}
+
+// Painting a scroll bar shown before does not wait for Qt's thread pool: with every thread
+// of the pool held by other work, the paint is done long before that work lets go.
+TEST(FieldFrameStyle, aScrollBarPaintedAgainWaitsForNoOtherThread) {
+    FieldFrameStyle style;
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.resize(16, 700);
+    bar.setRange(0, 100);
+    bar.setValue(30);
+    QImage canvas(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    bar.render(&canvas);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started, release;
+    const int threads = pool->maxThreadCount();
+    for (int index = 0; index < threads; ++index) {
+        pool->start([&] {
+            started.release();
+            release.tryAcquire(1, 5000);
+        });
+    }
+    ASSERT_TRUE(started.tryAcquire(threads, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    bar.render(&canvas);
+    const qint64 elapsed = clock.elapsed();
+    release.release(threads);
+    pool->waitForDone();
+    EXPECT_LT(elapsed, 2000) << "the paint waited for the pool";
 }
 
 }  // namespace

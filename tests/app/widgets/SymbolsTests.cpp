@@ -100,6 +100,31 @@ TEST(Symbols, drawsInThePalettesTextColour) {
     }
 }
 
+// A drawing is kept for its size and colour: a control painted again draws nothing anew,
+// another size or a new palette gets a drawing of its own.
+TEST(Symbols, keepsEachDrawingForItsSizeAndColour) {
+    const QIcon drawn = Symbols::drawn("gearshape");
+    const QPixmap first = drawn.pixmap(QSize(16, 16));
+    EXPECT_EQ(drawn.pixmap(QSize(16, 16)).cacheKey(), first.cacheKey());
+    EXPECT_NE(drawn.pixmap(QSize(20, 20)).cacheKey(), first.cacheKey());
+    EXPECT_EQ(drawn.pixmap(QSize(16, 16)).cacheKey(), first.cacheKey());
+
+    const QPalette before = QApplication::palette();
+    QPalette reddened = before;
+    reddened.setColor(QPalette::Active, QPalette::WindowText, QColor(200, 0, 0));
+    QApplication::setPalette(reddened);
+    const QPixmap recoloured = drawn.pixmap(QSize(16, 16));
+    QApplication::setPalette(before);
+    EXPECT_NE(recoloured.cacheKey(), first.cacheKey());
+    bool red = false;
+    const QImage image = recoloured.toImage();
+    for (int x = 0; x < image.width() && !red; ++x)
+        for (int y = 0; y < image.height() && !red; ++y)
+            red = image.pixelColor(x, y).alpha() == 255 && image.pixelColor(x, y).rgb() == QColor(200, 0, 0).rgb();
+    EXPECT_TRUE(red);
+    EXPECT_EQ(drawn.pixmap(QSize(16, 16)).cacheKey(), first.cacheKey());
+}
+
 // Every control that shows a symbol in a project window, its menus, notices and sheets
 // included, shows one of the program's symbols, and a button shows it as its icon.
 TEST(Symbols, everyControlOfAProjectWindowShowsAKnownSymbol) {

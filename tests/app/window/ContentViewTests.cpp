@@ -1,17 +1,24 @@
 #include "app/window/ContentView.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.h"
+#include "app/settings/SettingsView.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/WorkingOverlay.h"
@@ -201,6 +208,109 @@ TEST(ContentView, aNewlySelectedEntryStartsAtItsBeginningWithTheFormClosed) {
     view.publishingExpanded = true;
     fixture.model.setSelectedEntryID(std::string("B"));
     EXPECT_TRUE(view.publishingExpanded);
+}
+
+// Counts the paints of the widgets under each of the watched views.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::vector<QWidget*> views) : views_(std::move(views)), counts_(views_.size(), 0) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+    // Lets the pending paints happen, then starts counting afresh.
+    void settle() {
+        for (int round = 0; round < 3; ++round) QTest::qWait(10);
+        std::fill(counts_.begin(), counts_.end(), 0);
+    }
+    // The paints since `settle`, once those pending have happened.
+    int paintsOf(std::size_t view) {
+        for (int round = 0; round < 3; ++round) QTest::qWait(10);
+        return counts_[view];
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+        for (std::size_t index = 0; index < views_.size(); ++index) {
+            if (views_[index] == watched || views_[index]->isAncestorOf(static_cast<QWidget*>(watched)))
+                ++counts_[index];
+        }
+        return false;
+    }
+
+private:
+    std::vector<QWidget*> views_;
+    std::vector<int> counts_;
+};
+
+// A keystroke in the settings window or the studio changes nothing the entry form, the list
+// or the top bar shows: none of them is painted again (a whole-window paint per key is what
+// the settings window's typing cost before).
+TEST(ContentView, aSettingsOrDesignKeystrokePaintsNothingOfTheWorkspace) {
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    LoomwrightSite site = testing::siteWith("Field Notes", {testing::entryNamed("A"), testing::entryNamed("B")});
+    site.navigation = {SiteNavigationItem{.label = "About", .url = "/about/"}};
+    site.redirects = std::vector<SiteRedirect>{{"/old/", "/new/", {}}};
+    model.setSite(site);
+    model.setSelectedEntryID(std::string("A"));
+    model.setSelectedEntryIDs({"A"});
+    SettingsView settings(model);
+    settings.show();
+    // Edited already: the status does not change with the keys below.
+    model.editSiteText(&LoomwrightSite::description, "Walks");
+    QWidget* form = fixture.view.findChild<QWidget*>(QStringLiteral("entry-editor"));
+    QWidget* list = fixture.view.findChild<QWidget*>(QStringLiteral("entrySidebar"));
+    QWidget* bar = fixture.view.findChild<QWidget*>(QStringLiteral("topBar"));
+    ASSERT_TRUE(form && list && bar);
+    PaintCounter paints({form, list, bar});
+
+    const struct {
+        const char* field;
+        SettingsView::Tab tab;
+    } settingsFields[] = {
+        {"siteDescription", SettingsView::Tab::general},
+        {"linkLabel", SettingsView::Tab::structure},
+        {"redirectFrom", SettingsView::Tab::structure},
+        {"llmsIntroduction", SettingsView::Tab::discovery},
+    };
+    for (const auto& row : settingsFields) {
+        SCOPED_TRACE(row.field);
+        settings.setSelectedTab(row.tab);
+        QWidget* field = settings.findChild<QWidget*>(QString::fromLatin1(row.field));
+        ASSERT_NE(field, nullptr);
+        paints.settle();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        EXPECT_EQ(paints.paintsOf(0), 0) << "entry form";
+        EXPECT_EQ(paints.paintsOf(1), 0) << "entry list";
+        EXPECT_EQ(paints.paintsOf(2), 0) << "top bar";
+    }
+
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } designEdits[] = {
+        {"accent", [&] { model.applyAccentColor("#18794E"); }},
+        {"body size", [&] { model.applyBodyFontSize(18); }},
+        {"head code", [&] { model.applyCustomHeadCode("<meta name=x>"); }},
+        {"wording", [&] { model.updateThemeText("readMore", "More"); }},
+    };
+    for (const auto& row : designEdits) {
+        SCOPED_TRACE(row.name);
+        paints.settle();
+        row.edit();
+        EXPECT_EQ(paints.paintsOf(0), 0) << "entry form";
+        EXPECT_EQ(paints.paintsOf(1), 0) << "entry list";
+        EXPECT_EQ(paints.paintsOf(2), 0) << "top bar";
+    }
+
+    // What they show is painted again: the site's title in the bar, an entry's title in the list.
+    paints.settle();
+    model.editSiteText(&LoomwrightSite::title, "Field Notes Weekly");
+    EXPECT_GT(paints.paintsOf(2), 0);
+    paints.settle();
+    model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
+    EXPECT_GT(paints.paintsOf(1), 0);
 }
 
 }  // namespace
