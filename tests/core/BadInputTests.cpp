@@ -236,9 +236,10 @@ TEST(BadInput, EveryDecoderRefusesEveryHostileFileClearlyWithinBoundedMemoryAndT
 // The limit that keeps a gigabyte out of memory, with the text the user reads.
 TEST(BadInput, ProjectFilesBeyondTheSizeLimitAreRefusedUnread) {
     const TemporaryFolder folder;
-    writeSparseFile(folder / "site.loomwright.json", static_cast<off_t>(ProjectStore::maximumProjectFileSize) + 1);
+    constexpr std::uintmax_t limit = 256'000'000;
+    writeSparseFile(folder / "site.loomwright.json", static_cast<off_t>(limit) + 1);
     try {
-        ProjectStore::load(folder.path());
+        ProjectStore::load(folder.path(), limit);
         ADD_FAILURE() << "the load succeeded";
     } catch (const ProjectStoreError& error) {
         EXPECT_EQ(error.errorCase(), ProjectStoreError::Case::cannotRead);

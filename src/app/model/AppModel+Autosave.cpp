@@ -29,11 +29,22 @@ void AppModel::scheduleAutosave() {
 void AppModel::startAutosave(std::stop_token stop) {
     // Read after the wait: the write pairs the site and the folder current now.
     if (!site_ || !projectURL_) return;
-    const int startingRevision = contentRevision_;
     setIsAutosaving(true);
+    // Taken a slice at a time: a big site's copy would otherwise hold up the window at every
+    // pause in typing. Edits made meanwhile are in the copy when it is done; the save goes on
+    // even when a later edit asks for another, as a save on the worker does.
+    takeSiteForJob([model = QPointer<AppModel>(this), stop](std::shared_ptr<const LoomwrightSite> site) {
+        if (!model) return;
+        if (!site || !model->projectURL_) return model->setIsAutosaving(false);
+        model->saveTakenSite(std::move(site), stop);
+    });
+}
+
+void AppModel::saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::stop_token stop) {
+    const int startingRevision = contentRevision_;
     projectFileWorker_->run<bool>(
-        [site = siteForJob(), folder = *projectURL_] {
-            ProjectStore::save(*site, folder);
+        [site = std::move(site), folder = *projectURL_, limit = projectFileSizeLimit()] {
+            ProjectStore::save(*site, folder, limit);
             return true;
         },
         this,

@@ -73,11 +73,20 @@ void AppModel::saveAndBuild(std::function<void()> completion, ReplacedOutputRemo
     setWorkDetail("Saving the latest content…");
     setWorkProgress(savingProgress);
 
+    // Taken a slice at a time, so that a big site's copy does not hold up the window.
+    takeSiteForJob([this, completion = std::move(completion), removal](std::shared_ptr<const LoomwrightSite> site) mutable {
+        if (!site || !projectURL_) return finishWork();
+        buildTakenSite(std::move(site), std::move(completion), removal);
+    });
+}
+
+void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion,
+                              ReplacedOutputRemoval removal) {
     // The site the build saves and generates; an edit made while it runs is not in it.
     const int startingRevision = contentRevision_;
     if (!buildCache_) buildCache_ = std::make_shared<SiteBuildCache>();
     auto pipeline = std::make_shared<BuildPipeline>(
-        BuildPipeline{siteForJob(), *projectURL_, services_.clock->now(), buildCache_});
+        BuildPipeline{std::move(site), *projectURL_, services_.clock->now(), buildCache_});
 
     // The three steps are queued together, so that no other file job comes between them and
     // they run to their end even when the window closes meanwhile; only their results are

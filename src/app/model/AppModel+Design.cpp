@@ -12,6 +12,7 @@
 #include "app/model/UserInteraction.h"
 #include "core/design/SiteDesignPackageStore.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
+#include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/UnicodeText.h"
 
@@ -54,6 +55,20 @@ std::optional<std::string> assetRefusal(std::string_view filename, std::uintmax_
         return "The theme file " + curlyQuoted(filename) +
                " is larger than 25 MB (26,214,400 bytes), the largest file a theme can hold.";
     return std::nullopt;
+}
+
+// "2918 MB": a size as a person reads it, in whole units of 1,000.
+std::string megabytes(std::uintmax_t bytes) { return std::to_string((bytes + 500'000) / 1'000'000) + " MB"; }
+
+std::intmax_t signedSize(std::uintmax_t bytes) { return static_cast<std::intmax_t>(bytes); }
+
+// What replacing the theme of the same id (or adding `theme`) adds to the project file.
+std::intmax_t themeGrowth(const LoomwrightSite& site, const SiteCustomTheme& theme) {
+    std::intmax_t growth = signedSize(ProjectStore::customThemeSize(theme));
+    if (!site.customThemes) return growth;
+    for (const SiteCustomTheme& stored : *site.customThemes)
+        if (stored.id == theme.id) growth -= signedSize(ProjectStore::customThemeSize(stored));
+    return growth;
 }
 
 // Sizes and counts typed by a person: a value that is not a number is no value.
@@ -432,6 +447,29 @@ void AppModel::updateActiveCustomThemeTemplates(const std::function<void(SiteThe
     });
 }
 
+std::uintmax_t AppModel::projectFileSizeLimit() const {
+    return services_.projectFileSizeLimit.value_or(ProjectStore::maximumProjectFileSize());
+}
+
+bool AppModel::acceptsProjectFileGrowth(std::intmax_t growth, const std::string& alertTitle) {
+    if (growth <= 0 || !site_) return true;
+    std::uintmax_t onDisk = 0;
+    if (projectURL_) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(*projectURL_ / ProjectStore::projectFilename, error);
+        if (!error) onDisk = size;
+    }
+    const std::intmax_t projected = signedSize(onDisk) + unsavedProjectFileGrowth_ + growth;
+    const std::uintmax_t limit = projectFileSizeLimit();
+    if (projected <= signedSize(limit)) return true;
+    setAlertTitle(alertTitle);
+    setAlertMessage("The project file would grow to " + megabytes(static_cast<std::uintmax_t>(projected)) +
+                    ", larger than " + megabytes(limit) +
+                    ", the largest project file this computer can open again. Nothing was changed.");
+    setShowingAlert(true);
+    return false;
+}
+
 void AppModel::importThemeAssets() {
     const std::vector<fs::path> chosen = services_.interaction->runOpenPanel({
         .title = QStringLiteral("Add Theme Assets"),
@@ -452,21 +490,32 @@ void AppModel::importThemeAssets() {
         setShowingAlert(true);
         return;
     }
-    updateSite([&](LoomwrightSite& site) {
-        SiteCustomTheme* custom = activeCustomTheme(site);
-        if (!custom) return;
-        std::vector<SiteThemeAsset> assets = custom->assets.value_or(std::vector<SiteThemeAsset>{});
-        for (SiteThemeAsset& asset : added) {
+    const auto withAdded = [&added](SiteCustomTheme& custom) {
+        std::vector<SiteThemeAsset> assets = custom.assets.value_or(std::vector<SiteThemeAsset>{});
+        for (const SiteThemeAsset& asset : added) {
             std::erase_if(assets, [&](const SiteThemeAsset& kept) {
                 return UnicodeText::lowercased(kept.filename) == UnicodeText::lowercased(asset.filename);
             });
-            assets.push_back(std::move(asset));
+            assets.push_back(asset);
         }
         std::ranges::stable_sort(assets, [](const SiteThemeAsset& left, const SiteThemeAsset& right) {
             return UnicodeText::localizedStandardCompare(left.filename, right.filename) < 0;
         });
-        custom->assets = std::move(assets);
+        custom.assets = std::move(assets);
+    };
+    std::intmax_t growth = 0;
+    if (site_) {
+        if (const SiteCustomTheme* active = site_->activeCustomTheme()) {
+            SiteCustomTheme grown = *active;
+            withAdded(grown);
+            growth = themeGrowth(*site_, grown);
+            if (!acceptsProjectFileGrowth(growth, "Could not add theme assets")) return;
+        }
+    }
+    updateSite([&](LoomwrightSite& site) {
+        if (SiteCustomTheme* custom = activeCustomTheme(site)) withAdded(*custom);
     });
+    unsavedProjectFileGrowth_ += growth;
 }
 
 void AppModel::removeThemeAsset(const UUID& id) {
@@ -554,6 +603,9 @@ void AppModel::importDesign() {
             }
         }
     }
+    // Refused before it is offered: a project file past the limit could not be opened again.
+    const std::intmax_t growth = site_ && package.customTheme ? themeGrowth(*site_, *package.customTheme) : 0;
+    if (!acceptsProjectFileGrowth(growth, "Could not import design")) return;
     const AlertResponse answer = services_.interaction->runAlert({
         .style = AlertRequest::Style::informational,
         .message = QString::fromUtf8("Apply " + curlyQuoted(package.name) + " to this site?"),
@@ -562,7 +614,9 @@ void AppModel::importDesign() {
                                           "stay as they are."),
         .buttons = {QStringLiteral("Apply Design"), QStringLiteral("Cancel")},
     });
-    if (answer.button == 0) applyDesign(package);
+    if (answer.button != 0) return;
+    applyDesign(package);
+    unsavedProjectFileGrowth_ += growth;
 }
 
 void AppModel::applyDesign(const SiteDesignPackage& package) {

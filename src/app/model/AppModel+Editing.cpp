@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <utility>
 
 #include <QPointer>
@@ -166,6 +167,7 @@ std::optional<std::size_t> AppModel::editedEntryIndex() {
 
 void AppModel::siteChangedInPlace(bool changed) {
     ++contentRevision_;
+    if (!changed) siteCopyFollowsEdit(std::nullopt);
     if (changed) emit siteChanged();
 }
 
@@ -175,6 +177,8 @@ void AppModel::bodyChangedInPlace(bool changed) {
     ++contentRevision_;
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
+    // The body edited is the edited entry's, found through the hint just before.
+    siteCopyFollowsEdit(editedEntryIndexHint_);
     if (!changed) return;
     const QScopedValueRollback bodyOnly(bodyOnlyChange_, true);
     const QScopedValueRollback scope(siteChangeScope_, SiteChanges(SiteChange::entryBody));
@@ -190,6 +194,7 @@ void AppModel::siteChangedInPlace(SiteChanges scope) {
     ++contentRevision_;
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
+    if (entriesStand) siteCopyFollowsSiteEdit();
     const QScopedValueRollback scoped(siteChangeScope_, scope);
     emit siteChanged();
 }
@@ -203,6 +208,8 @@ void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntr
     ++contentRevision_;
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
+    // The entry edited is the edited entry, found through the hint just before.
+    siteCopyFollowsEdit(editedEntryIndexHint_);
     const QScopedValueRollback scoped(siteChangeScope_, SiteChanges(SiteChange::entryFields));
     const QScopedValueRollback entry(siteChangeEntryID_, std::optional<std::string>(after.id));
     emit siteChanged();
@@ -210,8 +217,6 @@ void AppModel::entryFieldsChangedInPlace(const SiteEntry& before, const SiteEntr
 
 namespace {
 
-// How long one slice of a whole-site copy may keep the main thread from its events.
-constexpr std::chrono::milliseconds siteCopySlice{8};
 // How many times a copy begins again because the site changed under it before the rest is
 // copied at once, so that a site that keeps changing still gets its job started.
 constexpr int siteCopyRestarts = 3;
@@ -229,10 +234,18 @@ std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSi
 }  // namespace
 
 struct AppModel::SiteCopy {
-    std::function<void(std::shared_ptr<const LoomwrightSite>)> then;
+    struct Waiting {
+        std::function<void(std::shared_ptr<const LoomwrightSite>)> then;
+        std::stop_token stop;
+    };
+    std::vector<Waiting> waiting;
     std::unique_ptr<LoomwrightSite> site;
     int revision = -1;
     int restarts = 0;
+
+    bool isWanted() const {
+        return std::ranges::any_of(waiting, [](const Waiting& job) { return !job.stop.stop_requested(); });
+    }
 };
 
 std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
@@ -244,26 +257,43 @@ std::shared_ptr<const LoomwrightSite> AppModel::siteForJob() {
     return copy;
 }
 
-void AppModel::takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then) {
-    auto copy = std::make_shared<SiteCopy>();
-    copy->then = std::move(then);
-    continueSiteCopy(copy);
+void AppModel::takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then, std::stop_token stop) {
+    if (!site_) return then(nullptr);
+    // A copy another job took of the site as it stands serves as well.
+    if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_)
+        return then(std::move(shared));
+    // So does one under way: jobs asked for together share it.
+    if (siteCopyUnderWay_) {
+        siteCopyUnderWay_->waiting.push_back({std::move(then), std::move(stop)});
+        return;
+    }
+    siteCopyUnderWay_ = std::make_shared<SiteCopy>();
+    siteCopyUnderWay_->waiting.push_back({std::move(then), std::move(stop)});
+    continueSiteCopy(siteCopyUnderWay_);
 }
 
 void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
-    if (!site_) return copy->then(nullptr);
-    // A copy another job took of the site as it stands serves as well.
-    if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_)
-        return copy->then(std::move(shared));
+    if (copy != siteCopyUnderWay_) return;
+    if (!site_ || !copy->isWanted()) {
+        siteCopyUnderWay_.reset();
+        return deliverSiteCopy(*copy, nullptr);
+    }
+    if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) {
+        siteCopyUnderWay_.reset();
+        return deliverSiteCopy(*copy, std::move(shared));
+    }
     if (copy->revision != contentRevision_) {
-        if (copy->site && ++copy->restarts > siteCopyRestarts) return copy->then(siteForJob());
+        if (copy->site && ++copy->restarts > siteCopyRestarts) {
+            siteCopyUnderWay_.reset();
+            return deliverSiteCopy(*copy, siteForJob());
+        }
         copy->site = siteWithoutEntries();
         copy->site->entries.reserve(site_->entries.size());
         copy->revision = contentRevision_;
     }
     const std::vector<SiteEntry>& entries = site_->entries;
     std::vector<SiteEntry>& copied = copy->site->entries;
-    const auto deadline = std::chrono::steady_clock::now() + siteCopySlice;
+    const auto deadline = std::chrono::steady_clock::now() + siteCopySlice_;
     while (copied.size() < entries.size()) {
         copied.push_back(entries[copied.size()]);
         if (copied.size() % 16 == 0 && std::chrono::steady_clock::now() >= deadline) break;
@@ -274,10 +304,35 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
         });
         return;
     }
+    siteCopyUnderWay_.reset();
     std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site));
     siteForJobs_ = shared;
     siteForJobsRevision_ = contentRevision_;
-    copy->then(std::move(shared));
+    deliverSiteCopy(*copy, std::move(shared));
+}
+
+void AppModel::deliverSiteCopy(SiteCopy& copy, std::shared_ptr<const LoomwrightSite> site) {
+    // A job that no longer wants the copy is told the site is gone, as when it has closed.
+    std::vector<SiteCopy::Waiting> waiting = std::exchange(copy.waiting, {});
+    for (SiteCopy::Waiting& job : waiting) job.then(job.stop.stop_requested() ? nullptr : site);
+}
+
+void AppModel::siteCopyFollowsEdit(std::optional<std::size_t> editedEntry) {
+    // Only a copy that was of the site as it stood just before this edit can follow it.
+    if (!siteCopyUnderWay_ || !siteCopyUnderWay_->site || siteCopyUnderWay_->revision != contentRevision_ - 1) return;
+    SiteCopy& copy = *siteCopyUnderWay_;
+    if (editedEntry && *editedEntry < copy.site->entries.size())
+        copy.site->entries[*editedEntry] = site_->entries[*editedEntry];
+    copy.revision = contentRevision_;
+}
+
+void AppModel::siteCopyFollowsSiteEdit() {
+    if (!siteCopyUnderWay_ || !siteCopyUnderWay_->site || siteCopyUnderWay_->revision != contentRevision_ - 1) return;
+    SiteCopy& copy = *siteCopyUnderWay_;
+    std::unique_ptr<LoomwrightSite> fresh = siteWithoutEntries();
+    fresh->entries = std::move(copy.site->entries);
+    copy.site = std::move(fresh);
+    copy.revision = contentRevision_;
 }
 
 std::unique_ptr<LoomwrightSite> AppModel::siteWithoutEntries() {

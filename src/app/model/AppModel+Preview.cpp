@@ -57,11 +57,22 @@ void AppModel::queuePendingPreviewRender(bool immediate) {
 void AppModel::renderPreview(const PreviewScope& scope, int generation, std::stop_token stop) {
     // Without a project folder the request stays pending.
     if (!site_ || !projectURL_) return;
+    // Taken a slice at a time, so that a big site's copy does not hold up the window at every
+    // pause in typing; a newer request drops it.
+    takeSiteForJob(
+        [model = QPointer<AppModel>(this), scope, generation, stop](std::shared_ptr<const LoomwrightSite> site) {
+            if (!model || !site || stop.stop_requested() || !model->projectURL_) return;
+            model->renderTakenPreview(std::move(site), scope, generation, stop);
+        },
+        stop);
+}
+
+void AppModel::renderTakenPreview(std::shared_ptr<const LoomwrightSite> site, const PreviewScope& scope,
+                                  int generation, std::stop_token stop) {
     if (scope.isFullSite()) {
         // The stylesheet and the pages the windows show go first and are shown at once; the
         // whole site follows. A change of colour is then seen in a moment, not after every
         // page of a big site has been rendered again.
-        auto site = siteForJob();
         projectFileWorker_->run<StaticSiteGenerator::PreviewFirstPages>(
             [site, folder = *projectURL_, entryID = selectedEntryID_, stop] {
                 throwIfCancelled(stop);
@@ -92,7 +103,7 @@ void AppModel::renderPreview(const PreviewScope& scope, int generation, std::sto
         return;
     }
     projectFileWorker_->run<bool>(
-        [site = siteForJob(), folder = *projectURL_, scope, stop] {
+        [site = std::move(site), folder = *projectURL_, scope, stop] {
             throwIfCancelled(stop);
             StaticSiteGenerator::previewEntry(*scope.entryID, *site, folder, stop);
             throwIfCancelled(stop);

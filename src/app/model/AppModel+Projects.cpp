@@ -91,10 +91,10 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
     const std::stop_token replaced = projectLoadTask_->stop.get_token();
     // A replaced load still runs to its end; its result is dropped on the main thread.
     QThreadPool::globalInstance()->start(
-        [model = QPointer<AppModel>(this), folder = at, replaced] {
+        [model = QPointer<AppModel>(this), folder = at, replaced, limit = projectFileSizeLimit()] {
             auto result = std::make_shared<LoadResult>();
             try {
-                result->project.emplace(LoadedProject{ProjectStore::load(folder)});
+                result->project.emplace(LoadedProject{ProjectStore::load(folder, limit)});
                 result->inspectionSite = inspectionCopy(result->project->site);
             } catch (const std::exception& error) {
                 result->project.reset();

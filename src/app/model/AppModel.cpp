@@ -24,6 +24,10 @@ AppModel::AppModel(AppServices services, std::string updateManifest, QObject* pa
       services_(std::move(services)),
       updateManifest_(std::move(updateManifest)),
       projectFileWorker_(std::make_unique<ProjectFileWorker>()) {
+    // Once nothing is left unsaved, the project file on disk holds every growth taken.
+    connect(this, &AppModel::isDirtyChanged, this, [this] {
+        if (!isDirty_) unsavedProjectFileGrowth_ = 0;
+    });
     // One after the other, in this order; nothing of this is ever shown.
     cloudflareAPIToken_ = KeychainStore::readKey(*services_.keychain, KeychainStore::cloudflareAccount);
     unsplashAccessKey_ = KeychainStore::readKey(*services_.keychain, KeychainStore::unsplashAccount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <cstdint>
@@ -864,6 +865,11 @@ public:
     // is kept in the project file and each design package, so a bigger one would make every
     // autosave rewrite it.
     static constexpr std::uintmax_t maximumThemeAssetSize = 26'214'400;
+    // How long one slice of a whole-site copy for a job may keep the window from its events
+    // (8 ms). Tests set none, so that each slice copies the least it copies, 16 entries.
+    void setSiteCopySlice(std::chrono::nanoseconds slice) { siteCopySlice_ = slice; }
+    // The largest project file this window opens and saves (AppServices).
+    std::uintmax_t projectFileSizeLimit() const;
 
     // Design packages: export and import through the panels, and the change that applies one.
     void exportDesign();
@@ -1088,6 +1094,14 @@ private:
     AppServices services_;
     std::string updateManifest_;
 
+    // What the design imports and theme assets taken since the project file was last
+    // written in full add to it; a save that leaves no unsaved change holds them.
+    std::intmax_t unsavedProjectFileGrowth_ = 0;
+    // Whether the project file can grow by `growth` bytes and still open; when it cannot,
+    // shows the window's alert under `alertTitle`, saying so, and returns false. The caller
+    // adds the growth to unsavedProjectFileGrowth_ once it is made.
+    bool acceptsProjectFileGrowth(std::intmax_t growth, const std::string& alertTitle);
+
     // Observed state, in declaration order.
     // Project
     // The window's one live copy of the site, held by value so that an edit can change one
@@ -1214,11 +1228,20 @@ private:
     std::shared_ptr<const LoomwrightSite> siteForJob();
     // The same without holding up the window, for a job that can wait a few turns of the
     // event loop: ten thousand entries take longer to copy than a turn may, so the copy is
-    // made a slice at a time between turns and begun again when the site changes meanwhile.
-    // `then` gets the copy, or none when the site has closed by then.
-    void takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then);
+    // made a slice at a time between turns. Jobs asking meanwhile share the copy under way;
+    // an edit of one entry (or of the site's own fields) is followed by copying that again,
+    // any other change begins the copy again. `then` gets the copy, or none when the site
+    // has closed by then or `stop` was requested; a copy no job wants any more is dropped.
+    void takeSiteForJob(std::function<void(std::shared_ptr<const LoomwrightSite>)> then, std::stop_token stop = {});
     struct SiteCopy;
+    std::shared_ptr<SiteCopy> siteCopyUnderWay_;
+    std::chrono::nanoseconds siteCopySlice_ = std::chrono::milliseconds(8);
     void continueSiteCopy(const std::shared_ptr<SiteCopy>& copy);
+    void deliverSiteCopy(SiteCopy& copy, std::shared_ptr<const LoomwrightSite> site);
+    // After an edit raised contentRevision: the copy under way takes the edited entry again
+    // (none: nothing changed), or the site's own fields when no entry changed.
+    void siteCopyFollowsEdit(std::optional<std::size_t> editedEntry);
+    void siteCopyFollowsSiteEdit();
     // A copy of the open site without its entries.
     std::unique_ptr<LoomwrightSite> siteWithoutEntries();
     // Where the edited entry was last found. Checked by its id before use, so that a
@@ -1257,7 +1280,14 @@ private:
     int bodyOffsetsRevision_ = -1;
     std::string bodyOffsetsEntryID_;
     void startAutosave(std::stop_token stop);
+    // The autosave's write once the site is taken.
+    void saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::stop_token stop);
+    // The steps of saveAndBuild once the site is taken.
+    void buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion,
+                        ReplacedOutputRemoval removal);
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
+    void renderTakenPreview(std::shared_ptr<const LoomwrightSite> site, const PreviewScope& scope, int generation,
+                            std::stop_token stop);
     void renderWholePreview(std::shared_ptr<const LoomwrightSite> site, int generation, std::stop_token stop);
     // The files a whole-site render has written ahead of the rest, for as long as the preview
     // revision they were shown at stands (the render's end moves it on).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,9 @@ struct AppServices {
     // None: the manifest is read with the system's certificate authorities and updates
     // cannot be installed.
     std::shared_ptr<UpdateInstaller> updates;
+    // The largest project file a window opens or saves; none: what this computer's memory
+    // allows (ProjectStore::maximumProjectFileSize). Tests set a small one.
+    std::optional<std::uintmax_t> projectFileSizeLimit;
 };
 
 }  // namespace loomwright

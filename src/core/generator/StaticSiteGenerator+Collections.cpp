@@ -187,6 +187,68 @@ constexpr std::string_view searchScript =
     "input.focus();"
     "})();";
 
+
+// The script of a search page whose records lie in files of their own (a site too big for
+// one): the same search, over the records of every file named in the embedded list, once
+// all have arrived. The addresses are site-rooted; the page sits one folder down.
+constexpr std::string_view searchScriptLoadingRecordFiles =
+    "(function(){"
+    "var input=document.getElementById(\"site-search-input\");"
+    "var status=document.getElementById(\"site-search-status\");"
+    "var results=document.getElementById(\"site-search-results\");"
+    "var files=JSON.parse(document.getElementById(\"brae-search-index\").textContent);"
+    "var records=[];var haystacks=[];"
+    "function resultElement(record){"
+    "var article=document.createElement(\"article\");article.className=\"search-result\";"
+    "var link=document.createElement(\"a\");link.href=record.url;"
+    "var heading=document.createElement(\"h2\");heading.textContent=record.title;"
+    "var excerpt=document.createElement(\"p\");excerpt.textContent=record.excerpt;"
+    "link.append(heading,excerpt);article.append(link);return article;}"
+    "function run(){"
+    "var query=input.value.trim().toLocaleLowerCase();"
+    "if(!query){status.textContent=\"\";results.replaceChildren();return;}"
+    "var terms=query.split(/\\s+/);var matches=[];"
+    "for(var index=0;index<records.length&&matches.length<100;index++){"
+    "var haystack=haystacks[index];"
+    "if(terms.every(function(term){return haystack.indexOf(term)!==-1;}))matches.push(records[index]);}"
+    "status.textContent=matches.length===1?\"1 result\":matches.length+\" results\";"
+    "results.replaceChildren.apply(results,matches.map(resultElement));}"
+    "input.addEventListener(\"input\",run);"
+    "if(window.location.search){"
+    "input.value=new URLSearchParams(window.location.search).get(\"q\")||\"\";}"
+    "input.focus();"
+    "Promise.all(files.map(function(file){"
+    "return fetch(\"..\"+file).then(function(response){return response.json();});}))"
+    ".then(function(parts){"
+    "records=[].concat.apply([],parts);"
+    "haystacks=records.map(function(record){"
+    "return [record.title,record.excerpt,record.text].concat(record.topics,record.authors)"
+    ".join(\" \").toLocaleLowerCase();});"
+    "run();});"
+    "})();";
+
+std::string searchPageBody(const LoomwrightSite& site, std::string_view records, std::string_view script) {
+    std::string body;
+    body.reserve(searchForm.size() + script.size() + records.size() + 256 + site.title.size());
+    body.append("<header class=\"hero compact\"><p class=\"eyebrow\">Search</p><h1>Search ");
+    appendEscaped(body, site.title);
+    body.append(searchForm);
+    body.append(records);
+    body.append("</script>\n<script>\n");
+    body.append(script);
+    body.append("\n</script>");
+    return body;
+}
+
+std::string searchDocument(const LoomwrightSite& site, std::string body, Date now) {
+    std::string description = "Search ";
+    description.append(site.title);
+    return StaticSiteGenerator::document(
+        websitePage("Search", std::move(description), StaticSiteGenerator::absoluteURL("/search/", site), "../",
+                    std::move(body)),
+        site, now);
+}
+
 }  // namespace
 
 namespace {
@@ -318,20 +380,13 @@ std::string StaticSiteGenerator::searchPage(const LoomwrightSite& site, std::spa
 std::string StaticSiteGenerator::searchPageWithIndex(const LoomwrightSite& site, std::string_view searchIndexText,
                                                      Date now) {
     const std::string records = scriptSafeSearchIndex(std::string(searchIndexText));
-    std::string body;
-    body.reserve(searchForm.size() + searchScript.size() + records.size() + 256 + site.title.size());
-    body.append("<header class=\"hero compact\"><p class=\"eyebrow\">Search</p><h1>Search ");
-    appendEscaped(body, site.title);
-    body.append(searchForm);
-    body.append(records);
-    body.append("</script>\n<script>\n");
-    body.append(searchScript);
-    body.append("\n</script>");
-    std::string description = "Search ";
-    description.append(site.title);
-    return document(
-        websitePage("Search", std::move(description), absoluteURL("/search/", site), "../", std::move(body)), site,
-        now);
+    return searchDocument(site, searchPageBody(site, records, searchScript), now);
+}
+
+std::string StaticSiteGenerator::searchPageWithRecordFiles(const LoomwrightSite& site,
+                                                           std::string_view recordFileList, Date now) {
+    const std::string list = scriptSafeSearchIndex(std::string(recordFileList));
+    return searchDocument(site, searchPageBody(site, list, searchScriptLoadingRecordFiles), now);
 }
 
 StaticSiteGenerator::SearchPageFrame StaticSiteGenerator::searchPageFrame(const LoomwrightSite& site, Date now) {

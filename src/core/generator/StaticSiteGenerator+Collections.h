@@ -76,6 +76,12 @@ std::string searchPage(const LoomwrightSite& site, std::span<const SiteEntry* co
 // so that a build makes the index once for both files.
 std::string searchPageWithIndex(const LoomwrightSite& site, std::string_view searchIndexText, Date now);
 
+// The search page of a site whose records are in files of their own: it embeds the list of
+// those files' site-rooted addresses (a JSON array of texts, the text of
+// "search-index.json" then) and loads them all before it searches, as the page with the
+// records embedded searches them.
+std::string searchPageWithRecordFiles(const LoomwrightSite& site, std::string_view recordFileList, Date now);
+
 // The search page without its records: the text before and after them. The page of any
 // search index is `before`, the index made safe inside the script element, and `after`,
 // byte for byte what searchPageWithIndex makes; so a build knows the page's size for an

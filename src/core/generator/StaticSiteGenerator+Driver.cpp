@@ -500,6 +500,8 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
             indexEntries, generation.site, generation.now, generation.threadCount);
         generation.writePage(std::move(search.page), "search/index.html", task.files);
         generation.write(search.index, "search-index.json", task.files);
+        for (const StaticSiteGenerator::SearchRecordFile& file : search.recordFiles)
+            generation.write(file.text, file.path, task.files);
     });
     add([&generation, &listingPosts](PageTask& task) {
         generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), "rss.xml", task.files);
@@ -617,8 +619,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     for (std::size_t index = firstCollectionTask; index < collectionTaskEnd; ++index)
         collectionRoutes.insert(collectionRoutes.end(), tasks[index].routes.begin(), tasks[index].routes.end());
     collectionRoutes.push_back("/search/");
-    generation.write(StaticSiteGenerator::sitemap(site, indexEntries, collectionRoutes), "sitemap.xml",
-                     generation.filesWritten);
+    for (const StaticSiteGenerator::SitemapFile& file : StaticSiteGenerator::sitemapFiles(site, indexEntries, collectionRoutes))
+        generation.write(file.text, file.name, generation.filesWritten);
     for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
 
     // Generated pages had their image tags finished as they were written; only HTML files

@@ -422,19 +422,72 @@ std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsig
     return costs;
 }
 
+// The records of a search index, each with the separator before it: "[\n" + records
+// joined by ",\n" + "\n]". Each record ends in a line "  }": strings hold no raw line
+// break, and a record holds no object but itself.
+std::vector<std::string_view> recordsOf(std::string_view index) {
+    constexpr std::string_view opening = "[\n";
+    constexpr std::string_view recordEnd = "\n  }";
+    std::vector<std::string_view> records;
+    std::size_t start = opening.size();
+    for (std::size_t end = index.find(recordEnd, start); end != std::string_view::npos;
+         end = index.find(recordEnd, start)) {
+        end += recordEnd.size();
+        records.push_back(index.substr(start, end - start));
+        start = end + 2;  // past ",\n"
+    }
+    return records;
+}
+
+// Record files of at most `limit` bytes each (a record larger than that alone in its own),
+// and the list of their addresses.
+StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const LoomwrightSite& site, Date now,
+                                                   std::size_t limit) {
+    constexpr std::size_t frame = 4;  // "[\n" and "\n]"
+    constexpr std::size_t separator = 2;
+    const std::vector<std::string_view> records = recordsOf(index);
+    StaticSiteGenerator::SearchFiles files;
+    std::string list;
+    JSONTextWriter writer([&](std::string_view bytes) { list.append(bytes); },
+                          {JSONWriter::Layout::pretty, JSONWriter::Slashes::unescaped});
+    writer.beginArray();
+    std::size_t first = 0;
+    while (first < records.size()) {
+        std::size_t size = frame + records[first].size();
+        std::size_t end = first + 1;
+        while (end < records.size() && size + separator + records[end].size() <= limit)
+            size += separator + records[end++].size();
+        // The records stand in the index as one file of them would hold them.
+        const char* begin = records[first].data();
+        const char* last = records[end - 1].data() + records[end - 1].size();
+        std::string text;
+        text.reserve(size);
+        text.append("[\n").append(begin, last).append("\n]");
+        std::string path = "search/records-" + std::to_string(files.recordFiles.size() + 1) + ".json";
+        writer.string("/" + path);
+        files.recordFiles.push_back({std::move(path), std::move(text)});
+        first = end;
+    }
+    writer.endArray();
+    writer.flush();
+    files.page = StaticSiteGenerator::searchPageWithRecordFiles(site, list, now);
+    files.index = std::move(list);
+    return files;
+}
+
 }  // namespace
 
 StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
                                                                   const LoomwrightSite& site, Date now,
-                                                                  unsigned threadCount) {
+                                                                  unsigned threadCount, std::size_t fileSizeLimit) {
     // Only the index is made for each trial: the page's size follows from it, and the page
     // is made once, for the index chosen.
     const SearchPageFrame pageFrame = searchPageFrame(site, now);
     const auto indexFor = [&](std::optional<std::size_t> textLimit) {
         return searchIndex(entries, site, threadCount, textLimit);
     };
-    const auto fits = [](std::size_t indexSize, std::size_t pageSize) {
-        return indexSize <= searchFileSizeLimit && pageSize <= searchFileSizeLimit;
+    const auto fits = [fileSizeLimit](std::size_t indexSize, std::size_t pageSize) {
+        return indexSize <= fileSizeLimit && pageSize <= fileSizeLimit;
     };
     const auto indexFits = [&](const std::string& index) {
         return fits(index.size(), searchPageSize(pageFrame, index));
@@ -449,6 +502,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     // megabytes: the files with every text left out, plus what each text adds in JSON and
     // inside the page's script element.
     const std::string textlessIndex = indexFor(0);
+    if (!indexFits(textlessIndex)) return searchRecordFiles(textlessIndex, site, now, fileSizeLimit);
     const std::vector<WholeText> texts = wholeTexts(entries, threadCount);
     std::size_t wholeText = 0;
     std::size_t textGrowth = 0;
@@ -472,7 +526,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
     const std::size_t frame = wholePageSize - std::min(wholePageSize, wholeIndexSize);
     const auto sure = [&](std::size_t indexSize) {
-        return indexSize <= searchFileSizeLimit && indexSize + frame <= searchFileSizeLimit;
+        return indexSize <= fileSizeLimit && indexSize + frame <= fileSizeLimit;
     };
     // Whole pieces first: the largest number of them that fits for every text.
     const auto piecesSize = [&](std::size_t pieces) {

@@ -52,18 +52,32 @@ std::string searchIndex(std::span<const SiteEntry* const> entries, const Loomwri
 // for one file (26,214,400 bytes for Cloudflare Pages).
 inline constexpr std::size_t searchFileSizeLimit = 20 * 1024 * 1024;
 
-// "search-index.json" and the text of "search/index.html".
+// One file of search records, for a site whose records do not fit in one file.
+struct SearchRecordFile {
+    std::string path;  // below the output folder: "search/records-1.json", ...
+    std::string text;  // a JSON array of records, as "search-index.json" holds them
+
+    bool operator==(const SearchRecordFile&) const = default;
+};
+
+// "search-index.json" and the text of "search/index.html", and the files of records that
+// the page loads when there are too many records for one file.
 struct SearchFiles {
     std::string index;
     std::string page;
+    std::vector<SearchRecordFile> recordFiles;
 };
 
-// The site's two search files: byte for byte the whole records when both fit in
+// The site's search files: byte for byte the whole records when both fit in
 // searchFileSizeLimit; otherwise every record's plain `text` is cut to the same number of
 // graphemes, the largest with which both fit (titles, addresses, excerpts, topics, tags and
-// authors are never cut). Build and preview both write these.
+// authors are never cut). When even the records without any text do not fit (a site of
+// many tens of thousands of entries), they go without text into record files of at most
+// searchFileSizeLimit each, in their order; "search-index.json" and the page then hold the
+// list of those files' site-rooted addresses, and the page loads them. Build and preview
+// both write these.
 SearchFiles searchFiles(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, Date now,
-                        unsigned threadCount);
+                        unsigned threadCount, std::size_t fileSizeLimit = searchFileSizeLimit);
 
 // The text of "rss.xml": an RSS 2.0 channel with the first 30 of `posts`, in the order
 // given. Characters that XML 1.0 does not allow are left out of every value, so an

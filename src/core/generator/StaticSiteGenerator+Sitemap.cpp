@@ -1,5 +1,6 @@
 #include "core/generator/StaticSiteGenerator+Sitemap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -92,36 +93,120 @@ std::string StaticSiteGenerator::sitemap(const LoomwrightSite& site, const std::
     return sitemap(site, GeneratorInternal::pointersTo(entries), collectionRoutes);
 }
 
-template <typename>
-std::string StaticSiteGenerator::sitemap(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
-                                         const std::vector<std::string>& collectionRoutes) {
+namespace {
+
+constexpr std::string_view sitemapIndexOpening = "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">";
+constexpr std::string_view sitemapIndexClosing = "</sitemapindex>";
+
+std::string emptyURLSet() {
     std::string document;
-    if (site.discovery && !site.discovery->searchIndexing) {
-        document.reserve(declaration.size() + urlSetOpening.size() + urlSetClosing.size());
-        document.append(declaration).append(urlSetOpening).append(urlSetClosing);
+    document.reserve(declaration.size() + urlSetOpening.size() + urlSetClosing.size());
+    document.append(declaration).append(urlSetOpening).append(urlSetClosing);
+    return document;
+}
+
+// The addresses of a sitemap in their order: the home page, each entry, each collection
+// route; each with its day, made once for all the files they go into.
+class SitemapAddresses {
+public:
+    SitemapAddresses(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
+                     const std::vector<std::string>& collectionRoutes)
+        : site_(site), entries_(entries), collectionRoutes_(collectionRoutes) {
+        days_.reserve(entries.size());
+        for (const SiteEntry* entry : entries) {
+            days_.push_back(dayOf(*entry));
+            if (days_.back() && (!latestDay_ || *days_.back() > *latestDay_)) latestDay_ = days_.back();
+        }
+    }
+
+    std::size_t count() const { return 1 + entries_.size() + collectionRoutes_.size(); }
+
+    const std::optional<std::string>& day(std::size_t index) const {
+        if (index == 0 || index > entries_.size()) return latestDay_;
+        return days_[index - 1];
+    }
+
+    // The addresses [first, end) as a URL set.
+    std::string urlSet(std::size_t first, std::size_t end) const {
+        std::string document;
+        document.reserve(256 + (end - first) * 160);
+        document.append(declaration).append(urlSetOpening);
+        for (std::size_t index = first; index < end; ++index) appendElement(document, index);
+        document.append(urlSetClosing);
         return document;
     }
 
-    std::vector<std::optional<std::string>> days;
-    days.reserve(entries.size());
-    std::optional<std::string> latestDay;
-    for (const SiteEntry* entry : entries) {
-        days.push_back(dayOf(*entry));
-        if (days.back() && (!latestDay || *days.back() > *latestDay)) latestDay = days.back();
+    // The latest day among the addresses [first, end).
+    std::optional<std::string> latestDay(std::size_t first, std::size_t end) const {
+        std::optional<std::string> latest;
+        for (std::size_t index = first; index < end; ++index) {
+            const std::optional<std::string>& candidate = day(index);
+            if (candidate && (!latest || *candidate > *latest)) latest = candidate;
+        }
+        return latest;
     }
 
-    document.reserve(256 + (entries.size() + collectionRoutes.size()) * 160);
-    document.append(declaration).append(urlSetOpening);
-    appendURL(document, absoluteURL("/", site), latestDay);
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const SiteEntry& entry = *entries[index];
-        std::optional<std::string> imageAddress;
-        if (entry.featureImage) imageAddress = socialImageURL(*entry.featureImage, site);
-        appendURL(document, absoluteURL(SiteLanguageSupport::route(entry, site), site), days[index], imageAddress);
+private:
+    void appendElement(std::string& document, std::size_t index) const {
+        using StaticSiteGenerator::absoluteURL;
+        if (index == 0) return appendURL(document, absoluteURL("/", site_), latestDay_);
+        if (index <= entries_.size()) {
+            const SiteEntry& entry = *entries_[index - 1];
+            std::optional<std::string> imageAddress;
+            if (entry.featureImage) imageAddress = StaticSiteGenerator::socialImageURL(*entry.featureImage, site_);
+            return appendURL(document, absoluteURL(SiteLanguageSupport::route(entry, site_), site_), days_[index - 1],
+                             imageAddress);
+        }
+        appendURL(document, absoluteURL(collectionRoutes_[index - 1 - entries_.size()], site_), latestDay_);
     }
-    for (const auto& route : collectionRoutes) appendURL(document, absoluteURL(route, site), latestDay);
-    document.append(urlSetClosing);
-    return document;
+
+    const LoomwrightSite& site_;
+    std::span<const SiteEntry* const> entries_;
+    const std::vector<std::string>& collectionRoutes_;
+    std::vector<std::optional<std::string>> days_;
+    std::optional<std::string> latestDay_;
+};
+
+}  // namespace
+
+template <typename>
+std::string StaticSiteGenerator::sitemap(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
+                                         const std::vector<std::string>& collectionRoutes) {
+    if (site.discovery && !site.discovery->searchIndexing) return emptyURLSet();
+    const SitemapAddresses addresses(site, entries, collectionRoutes);
+    return addresses.urlSet(0, addresses.count());
+}
+
+std::vector<StaticSiteGenerator::SitemapFile> StaticSiteGenerator::sitemapFiles(
+    const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
+    const std::vector<std::string>& collectionRoutes, std::size_t addressLimit) {
+    if (site.discovery && !site.discovery->searchIndexing) return {{"sitemap.xml", emptyURLSet()}};
+    const SitemapAddresses addresses(site, entries, collectionRoutes);
+    const std::size_t count = addresses.count();
+    addressLimit = std::max<std::size_t>(addressLimit, 1);
+    if (count <= addressLimit) return {{"sitemap.xml", addresses.urlSet(0, count)}};
+
+    std::vector<SitemapFile> files;
+    std::string index;
+    index.append(declaration).append(sitemapIndexOpening);
+    files.push_back({"sitemap.xml", {}});
+    for (std::size_t first = 0, part = 1; first < count; first += addressLimit, ++part) {
+        const std::size_t end = std::min(count, first + addressLimit);
+        std::string name = "sitemap-" + std::to_string(part) + ".xml";
+        index.append("<sitemap><loc>");
+        appendXMLValue(index, absoluteURL("/" + name, site));
+        index.append("</loc>");
+        if (const std::optional<std::string> day = addresses.latestDay(first, end)) {
+            index.append("<lastmod>");
+            appendXMLValue(index, *day);
+            index.append("</lastmod>");
+        }
+        index.append("</sitemap>");
+        files.push_back({std::move(name), addresses.urlSet(first, end)});
+    }
+    index.append(sitemapIndexClosing);
+    files.front().text = std::move(index);
+    return files;
 }
 
 template std::string StaticSiteGenerator::sitemap<>(

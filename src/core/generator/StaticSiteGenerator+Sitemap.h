@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,5 +28,26 @@ std::string sitemap(const LoomwrightSite& site, const std::vector<SiteEntry>& en
 template <typename = void>
 std::string sitemap(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
                     const std::vector<std::string>& collectionRoutes);
+
+// The most addresses one sitemap file may list (the sitemaps protocol's limit).
+inline constexpr std::size_t sitemapAddressLimit = 50'000;
+
+// One file of a site's sitemap: its name at the root of the site, and its text.
+struct SitemapFile {
+    std::string name;
+    std::string text;
+
+    bool operator==(const SitemapFile&) const = default;
+};
+
+// The sitemap files of a generated site. Up to `addressLimit` addresses, "sitemap.xml"
+// alone, byte for byte what `sitemap` makes. Beyond that, as the protocol asks, the URL set
+// is cut into "sitemap-1.xml", "sitemap-2.xml", ... of at most `addressLimit` addresses
+// each, in the same order, and "sitemap.xml" is the sitemap index that names them (with the
+// latest day of each), so that whatever names "sitemap.xml" still finds every address.
+// Never fails.
+std::vector<SitemapFile> sitemapFiles(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
+                                      const std::vector<std::string>& collectionRoutes,
+                                      std::size_t addressLimit = sitemapAddressLimit);
 
 }  // namespace loomwright::StaticSiteGenerator

@@ -157,8 +157,11 @@ ProjectSnapshot::ProjectSnapshot(std::filesystem::path fileURL, Date createdAt, 
 
 void ProjectHistoryStore::save(const LoomwrightSite& site, const std::filesystem::path& to) {
     const std::string bytes = ProjectStore::data(site);
+    // A file too large to open again is refused (by the save) before the history changes.
+    const std::uintmax_t limit = ProjectStore::maximumProjectFileSize();
+    if (bytes.size() > limit) return ProjectStore::save(bytes, to, limit);
     if (projectFileDiffers(to, bytes)) keepProjectFileAsSnapshot(to);
-    ProjectStore::save(bytes, to);
+    ProjectStore::save(bytes, to, limit);
 }
 
 void ProjectHistoryStore::record(const LoomwrightSite& site, const std::filesystem::path& in) {

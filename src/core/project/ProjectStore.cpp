@@ -1,8 +1,11 @@
 #include "core/project/ProjectStore.h"
 
+#include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
+
+#include <unistd.h>
 
 #include "core/model/ModelJSON.h"
 #include "core/support/AtomicFile.h"
@@ -22,6 +25,7 @@ std::string_view headline(ProjectStoreErrorCase errorCase) {
         case ProjectStoreErrorCase::cannotReplace: return "The project file could not be replaced";
         case ProjectStoreErrorCase::cannotRead: return "The project file could not be opened";
         case ProjectStoreErrorCase::cannotDecode: return "The project file could not be read";
+        case ProjectStoreErrorCase::tooLarge: return "The project could not be saved";
     }
     return "The project could not be saved";
 }
@@ -87,8 +91,22 @@ constexpr JSONWriter::Options projectFileForm{JSONWriter::Layout::pretty, JSONWr
 // never held whole in memory.
 constexpr std::size_t saveBufferSize = 1024 * 1024;
 
-// Writes what `produce` sends as the project file of the folder `to`, as `save` describes.
-void replaceProjectFile(const std::filesystem::path& to,
+// The text a person reads for a size limit: "2 GB", "256 MB", in whole units of 1,000.
+std::string sizeText(std::uintmax_t bytes) {
+    if (bytes >= 10'000'000'000) return std::to_string((bytes + 500'000'000) / 1'000'000'000) + " GB";
+    if (bytes >= 1'000'000) return std::to_string((bytes + 500'000) / 1'000'000) + " MB";
+    return std::to_string((bytes + 500) / 1'000) + " KB";
+}
+
+ProjectStoreError tooLarge(std::uintmax_t maximumSize) {
+    return ProjectStoreError(ProjectStoreError::Case::tooLarge,
+                             "the project file would be larger than " + sizeText(maximumSize) +
+                                 ", the largest this computer can open again");
+}
+
+// Writes what `produce` sends as the project file of the folder `to`, as `save` describes;
+// past `maximumSize` bytes the write stops and the previous file stays.
+void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumSize,
                         const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
     std::error_code error;
     std::filesystem::create_directories(to, error);
@@ -99,7 +117,14 @@ void replaceProjectFile(const std::filesystem::path& to,
     // each as large as the project file.
     AtomicFile::removeLeftovers(temporaryFile);
     try {
-        AtomicFile::writeStreaming(temporaryFile, produce);
+        AtomicFile::writeStreaming(temporaryFile, [&](const AtomicFile::ByteOutput& output) {
+            std::uintmax_t written = 0;
+            produce([&](std::string_view bytes) {
+                written += bytes.size();
+                if (written > maximumSize) throw tooLarge(maximumSize);
+                output(bytes);
+            });
+        });
     } catch (const JSONEncodingError& failure) {
         throw ProjectStoreError(ProjectStoreError::Case::cannotEncode, failure.description());
     } catch (const FileSystemError& failure) {
@@ -117,8 +142,24 @@ void replaceProjectFile(const std::filesystem::path& to,
 ProjectStoreError::ProjectStoreError(Case errorCase, std::string_view reason, std::string keyPath)
     : CaseError(errorCase, describe(errorCase, reason)), keyPath_(std::move(keyPath)) {}
 
+std::uintmax_t ProjectStore::projectFileSizeLimit(std::uintmax_t physicalMemory) {
+    constexpr std::uintmax_t smallest = 256'000'000;
+    return std::max(smallest, physicalMemory / 8);
+}
+
+std::uintmax_t ProjectStore::maximumProjectFileSize() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return projectFileSizeLimit(0);
+    return projectFileSizeLimit(static_cast<std::uintmax_t>(pages) * static_cast<std::uintmax_t>(pageSize));
+}
+
 void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path& to) {
-    replaceProjectFile(to, [&site](const AtomicFile::ByteOutput& output) {
+    save(site, to, maximumProjectFileSize());
+}
+
+void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path& to, std::uintmax_t maximumSize) {
+    replaceProjectFile(to, maximumSize, [&site](const AtomicFile::ByteOutput& output) {
         JSONTextWriter writer(output, projectFileForm, saveBufferSize);
         encodeJSON(writer, site);
         writer.flush();
@@ -126,7 +167,13 @@ void ProjectStore::save(const LoomwrightSite& site, const std::filesystem::path&
 }
 
 void ProjectStore::save(std::string_view data, const std::filesystem::path& to) {
-    replaceProjectFile(to, [data](const AtomicFile::ByteOutput& output) {
+    save(data, to, maximumProjectFileSize());
+}
+
+void ProjectStore::save(std::string_view data, const std::filesystem::path& to, std::uintmax_t maximumSize) {
+    // Refused before the folder is touched: nothing of it would be kept.
+    if (data.size() > maximumSize) throw tooLarge(maximumSize);
+    replaceProjectFile(to, maximumSize, [data](const AtomicFile::ByteOutput& output) {
         // In pieces of the size the encoder hands over, as any other save writes.
         for (std::size_t start = 0; start < data.size(); start += saveBufferSize)
             output(data.substr(start, saveBufferSize));
@@ -141,11 +188,33 @@ std::string ProjectStore::data(const LoomwrightSite& site) {
     }
 }
 
+std::uintmax_t ProjectStore::customThemeSize(const SiteCustomTheme& theme) {
+    // A theme stands two levels deep (the site's object, then its array of custom themes):
+    // each of its lines is indented by four more spaces than when written on its own.
+    constexpr std::uintmax_t nestedIndent = 4;
+    constexpr std::uintmax_t separator = 2;  // ",\n" between elements
+    std::uintmax_t bytes = 0;
+    std::uintmax_t lines = 1;
+    JSONTextWriter writer(
+        [&](std::string_view text) {
+            bytes += text.size();
+            lines += static_cast<std::uintmax_t>(std::count(text.begin(), text.end(), '\n'));
+        },
+        projectFileForm, saveBufferSize);
+    encodeJSON(writer, theme);
+    writer.flush();
+    return bytes + lines * nestedIndent + separator;
+}
+
 LoomwrightSite ProjectStore::siteInFile(const std::filesystem::path& file) {
+    return siteInFile(file, maximumProjectFileSize());
+}
+
+LoomwrightSite ProjectStore::siteInFile(const std::filesystem::path& file, std::uintmax_t maximumSize) {
     LoomwrightSite loaded;
     try {
         // Decoded where it was read: the text is never copied, and is gone once the site is built.
-        AtomicFile::readLimited(file, maximumProjectFileSize, [&loaded](std::string_view bytes) { loaded = site(bytes); });
+        AtomicFile::readLimited(file, maximumSize, [&loaded](std::string_view bytes) { loaded = site(bytes); });
     } catch (const FileSystemError& failure) {
         if (failure.errorCase() == FileSystemError::Case::refused)
             throw ProjectStoreError(ProjectStoreError::Case::cannotRead, failure.reason());
@@ -155,8 +224,12 @@ LoomwrightSite ProjectStore::siteInFile(const std::filesystem::path& file) {
 }
 
 LoomwrightSite ProjectStore::load(const std::filesystem::path& from) {
+    return load(from, maximumProjectFileSize());
+}
+
+LoomwrightSite ProjectStore::load(const std::filesystem::path& from, std::uintmax_t maximumSize) {
     try {
-        return siteInFile(from / projectFilename);
+        return siteInFile(from / projectFilename, maximumSize);
     } catch (const FileSystemError& failure) {
         throw ProjectStoreError(ProjectStoreError::Case::cannotRead, failure.description());
     }

@@ -10,7 +10,7 @@
 
 namespace loomwright {
 
-enum class ProjectStoreErrorCase { cannotCreateFolder, cannotEncode, cannotWrite, cannotReplace, cannotRead, cannotDecode };
+enum class ProjectStoreErrorCase { cannotCreateFolder, cannotEncode, cannotWrite, cannotReplace, cannotRead, cannotDecode, tooLarge };
 
 // A project that could not be saved or opened. The text says which step failed and why;
 // for a file that could not be decoded it names the key path of the offending value.
@@ -39,32 +39,47 @@ inline constexpr std::string_view previewDirectoryName = ".Preview";
 // same folder at once would share it, so callers run saves of one project one at a time.
 inline constexpr std::string_view temporaryProjectFilename = ".site.loomwright.json.tmp";
 
-// The largest project file or snapshot that is opened: about forty times a site of 1,000
-// entries. Decoding holds the file and the site in memory at once, so a larger file (or a
-// hostile one, a sparse file of a gigabyte say) is refused before it is read.
-inline constexpr std::uintmax_t maximumProjectFileSize = 256'000'000;  // 256 MB
+// The largest project file or snapshot that is opened, and so the largest that is saved:
+// whatever is saved must open again. Opening holds the file and the decoded site at once,
+// and a window keeps copies of the site for its jobs, so the limit follows the memory of
+// the machine: an eighth of it, and never less than 256 MB. A larger file (or a hostile one,
+// a sparse file of many gigabytes say) is refused before it is read.
+std::uintmax_t projectFileSizeLimit(std::uintmax_t physicalMemory);
+// The limit for this machine's physical memory.
+std::uintmax_t maximumProjectFileSize();
 
 // Reads and migrates a project file or history snapshot, as `site` decodes bytes. A file
-// larger than maximumProjectFileSize, or a device, pipe or socket (which a read would never
-// finish or would wait on for ever) is left unread: ProjectStoreError(cannotRead). Throws
+// larger than `maximumSize`, or a device, pipe or socket (which a read would never finish
+// or would wait on for ever) is left unread: ProjectStoreError(cannotRead). Throws
 // FileSystemError when the file cannot be read, ProjectStoreError(cannotDecode).
 LoomwrightSite siteInFile(const std::filesystem::path& file);
+LoomwrightSite siteInFile(const std::filesystem::path& file, std::uintmax_t maximumSize);
 
 // Writes the site as the project file of the folder `to`, creating the folder (and its
 // parents) when needed. The previous project file stays byte for byte as it was unless the
 // final rename succeeds. Scratch files that earlier saves, killed midway, left in the
-// folder are removed first. Throws ProjectStoreError with the case of the step that failed.
+// folder are removed first. A file that would be larger than `maximumSize` could not be
+// opened again: it is not written (ProjectStoreError(tooLarge)) and the previous one stays.
+// Throws ProjectStoreError with the case of the step that failed.
 void save(const LoomwrightSite& site, const std::filesystem::path& to);
+void save(const LoomwrightSite& site, const std::filesystem::path& to, std::uintmax_t maximumSize);
 // The same for bytes that `data` gave, so that a caller who needs them need not encode twice.
 void save(std::string_view data, const std::filesystem::path& to);
+void save(std::string_view data, const std::filesystem::path& to, std::uintmax_t maximumSize);
 
 // The exact bytes `save` writes: pretty-printed, keys sorted, slashes unescaped, dates to
 // whole seconds. Throws ProjectStoreError(cannotEncode) for a number that is not finite.
 std::string data(const LoomwrightSite& site);
 
+// The bytes a custom theme takes in the project file, as one element of the site's custom
+// themes with its separator: what adding it adds, and what removing it saves. Read without
+// keeping the encoded text, so that a theme of hundreds of megabytes costs no copy.
+std::uintmax_t customThemeSize(const SiteCustomTheme& theme);
+
 // Reads and migrates the project file of the folder `from`. Throws ProjectStoreError
 // (cannotRead, also for what siteInFile refuses, or cannotDecode); nothing on disk changes.
 LoomwrightSite load(const std::filesystem::path& from);
+LoomwrightSite load(const std::filesystem::path& from, std::uintmax_t maximumSize);
 
 // Decodes the bytes of a project file or history snapshot and applies the migrations.
 // Throws ProjectStoreError(cannotDecode), also for a schema version newer than this

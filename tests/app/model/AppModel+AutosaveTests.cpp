@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -59,6 +61,43 @@ TEST_F(AppModelAutosave, AnEditDuringTheWriteKeepsTheProjectUnsavedUntilItsOwnWr
     advance(3);
     EXPECT_FALSE(model->isDirty());
     EXPECT_EQ(savedMarkdown("A"), "Second");
+}
+
+// A big site is copied for the write a slice at a time between turns of the event loop.
+// Edits made meanwhile (the body and a field of the edited entry, a setting) are taken into
+// the copy as they come instead of beginning it again, and all of them are written.
+TEST_F(AppModelAutosave, TheCopyForTheWriteIsMadeInSlicesAndFollowsEditsMadeMeanwhile) {
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 100; ++index) entries.push_back(entryNamed("E" + std::to_string(index)));
+    open(std::move(entries), "E0");
+    model->setSiteCopySlice(std::chrono::nanoseconds(0));  // 16 entries a slice: seven slices
+    model->updateSelectedContent("First");
+    advance(2.5);  // the entry's preview, whose copy is let go once rendered
+    scripted.scheduler->advance(0.49);
+    ASSERT_TRUE(scripted.scheduler->runNext());  // the autosave: its first slice
+    EXPECT_TRUE(model->isAutosaving());
+
+    model->updateSelectedContent("Typed meanwhile");
+    model->updateEntry([](SiteEntry& entry) { entry.title = "Retitled meanwhile"; });
+    model->editSiteText(&LoomwrightSite::title, "Renamed meanwhile");
+    // The six slices left, not a copy begun again: then the write, and nothing else.
+    const double writeTime = scripted.scheduler->now();
+    for (int slice = 0; slice < 6; ++slice) {
+        ASSERT_EQ(scripted.scheduler->nextDelay(), 0.0) << "slice " << slice;
+        ASSERT_TRUE(scripted.scheduler->runNext());
+    }
+    EXPECT_EQ(scripted.scheduler->now(), writeTime);
+    EXPECT_GT(scripted.scheduler->nextDelay().value_or(0), 0.0);
+    settle();
+    const LoomwrightSite saved = ProjectStore::load(folder);
+    EXPECT_EQ(saved.title, "Renamed meanwhile");
+    EXPECT_EQ(saved.entries[0].markdown, "Typed meanwhile");
+    EXPECT_EQ(saved.entries[0].title, "Retitled meanwhile");
+    EXPECT_EQ(saved.entries, model->site()->entries);
+    // The edits asked for a write of their own, which finds nothing new.
+    EXPECT_TRUE(model->isDirty());
+    advance(3);
+    EXPECT_FALSE(model->isDirty());
 }
 
 TEST_F(AppModelAutosave, WithoutAProjectFolderNothingIsWritten) {

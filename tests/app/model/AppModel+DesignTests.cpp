@@ -693,6 +693,73 @@ TEST_F(AppModelDesign, ImportRefusesWhatCannotBeAppliedSafely) {
     }
 }
 
+// Two packages that each fit, but not together: the second is refused before anything
+// changes, and so is a theme file that would take the project file past what opens.
+TEST_F(AppModelDesign, ImportsAndAssetsThatWouldMakeTheProjectFileTooLargeToOpenAreRefused) {
+    useProjectFolder();
+    const auto packageOf = [&](const std::string& id) {
+        LoomwrightSite source = siteWith("Source", {});
+        SiteCustomTheme custom = customTheme(id, "Theme " + id, SiteTheme::alto);
+        custom.assets = std::vector<SiteThemeAsset>{asset("photo.jpg", std::string(300'000, 'p'))};
+        source.customThemes = std::vector<SiteCustomTheme>{custom};
+        source.activeCustomThemeID = id;
+        const fs::path file = temporary.path() / (id + ".loomwright-theme");
+        SiteDesignPackageStore::save(SiteDesignPackage("Package " + id, source), file);
+        return std::pair(file, ProjectStore::customThemeSize(custom));
+    };
+    const auto [first, themeSize] = packageOf("first");
+    const auto [second, secondSize] = packageOf("second");
+    ProjectStore::save(*model->site(), folder);
+    const std::uintmax_t limit = fs::file_size(folder / ProjectStore::projectFilename) + themeSize + themeSize / 2;
+    model = std::make_unique<AppModel>([&] {
+        AppServices services = scripted.services();
+        services.projectFileSizeLimit = limit;
+        return services;
+    }());
+    reset();
+    model->setProjectURL(folder);
+    EXPECT_EQ(model->projectFileSizeLimit(), limit);
+
+    scripted.interaction->openPanelAnswers.push_back({first});
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->importDesign();
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_EQ(model->site()->activeCustomThemeID, "first");
+
+    // Not yet saved: the first package counts all the same.
+    const LoomwrightSite before = *model->site();
+    const std::size_t asked = scripted.interaction->alerts.size();
+    scripted.interaction->openPanelAnswers.push_back({second});
+    model->importDesign();
+    EXPECT_EQ(model->alertTitle(), "Could not import design");
+    EXPECT_NE(model->alertMessage().find("the largest project file this computer can open again. Nothing was changed."),
+              std::string::npos)
+        << model->alertMessage();
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(scripted.interaction->alerts.size(), asked);  // never offered
+    EXPECT_EQ(*model->site(), before);
+
+    // A theme file of the same size, into the theme just imported.
+    model->setShowingAlert(false);
+    testing::writeFile(folder / "second-photo.jpg", std::string(secondSize, 'q'));
+    scripted.interaction->openPanelAnswers.push_back({folder / "second-photo.jpg"});
+    model->importThemeAssets();
+    EXPECT_EQ(model->alertTitle(), "Could not add theme assets");
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(*model->site(), before);
+
+    // Once saved, importing the same package again replaces its theme and adds nothing.
+    advance(3);
+    ASSERT_FALSE(model->isDirty());
+    model->setShowingAlert(false);
+    scripted.interaction->openPanelAnswers.push_back({first});
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->importDesign();
+    EXPECT_FALSE(model->showingAlert());
+    advance(3);
+    EXPECT_EQ(ProjectStore::load(folder, limit).activeCustomThemeID, "first");
+}
+
 TEST_F(AppModelDesign, WithoutASiteNoCommandChangesAnything) {
     model->setSite(std::nullopt);
     model->applyTheme(SiteTheme::alto);

@@ -42,6 +42,17 @@ public:
         now_ = until;
     }
 
+    // Runs the next action alone, moving the clock to its time; false when nothing waits.
+    bool runNext() {
+        if (pending_.empty()) return false;
+        auto due = pending_.begin();
+        now_ = due->first.first;
+        std::function<void()> action = std::move(due->second);
+        pending_.erase(due);
+        action();
+        return true;
+    }
+
     std::size_t pendingCount() const { return pending_.size(); }
     // Seconds until the next action, or none when nothing waits.
     std::optional<double> nextDelay() const {

@@ -315,6 +315,51 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchFilesOverTheLineCutEveryTextTo
                 searchPageWithIndex(site, larger, now).size() > searchFileSizeLimit);
 }
 
+// Records that do not fit in one file even without their texts go, textless and in order,
+// into record files the page loads; shown with a small limit.
+TEST(StaticSiteGeneratorSearchAndFeedTests, SearchRecordsTooManyForOneFileGoIntoRecordFilesThePageLoads) {
+    const LoomwrightSite site = plainSite();
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 300; ++index) {
+        entries.push_back(post("post-" + std::to_string(index)));
+        entries.back().plainText = "Text of post " + std::to_string(index);
+    }
+    const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
+    const Date now(std::chrono::milliseconds(1'780'000'000'000));
+    const std::string textless = searchIndex(pointers, site, 4, 0);
+    const std::size_t limit = textless.size() / 3;
+
+    const SearchFiles files = searchFiles(pointers, site, now, 4, limit);
+    ASSERT_GE(files.recordFiles.size(), 3u);
+    ASSERT_LE(files.recordFiles.size(), 4u);
+    nlohmann::json list = nlohmann::json::array();
+    nlohmann::json records = nlohmann::json::array();
+    for (std::size_t index = 0; index < files.recordFiles.size(); ++index) {
+        const SearchRecordFile& file = files.recordFiles[index];
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(file.path, "search/records-" + std::to_string(index + 1) + ".json");
+        EXPECT_LE(file.text.size(), limit);
+        list.push_back("/" + file.path);
+        const nlohmann::json part = nlohmann::json::parse(file.text);
+        ASSERT_TRUE(part.is_array());
+        // Each file is what the index would hold for its records alone.
+        const std::size_t first = records.size();
+        EXPECT_EQ(file.text, searchIndex(std::span(pointers).subspan(first, part.size()), site, 1, 0));
+        records.insert(records.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(records, nlohmann::json::parse(textless));
+    EXPECT_EQ(nlohmann::json::parse(files.index), list);
+    EXPECT_EQ(files.page, searchPageWithRecordFiles(site, files.index, now));
+    EXPECT_LT(files.page.size(), textless.size());
+    EXPECT_EQ(files.page.find("post-1"), std::string::npos);
+    EXPECT_NE(files.page.find("\"/search/records-1.json\""), std::string::npos);
+
+    // With room for the textless records, one index as before, and no record files.
+    const SearchFiles fitting = searchFiles(pointers, site, now, 4, textless.size() + 16'384);
+    EXPECT_TRUE(fitting.recordFiles.empty());
+    EXPECT_EQ(fitting.page, searchPageWithIndex(site, fitting.index, now));
+}
+
 // ---- Feed ------------------------------------------------------------------------------------
 
 TEST(StaticSiteGeneratorSearchAndFeedTests, FeedIsExactlyTheChannelAndItsItems) {

@@ -236,3 +236,67 @@ TEST(StaticSiteGeneratorSitemapTest, CleansTheBaseAddressImagesAndCollectionRout
 
 }  // namespace
 }  // namespace loomwright
+
+namespace loomwright {
+namespace {
+
+std::vector<const SiteEntry*> pointersTo(const std::vector<SiteEntry>& entries) {
+    std::vector<const SiteEntry*> pointers;
+    for (const SiteEntry& item : entries) pointers.push_back(&item);
+    return pointers;
+}
+
+// Past the protocol's limit of addresses a file, a sitemap index over files of at most that
+// many; up to it, the one file as before. Shown with a limit of three.
+TEST(StaticSiteGeneratorSitemapTest, SplitsAddressesPastTheLimitIntoFilesUnderASitemapIndex) {
+    const LoomwrightSite notes = site("https://example.com/");
+    const std::vector<SiteEntry> entries = {
+        entry("a", "2024-05-01T10:20:30Z"), entry("b", "2024-05-03T10:20:30Z"), entry("c"),
+        entry("d", "2024-04-01T10:20:30Z"), entry("e"),
+    };
+    const std::vector<std::string> routes = {"/archive/", "/search/"};
+    const std::string whole = StaticSiteGenerator::sitemap(notes, entries, routes);
+
+    // Eight addresses: one file up to a limit of eight, byte for byte the sitemap.
+    const std::vector<StaticSiteGenerator::SitemapFile> one =
+        StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes, 8);
+    EXPECT_EQ(one, (std::vector<StaticSiteGenerator::SitemapFile>{{"sitemap.xml", whole}}));
+    EXPECT_EQ(StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes),
+              (std::vector<StaticSiteGenerator::SitemapFile>{{"sitemap.xml", whole}}));
+
+    const std::vector<StaticSiteGenerator::SitemapFile> files =
+        StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes, 3);
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].name, "sitemap.xml");
+    EXPECT_EQ(files[0].text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+              "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"
+              "<sitemap><loc>https://example.com/sitemap-1.xml</loc><lastmod>2024-05-03</lastmod></sitemap>"
+              "<sitemap><loc>https://example.com/sitemap-2.xml</loc><lastmod>2024-04-01</lastmod></sitemap>"
+              "<sitemap><loc>https://example.com/sitemap-3.xml</loc><lastmod>2024-05-03</lastmod></sitemap>"
+              "</sitemapindex>");
+    const ParsedSitemap index = SitemapReader::parse(files[0].text);
+    EXPECT_EQ(index.error, "");
+    std::vector<SitemapURL> split;
+    for (std::size_t part = 1; part < files.size(); ++part) {
+        SCOPED_TRACE(files[part].name);
+        EXPECT_EQ(files[part].name, "sitemap-" + std::to_string(part) + ".xml");
+        const ParsedSitemap parsed = SitemapReader::parse(files[part].text);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.elementNames.front(), std::string(sitemapNamespace) + " urlset");
+        EXPECT_LE(parsed.urls.size(), 3u);
+        split.insert(split.end(), parsed.urls.begin(), parsed.urls.end());
+    }
+    EXPECT_EQ(split, SitemapReader::parse(whole).urls);
+
+    // A site that asks not to be indexed keeps its one empty URL set, however many entries.
+    LoomwrightSite hidden = notes;
+    hidden.discovery = SiteDiscoverySettings{};
+    hidden.discovery->searchIndexing = false;
+    const auto hiddenFiles = StaticSiteGenerator::sitemapFiles(hidden, pointersTo(entries), routes, 3);
+    ASSERT_EQ(hiddenFiles.size(), 1u);
+    EXPECT_EQ(hiddenFiles[0].text, StaticSiteGenerator::sitemap(hidden, entries, routes));
+}
+
+}  // namespace
+}  // namespace loomwright

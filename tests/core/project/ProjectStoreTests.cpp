@@ -213,6 +213,61 @@ TEST(ProjectStore, FailedSavesKeepThePreviousProjectFile) {
     }
 }
 
+// The limit follows the machine's memory, and no file is saved that opening would refuse.
+TEST(ProjectStore, TheSizeLimitFollowsTheMemoryAndHoldsForSavingAsForOpening) {
+    constexpr std::uintmax_t gigabyte = 1'000'000'000;
+    EXPECT_EQ(ProjectStore::projectFileSizeLimit(0), 256'000'000u);
+    EXPECT_EQ(ProjectStore::projectFileSizeLimit(gigabyte), 256'000'000u);
+    EXPECT_EQ(ProjectStore::projectFileSizeLimit(16 * gigabyte), 2 * gigabyte);
+    EXPECT_EQ(ProjectStore::projectFileSizeLimit(64 * gigabyte), 8 * gigabyte);
+    EXPECT_GE(ProjectStore::maximumProjectFileSize(), 256'000'000u);
+
+    const std::size_t exactSize = ProjectStore::data(tinySite()).size();
+    auto grown = tinySite();
+    grown.title = "Harbour Notes, grown past the limit";
+    for (const bool asBytes : {false, true}) {
+        SCOPED_TRACE(asBytes ? "bytes" : "site");
+        TemporaryFolder folder;
+        const auto save = [&](const LoomwrightSite& site) {
+            if (asBytes) return ProjectStore::save(ProjectStore::data(site), folder.path(), exactSize);
+            ProjectStore::save(site, folder.path(), exactSize);
+        };
+        save(tinySite());  // exactly at the limit
+        EXPECT_EQ(ProjectStore::load(folder.path(), exactSize).title, "Harbour Notes");
+
+        const auto failure = failureOf([&] { save(grown); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->errorCase(), ProjectStoreError::Case::tooLarge);
+        EXPECT_EQ(std::string(failure->what()).rfind("The project could not be saved: the project file would be larger than", 0), 0u)
+            << failure->what();
+        EXPECT_EQ(testing::readFile(folder / "site.loomwright.json"), tinySiteFile);
+        EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
+        // What saving refuses, opening refuses too.
+        testing::writeFile(folder / "site.loomwright.json", ProjectStore::data(grown));
+        EXPECT_EQ(failureOf([&] { ProjectStore::load(folder.path(), exactSize); })->errorCase(),
+                  ProjectStoreError::Case::cannotRead);
+    }
+}
+
+// What a custom theme adds to the project file, to the byte.
+TEST(ProjectStore, CustomThemeSizeIsWhatTheThemeAddsToTheFile) {
+    SiteCustomTheme theme;
+    theme.id = "theme-1";
+    theme.name = "Harbour";
+    theme.baseTheme = SiteTheme::journal;
+    theme.customCSS = "body { color: red; }";
+    theme.textOverrides = {{"latest", "Neueste"}};
+    theme.assets = std::vector<SiteThemeAsset>{
+        {.id = uuid("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), .filename = "logo.svg", .data = std::string(5000, 'x')}};
+    auto site = tinySite();
+    site.customThemes = std::vector<SiteCustomTheme>{theme};
+    const std::size_t withOne = ProjectStore::data(site).size();
+    site.customThemes->push_back(theme);
+    site.customThemes->back().id = "theme-2";
+    const std::size_t withTwo = ProjectStore::data(site).size();
+    EXPECT_EQ(ProjectStore::customThemeSize(site.customThemes->back()), withTwo - withOne);
+}
+
 TEST(ProjectStore, EncodingANumberThatIsNotFiniteFails) {
     auto site = tinySite();
     site.headingScale = std::numeric_limits<double>::infinity();
