@@ -1,11 +1,13 @@
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <istream>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "core/importers/CSVParser.h"
@@ -116,6 +118,15 @@ private:
 std::vector<SiteAnalytics> GhostImporter::importAnalytics(const std::filesystem::path& at,
                                                           std::uintmax_t maximumRowBytes) {
     const std::unique_ptr<std::istream> stream = AtomicFile::openStream(at);
+    const auto tooLarge = [&] {
+        return FileSystemError(FileSystemError::Case::refused, at,
+                               "It is larger than " + megabytes(maximumAnalyticsFileSize) + ".");
+    };
+    // A file far too large (a sparse gigabyte, say) is refused before any of it is read; the
+    // count below holds however the file grows meanwhile.
+    std::error_code sizeError;
+    if (const auto size = std::filesystem::file_size(at, sizeError); !sizeError && size > maximumAnalyticsFileSize)
+        throw tooLarge();
     AnalyticsRows rows(at, maximumRowBytes);
     CSVParser::Reader reader([&](std::size_t column, std::string_view text) { rows.field(column, text); },
                              [&](bool counts) { rows.rowEnd(counts); });
@@ -130,9 +141,7 @@ std::vector<SiteAnalytics> GhostImporter::importAnalytics(const std::filesystem:
         const auto count = static_cast<std::size_t>(stream->gcount());
         piece.resize(carried + count);
         total += count;
-        if (total > maximumAnalyticsFileSize)
-            throw FileSystemError(FileSystemError::Case::refused, at,
-                                  "It is larger than " + megabytes(maximumAnalyticsFileSize) + ".");
+        if (total > maximumAnalyticsFileSize) throw tooLarge();
         if (count == 0) break;
         const std::size_t complete = completeSequencesEnd(piece);
         const std::string_view text(piece.data(), complete);
