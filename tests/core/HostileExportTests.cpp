@@ -299,7 +299,7 @@ TEST(HostileExport, AGhostExportOfScriptPayloadsBuildsASiteWhereNothingRuns) {
     const auto [site, report] = GhostImporter::importExport(writeGhostExport(folder));
     ASSERT_EQ(site.entries.size(), static_cast<std::size_t>(postCount));
     // The control characters and the overlong slugs of entries, topics and authors.
-    EXPECT_GE(report.renamedRoutes, 5);
+    EXPECT_GE(report.unbuildableRoutes, 5);
 
     const StaticSiteGenerator::SiteBuildReport built = StaticSiteGenerator::build(site, folder.path(), buildMoment());
     EXPECT_GT(built.filesWritten, 0);
@@ -313,7 +313,7 @@ TEST(HostileExport, AWordPressExportOfScriptPayloadsBuildsASiteWhereNothingRuns)
     TemporaryFolder folder;
     const auto [site, report] = WordPressImporter::importExport(writeWordPressExport(folder));
     ASSERT_EQ(site.entries.size(), static_cast<std::size_t>(postCount));
-    EXPECT_GE(report.renamedRoutes, 3);
+    EXPECT_GE(report.unbuildableRoutes, 3);
 
     const StaticSiteGenerator::SiteBuildReport built = StaticSiteGenerator::build(site, folder.path(), buildMoment());
     EXPECT_GT(built.filesWritten, 0);

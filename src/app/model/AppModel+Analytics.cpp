@@ -1,8 +1,14 @@
 #include "app/model/AppModel.h"
 
 #include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
+#include <QThreadPool>
 
 #include "app/model/UserInteraction.h"
 #include "core/importers/GhostImporter.h"
@@ -21,30 +27,46 @@ void AppModel::attachAnalytics() {
     });
     if (!alive || chosen.empty() || chosen.front().empty() || !site_ || !projectURL_) return;
 
-    const auto fail = [this](const std::string& description) {
-        setAlertTitle("Analytics import failed");
-        setAlertMessage(description);
-        setShowingAlert(true);
-    };
-    std::vector<SiteAnalytics> rows;
-    try {
-        rows = GhostImporter::importAnalytics(chosen.front());
-    } catch (const std::exception& failure) {
-        return fail(failure.what());
-    }
+    // A file of tens of megabytes takes a while to read: the window stays responsive. The
+    // rows are adopted only while the same project is still open.
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), file = chosen.front(),
+                                          project = *projectURL_] {
+        auto rows = std::make_shared<std::vector<SiteAnalytics>>();
+        std::string failure;
+        try {
+            *rows = GhostImporter::importAnalytics(file);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, project, rows, failure] {
+                // The window may have moved on to another project, or closed its site.
+                if (!model || !model->site_ || model->projectURL_ != project) return;
+                AppModel& self = *model;
+                const auto fail = [&self](const std::string& description) {
+                    self.setAlertTitle("Analytics import failed");
+                    self.setAlertMessage(description);
+                    self.setShowingAlert(true);
+                };
+                if (!failure.empty()) return fail(failure);
 
-    // Not an edit of the site's content: nothing to preview, no autosave to start and the
-    // build stays as it was; the rows are saved at once instead.
-    site_->analytics = std::move(rows);
-    siteChangedInPlace(true);
-    try {
-        // On the worker, behind any autosave already queued there, so that the two never
-        // write the project file at once; the main thread waits, so the job may read the site.
-        runOnWorkerAndWait([this] { ProjectHistoryStore::save(*site_, *projectURL_); });
-    } catch (const std::exception& failure) {
-        return fail(failure.what());
-    }
-    setIsDirty(false);
+                // Not an edit of the site's content: nothing to preview, no autosave to start
+                // and the build stays as it was; the rows are saved at once instead.
+                self.site_->analytics = std::move(*rows);
+                self.siteChangedInPlace(true);
+                try {
+                    // On the worker, behind any autosave already queued there, so that the two
+                    // never write the project file at once; the main thread waits, so the job
+                    // may read the site.
+                    self.runOnWorkerAndWait([&self] { ProjectHistoryStore::save(*self.site_, *self.projectURL_); });
+                } catch (const std::exception& error) {
+                    return fail(error.what());
+                }
+                self.setIsDirty(false);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 }  // namespace loomwright

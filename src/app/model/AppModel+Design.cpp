@@ -48,9 +48,9 @@ bool isUsableAssetName(std::string_view name) { return StaticSiteGenerator::isPl
 // Why an asset cannot be kept in a theme, or none when it can.
 std::optional<std::string> assetRefusal(std::string_view filename, std::uintmax_t size) {
     if (!isUsableAssetName(filename))
-        return "The theme file " + curlyQuoted(filename) +
-               " has a name that cannot be used for a file: names must be at most 255 bytes long "
-               "and hold no slash.";
+        return "The theme file " + curlyQuoted(filename) + " has a name that cannot be used for a file: names must be at most " +
+               std::to_string(StaticSiteGenerator::maximumFileNameBytes - StaticSiteGenerator::scratchNamePrefixBytes) +
+               " bytes long and hold no slash.";
     if (size > AppModel::maximumThemeAssetSize)
         return "The theme file " + curlyQuoted(filename) +
                " is larger than 25 MB (26,214,400 bytes), the largest file a theme can hold.";

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 #include "app/model/UserInteraction.h"
@@ -37,6 +38,17 @@ ReadText readUTF8(const std::filesystem::path& file) {
     // A byte-order mark is no part of the first address.
     if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
     return {std::move(text), {}};
+}
+
+// The host reads "*" and ":name" as standing for other addresses, so such lines are left
+// out of an import; the person learns how many.
+std::string placeholderLinesSentence(std::size_t count) {
+    if (count == 1)
+        return "1 line was skipped because an address in it holds a wildcard (*) or a placeholder (:name), which "
+               "would redirect other addresses too.";
+    return std::to_string(count) +
+           " lines were skipped because addresses in them hold a wildcard (*) or a placeholder (:name), which "
+           "would redirect other addresses too.";
 }
 
 void showAlert(AppModel& model, const std::string& title, const std::string& message) {
@@ -145,9 +157,13 @@ void AppModel::importRedirects() {
         showAlert(*this, std::string(importFailedTitle), read.failure);
         return;
     }
-    std::vector<SiteRedirect> imported = RedirectRules::parse(read.text, services_.clock->now());
+    RedirectRules::ParsedRedirects parsed = RedirectRules::read(read.text, services_.clock->now());
+    std::vector<SiteRedirect> imported = std::move(parsed.rules);
+    const std::size_t skipped = parsed.linesWithPlaceholders;
     if (imported.empty()) {
-        showAlert(*this, "No redirects found", "Use two columns or two space-separated addresses per line.");
+        std::string message = "Use two columns or two space-separated addresses per line.";
+        if (skipped > 0) message += " " + placeholderLinesSentence(skipped);
+        showAlert(*this, "No redirects found", message);
         return;
     }
     std::vector<RedirectIdentity> identities = redirectIdentities();
@@ -157,6 +173,7 @@ void AppModel::importRedirects() {
         redirectIdentities_ = std::move(identities);
         redirectsIdentified_ = *site.redirects;
     });
+    if (skipped > 0) showAlert(*this, "Some redirects were not imported", placeholderLinesSentence(skipped));
 }
 
 }  // namespace loomwright

@@ -106,6 +106,11 @@ std::string unsafeAddressSentence(std::string_view address) {
     return "The redirect address \u201C" + displayedAddress(address) + "\u201D holds spaces or control characters.";
 }
 
+std::string placeholderSentence(std::string_view address) {
+    return "The redirect address \u201C" + displayedAddress(address) +
+           "\u201D holds a wildcard (*) or a placeholder (:name), which would redirect other addresses too.";
+}
+
 // Sorted by the scalar order of the composed texts, canonical repeats removed.
 std::vector<std::string> sortedWithoutRepeats(std::vector<std::string> sentences) {
     std::vector<std::pair<std::string, std::string>> keyed;
@@ -130,8 +135,19 @@ std::string RedirectRules::normalizedPath(std::string_view address) {
     return std::string(trimmingSlashes(trimmed));
 }
 
+bool RedirectRules::holdsPlaceholder(std::string_view address) {
+    if (address.find('*') != std::string_view::npos) return true;
+    for (std::size_t colon = address.find(':'); colon != std::string_view::npos; colon = address.find(':', colon + 1))
+        if (colon == 0 || address[colon - 1] == '/') return true;
+    return false;
+}
+
 std::vector<SiteRedirect> RedirectRules::parse(std::string_view text, Date createdAt) {
-    std::vector<SiteRedirect> rules;
+    return read(text, createdAt).rules;
+}
+
+RedirectRules::ParsedRedirects RedirectRules::read(std::string_view text, Date createdAt) {
+    ParsedRedirects parsed;
     for (const std::string_view rawLine : lines(text)) {
         const std::string_view line = UnicodeText::trimmingWhiteSpace(rawLine);
         if (line.empty() || line.front() == '#') continue;
@@ -140,9 +156,13 @@ std::vector<SiteRedirect> RedirectRules::parse(std::string_view text, Date creat
         std::string from = normalizedPath(lineFields[0]);
         std::string to = normalizedPath(lineFields[1]);
         if (from.empty() || to.empty() || canonicalComposition(from) == canonicalComposition(to)) continue;
-        rules.push_back(SiteRedirect{.from = std::move(from), .to = std::move(to), .createdAt = createdAt});
+        if (holdsPlaceholder(from) || holdsPlaceholder(to)) {
+            ++parsed.linesWithPlaceholders;
+            continue;
+        }
+        parsed.rules.push_back(SiteRedirect{.from = std::move(from), .to = std::move(to), .createdAt = createdAt});
     }
-    return rules;
+    return parsed;
 }
 
 std::vector<std::string> RedirectRules::problems(const std::vector<SiteRedirect>& redirects) {
@@ -162,8 +182,10 @@ std::vector<std::string> RedirectRules::problems(const std::vector<SiteRedirect>
             sentences.emplace_back(everyRedirectNeedsBothAddresses);
         else if (sourceKey == canonicalComposition(to))
             sentences.push_back("A redirect cannot point to itself: /" + displayedAddress(from) + "/");
-        for (const std::string& address : {from, to})
+        for (const std::string& address : {from, to}) {
             if (holdsSpaceOrControl(address)) sentences.push_back(unsafeAddressSentence(address));
+            if (holdsPlaceholder(address)) sentences.push_back(placeholderSentence(address));
+        }
 
         if (from.empty()) continue;
         auto [group, inserted] = sources.try_emplace(sourceKey, SourceGroup{.source = from});

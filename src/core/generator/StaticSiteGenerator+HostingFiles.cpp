@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "core/generator/RedirectRules.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
 
@@ -30,9 +31,11 @@ std::string withoutSpacesOrControls(std::string_view path) {
     return result;
 }
 
-// Rules whose addresses, as stored, are missing or equal would only confuse the host.
+// Rules whose addresses, as stored, are missing or equal would only confuse the host; one
+// with a wildcard or placeholder (a topic slug can hold one) would redirect other paths too.
 void appendRule(std::string& text, std::string_view from, std::string_view to) {
     if (from.empty() || to.empty() || from == to) return;
+    if (RedirectRules::holdsPlaceholder(from) || RedirectRules::holdsPlaceholder(to)) return;
     text.append(StaticSiteGenerator::redirectLocation(from));
     text.push_back(' ');
     text.append(StaticSiteGenerator::redirectLocation(to));

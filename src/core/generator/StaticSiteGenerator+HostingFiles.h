@@ -17,8 +17,8 @@ std::string redirectLocation(std::string_view address);
 
 // The `_redirects` text: one "from to 301" line per usable rule, the site's own rules
 // first, then a redirect from every former tag page to the topic page that replaced it
-// (a topic whose slug no tag has). Rules whose addresses, as stored, are empty or equal
-// are left out. Ends with a line feed; the empty text when there is no line, in which
+// (a topic whose slug no tag has). Rules whose addresses, as stored, are empty or equal,
+// or hold a wildcard or placeholder, are left out. Ends with a line feed; the empty text when there is no line, in which
 // case no file is written.
 std::string redirectsText(const LoomwrightSite& site);
 

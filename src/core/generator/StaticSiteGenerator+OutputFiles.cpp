@@ -45,6 +45,7 @@ void createFolders(const std::filesystem::path& folder) {
 }
 
 // A name no other writer picks: the final name stays readable at its end.
+// The scratch name is `scratchNamePrefixBytes` longer than the final one.
 std::filesystem::path temporaryPath(const std::filesystem::path& folder, std::string_view finalName) {
     std::string name = ".";
     name += UUID::random().uuidString();
@@ -296,9 +297,15 @@ std::string StaticSiteGenerator::variantFilename(const std::filesystem::path& fi
 
 bool StaticSiteGenerator::isPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    // No file system holds a longer name: writing one would stop the whole build.
-    if (name.size() > 255) return false;
+    // No file system holds a longer name: writing its scratch copy would stop the whole build.
+    if (name.size() + scratchNamePrefixBytes > maximumFileNameBytes) return false;
     return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+bool StaticSiteGenerator::isPublishableImageName(std::string_view name) {
+    if (!isPlainFileName(name)) return false;
+    const std::filesystem::path file{std::string(name)};
+    return std::ranges::all_of(variantWidths, [&](int width) { return isPlainFileName(variantFilename(file, width)); });
 }
 
 void StaticSiteGenerator::requireInside(const std::filesystem::path& folder, const std::filesystem::path& path) {
@@ -378,7 +385,7 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
     const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
     std::stop_token stop) {
     const std::string name = source.filename().string();
-    if (!isPlainFileName(name)) {
+    if (!isPublishableImageName(name)) {
         warnings.push_back(quotedName(name) + " was not copied: its name cannot be published.");
         return std::nullopt;
     }

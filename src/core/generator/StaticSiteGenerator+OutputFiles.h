@@ -52,10 +52,20 @@ inline constexpr int variantWidths[] = {640, 1280, 1920};
 // written, so "photo" gives "photo-640.".
 std::string variantFilename(const std::filesystem::path& filename, int width);
 
+// The longest name, in bytes, a file system holds.
+inline constexpr std::size_t maximumFileNameBytes = 255;
+// What the scratch copy of an output file adds to its name: "." + a UUID + "-".
+inline constexpr std::size_t scratchNamePrefixBytes = 38;
+
 // Whether a name from a project or a theme may become a file of the output: not empty,
-// not "." or "..", at most 255 bytes (the longest name a file system holds), and without
-// "/", "\" or NUL, so it can only name a file directly inside the folder it is joined to.
+// not "." or "..", without "/", "\" or NUL, so it can only name a file directly inside the
+// folder it is joined to, and short enough that the scratch copy written before it (at
+// most 217 bytes) still fits a file system's longest name.
 bool isPlainFileName(std::string_view name);
+
+// Whether an image of the project's Assets folder may be published under this name: a
+// plain file name whose every scaled copy (`variantFilename`) is a plain file name too.
+bool isPublishableImageName(std::string_view name);
 
 // Throws FileSystemError(cannotWrite) unless `path`, read lexically, names something
 // strictly inside `folder`. Every file this share writes or removes passes it first.

@@ -92,8 +92,7 @@ bool hasOverlongSegment(std::string_view slug) {
 std::optional<std::string> slugProblem(const SiteEntry& entry, const EntryRoute& route,
                                        const std::unordered_set<std::string>& languageRoutes) {
     if (route.normalized.empty()) return quotedTitle(entry) + " needs a URL slug.";
-    if (hasUnsafeSegment(route.normalized) || route.normalized.find('\\') != std::string::npos
-        || !StaticSiteGenerator::isWritableRoute(entry.slug))
+    if (!StaticSiteGenerator::isSafeEntrySlug(entry.slug))
         return "The URL slug " + quoted(entry.slug) + " is not a safe route.";
     const std::string_view first = firstSegment(route.normalized);
     if (isReserved(first)) return "The URL slug " + quoted(entry.slug) + " uses the reserved route " + quoted(first) + ".";
@@ -146,10 +145,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
     for (const auto& item : items) slugs.push_back(lowercased(item.slug));
 
     for (std::size_t index = 0; index < items.size(); ++index) {
-        const std::string& slug = slugs[index];
-        const bool unsafe = slug.empty() || slug == "." || slug == ".." || slug.find('/') != std::string::npos
-            || slug.find('\\') != std::string::npos || !StaticSiteGenerator::isWritableRoute(items[index].slug);
-        if (!unsafe) continue;
+        if (StaticSiteGenerator::isSafeCollectionSlug(items[index].slug)) continue;
         const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
         problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
     }
@@ -178,6 +174,17 @@ void sortProblems(std::vector<std::string>& problems) {
 
 bool StaticSiteGenerator::isWritableRoute(std::string_view slug) {
     return slug.size() <= maximumRouteBytes && !UnicodeText::containsControl(slug) && !hasOverlongSegment(slug);
+}
+
+bool StaticSiteGenerator::isSafeEntrySlug(std::string_view slug) {
+    const std::string_view route = trimmingSlashes(slug);
+    return !route.empty() && !hasUnsafeSegment(route) && route.find('\\') == std::string_view::npos
+        && isWritableRoute(slug);
+}
+
+bool StaticSiteGenerator::isSafeCollectionSlug(std::string_view slug) {
+    return !slug.empty() && slug != "." && slug != ".." && slug.find_first_of("/\\") == std::string_view::npos
+        && isWritableRoute(slug);
 }
 
 bool StaticSiteGenerator::isReservedFirstSegment(std::string_view segment) {

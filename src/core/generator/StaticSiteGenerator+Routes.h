@@ -40,6 +40,15 @@ inline constexpr std::size_t maximumRouteBytes = 2048;
 // `maximumRouteSegmentBytes` and no more than `maximumRouteBytes` in all.
 bool isWritableRoute(std::string_view slug);
 
+// Whether an entry's slug passes the route check's safety test: something left without
+// outer slashes, no empty, "." or ".." segment inside, no backslash, and `isWritableRoute`.
+// (Reserved, shared and language routes are further checks.)
+bool isSafeEntrySlug(std::string_view slug);
+
+// The same for a topic, tag or author slug, which names one folder: not empty, ".", or
+// "..", no "/" or backslash, and `isWritableRoute`.
+bool isSafeCollectionSlug(std::string_view slug);
+
 // One English sentence per address problem of the entries to be generated and of the
 // site's topics, tags, authors and redirects, sorted; empty when the site can be
 // generated. Slugs compare without regard to letter case or language. Besides empty,

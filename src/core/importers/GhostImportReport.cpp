@@ -11,6 +11,7 @@ std::vector<std::string> GhostImportReport::reviewNotes() const {
         {scheduled, " scheduled entries go online only after their date and the next Build or Publish."},
         {remoteImages, " web-hosted images should be reviewed after the asset copy finishes."},
         {renamedRoutes, " duplicate URLs receive a numbered suffix so every imported page can be built."},
+        {unbuildableRoutes, " URL slugs that could not be built as written are changed so every imported page can be built."},
     };
     std::vector<std::string> notes;
     for (const auto& line : lines) {

@@ -6,10 +6,11 @@
 
 namespace loomwright {
 
-// What a Ghost export brought in. `tags` counts the imported topics; `renamedRoutes` the
-// slugs that were changed so that every page can be built: entry slugs given a numbered
-// suffix because another entry or one of the generator's own pages already used them, and
-// entry, topic and author slugs given a safe form (ImportedRoutes::safeForm).
+// What a Ghost export brought in. `tags` counts the imported topics. So that every page can
+// be built, `renamedRoutes` counts the slugs given a numbered suffix because another entry,
+// topic or author or one of the generator's own pages already used them, and
+// `unbuildableRoutes` the entry, topic and author slugs that could not be built as written
+// and were given a safe form (ImportedRoutes).
 struct GhostImportReport {
     std::int64_t posts = 0;
     std::int64_t pages = 0;
@@ -21,6 +22,7 @@ struct GhostImportReport {
     std::int64_t remoteImages = 0;
     std::int64_t analyticsRows = 0;
     std::int64_t renamedRoutes = 0;
+    std::int64_t unbuildableRoutes = 0;
 
     // One line per count that calls for a look after the import, made afresh from the
     // counts on every call, in a fixed order.

@@ -365,10 +365,10 @@ std::optional<SiteEntry> entry(const GhostRow& row, const EntryTables& tables) {
 }
 
 // Gives every entry a route of its own (see ImportedRoutes). Returns how many slugs changed.
-std::int64_t makeRoutesUnique(std::vector<SiteEntry>& entries) {
+ImportedRoutes::Changes makeRoutesUnique(std::vector<SiteEntry>& entries) {
     ImportedRoutes routes;
     for (auto& entry : entries) entry.slug = routes.unique(entry.slug);
-    return routes.renamed();
+    return routes.changes();
 }
 
 std::int64_t remoteImageCount(const LoomwrightSite& site) {
@@ -382,7 +382,7 @@ std::int64_t remoteImageCount(const LoomwrightSite& site) {
     return static_cast<std::int64_t>(images.size());
 }
 
-GhostImportReport reportOf(const LoomwrightSite& site, std::int64_t renamedRoutes) {
+GhostImportReport reportOf(const LoomwrightSite& site, const ImportedRoutes::Changes& routeChanges) {
     GhostImportReport report;
     for (const auto& entry : site.entries) {
         (entry.kind == SiteEntryKind::page ? report.pages : report.posts) += 1;
@@ -394,7 +394,8 @@ GhostImportReport reportOf(const LoomwrightSite& site, std::int64_t renamedRoute
     report.authors = static_cast<std::int64_t>(site.authors.size());
     report.remoteImages = remoteImageCount(site);
     report.analyticsRows = static_cast<std::int64_t>(site.analytics.size());
-    report.renamedRoutes = renamedRoutes;
+    report.renamedRoutes = routeChanges.numbered;
+    report.unbuildableRoutes = routeChanges.madeSafe;
     return report;
 }
 
@@ -446,8 +447,9 @@ GhostImportResult GhostImporter::importExport(const std::filesystem::path& at,
         if (auto imported = entry(row, entryTables)) site.entries.push_back(std::move(*imported));
     }
     // Topic and author slugs become folders and addresses too.
-    const std::int64_t renamedRoutes = makeRoutesUnique(site.entries) + ImportedRoutes::makeSafe(*site.topics) +
-                                       ImportedRoutes::makeSafe(site.authors);
+    ImportedRoutes::Changes routeChanges = makeRoutesUnique(site.entries);
+    routeChanges += ImportedRoutes::makeSafe(*site.topics);
+    routeChanges += ImportedRoutes::makeSafe(site.authors);
     site.analytics = std::move(analytics);
 
     site.source.importedAt = now;
@@ -455,7 +457,7 @@ GhostImportResult GhostImporter::importExport(const std::filesystem::path& at,
     if (!site.baseURL.empty()) site.source.originalURL = site.baseURL;
     site.cloudflare.productionBranch = "main";
 
-    GhostImportReport report = reportOf(site, renamedRoutes);
+    GhostImportReport report = reportOf(site, routeChanges);
     SiteImportReport record;
     record.source = SiteImportSource::ghost;
     record.importedAt = now;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "core/importers/GhostImportReport.h"
 #include "core/model/LoomwrightSite.h"
+#include "core/project/ProjectStore.h"
 #include "core/support/LoomwrightError.h"
 
 namespace loomwright {
@@ -37,8 +39,13 @@ GhostImportResult importExport(const std::filesystem::path& at,
                                const std::optional<std::filesystem::path>& analyticsURL = std::nullopt);
 
 // The rows of a member-analytics file, in file order; rows without an "id" are skipped.
-// Throws FileSystemError(cannotRead) when the file cannot be read or is not UTF-8 text.
-std::vector<SiteAnalytics> importAnalytics(const std::filesystem::path& at);
+// The file is read in pieces and only the columns a row is made from are kept, so memory
+// grows with the rows, not with the size or the fields of the file. Throws
+// FileSystemError(cannotRead) when the file cannot be read or is not UTF-8 text, and
+// FileSystemError(refused) for a file over 256 MB or rows more than a project file holds.
+// `maximumRowBytes` is the room the rows may take in the project file (a test asks for less).
+std::vector<SiteAnalytics> importAnalytics(const std::filesystem::path& at,
+                                           std::uintmax_t maximumRowBytes = ProjectStore::maximumProjectFileSize);
 
 }  // namespace GhostImporter
 

@@ -54,59 +54,92 @@ std::string shortened(std::string_view text, std::size_t bytes) {
     return result;
 }
 
-// Each segment without its control characters, and shortened when still too long for a
-// file name; a segment made only of control characters is left out with its slash, so that
-// "a/\t/b" becomes "a/b", not the unsafe "a//b".
+// A segment without its control characters, backslashes turned into hyphens, and shortened
+// when still too long for a file name.
+std::string safeSegment(std::string_view segment) {
+    std::string cleaned = UnicodeText::withoutControls(segment);
+    std::replace(cleaned.begin(), cleaned.end(), '\\', '-');
+    if (cleaned.size() > StaticSiteGenerator::maximumRouteSegmentBytes) cleaned = shortened(cleaned, keptSegmentBytes);
+    return cleaned;
+}
+
+// Each segment in its safe form; a segment that is then empty, "." or ".." is left out with
+// its slash, so that "a/\t/b" becomes "a/b", not the unsafe "a//b". Slashes around the slug
+// stay where they are.
 std::string withSafeSegments(std::string_view slug) {
-    std::string result;
-    result.reserve(slug.size());
-    std::size_t start = 0;
-    bool first = true;
-    while (start <= slug.size()) {
-        const std::size_t end = std::min(slug.find('/', start), slug.size());
-        const std::string_view segment = slug.substr(start, end - start);
+    const std::size_t first = slug.find_first_not_of('/');
+    if (first == std::string_view::npos) return std::string(slug);
+    const std::size_t last = slug.find_last_not_of('/') + 1;
+    std::string result(slug.substr(0, first));
+    bool empty = true;
+    std::size_t start = first;
+    while (start < last) {
+        const std::size_t end = std::min(slug.find('/', start), last);
+        const std::string segment = safeSegment(slug.substr(start, end - start));
         start = end + 1;
-        std::string cleaned = UnicodeText::withoutControls(segment);
-        if (cleaned.empty() && !segment.empty()) continue;
-        if (cleaned.size() > StaticSiteGenerator::maximumRouteSegmentBytes) cleaned = shortened(cleaned, keptSegmentBytes);
-        if (!first) result.push_back('/');
-        result.append(cleaned);
-        first = false;
+        if (segment.empty() || segment == "." || segment == "..") continue;
+        if (!empty) result.push_back('/');
+        result.append(segment);
+        empty = false;
     }
+    if (empty) return {};
+    result.append(slug.substr(last));
+    return result;
+}
+
+// A topic, tag or author slug names one folder: its slashes become hyphens too.
+std::string safeCollectionForm(std::string_view slug) {
+    if (StaticSiteGenerator::isSafeCollectionSlug(slug)) return std::string(slug);
+    std::string joined(slug);
+    std::replace(joined.begin(), joined.end(), '/', '-');
+    std::string result = safeSegment(joined);
+    if (result.empty() || result == "." || result == "..") return "untitled";
     return result;
 }
 
 template <typename Record>
-std::int64_t makeRecordSlugsSafe(std::vector<Record>& records) {
-    std::unordered_set<std::string> keys;
-    for (const Record& record : records) keys.insert(UnicodeText::lowercased(record.slug));
-    std::int64_t renamed = 0;
-    for (Record& record : records) {
-        const std::string safe = ImportedRoutes::safeForm(record.slug);
-        if (safe == record.slug) continue;
-        std::string candidate = safe;
-        for (int number = 2; keys.contains(UnicodeText::lowercased(candidate)); ++number)
-            candidate = safe + "-" + std::to_string(number);
-        keys.insert(UnicodeText::lowercased(candidate));
-        record.slug = std::move(candidate);
-        ++renamed;
+ImportedRoutes::Changes makeRecordSlugsSafe(std::vector<Record>& records) {
+    // The first record of each slug (letter case aside) that is already safe keeps it; every
+    // other record takes the first free name of its safe form.
+    std::unordered_set<std::string> taken;
+    std::vector<bool> keeps(records.size(), false);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (!StaticSiteGenerator::isSafeCollectionSlug(records[index].slug)) continue;
+        keeps[index] = taken.insert(UnicodeText::lowercased(records[index].slug)).second;
     }
-    return renamed;
+    ImportedRoutes::Changes changes;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (keeps[index]) continue;
+        Record& record = records[index];
+        const std::string safe = safeCollectionForm(record.slug);
+        std::string candidate = safe;
+        for (int number = 2; taken.contains(UnicodeText::lowercased(candidate)); ++number)
+            candidate = safe + "-" + std::to_string(number);
+        taken.insert(UnicodeText::lowercased(candidate));
+        if (safe != record.slug)
+            ++changes.madeSafe;
+        else
+            ++changes.numbered;
+        record.slug = std::move(candidate);
+    }
+    return changes;
 }
 
 }  // namespace
 
 std::string ImportedRoutes::safeForm(std::string_view slug) {
-    if (StaticSiteGenerator::isWritableRoute(slug)) return std::string(slug);
+    if (StaticSiteGenerator::isSafeEntrySlug(slug)) return std::string(slug);
     std::string result = withSafeSegments(slug);
     if (result.size() > StaticSiteGenerator::maximumRouteBytes) result = shortened(result, keptRouteBytes);
     if (trimmingSlashes(result).empty()) return "untitled";
     return result;
 }
 
-std::int64_t ImportedRoutes::makeSafe(std::vector<SiteTag>& records) { return makeRecordSlugsSafe(records); }
+ImportedRoutes::Changes ImportedRoutes::makeSafe(std::vector<SiteTag>& records) { return makeRecordSlugsSafe(records); }
 
-std::int64_t ImportedRoutes::makeSafe(std::vector<SiteAuthor>& records) { return makeRecordSlugsSafe(records); }
+ImportedRoutes::Changes ImportedRoutes::makeSafe(std::vector<SiteAuthor>& records) {
+    return makeRecordSlugsSafe(records);
+}
 
 bool ImportedRoutes::isTaken(const std::string& slug) const {
     const std::string key = routeKey(slug);
@@ -117,7 +150,10 @@ std::string ImportedRoutes::unique(const std::string& slug) {
     const std::string safe = safeForm(slug);
     std::string candidate = safe;
     for (int number = 2; isTaken(candidate); ++number) candidate = suffixed(safe, number);
-    if (candidate != slug) ++renamed_;
+    if (safe != slug)
+        ++changes_.madeSafe;
+    else if (candidate != slug)
+        ++changes_.numbered;
     used_.insert(routeKey(candidate));
     return candidate;
 }

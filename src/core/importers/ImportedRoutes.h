@@ -16,32 +16,48 @@ namespace loomwright {
 // become folders and addresses (`safeForm`).
 class ImportedRoutes {
 public:
+    // How many slugs had to change: those that could not be built as written, and those
+    // that only took a numbered suffix because the slug was taken.
+    struct Changes {
+        std::int64_t madeSafe = 0;
+        std::int64_t numbered = 0;
+
+        Changes& operator+=(const Changes& other) {
+            madeSafe += other.madeSafe;
+            numbered += other.numbered;
+            return *this;
+        }
+        bool operator==(const Changes&) const = default;
+    };
+
     // The safe form of `slug`, when it is free, else the first free of that form + "-2",
     // "-3", ...; the result is taken from then on, and a changed slug is counted in
-    // `renamed()`.
+    // `changes()`.
     std::string unique(const std::string& slug);
 
-    std::int64_t renamed() const noexcept { return renamed_; }
+    const Changes& changes() const noexcept { return changes_; }
 
-    // The slug as the generator can write it (StaticSiteGenerator::isWritableRoute):
-    // control characters dropped, every segment longer than a file name may be shortened
-    // and given a suffix made from its whole text, so that two long segments with the same
-    // beginning stay apart, and the same for a slug too long as a whole. A slug that needs
-    // none of this comes back unchanged; one with nothing left but slashes becomes
-    // "untitled".
+    // The slug as the generator can build it (StaticSiteGenerator::isSafeEntrySlug):
+    // control characters dropped, backslashes turned into hyphens, empty, "." and ".."
+    // segments left out, every segment longer than a file name shortened and given a suffix
+    // made from its whole text, so that two long segments with the same beginning stay
+    // apart, and the same for a slug too long as a whole. A slug that needs none of this
+    // comes back unchanged; one with nothing left but slashes becomes "untitled".
     static std::string safeForm(std::string_view slug);
 
-    // Gives every topic, tag or author slug of the list its safe form; a slug that had to
-    // change and then meets another record's slug (letter case aside) gets a numbered
-    // suffix. Returns how many slugs changed.
-    static std::int64_t makeSafe(std::vector<SiteTag>& records);
-    static std::int64_t makeSafe(std::vector<SiteAuthor>& records);
+    // Gives every topic, tag or author slug of the list a form the generator can build
+    // (StaticSiteGenerator::isSafeCollectionSlug: as `safeForm`, with slashes turned into
+    // hyphens), and keeps slugs apart: of several records with one slug (letter case aside)
+    // the first keeps it and the others take a numbered suffix, as does a changed slug that
+    // meets another.
+    static Changes makeSafe(std::vector<SiteTag>& records);
+    static Changes makeSafe(std::vector<SiteAuthor>& records);
 
 private:
     bool isTaken(const std::string& slug) const;
 
     std::unordered_set<std::string> used_;
-    std::int64_t renamed_ = 0;
+    Changes changes_;
 };
 
 }  // namespace loomwright

@@ -415,6 +415,7 @@ std::vector<std::string> WordPressImportReport::reviewNotes() const {
     add(shortcodesToReview, " shortcode references remain in the imported Markdown for review.");
     add(customItemsSkipped, " plugin or custom post-type items are not imported.");
     add(renamedRoutes, " duplicate URLs receive a numbered suffix so every imported page can be built.");
+    add(unbuildableRoutes, " URL slugs that could not be built as written are changed so every imported page can be built.");
     add(restricted, " password-protected entries remain restricted and are excluded from Build and Publish.");
     if (scheduled > 0) notes.emplace_back("Scheduled entries go online only after their date and the next Build or Publish.");
     return notes;
@@ -456,8 +457,12 @@ WordPressImportResult WordPressImporter::importExport(const std::filesystem::pat
     report.shortcodesToReview = shortcodeCount(importable);
     report.customItemsSkipped = static_cast<std::int64_t>(parser.items.size() - importable.size() - attachmentsByID.size());
     // Category, tag and author slugs become folders and addresses too.
-    report.renamedRoutes = context.routes.renamed() + ImportedRoutes::makeSafe(*site.topics) +
-                           ImportedRoutes::makeSafe(site.tags) + ImportedRoutes::makeSafe(site.authors);
+    ImportedRoutes::Changes routeChanges = context.routes.changes();
+    routeChanges += ImportedRoutes::makeSafe(*site.topics);
+    routeChanges += ImportedRoutes::makeSafe(site.tags);
+    routeChanges += ImportedRoutes::makeSafe(site.authors);
+    report.renamedRoutes = routeChanges.numbered;
+    report.unbuildableRoutes = routeChanges.madeSafe;
 
     site.importReport = SiteImportReport{.source = SiteImportSource::wordpress,
                                          .importedAt = now,

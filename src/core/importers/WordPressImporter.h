@@ -32,7 +32,8 @@ struct WordPressImportReport {
     std::int64_t commentsSkipped = 0;
     std::int64_t shortcodesToReview = 0;
     std::int64_t customItemsSkipped = 0;  // items neither imported nor read as attachments
-    std::int64_t renamedRoutes = 0;       // slugs changed so that every page can be built
+    std::int64_t renamedRoutes = 0;       // slugs given a numbered suffix because they were taken
+    std::int64_t unbuildableRoutes = 0;   // slugs that could not be built as written, given a safe form
 
     // One line per count worth a look, in a fixed order; empty when there is none.
     std::vector<std::string> reviewNotes() const;

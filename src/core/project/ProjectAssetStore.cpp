@@ -191,9 +191,19 @@ std::string filenameComponent(std::string_view suggestedName) {
     return joined.toUTF8String(result);
 }
 
+// At most `bytes` bytes of the name, never ending inside a UTF-8 sequence nor on a hyphen.
+std::string cutName(const std::string& name, std::size_t bytes) {
+    if (name.size() <= bytes) return name;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && name[end - 1] == '-') --end;
+    return end == 0 ? std::string("image") : name.substr(0, end);
+}
+
 std::string candidateName(const std::string& base, int number, const std::string& extension) {
-    if (number == 1) return base + "." + extension;
-    return base + "-" + std::to_string(number) + "." + extension;
+    std::string suffix = number == 1 ? std::string() : "-" + std::to_string(number);
+    suffix += "." + extension;
+    return cutName(base, ProjectAssetStore::maximumImageFilenameBytes - suffix.size()) + suffix;
 }
 
 std::string storeContentImage(std::string_view data, std::string_view suggestedName, const std::string& extension,

@@ -41,6 +41,10 @@ inline constexpr std::string_view assetsDirectoryName = "Assets";
 inline constexpr std::string_view sitePathPrefix = "/assets/";
 
 // Compared with a file's extension after lower-casing it.
+// The longest name, in bytes, a content image is given in the Assets folder: a build adds to
+// it (a scaled copy's width, a scratch copy's prefix) and must still find a name a file
+// system holds, so a longer suggested name is cut.
+inline constexpr std::size_t maximumImageFilenameBytes = 200;
 inline constexpr std::array<std::string_view, 7> supportedExtensions{"png", "jpg", "jpeg", "gif", "webp", "svg", "ico"};
 
 // The file in the project's image folder that a site path names, or none when either

@@ -1,4 +1,8 @@
 #include <filesystem>
+#include <string>
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -34,9 +38,12 @@ TEST_F(AppModelAnalytics, rowsReplaceTheSitesAndAreSavedAtOnceOutsideTheEditingF
     ASSERT_EQ(scripted.interaction->openPanels.size(), 1u);
     EXPECT_EQ(scripted.interaction->openPanels[0].title, "Import Ghost Analytics");
     EXPECT_FALSE(scripted.interaction->openPanels[0].multiple);
+    // The file is read off the main thread: its rows arrive later.
+    EXPECT_EQ(model->site()->analytics.size(), 1u);
+    EXPECT_EQ(model->site()->analytics.at(0).postID, "old");
     const std::vector<SiteAnalytics> expected{
         {.postID = "p1", .title = "Tides, \"spring\"", .url = "https://x.example/p1", .opens = 12, .clicks = {}}};
-    EXPECT_EQ(model->site()->analytics, expected);
+    ASSERT_TRUE(testing::waitUntil([&] { return model->site()->analytics == expected; }));
     EXPECT_EQ(ProjectStore::load(folder).analytics, expected);
     EXPECT_EQ(ProjectHistoryStore::snapshots(folder).size(), snapshotsBefore + 1);
     EXPECT_FALSE(model->isDirty());
@@ -54,6 +61,7 @@ TEST_F(AppModelAnalytics, anUnreadableFileOrAFailedSaveIsTold) {
     writeFile(file, "id,title\np1,caf\xE9\n");
     scripted.interaction->openPanelAnswers = {{file}, {}};
     model->attachAnalytics();
+    ASSERT_TRUE(testing::waitUntil([&] { return model->showingAlert(); }));
     EXPECT_EQ(model->alertTitle(), "Analytics import failed");
     EXPECT_FALSE(model->alertMessage().empty());
     EXPECT_EQ(model->site(), before);
@@ -70,10 +78,24 @@ TEST_F(AppModelAnalytics, anUnreadableFileOrAFailedSaveIsTold) {
     writeFile(folder, "a file where the project folder was");
     scripted.interaction->openPanelAnswers = {{file}};
     model->attachAnalytics();
+    ASSERT_TRUE(testing::waitUntil([&] { return model->showingAlert(); }));
     EXPECT_EQ(model->alertTitle(), "Analytics import failed");
-    EXPECT_TRUE(model->showingAlert());
     ASSERT_EQ(model->site()->analytics.size(), 1u);
     EXPECT_TRUE(model->isDirty());
+}
+
+// A file read for a site the window has left is dropped.
+TEST_F(AppModelAnalytics, rowsReadForASiteNoLongerOpenAreDropped) {
+    open({entryNamed("a")}, "a");
+    const fs::path file = temporary.path() / "analytics.csv";
+    writeFile(file, "id,title\np1,Tides\n");
+    scripted.interaction->openPanelAnswers = {{file}};
+    model->attachAnalytics();
+    model->setSite(std::nullopt);  // the window closed its site before the rows came back
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_TRUE(ProjectStore::load(folder).analytics.empty());
 }
 
 }  // namespace

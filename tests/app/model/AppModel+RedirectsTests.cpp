@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,30 @@ TEST_F(AppModelRedirects, FailuresShowTheirAlertAndChangeNothing) {
         EXPECT_FALSE(model->site()->redirects.has_value());
         EXPECT_FALSE(model->isDirty());
     }
+}
+
+TEST_F(AppModelRedirects, LinesWithWildcardsOrPlaceholdersAreSkippedAndCounted) {
+    std::ifstream fixture(std::filesystem::path(LOOMWRIGHT_FIXTURES) / "redirects" / "_redirects", std::ios::binary);
+    chooseFile("_redirects", std::string(std::istreambuf_iterator<char>(fixture), {}));
+    model->importRedirects();
+    const std::vector<std::pair<std::string, std::string>> expected{{"about/team", "team"},
+                                                                    {"old-post", "new-post"}};
+    EXPECT_EQ(addresses(*model), expected);
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Some redirects were not imported");
+    EXPECT_EQ(model->alertMessage(),
+              "5 lines were skipped because addresses in them hold a wildcard (*) or a placeholder (:name), which "
+              "would redirect other addresses too.");
+
+    model->setShowingAlert(false);
+    setRedirects({});
+    chooseFile("_redirects", "/* /index.html 200\n");
+    model->importRedirects();
+    EXPECT_EQ(model->alertTitle(), "No redirects found");
+    EXPECT_EQ(model->alertMessage(),
+              "Use two columns or two space-separated addresses per line. 1 line was skipped because an address in "
+              "it holds a wildcard (*) or a placeholder (:name), which would redirect other addresses too.");
+    EXPECT_TRUE(model->site()->redirects->empty());
 }
 
 TEST_F(AppModelRedirects, ACancelledPanelOrAMissingFileChangesNothing) {

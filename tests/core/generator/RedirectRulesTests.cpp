@@ -1,6 +1,9 @@
 #include "core/generator/RedirectRules.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -94,6 +97,40 @@ TEST(RedirectRulesTest, ParseSplitsAtEveryLineBreakAndKeepsLineOrder) {
                                                             {"a", "b"}}));
 }
 
+std::string fixture(const std::string& name) {
+    std::ifstream stream(std::filesystem::path(LOOMWRIGHT_FIXTURES) / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    return std::move(bytes).str();
+}
+
+// A hosting file's "/*" or ":year" would make a published rule apply to every path.
+TEST(RedirectRulesTest, ReadLeavesOutAndCountsLinesWithWildcardsOrPlaceholders) {
+    const auto parsed = RedirectRules::read(fixture("redirects/_redirects"));
+    EXPECT_EQ(addresses(parsed.rules), (Pairs{{"old-post", "new-post"}, {"about/team", "team"}}));
+    EXPECT_EQ(parsed.linesWithPlaceholders, 5u);
+    EXPECT_EQ(addresses(RedirectRules::parse(fixture("redirects/_redirects"))), addresses(parsed.rules));
+
+    const struct {
+        std::string_view address;
+        bool holds;
+    } rows[] = {
+        {"*", true},
+        {"blog/*", true},
+        {":year", true},
+        {"posts/:slug/x", true},
+        {"https://example.com/:splat", true},
+        {"https://example.com:8080/a", false},  // a port is no placeholder
+        {"mailto:someone@example.com", false},
+        {"a:b", false},
+        {"blog/old-post", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(RedirectRules::holdsPlaceholder(row.address), row.holds);
+    }
+}
+
 TEST(RedirectRulesTest, ProblemsNameEachKindOfBadRuleOnceAndSorted) {
     const struct {
         std::string_view name;
@@ -120,6 +157,11 @@ TEST(RedirectRulesTest, ProblemsNameEachKindOfBadRuleOnceAndSorted) {
          {{"b", "b"}, {"b", "c"}, {"", "x"}},
          {"A redirect cannot point to itself: /b/", "Every redirect needs both an old and a new address.",
           "More than one redirect starts at /b/."}},
+        {"wildcard and placeholder typed in", {{"/*", "index.html"}, {"old", "posts/:splat"}},
+         {"The redirect address \u201C*\u201D holds a wildcard (*) or a placeholder (:name), which would "
+          "redirect other addresses too.",
+          "The redirect address \u201Cposts/:splat\u201D holds a wildcard (*) or a placeholder (:name), which "
+          "would redirect other addresses too."}},
         {"canonically equal sources", {{"caf\u00E9", "a"}, {"cafe\u0301", "b"}},
          {"More than one redirect starts at /caf\u00E9/."}},
     };

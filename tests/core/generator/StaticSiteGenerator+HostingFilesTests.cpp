@@ -75,6 +75,10 @@ TEST(StaticSiteGeneratorHostingFilesTest, TopicRedirectsSkipSlugsThatAreStillTag
     site.topics = std::vector<SiteTag>{tag("my news\n/x")};  // collection slugs may hold spaces
     site.tags = {};
     EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/my%20news/x/ /topic/my%20news/x/ 301\n");
+
+    // The host would read these as rules for every tag page.
+    site.topics = std::vector<SiteTag>{tag("*"), tag(":year"), tag("tips")};
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/tips/ /topic/tips/ 301\n");
 }
 
 TEST(StaticSiteGeneratorHostingFilesTest, NoRulesGiveNoRedirectsText) {

@@ -125,11 +125,27 @@ TEST(StaticSiteGeneratorOutputFilesTest, OnlyPathsInsideTheFolderPass) {
     } names[] = {
         {"photo.jpg", true}, {".hidden", true}, {"..jpg", true}, {"", false}, {".", false},
         {"..", false}, {"a/b", false}, {"a\\b", false}, {std::string("a\0b", 3), false},
-        {std::string(255, 'n'), true}, {std::string(256, 'n'), false},  // the file system's longest name
+        // A name is written first under a scratch name 38 bytes longer, which must fit too.
+        {std::string(217, 'n'), true}, {std::string(218, 'n'), false}, {std::string(255, 'n'), false},
     };
     for (const auto& row : names) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StaticSiteGenerator::isPlainFileName(row.name), row.plain);
+    }
+    // An image's scaled copies add "-1920" to its name.
+    const struct {
+        std::string name;
+        bool publishable;
+    } images[] = {
+        {std::string(208, 'i') + ".png", true},
+        {std::string(209, 'i') + ".png", false},
+        {std::string(226, 'i') + ".png", false},
+        {std::string(211, 'i'), true},  // no extension: the scaled copy's name ends in a dot
+        {std::string(212, 'i'), false},
+    };
+    for (const auto& row : images) {
+        SCOPED_TRACE(row.name.size());
+        EXPECT_EQ(StaticSiteGenerator::isPublishableImageName(row.name), row.publishable);
     }
 }
 
@@ -311,6 +327,25 @@ TEST(StaticSiteGeneratorOutputFilesTest, BadImagesAreCopiedAsTheyAreWithAWarning
     }
 }
 
+// Its scaled copies' scratch names would pass 255 bytes: the image is left out with a
+// warning, where the copy once stopped with "File name too long".
+TEST(StaticSiteGeneratorOutputFilesTest, AnImageWhoseDerivedNamesAreTooLongIsSkippedWithAWarning) {
+    Project project;
+    const std::string longName = std::string(226, 'l') + ".png";
+    project.add(longName, encodedImage(2000, 100));
+    project.add("short.png", encodedImage(2000, 100));
+    TemporaryFolder output;
+    std::int64_t filesWritten = 0;
+
+    const ImageCatalog catalog = StaticSiteGenerator::copyLocalAssets(project.folder.path(), output.path(),
+                                                                      output / "none", filesWritten);
+
+    EXPECT_EQ(names(output / "assets"),
+              (std::vector<std::string>{"short-1280.png", "short-1920.png", "short-640.png", "short.png"}));
+    ASSERT_EQ(catalog.warnings.size(), 1u);
+    EXPECT_TRUE(catalog.warnings[0].ends_with(" was not copied: its name cannot be published.")) << catalog.warnings[0];
+}
+
 TEST(StaticSiteGeneratorOutputFilesTest, LinksAndSpecialFilesInAssetsAreNeverPublished) {
     Project project;
     TemporaryFolder outside;
@@ -447,14 +482,19 @@ TEST(StaticSiteGeneratorOutputFilesTest, ThemeAssetsGoUnderTheirLastNameAndUnsaf
         {.filename = "fonts/..", .data = "parent"},
         {.filename = "..\\..\\escape.js", .data = "backslashes"},
         {.filename = std::string("nul\0.css", 8), .data = "nul"},
-        // Longer than any file system holds: skipped, not a build stopped by "File name too long".
+        // Longer than any file system holds, or than the scratch copy's name can be: skipped,
+        // not a build stopped by "File name too long".
         {.filename = std::string(300, 'x') + ".css", .data = "long"},
+        {.filename = std::string(214, 'y') + ".css", .data = "218 bytes"},
+        {.filename = std::string(251, 'z') + ".css", .data = "255 bytes"},
+        {.filename = std::string(213, 'w') + ".css", .data = "217 bytes"},
     });
     const std::vector<std::string> warnings = StaticSiteGenerator::copyThemeAssets(site, output.path(), filesWritten);
-    EXPECT_EQ(filesWritten, 3);
-    EXPECT_EQ(names(output / "assets/theme"), (std::vector<std::string>{"brand.woff2", "logo.svg"}));
+    EXPECT_EQ(filesWritten, 4);
+    EXPECT_EQ(names(output / "assets/theme"),
+              (std::vector<std::string>{"brand.woff2", "logo.svg", std::string(213, 'w') + ".css"}));
     EXPECT_EQ(readFile(output / "assets/theme/brand.woff2"), "second");
-    ASSERT_EQ(warnings.size(), 4u);
+    ASSERT_EQ(warnings.size(), 6u);
     EXPECT_TRUE(warnings.back().ends_with(" was skipped: its name is not usable.")) << warnings.back();
     EXPECT_EQ(names(output.path()), std::vector<std::string>{"assets"});
 

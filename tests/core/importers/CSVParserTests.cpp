@@ -36,5 +36,29 @@ TEST(CSVParserTest, SplitsRowsAndFields) {
     }
 }
 
+// A file is read in pieces: a cut anywhere, inside a doubled quote or a carriage return and
+// line feed too, gives the rows of the whole text.
+TEST(CSVParserTest, TextInPiecesGivesTheRowsOfTheWhole) {
+    const std::string_view text = "id,\"a \"\"b\"\", c\"\r\n\r\n1,x\ry\r\n,,\n\"open\r\nquote";
+    const Rows whole = CSVParser::rows(text);
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+        SCOPED_TRACE(size);
+        Rows rows;
+        std::vector<std::string> row;
+        CSVParser::Reader reader([&](std::size_t column, std::string_view field) {
+            EXPECT_EQ(column, row.size());
+            row.emplace_back(field);
+        },
+                                 [&](bool counts) {
+                                     if (counts) rows.push_back(row);
+                                     row.clear();
+                                 });
+        for (std::size_t start = 0; start < text.size(); start += size) reader.read(text.substr(start, size));
+        reader.finish();
+        EXPECT_EQ(rows, whole);
+    }
+    EXPECT_EQ(whole, (Rows{{"id", "a \"b\", c"}, {"1", "x\ry"}, {"open\r\nquote"}}));
+}
+
 }  // namespace
 }  // namespace loomwright

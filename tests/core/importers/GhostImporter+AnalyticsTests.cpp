@@ -1,5 +1,8 @@
 #include "core/importers/GhostImporter.h"
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,59 @@ TEST(GhostAnalyticsTest, ColumnsAndCounts) {
         SCOPED_TRACE(row.name);
         testing::writeFile(folder / "analytics.csv", row.text);
         EXPECT_EQ(GhostImporter::importAnalytics(folder / "analytics.csv"), row.expected);
+    }
+}
+
+// AddressSanitizer holds freed memory back, so the peak then says nothing of what is kept.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool freedMemoryIsHeldBack = true;
+#elif defined(__has_feature)
+constexpr bool freedMemoryIsHeldBack = __has_feature(address_sanitizer);
+#else
+constexpr bool freedMemoryIsHeldBack = false;
+#endif
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Forty megabytes of commas once took gigabytes (a string per empty field): the memory read
+// takes follows the rows kept, not the fields of the file.
+TEST(GhostAnalyticsTest, AFileOfMillionsOfEmptyFieldsIsReadInLittleMemory) {
+    TemporaryFolder folder;
+    const auto path = folder / "commas.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "id,title\np1,Tides";
+        const std::string commas(1 << 20, ',');
+        for (int index = 0; index < 40; ++index) out << commas;
+        out << "\np2,Moon\n" << commas << "\n";
+    }
+    const long before = peakResidentKilobytes();
+    const auto rows = GhostImporter::importAnalytics(path);
+    const long grownKilobytes = peakResidentKilobytes() - before;
+    EXPECT_EQ(rows, (std::vector<SiteAnalytics>{{"p1", "Tides", "", std::nullopt, std::nullopt},
+                                                {"p2", "Moon", "", std::nullopt, std::nullopt}}));
+    if (!freedMemoryIsHeldBack) {
+        EXPECT_LT(grownKilobytes, 32 * 1024);
+    }
+}
+
+// Rows that could not be saved in a project file that opens again are refused whole.
+TEST(GhostAnalyticsTest, RowsMoreThanAProjectFileHoldsAreRefused) {
+    TemporaryFolder folder;
+    std::string text = "id,title\n";
+    for (int index = 0; index < 20'000; ++index) text += "p" + std::to_string(index) + ",A title\n";
+    testing::writeFile(folder / "analytics.csv", text);
+    EXPECT_EQ(GhostImporter::importAnalytics(folder / "analytics.csv", 2'000'000).size(), 20'000u);
+    try {
+        GhostImporter::importAnalytics(folder / "analytics.csv", 1'000'000);
+        ADD_FAILURE() << "read without error";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.errorCase(), FileSystemError::Case::refused);
+        EXPECT_EQ(error.reason(), "Its rows would make the project file larger than 1 MB.");
     }
 }
 

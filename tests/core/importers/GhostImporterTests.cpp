@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
 #include "support/TestSupport.h"
@@ -435,6 +436,26 @@ TEST(GhostImporterTest, ClashingAndReservedSlugsGetAUniqueSuffix) {
     EXPECT_EQ(report.renamedRoutes, 6);
     EXPECT_EQ(report.reviewNotes().back(), "6 duplicate URLs receive a numbered suffix so every imported page can be built.");
     EXPECT_TRUE(StaticSiteGenerator::routeProblems(site, site.entries).empty());
+}
+
+// Slugs that begin with a tab or hold line breaks would make every build of the imported
+// site fail until each was found and edited by hand.
+TEST(GhostImporterTest, SlugsWithControlCharactersAreMadeUsableAndTheSiteBuilds) {
+    const auto [site, report] = GhostImporter::importExport(testing::fixturePath("ghost/control-character-slugs.json"));
+    EXPECT_EQ(slugsOf(site), (std::vector<std::string>{"first-post", "second/post", "about"}));
+    ASSERT_TRUE(site.topics);
+    std::vector<std::string> topicSlugs;
+    for (const SiteTag& topic : *site.topics) topicSlugs.push_back(topic.slug);
+    EXPECT_EQ(topicSlugs, (std::vector<std::string>{"harbour-news", "tides", "untitled"}));
+    EXPECT_EQ(site.authors.at(0).slug, "mara");
+    EXPECT_EQ(report.unbuildableRoutes, 7);
+    EXPECT_EQ(report.reviewNotes().back(),
+              "7 URL slugs that could not be built as written are changed so every imported page can be built.");
+
+    TemporaryFolder project;
+    StaticSiteGenerator::build(site, project.path(), currentDate());
+    EXPECT_TRUE(std::filesystem::is_regular_file(project / "Build" / "first-post" / "index.html"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(project / "Build" / "topic" / "harbour-news" / "index.html"));
 }
 
 // AddressSanitizer holds freed memory back (256 MB by default) to catch late uses of it, so

@@ -31,7 +31,7 @@ TEST(ImportedRoutesTest, EverySlugComesOutFreeAndBuildable) {
         SCOPED_TRACE(row.slug);
         EXPECT_EQ(routes.unique(row.slug), row.expected);
     }
-    EXPECT_EQ(routes.renamed(), 7);
+    EXPECT_EQ(routes.changes(), (ImportedRoutes::Changes{.madeSafe = 0, .numbered = 7}));
 }
 
 // A slug that could not become folders and addresses is given a form that can: one hostile
@@ -54,6 +54,9 @@ TEST(ImportedRoutesTest, SlugsGetAFormEveryFileSystemAndBrowserTakes) {
         {"keep/\u0085/this", "keep/this"},  // a segment of control characters goes with its slash
         {"\t\n", "untitled"},
         {"x\"><img src=x onerror=alert(1)>", "x\"><img src=x onerror=alert(1)>"},  // escaping is the generator's
+        {"a//b/./c/../d\\e", "a/b/c/d-e"},     // no empty, "." or ".." segment, no backslash
+        {"/./", "untitled-2"},
+        {"\t/", "untitled-3"},
         {longSegment, ""},
         {otherLongSegment, ""},
         {"guides/" + longSegment, ""},
@@ -68,13 +71,13 @@ TEST(ImportedRoutesTest, SlugsGetAFormEveryFileSystemAndBrowserTakes) {
         if (!row.expected.empty()) {
             EXPECT_EQ(slug, row.expected);
         }
-        EXPECT_TRUE(StaticSiteGenerator::isWritableRoute(slug)) << slug;
+        EXPECT_TRUE(StaticSiteGenerator::isSafeEntrySlug(slug)) << slug;
         EXPECT_TRUE(UnicodeText::isValidUTF8(slug)) << slug;
         for (const std::string& earlier : given) EXPECT_NE(slug, earlier);
         given.push_back(slug);
     }
-    EXPECT_EQ(routes.renamed(), 10);
-    EXPECT_TRUE(given[8].starts_with("guides/" + std::string(180, 'a') + "-")) << given[8];
+    EXPECT_EQ(routes.changes(), (ImportedRoutes::Changes{.madeSafe = 13, .numbered = 0}));
+    EXPECT_TRUE(given[11].starts_with("guides/" + std::string(180, 'a') + "-")) << given[8];
     EXPECT_EQ(ImportedRoutes::safeForm(longSegment), ImportedRoutes::safeForm(longSegment));
 }
 
@@ -85,16 +88,20 @@ TEST(ImportedRoutesTest, CollectionSlugsGetTheSafeFormAndStayApart) {
         {.id = "3", .name = "Three", .slug = "NEWS\n", .description = ""},
         {.id = "4", .name = "Four", .slug = "x\"><script>alert(1)</script>", .description = ""},
         {.id = "5", .name = "Five", .slug = "same", .description = ""},
-        {.id = "6", .name = "Six", .slug = "same", .description = ""},  // left for the route check to name
+        {.id = "6", .name = "Six", .slug = "Same", .description = ""},
+        {.id = "7", .name = "Seven", .slug = "line\n/break", .description = ""},  // one folder, not two
+        {.id = "8", .name = "Eight", .slug = "\t..", .description = ""},
+        {.id = "9", .name = "Nine", .slug = "back\\slash", .description = ""},
     };
-    EXPECT_EQ(ImportedRoutes::makeSafe(tags), 2);
+    EXPECT_EQ(ImportedRoutes::makeSafe(tags), (ImportedRoutes::Changes{.madeSafe = 6, .numbered = 1}));
     std::vector<std::string> slugs;
     for (const auto& tag : tags) slugs.push_back(tag.slug);
-    EXPECT_EQ(slugs, (std::vector<std::string>{"news", "news-2", "NEWS-3", "x\"><script>alert(1)</script>", "same",
-                                               "same"}));
+    EXPECT_EQ(slugs, (std::vector<std::string>{"news", "news-2", "NEWS-3", "x\"><script>alert(1)<-script>", "same",
+                                               "Same-2", "line-break", "untitled", "back-slash"}));
+    for (const auto& slug : slugs) EXPECT_TRUE(StaticSiteGenerator::isSafeCollectionSlug(slug)) << slug;
     std::vector<SiteAuthor> authors{{.id = "a", .name = "A", .slug = std::string(400, 'z'), .bio = ""}};
-    EXPECT_EQ(ImportedRoutes::makeSafe(authors), 1);
-    EXPECT_TRUE(StaticSiteGenerator::isWritableRoute(authors[0].slug));
+    EXPECT_EQ(ImportedRoutes::makeSafe(authors), (ImportedRoutes::Changes{.madeSafe = 1, .numbered = 0}));
+    EXPECT_TRUE(StaticSiteGenerator::isSafeCollectionSlug(authors[0].slug));
 }
 
 }  // namespace

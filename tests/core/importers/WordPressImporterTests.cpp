@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/importers/WordPressImporterSlug.h"
 #include "core/support/AtomicFile.h"
@@ -345,6 +346,27 @@ TEST(WordPressImporterTest, SlugsAreFoldedAndMadeUnique) {
     EXPECT_EQ(result.site.authors[1].id, "wordpress-author-jo-ann-2");
     EXPECT_EQ(result.site.entries[6].authorIDs, std::vector<std::string>{"wordpress-author-jo-ann-2"});
     EXPECT_EQ(StaticSiteGenerator::routeProblems(result.site, result.site.entries), std::vector<std::string>{});
+}
+
+// Slugs that begin with a tab or hold line breaks would make every build of the imported
+// site fail until each was found and edited by hand.
+TEST(WordPressImporterTest, SlugsWithControlCharactersAreMadeUsableAndTheSiteBuilds) {
+    const auto result = WordPressImporter::importExport(testing::fixturePath("wordpress/control-character-slugs.xml"));
+    std::vector<std::string> slugs;
+    for (const SiteEntry& entry : result.site.entries) slugs.push_back(entry.slug);
+    EXPECT_EQ(slugs, (std::vector<std::string>{"first-post", "second-post"}));
+    std::vector<std::string> collectionSlugs;
+    for (const SiteTag& topic : *result.site.topics) collectionSlugs.push_back(topic.slug);
+    for (const SiteTag& tag : result.site.tags) collectionSlugs.push_back(tag.slug);
+    EXPECT_EQ(collectionSlugs, (std::vector<std::string>{"untitled", "harbour-news", "tides", "untitled"}));
+    EXPECT_EQ(result.report.unbuildableRoutes, 4);
+    EXPECT_EQ(result.report.reviewNotes().front(),
+              "4 URL slugs that could not be built as written are changed so every imported page can be built.");
+
+    testing::TemporaryFolder project;
+    StaticSiteGenerator::build(result.site, project.path(), currentDate());
+    EXPECT_TRUE(std::filesystem::is_regular_file(project / "Build" / "first-post" / "index.html"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(project / "Build" / "topic" / "harbour-news" / "index.html"));
 }
 
 TEST(WordPressImporterTest, ShortcodesAreCountedButNotCaptionsOrClosingForms) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/support/AtomicFile.h"
 #include "support/TestSupport.h"
 
@@ -185,6 +186,25 @@ TEST(ProjectAssetStore, ImportsAChosenFileUnderItsOwnName) {
     EXPECT_EQ(ProjectAssetStore::importContentImage(sources / "Café Menü (2).JPG", project.path()),
               "/assets/cafe-menu-2.jpg");
     EXPECT_EQ(testing::readFile(project / "Assets/cafe-menu-2.jpg"), "menu");
+}
+
+// The build derives longer names from an image's (its scaled copies, their scratch copies):
+// a long suggested name is cut so that they all still fit a file system.
+TEST(ProjectAssetStore, CutsLongNamesSoTheBuildCanPublishThem) {
+    TemporaryFolder project;
+    const std::string longName = std::string(230, 'a');
+    const std::string first = ProjectAssetStore::importContentImage("one", longName, "png", project.path());
+    const std::string second = ProjectAssetStore::importContentImage("two", longName, "png", project.path());
+    const std::string wide = ProjectAssetStore::importContentImage("three", "\u00E9" + longName, "png", project.path());
+    for (const std::string& path : {first, second, wide}) {
+        const std::string name = path.substr(ProjectAssetStore::sitePathPrefix.size());
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), ProjectAssetStore::maximumImageFilenameBytes);
+        EXPECT_TRUE(StaticSiteGenerator::isPublishableImageName(name));
+        EXPECT_TRUE(fs::is_regular_file(project / "Assets" / name));
+    }
+    EXPECT_EQ(first, "/assets/" + std::string(196, 'a') + ".png");
+    EXPECT_EQ(second, "/assets/" + std::string(194, 'a') + "-2.png");
 }
 
 TEST(ProjectAssetStore, StoresTheSameImageOnceAndNumbersDifferentOnes) {
