@@ -465,11 +465,15 @@ public:
 
     // Each stores its key's text as it stands (empty too) in the keyring through
     // KeychainStore::storeKey; a refusal shows "Could not save API token", "Could not save
-    // Unsplash key" or "Could not save Pexels key" with the keyring's text. The typed key
-    // stays in the model either way.
+    // Unsplash key" or "Could not save Pexels key" with the keyring's text. A key holding a
+    // control character is refused under the same title with unusableServiceKeyMessage,
+    // the keyring untouched. The typed key stays in the model either way.
     void saveCloudflareToken();
     void saveUnsplashAccessKey();
     void savePexelsAPIKey();
+    static constexpr const char* unusableServiceKeyMessage =
+        "The key contains a line break or another control character, which no service key holds. Enter it again "
+        "without them.";
     // The three keys as they stand in the model.
     PortableServiceCredentials portableServiceCredentials() const;
     // Saves the project, asks for a password when there are keys to carry (or whether to copy
@@ -892,7 +896,8 @@ public:
     // Stores the token in the keyring, then gives it to the window and writes the connection
     // into the site as one edit (connectCloudflare). When the keyring refuses it, shows
     // "Could not save Cloudflare connection" with the keyring's reason, changes nothing else
-    // and returns false.
+    // and returns false; the same, with unusableServiceKeyMessage, for a token holding a
+    // control character.
     bool saveCloudflareConnection(const std::string& apiToken, const std::string& accountID,
                                   const std::string& projectName, const std::string& productionBranch,
                                   const std::string& customDomain);
