@@ -670,7 +670,8 @@ public:
     // site and the project file, forgets the record of the last publication and reloads the
     // list. The unsaved flag, the build state and the preview stay as they are.
     void rollback(const CloudflareDeployment& deployment);
-    // Opens a deployment's address in the browser.
+    // Opens a deployment's address in the browser; only an https address with a host is
+    // opened, whatever else the host's list may hold.
     void openDeploymentAddress(const std::string& url);
 
     // New site, save, duplicate and restore (AppModel+Saving.cpp).
