@@ -17,6 +17,7 @@
 #include "core/importers/AssetMigrator.h"
 #include "core/media/MediaLibraryStore.h"
 #include "core/project/ProjectAssetStore.h"
+#include "core/support/URL.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,15 @@ std::string linkDestination(std::string_view address) {
     }
     wrapped += '>';
     return wrapped;
+}
+
+// A credit's name, linked only to a web address: any other address of a service's reply
+// (a script, a file) would run or open from the page. Without a link the name stands alone.
+std::string creditLink(std::string_view name, std::string_view address) {
+    const std::optional<URL> url = URL::parse(address);
+    const std::string scheme = url ? url->lowercasedScheme() : std::string();
+    if ((scheme != "http" && scheme != "https") || !url->hasHost()) return escapedLinkText(name);
+    return "[" + escapedLinkText(name) + "](" + linkDestination(address) + ")";
 }
 
 }  // namespace
@@ -161,8 +171,8 @@ std::optional<MediaAssetRecord> AppModel::chooseContentImage() {
 std::string AppModel::markdownImage(const MediaAssetRecord& record) {
     std::string image = "![" + escapedLinkText(record.altText) + "](" + linkDestination(record.sitePath) + ")";
     if (record.credit && record.creditURL && record.sourceName && record.sourceURL) {
-        image += "\n\n*Photo by [" + escapedLinkText(*record.credit) + "](" + linkDestination(*record.creditURL) +
-                 ") on [" + escapedLinkText(*record.sourceName) + "](" + linkDestination(*record.sourceURL) + ")*";
+        image += "\n\n*Photo by " + creditLink(*record.credit, *record.creditURL) + " on " +
+                 creditLink(*record.sourceName, *record.sourceURL) + "*";
     }
     return image;
 }

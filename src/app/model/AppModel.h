@@ -790,7 +790,8 @@ public:
     void moveUnusedImagesToTrash();
     // "![alt](/assets/x.jpg)", followed by a blank line and the credit line when all four
     // credit fields are set. Names are escaped as literal text and addresses that would end
-    // the link early are put in "<…>", so no text of a record can add markup to a page.
+    // the link early are put in "<…>", so no text of a record can add markup to a page; a
+    // credit or source name is linked only to an http or https address, else stands alone.
     static std::string markdownImage(const MediaAssetRecord& record);
 
     // Design (AppModel+Design.cpp). Each command is one call of updateSite, so it counts as
