@@ -1076,9 +1076,19 @@ private:
                              const StaticSiteGenerator::SiteBuildReport& build,
                              std::shared_ptr<const BuildFileHashes> hashes);
     void updatePublishProgress(int upload, const CloudflarePublishProgress& progress);
-    void finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
-                      const std::filesystem::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
-                      int revision, std::shared_ptr<const BuildFileHashes> hashes);
+    void finishUpload(const UploadOutcome& outcome, const std::filesystem::path& projectURL,
+                      const StaticSiteGenerator::SiteBuildReport& build, std::shared_ptr<const BuildFileHashes> hashes);
+    // Records where a publication left the website: the deployment's address and time go
+    // into the open site in place, so that every edit made while the files uploaded stays,
+    // and the project file is written from the open site as it then stands.
+    // `alsoOnWorker` runs on the worker after that write; `done` gets the outcome. When the
+    // window holds another project by then, the folder's file as last saved gets the two.
+    void recordDeployment(const std::filesystem::path& folder, const std::string& url, Date at,
+                          std::function<void(const std::filesystem::path&)> alsoOnWorker,
+                          std::function<void(JobOutcome<bool>)> done);
+    // The two fields put into a project's file as last saved, for a publication that ends
+    // when no window holds the project.
+    static void recordDeploymentInProjectFile(const std::filesystem::path& folder, const std::string& url, Date at);
     void failUpload(const std::exception_ptr& error);
     std::string cloudflareBaseURL() const;
     struct RollbackOutcome;
