@@ -158,13 +158,14 @@ TEST_F(AppModelStockPhotosOnProject, aPexelsPhotoCreditsThePhotosPageAndBecomesT
 // the photographer without a link, and links the service.
 TEST_F(AppModelStockPhotosOnProject, aCreditAddressThatIsNoWebAddressIsNeverALinkOnThePage) {
     const std::string hostile[] = {"javascript:alert(document.cookie)//", "JavaScript:alert(1)",
-                                   "data:text/html,<script>alert(1)</script>", "file:///etc/passwd"};
+                                   "data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", "file:///etc/passwd"};
     for (const std::string& address : hostile) {
         for (const bool unsplash : {true, false}) {
             SCOPED_TRACE(address + (unsplash ? " from Unsplash" : " from Pexels"));
             StockPhotoStandIns::Replies replies;
             replies.creditAddress = address;
             services.setReplies(replies);
+            model->openStockPhotos(AppModel::MediaDestination::content);
             if (unsplash) {
                 const auto found = UnsplashClient(model->unsplashAccessKey(), services.unsplashBase()).search("sea", 1);
                 ASSERT_FALSE(found.empty());
