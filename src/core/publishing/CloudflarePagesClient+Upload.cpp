@@ -213,7 +213,8 @@ CloudflareDeployment CloudflarePagesClient::createDeployment(const std::vector<U
     request.body = multipartBody(parts, boundary);
     // Not stoppable: once this request is on its way Cloudflare may make the deployment
     // live, and a stop must never hide a publication that happened.
-    return CloudflareReplies::deployment(CloudflareReplies::replyObject(send(std::move(request), {}), {.apiToken = apiToken_}));
+    return CloudflareReplies::deployment(
+        CloudflareReplies::replyObject(send(std::move(request), {}), {.apiToken = apiToken_}));
 }
 
 CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path& directory, const std::string& branch,

@@ -141,8 +141,8 @@ std::vector<CloudflareDeployment> CloudflarePagesClient::listDeployments(std::st
 }
 
 CloudflareDeployment CloudflarePagesClient::rollback(const std::string& deploymentID, std::stop_token stop) const {
-    const json reply = request(projectPath() + "/deployments/" + segment(deploymentID) + "/rollback", Method::post, apiToken_,
-                               {}, std::string("{}"), stop);
+    const json reply = request(projectPath() + "/deployments/" + segment(deploymentID) + "/rollback", Method::post,
+                               apiToken_, {}, std::string("{}"), stop);
     return CloudflareReplies::deployment(reply);
 }
 
