@@ -55,6 +55,7 @@ public:
         std::string authorization;
         std::string contentType;
         std::string body;  // empty for uploads, whose files are kept in assets()
+        std::string target;  // the request's path and query as sent, still percent-encoded
     };
 
     struct ScriptedReply {
@@ -216,7 +217,8 @@ private:
             // hundreds of megabytes twice.
             const bool upload = path == "pages/assets/upload";
             requests_.push_back({request.method, path, query, request.get_header_value("Authorization"),
-                                 request.get_header_value("Content-Type"), upload ? std::string() : body});
+                                 request.get_header_value("Content-Type"), upload ? std::string() : body,
+                                 request.target});
             const std::string route = request.method + " " + path;
             if (held_.contains(route)) {
                 ++waiting_;

@@ -3,6 +3,7 @@
 #include "app/model/KeychainBackend.h"
 #include "app/model/KeychainStore.h"
 #include "core/publishing/CloudflarePagesClient.h"
+#include "core/services/ServiceKey.h"
 
 namespace loomwright {
 
@@ -13,6 +14,12 @@ CloudflarePagesClient AppModel::cloudflareSetupClient(const std::string& apiToke
 bool AppModel::saveCloudflareConnection(const std::string& apiToken, const std::string& accountID,
                                         const std::string& projectName, const std::string& productionBranch,
                                         const std::string& customDomain) {
+    if (!ServiceKey::isUsable(apiToken)) {
+        setAlertTitle("Could not save Cloudflare connection");
+        setAlertMessage(unusableServiceKeyMessage);
+        setShowingAlert(true);
+        return false;
+    }
     try {
         KeychainStore::storeKey(*services_.keychain, apiToken, KeychainStore::cloudflareAccount);
     } catch (const KeychainError& error) {

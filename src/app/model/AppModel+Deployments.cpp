@@ -17,6 +17,7 @@
 #include "core/project/ProjectHistoryStore.h"
 #include "core/publishing/CloudflarePagesClient.h"
 #include "core/publishing/PublicationManifestStore.h"
+#include "core/support/URL.h"
 
 namespace fs = std::filesystem;
 
@@ -190,7 +191,13 @@ void AppModel::finishRollback(const RollbackOutcome& outcome, std::shared_ptr<co
         });
 }
 
-void AppModel::openDeploymentAddress(const std::string& url) { services_.workspace->openURL(url); }
+void AppModel::openDeploymentAddress(const std::string& url) {
+    // The address comes from the host's reply: anything but a web address on https (a
+    // file, a script, a program) is not handed to the desktop.
+    const std::optional<URL> address = URL::parse(url);
+    if (!address || address->lowercasedScheme() != "https" || !address->hasHost()) return;
+    services_.workspace->openURL(url);
+}
 
 void AppModel::failRollback(const std::string& description) {
     setAlertTitle("Could not restore deployment");

@@ -18,6 +18,7 @@
 #include "core/importers/AssetMigrator.h"
 #include "core/media/MediaLibraryStore.h"
 #include "core/project/ProjectAssetStore.h"
+#include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,24 @@ std::string linkDestination(std::string_view address) {
     return wrapped;
 }
 
+// Whether the address is one on the web: "http://" or "https://" (any letter case) and a
+// host. Spaces and the like are left to linkDestination, which wraps them.
+bool isWebAddress(std::string_view address) {
+    for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+        if (address.size() <= scheme.size()) continue;
+        if (UnicodeText::asciiLowercased(address.substr(0, scheme.size())) != scheme) continue;
+        return address[scheme.size()] != '/';
+    }
+    return false;
+}
+
+// A credit's name, linked only to a web address: any other address of a service's reply
+// (a script, a file) would run or open from the page. Without a link the name stands alone.
+std::string creditLink(std::string_view name, std::string_view address) {
+    if (!isWebAddress(address)) return escapedLinkText(name);
+    return "[" + escapedLinkText(name) + "](" + linkDestination(address) + ")";
+}
+
 }  // namespace
 
 void AppModel::refreshMediaLibrary() {
@@ -196,8 +215,8 @@ std::optional<MediaAssetRecord> AppModel::chooseContentImage() {
 std::string AppModel::markdownImage(const MediaAssetRecord& record) {
     std::string image = "![" + escapedLinkText(record.altText) + "](" + linkDestination(record.sitePath) + ")";
     if (record.credit && record.creditURL && record.sourceName && record.sourceURL) {
-        image += "\n\n*Photo by [" + escapedLinkText(*record.credit) + "](" + linkDestination(*record.creditURL) +
-                 ") on [" + escapedLinkText(*record.sourceName) + "](" + linkDestination(*record.sourceURL) + ")*";
+        image += "\n\n*Photo by " + creditLink(*record.credit, *record.creditURL) + " on " +
+                 creditLink(*record.sourceName, *record.sourceURL) + "*";
     }
     return image;
 }

@@ -16,6 +16,7 @@
 #include "core/content/SitePublishing.h"
 #include "core/project/ProjectAssetStore.h"
 #include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectStore.h"
 #include "core/publishing/BuildFileHashes.h"
 #include "core/publishing/CloudflareError.h"
 #include "core/publishing/CloudflarePagesClient.h"
@@ -238,10 +239,9 @@ void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, c
     // A handle already held belongs to an upload that has ended: it is replaced, not stopped.
     publishTask_.emplace();
     const int upload = ++publishGeneration_;
-    const int revision = contentRevision_;
     const std::stop_token stop = publishTask_->stop.get_token();
     QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), client, site, projectURL, build, upload,
-                                          revision, stop, exclusions = publishExclusions_, hashes] {
+                                          stop, exclusions = publishExclusions_, hashes] {
         const auto progress = [model, upload](const CloudflarePublishProgress& report) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -259,20 +259,19 @@ void AppModel::uploadFinishedBuild(std::shared_ptr<const LoomwrightSite> site, c
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [model, outcome, site, projectURL, build, revision, hashes] {
-                if (model) return model->finishUpload(*outcome, site, projectURL, build, revision, hashes);
+            [model, outcome, projectURL, build, hashes] {
+                if (model) return model->finishUpload(*outcome, projectURL, build, hashes);
                 // The window closed during the upload: the deployment exists, so the project
                 // still learns where it went and what was published.
                 if (!outcome->deployment) return;
-                try {
-                    LoomwrightSite published = *site;
-                    published.cloudflare.lastDeploymentURL = outcome->deployment->url;
-                    published.cloudflare.lastPublishedAt = currentDate();
-                    ProjectHistoryStore::save(published, projectURL);
-                    PublicationManifestStore::record(build.outputDirectory, projectURL, *hashes);
-                } catch (const std::exception&) {
-                    // Nobody is left to tell; the next comparison counts the files again.
-                }
+                QThreadPool::globalInstance()->start([url = outcome->deployment->url, projectURL, build, hashes] {
+                    try {
+                        recordDeploymentInProjectFile(projectURL, url, currentDate());
+                        PublicationManifestStore::record(build.outputDirectory, projectURL, *hashes);
+                    } catch (const std::exception&) {
+                        // Nobody is left to tell; the next comparison counts the files again.
+                    }
+                });
             },
             Qt::QueuedConnection);
     });
@@ -303,42 +302,64 @@ void AppModel::updatePublishProgress(int upload, const CloudflarePublishProgress
     setWorkDetail(publishProgressDetail(progress));
 }
 
-void AppModel::finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
-                            const fs::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
-                            int revision, std::shared_ptr<const BuildFileHashes> hashes) {
+void AppModel::finishUpload(const UploadOutcome& outcome, const fs::path& projectURL,
+                            const StaticSiteGenerator::SiteBuildReport& build,
+                            std::shared_ptr<const BuildFileHashes> hashes) {
     if (outcome.error) return failUpload(outcome.error);
-
-    const std::string url = outcome.deployment->url;
-    const Date publishedAt = services_.clock->now();
-    // The site that was uploaded becomes the open site with the two fields set. When
-    // nothing changed it since, that is the open site itself, changed in place: a copy of
-    // a big site would hold up the window.
-    if (site_ && contentRevision_ == revision) {
-        site_->cloudflare.lastDeploymentURL = url;
-        site_->cloudflare.lastPublishedAt = publishedAt;
-        // Only the hosting fields changed: the entry list and the counts stand.
-        siteChangedInPlace(SiteChanges(SiteChange::settings));
-    } else {
-        LoomwrightSite published = *site;
-        published.cloudflare.lastDeploymentURL = url;
-        published.cloudflare.lastPublishedAt = publishedAt;
-        setSite(std::move(published));
-    }
-    projectFileWorker_->run<bool>(
-        [site, projectURL, build, url, publishedAt, hashes] {
-            LoomwrightSite published = *site;
-            published.cloudflare.lastDeploymentURL = url;
-            published.cloudflare.lastPublishedAt = publishedAt;
-            ProjectHistoryStore::save(published, projectURL);
-            PublicationManifestStore::record(build.outputDirectory, projectURL, *hashes);
-            return true;
+    recordDeployment(
+        projectURL, outcome.deployment->url, services_.clock->now(),
+        [build, hashes](const fs::path& folder) {
+            PublicationManifestStore::record(build.outputDirectory, folder, *hashes);
         },
-        this, [this](JobOutcome<bool> recorded) {
+        [this](JobOutcome<bool> recorded) {
             if (recorded.error) return failUpload(recorded.error);
             finishWork();
             setShowingPublishResult(true);
         });
     removeReplacedOutputsSoon();
+}
+
+void AppModel::recordDeploymentInProjectFile(const fs::path& folder, const std::string& url, Date at) {
+    LoomwrightSite site = ProjectStore::load(folder);
+    site.cloudflare.lastDeploymentURL = url;
+    site.cloudflare.lastPublishedAt = at;
+    ProjectHistoryStore::save(site, folder);
+}
+
+void AppModel::recordDeployment(const fs::path& folder, const std::string& url, Date at,
+                                std::function<void(const fs::path&)> alsoOnWorker,
+                                std::function<void(JobOutcome<bool>)> done) {
+    const auto recordInProjectFile = [this, folder, url, at, alsoOnWorker, done] {
+        projectFileWorker_->run<bool>(
+            [folder, url, at, alsoOnWorker] {
+                recordDeploymentInProjectFile(folder, url, at);
+                alsoOnWorker(folder);
+                return true;
+            },
+            this, done);
+    };
+    if (!site_ || projectURL_ != folder) return recordInProjectFile();
+    site_->cloudflare.lastDeploymentURL = url;
+    site_->cloudflare.lastPublishedAt = at;
+    // Only the hosting fields changed: the entry list and the counts stand.
+    siteChangedInPlace(SiteChanges(SiteChange::settings));
+    // Copied a slice at a time: a copy of a big site in one go would hold up the window.
+    takeSiteForJob([this, folder, alsoOnWorker, done, recordInProjectFile](std::shared_ptr<const LoomwrightSite> site) {
+        if (!site || projectURL_ != folder) return recordInProjectFile();
+        const int savedRevision = contentRevision_;
+        projectFileWorker_->run<bool>(
+            [site, folder, alsoOnWorker] {
+                ProjectHistoryStore::save(*site, folder);
+                alsoOnWorker(folder);
+                return true;
+            },
+            this, [this, savedRevision, done](JobOutcome<bool> outcome) {
+                // An edit made during the write keeps the project unsaved, with its own
+                // autosave coming.
+                if (!outcome.error && contentRevision_ == savedRevision) setIsDirty(false);
+                done(std::move(outcome));
+            });
+    });
 }
 
 void AppModel::failUpload(const std::exception_ptr& error) {

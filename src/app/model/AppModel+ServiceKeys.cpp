@@ -2,6 +2,7 @@
 
 #include "app/model/KeychainBackend.h"
 #include "app/model/KeychainStore.h"
+#include "core/services/ServiceKey.h"
 
 namespace loomwright {
 namespace {
@@ -9,6 +10,12 @@ namespace {
 // Stores one key through the one policy every caller shares; a refusal is the window's alert.
 void storeServiceKey(AppModel& model, KeychainBackend& keychain, const std::string& text, const char* account,
                      const char* failureTitle) {
+    if (!ServiceKey::isUsable(text)) {
+        model.setAlertTitle(failureTitle);
+        model.setAlertMessage(AppModel::unusableServiceKeyMessage);
+        model.setShowingAlert(true);
+        return;
+    }
     try {
         KeychainStore::storeKey(keychain, text, account);
     } catch (const KeychainError& refusal) {

@@ -467,11 +467,15 @@ public:
 
     // Each stores its key's text as it stands (empty too) in the keyring through
     // KeychainStore::storeKey; a refusal shows "Could not save API token", "Could not save
-    // Unsplash key" or "Could not save Pexels key" with the keyring's text. The typed key
-    // stays in the model either way.
+    // Unsplash key" or "Could not save Pexels key" with the keyring's text. A key holding a
+    // control character is refused under the same title with unusableServiceKeyMessage,
+    // the keyring untouched. The typed key stays in the model either way.
     void saveCloudflareToken();
     void saveUnsplashAccessKey();
     void savePexelsAPIKey();
+    static constexpr const char* unusableServiceKeyMessage =
+        "The key contains a line break or another control character, which no service key holds. Enter it again "
+        "without them.";
     // The three keys as they stand in the model.
     PortableServiceCredentials portableServiceCredentials() const;
     // Saves the project, asks for a password when there are keys to carry (or whether to copy
@@ -671,7 +675,8 @@ public:
     // site and the project file, forgets the record of the last publication and reloads the
     // list. The unsaved flag, the build state and the preview stay as they are.
     void rollback(const CloudflareDeployment& deployment);
-    // Opens a deployment's address in the browser.
+    // Opens a deployment's address in the browser; only an https address with a host is
+    // opened, whatever else the host's list may hold.
     void openDeploymentAddress(const std::string& url);
 
     // New site, save, duplicate and restore (AppModel+Saving.cpp).
@@ -790,7 +795,8 @@ public:
     void moveUnusedImagesToTrash();
     // "![alt](/assets/x.jpg)", followed by a blank line and the credit line when all four
     // credit fields are set. Names are escaped as literal text and addresses that would end
-    // the link early are put in "<…>", so no text of a record can add markup to a page.
+    // the link early are put in "<…>", so no text of a record can add markup to a page; a
+    // credit or source name is linked only to an http or https address, else stands alone.
     static std::string markdownImage(const MediaAssetRecord& record);
 
     // Design (AppModel+Design.cpp). Each command is one call of updateSite, so it counts as
@@ -902,7 +908,8 @@ public:
     // Stores the token in the keyring, then gives it to the window and writes the connection
     // into the site as one edit (connectCloudflare). When the keyring refuses it, shows
     // "Could not save Cloudflare connection" with the keyring's reason, changes nothing else
-    // and returns false.
+    // and returns false; the same, with unusableServiceKeyMessage, for a token holding a
+    // control character.
     bool saveCloudflareConnection(const std::string& apiToken, const std::string& accountID,
                                   const std::string& projectName, const std::string& productionBranch,
                                   const std::string& customDomain);
@@ -1079,9 +1086,19 @@ private:
                              const StaticSiteGenerator::SiteBuildReport& build,
                              std::shared_ptr<const BuildFileHashes> hashes);
     void updatePublishProgress(int upload, const CloudflarePublishProgress& progress);
-    void finishUpload(const UploadOutcome& outcome, std::shared_ptr<const LoomwrightSite> site,
-                      const std::filesystem::path& projectURL, const StaticSiteGenerator::SiteBuildReport& build,
-                      int revision, std::shared_ptr<const BuildFileHashes> hashes);
+    void finishUpload(const UploadOutcome& outcome, const std::filesystem::path& projectURL,
+                      const StaticSiteGenerator::SiteBuildReport& build, std::shared_ptr<const BuildFileHashes> hashes);
+    // Records where a publication left the website: the deployment's address and time go
+    // into the open site in place, so that every edit made while the files uploaded stays,
+    // and the project file is written from the open site as it then stands.
+    // `alsoOnWorker` runs on the worker after that write; `done` gets the outcome. When the
+    // window holds another project by then, the folder's file as last saved gets the two.
+    void recordDeployment(const std::filesystem::path& folder, const std::string& url, Date at,
+                          std::function<void(const std::filesystem::path&)> alsoOnWorker,
+                          std::function<void(JobOutcome<bool>)> done);
+    // The two fields put into a project's file as last saved, for a publication that ends
+    // when no window holds the project.
+    static void recordDeploymentInProjectFile(const std::filesystem::path& folder, const std::string& url, Date at);
     void failUpload(const std::exception_ptr& error);
     std::string cloudflareBaseURL() const;
     struct RollbackOutcome;

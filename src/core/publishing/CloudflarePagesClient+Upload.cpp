@@ -213,7 +213,8 @@ CloudflareDeployment CloudflarePagesClient::createDeployment(const std::vector<U
     request.body = multipartBody(parts, boundary);
     // Not stoppable: once this request is on its way Cloudflare may make the deployment
     // live, and a stop must never hide a publication that happened.
-    return CloudflareReplies::deployment(CloudflareReplies::replyObject(send(std::move(request), {}), apiToken_));
+    return CloudflareReplies::deployment(
+        CloudflareReplies::replyObject(send(std::move(request), {}), {.apiToken = apiToken_}));
 }
 
 CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path& directory, const std::string& branch,
@@ -223,6 +224,7 @@ CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path&
                                                     const BuildFileHashes& known) const {
     if (accountID_.empty() || projectName_.empty() || apiToken_.empty())
         throw CloudflareError::invalidConfiguration();
+    projectPath();  // a name that cannot be a segment of the path stops here as well
     throwIfCancelled(stop);
     report(progress, Stage::preparing, 0, 0, std::nullopt);
     throwIfCancelled(stop);

@@ -22,6 +22,15 @@ std::string jsonText(const json& value) {
     return JSONWriter::write(value, {JSONWriter::Layout::compact, JSONWriter::Slashes::unescaped});
 }
 
+// A name (account, project, deployment) as one segment of a path: "/", "?", "#" and "%"
+// escaped, so that no name reaches another endpoint or adds a query. "." and ".." would
+// still step through the path, and an empty name would join two segments: none is a
+// name Cloudflare gives.
+std::string segment(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") throw CloudflareError::invalidConfiguration();
+    return percentEncoded(name, "!$&'()*+,;=:@");
+}
+
 }  // namespace
 
 CloudflarePagesClient::CloudflarePagesClient(std::string accountID, std::string projectName, std::string apiToken,
@@ -38,8 +47,8 @@ CloudflarePagesClient::CloudflarePagesClient(std::string accountID, std::string 
 
 std::string CloudflarePagesClient::address(std::string_view path, const QueryItems& queryItems) const {
     if (path.starts_with('/')) path.remove_prefix(1);
-    // Characters a path may hold as they are (RFC 3986 pchar and "/"); anything else is escaped.
-    std::string result = baseURL_ + percentEncoded(path, "/!$&'()*+,;=:@");
+    // The names in the path are escaped already, each as its segment.
+    std::string result = baseURL_ + std::string(path);
     char separator = '?';
     for (const auto& [name, value] : queryItems) {
         result += separator;
@@ -68,12 +77,19 @@ json CloudflarePagesClient::request(std::string_view path, Method method, const 
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = std::move(*jsonBody);
     }
-    return CloudflareReplies::envelope(send(std::move(request), stop), apiToken_);
+    return CloudflareReplies::envelope(send(std::move(request), stop),
+                                       {.apiToken = apiToken_, .uploadToken = authorization});
 }
 
-std::string CloudflarePagesClient::projectPath() const {
-    return "/accounts/" + accountID_ + "/pages/projects/" + projectName_;
+std::string CloudflarePagesClient::accountPath(std::string_view accountID) {
+    return "/accounts/" + segment(accountID);
 }
+
+std::string CloudflarePagesClient::projectPath(std::string_view accountID, std::string_view projectName) {
+    return accountPath(accountID) + "/pages/projects/" + segment(projectName);
+}
+
+std::string CloudflarePagesClient::projectPath() const { return projectPath(accountID_, projectName_); }
 
 void CloudflarePagesClient::verifyToken(std::stop_token stop) const {
     CloudflareReplies::requireActiveToken(request("/user/tokens/verify", Method::get, apiToken_, {}, std::nullopt, stop));
@@ -86,7 +102,7 @@ std::vector<CloudflareAccount> CloudflarePagesClient::listAccounts(std::stop_tok
 
 std::vector<CloudflarePagesProject> CloudflarePagesClient::listProjects(const std::string& accountID,
                                                                         std::stop_token stop) const {
-    return CloudflareReplies::projects(request("/accounts/" + accountID + "/pages/projects", Method::get, apiToken_,
+    return CloudflareReplies::projects(request(accountPath(accountID) + "/pages/projects", Method::get, apiToken_,
                                               {{"per_page", "100"}}, std::nullopt, stop));
 }
 
@@ -95,13 +111,13 @@ CloudflarePagesProject CloudflarePagesClient::createProject(const std::string& a
                                                             std::stop_token stop) const {
     const json body = {{"name", name}, {"production_branch", productionBranch}};
     return CloudflareReplies::project(
-        request("/accounts/" + accountID + "/pages/projects", Method::post, apiToken_, {}, jsonText(body), stop));
+        request(accountPath(accountID) + "/pages/projects", Method::post, apiToken_, {}, jsonText(body), stop));
 }
 
 void CloudflarePagesClient::addDomain(const std::string& domain, const std::string& projectName,
                                       const std::string& accountID, std::stop_token stop) const {
     const json body = {{"name", domain}};
-    request("/accounts/" + accountID + "/pages/projects/" + projectName + "/domains", Method::post, apiToken_, {},
+    request(projectPath(accountID, projectName) + "/domains", Method::post, apiToken_, {},
             jsonText(body), stop);
 }
 
@@ -116,7 +132,7 @@ void CloudflarePagesClient::ensureProject(const std::string& productionBranch, s
         if (!notFound) throw;
     }
     const json body = {{"name", projectName_}, {"production_branch", productionBranch}};
-    request("/accounts/" + accountID_ + "/pages/projects", Method::post, apiToken_, {}, jsonText(body), stop);
+    request(accountPath(accountID_) + "/pages/projects", Method::post, apiToken_, {}, jsonText(body), stop);
 }
 
 std::vector<CloudflareDeployment> CloudflarePagesClient::listDeployments(std::stop_token stop) const {
@@ -125,8 +141,8 @@ std::vector<CloudflareDeployment> CloudflarePagesClient::listDeployments(std::st
 }
 
 CloudflareDeployment CloudflarePagesClient::rollback(const std::string& deploymentID, std::stop_token stop) const {
-    const json reply = request(projectPath() + "/deployments/" + deploymentID + "/rollback", Method::post, apiToken_,
-                               {}, std::string("{}"), stop);
+    const json reply = request(projectPath() + "/deployments/" + segment(deploymentID) + "/rollback", Method::post,
+                               apiToken_, {}, std::string("{}"), stop);
     return CloudflareReplies::deployment(reply);
 }
 

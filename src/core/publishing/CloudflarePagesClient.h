@@ -30,9 +30,11 @@ namespace loomwright {
 // CloudflareError for an answer that is a refusal or cannot be read (an HTTP status
 // outside 200 to 299, "success": false, a reply without what the operation needs),
 // JSONDecodingError for a reply that is not JSON, HttpError when no answer came (no
-// connection, time-out), and CancellationError when `stop` is requested. The token is
-// sent only in the Authorization header: no error text carries it, not even an error
-// message of the server that happens to repeat it.
+// connection, time-out), and CancellationError when `stop` is requested. The tokens (the
+// API token, and the upload token of a publication) are sent only in the Authorization
+// header: no error text carries them, not even an error message of the server that
+// happens to repeat one. A name that cannot stand as one segment of a path (empty, "."
+// or "..") is CloudflareError::invalidConfiguration, before anything is sent.
 class CloudflarePagesClient {
 public:
     static constexpr std::string_view defaultBaseURL = "https://api.cloudflare.com/client/v4/";
@@ -104,8 +106,13 @@ private:
     nlohmann::json request(std::string_view path, Method method, const std::string& authorization,
                            const QueryItems& queryItems, std::optional<std::string> jsonBody,
                            std::stop_token stop) const;
+    // `path` holds every name escaped as its segment (accountPath, projectPath).
     std::string address(std::string_view path, const QueryItems& queryItems = {}) const;
     HttpResponse send(HttpRequest request, std::stop_token stop) const;
+    // Paths of an account and of a project; CloudflareError::invalidConfiguration for a
+    // name that cannot be one segment (empty, "." or "..").
+    static std::string accountPath(std::string_view accountID);
+    static std::string projectPath(std::string_view accountID, std::string_view projectName);
     std::string projectPath() const;
 
     void ensureProject(const std::string& productionBranch, std::stop_token stop) const;

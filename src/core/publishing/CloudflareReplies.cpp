@@ -83,12 +83,20 @@ std::optional<Date> createdOn(const json& object) {
     return text ? ISO8601::parse(*text) : std::nullopt;
 }
 
-// A server that repeats the token in its message must not put it in front of the user.
-CloudflareError apiError(std::string message, std::string_view apiToken) {
-    if (!apiToken.empty()) {
-        for (auto at = message.find(apiToken); at != std::string::npos; at = message.find(apiToken, at))
-            message.replace(at, apiToken.size(), "[API token]");
-    }
+void replaceAll(std::string& text, std::string_view secret, std::string_view placeholder) {
+    if (secret.empty()) return;
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + placeholder.size()))
+        text.replace(at, secret.size(), placeholder);
+}
+
+// A server that repeats a token in its message must not put it in front of the user. The
+// longer token goes first, so that one holding the other is hidden whole.
+CloudflareError apiError(std::string message, const CloudflareReplies::RequestTokens& tokens) {
+    const std::pair<std::string_view, std::string_view> replacements[] = {
+        {tokens.apiToken, "[API token]"}, {tokens.uploadToken, "[upload token]"}};
+    const bool uploadFirst = tokens.uploadToken.size() > tokens.apiToken.size();
+    replaceAll(message, replacements[uploadFirst].first, replacements[uploadFirst].second);
+    replaceAll(message, replacements[!uploadFirst].first, replacements[!uploadFirst].second);
     return CloudflareError::api(std::move(message));
 }
 
@@ -109,7 +117,7 @@ std::string CloudflareReplies::apiMessage(const json& reply) {
     return message;
 }
 
-json CloudflareReplies::replyObject(const HttpResponse& response, std::string_view apiToken) {
+json CloudflareReplies::replyObject(const HttpResponse& response, const RequestTokens& tokens) {
     if (response.status < 200 || response.status > 299) {
         std::optional<json> reply;
         try {
@@ -117,7 +125,7 @@ json CloudflareReplies::replyObject(const HttpResponse& response, std::string_vi
         } catch (const JSONDecodingError&) {
             // Not JSON (an HTML error page, say): the status is all there is to tell.
         }
-        if (reply && reply->is_object()) throw apiError(apiMessage(*reply), apiToken);
+        if (reply && reply->is_object()) throw apiError(apiMessage(*reply), tokens);
         throw CloudflareError::api("Cloudflare returned HTTP " + std::to_string(response.status) + ".");
     }
     json reply = parseJSON(response.body);
@@ -125,10 +133,10 @@ json CloudflareReplies::replyObject(const HttpResponse& response, std::string_vi
     return reply;
 }
 
-json CloudflareReplies::envelope(const HttpResponse& response, std::string_view apiToken) {
-    json reply = replyObject(response, apiToken);
+json CloudflareReplies::envelope(const HttpResponse& response, const RequestTokens& tokens) {
+    json reply = replyObject(response, tokens);
     if (const json* success = member(reply, "success"); success && success->is_boolean() && !success->get<bool>())
-        throw apiError(apiMessage(reply), apiToken);
+        throw apiError(apiMessage(reply), tokens);
     return reply;
 }
 

@@ -18,15 +18,21 @@
 // without what the operation needs.
 namespace loomwright::CloudflareReplies {
 
+// The tokens a request went out with. Neither appears in an error text: a server that
+// repeats one gets "[API token]" or "[upload token]" in its place.
+struct RequestTokens {
+    std::string_view apiToken;
+    std::string_view uploadToken;
+};
+
 // The reply object of one response: the HTTP status (200 to 299, or CloudflareError::api
 // with Cloudflare's first error message or the status) and the JSON (JSONDecodingError when
-// it is not, CloudflareError::invalidResponse when it is no object). `apiToken`, when not
-// empty, never appears in an error text: a server that repeats it gets "[API token]".
-nlohmann::json replyObject(const HttpResponse& response, std::string_view apiToken);
+// it is not, CloudflareError::invalidResponse when it is no object).
+nlohmann::json replyObject(const HttpResponse& response, const RequestTokens& tokens);
 
 // The same, and "success" must not be false (CloudflareError::api then): the envelope every
 // operation but the creation of a deployment checks.
-nlohmann::json envelope(const HttpResponse& response, std::string_view apiToken);
+nlohmann::json envelope(const HttpResponse& response, const RequestTokens& tokens);
 
 // Cloudflare's first error message of a reply, with its code: "Not found (8000007)".
 std::string apiMessage(const nlohmann::json& reply);

@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/services/ServiceKey.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Crypto.h"
 
@@ -117,16 +118,22 @@ PortableServiceCredentials PortableServiceCredentialStore::decrypt(const Encrypt
 
     std::string key = deriveKey(password, envelope.salt, envelope.iterations);
     ErasedOnExit eraseKey(key);
+    PortableServiceCredentials credentials;
     try {
         std::string plaintext = Crypto::openAES256GCM(
             {.nonce = envelope.nonce, .ciphertext = envelope.ciphertext, .tag = envelope.tag}, key);
         ErasedOnExit erasePlaintext(plaintext);
-        return decodeJSON<PortableServiceCredentials>(plaintext);
+        credentials = decodeJSON<PortableServiceCredentials>(plaintext);
     } catch (const CryptoError&) {
         throw Error(Error::Case::incorrectPassword);
     } catch (const JSONDecodingError&) {
         throw Error(Error::Case::incorrectPassword);
     }
+    // Sealed by someone who knew the password, yet no key any service issues.
+    for (const std::string* text : {&credentials.cloudflareAPIToken, &credentials.unsplashAccessKey,
+                                    &credentials.pexelsAPIKey})
+        if (!ServiceKey::isUsable(*text)) throw Error(Error::Case::invalidFile);
+    return credentials;
 }
 
 void PortableServiceCredentialStore::write(const PortableServiceCredentials& credentials, std::string_view password,

@@ -54,7 +54,8 @@ EncryptedServiceCredentialsEnvelope encrypt(const PortableServiceCredentials& cr
 
 // Checks, in this order: emptyPassword, unsupportedVersion (any version but 1), invalidFile
 // (iterations out of range, a salt under 16 bytes, a nonce not of 12), then opens the
-// keys; a failure to open or decode them is incorrectPassword.
+// keys; a failure to open or decode them is incorrectPassword, and a key that holds a
+// control character (ServiceKey::isUsable) is invalidFile.
 PortableServiceCredentials decrypt(const EncryptedServiceCredentialsEnvelope& envelope, std::string_view password);
 
 // Encrypts first (its errors leave the disk untouched), then writes the file atomically,

@@ -22,6 +22,8 @@ std::string errorText(HttpErrorCase errorCase, const std::string& host) {
     const std::string server = host.empty() ? std::string("the server") : host;
     switch (errorCase) {
     case HttpErrorCase::invalidURL: return "The web address is not a valid http or https address.";
+    case HttpErrorCase::invalidHeader:
+        return "A key or token holds a line break, so nothing was sent to " + server + ".";
     case HttpErrorCase::cannotConnect: return "Could not connect to " + server + ".";
     case HttpErrorCase::timedOut: return server + " did not answer in time.";
     case HttpErrorCase::tooLarge: return "The response from " + server + " was larger than allowed.";
@@ -149,6 +151,10 @@ std::optional<std::string> httpHost(const std::string& url) {
     std::string hostText(host);
     curl_free(host);
     return hostText;
+}
+
+bool isHeaderSafe(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 HeaderList headerList(const HttpRequest& request) {
@@ -336,6 +342,8 @@ HttpResponse HttpClient::download(const HttpRequest& request, const std::filesys
 HttpResponse HttpClient::exchange(const HttpRequest& request, int bodyFile, std::stop_token stop) const {
     const std::optional<std::string> host = httpHost(request.url);
     if (!host) throw HttpError(HttpErrorCase::invalidURL, "");
+    for (const auto& [name, value] : request.headers)
+        if (!isHeaderSafe(name) || !isHeaderSafe(value)) throw HttpError(HttpErrorCase::invalidHeader, *host);
     throwIfCancelled(stop);
 
     EasyHandle easy(curl_easy_init());

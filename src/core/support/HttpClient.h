@@ -51,7 +51,7 @@ struct HttpResponse {
     bool operator==(const HttpResponse&) const = default;
 };
 
-enum class HttpErrorCase { invalidURL, cannotConnect, timedOut, tooLarge, tooManyRedirects, transferFailed };
+enum class HttpErrorCase { invalidURL, invalidHeader, cannotConnect, timedOut, tooLarge, tooManyRedirects, transferFailed };
 
 // A request that got no complete response. The text names at most the host: headers,
 // bodies and queries may carry keys or tokens and never appear in it.
@@ -93,7 +93,9 @@ public:
     explicit HttpClient(std::filesystem::path certificateAuthorities);
 
     // Sends the request and returns the response, whatever its status: 4xx and 5xx are for
-    // the caller to interpret. Throws HttpError when no complete response arrives, and
+    // the caller to interpret. A header whose name or value holds a line break or NUL
+    // (which would end it early and start a header of its own) is HttpError(invalidHeader),
+    // nothing sent. Throws HttpError when no complete response arrives, and
     // CancellationError when `stop` is requested during the exchange (looked at several
     // times a second while data flows, at least once a second while the line is quiet).
     HttpResponse send(const HttpRequest& request, std::stop_token stop = {}) const;

@@ -111,6 +111,54 @@ TEST_F(AppModelCredentials, EachSaveStoresItsKeyAsTypedAndReportsARefusalUnderIt
     EXPECT_EQ(model->pexelsAPIKey(), "refused");
 }
 
+// A key holding a line break would add a header of its own to every request it is sent
+// with: refused wherever it would be stored, and the key stored before stays.
+TEST_F(AppModelCredentials, AKeyWithAControlCharacterIsNeverStored) {
+    const std::string hostile = "token\r\nX-Injected: yes";
+    const struct {
+        const char* account;
+        void (AppModel::*set)(std::string);
+        void (AppModel::*save)();
+        const char* failureTitle;
+    } rows[] = {
+        {KeychainStore::cloudflareAccount, &AppModel::setCloudflareAPIToken, &AppModel::saveCloudflareToken,
+         "Could not save API token"},
+        {KeychainStore::unsplashAccount, &AppModel::setUnsplashAccessKey, &AppModel::saveUnsplashAccessKey,
+         "Could not save Unsplash key"},
+        {KeychainStore::pexelsAccount, &AppModel::setPexelsAPIKey, &AppModel::savePexelsAPIKey,
+         "Could not save Pexels key"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.account);
+        scripted.keychain->items[{row.account, true}] = "stored before";
+        ((*model).*row.set)(hostile);
+        ((*model).*row.save)();
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), row.failureTitle);
+        EXPECT_EQ(model->alertMessage(), AppModel::unusableServiceKeyMessage);
+        EXPECT_EQ(stored(row.account), "stored before");
+        model->setShowingAlert(false);
+    }
+
+    const std::string accountBefore = model->site()->cloudflare.accountID;
+    EXPECT_FALSE(model->saveCloudflareConnection("token\nX-Injected: yes", "account-1", "harbour", "main", ""));
+    EXPECT_EQ(model->alertTitle(), "Could not save Cloudflare connection");
+    EXPECT_EQ(model->alertMessage(), AppModel::unusableServiceKeyMessage);
+    EXPECT_EQ(stored(KeychainStore::cloudflareAccount), "stored before");
+    EXPECT_EQ(model->site()->cloudflare.accountID, accountBefore);
+}
+
+TEST_F(AppModelCredentials, ACredentialFileWithAControlCharacterInAKeyImportsNothing) {
+    PortableServiceCredentialStore::write({"cf-token\r\nX-Injected: yes", "unsplash-key", ""}, "secret", folder, 1);
+    scripted.interaction->alertAnswers = {typed("secret"), {.button = 1}};
+    model->importPortableServiceCredentials();
+    ASSERT_TRUE(waitUntil([&] { return scripted.interaction->alerts.size() == 2 && !model->isWorking(); }));
+    EXPECT_EQ(alertTitles(), (std::vector<QString>{"Import Service Credentials", "Could not import credentials"}));
+    EXPECT_EQ(model->portableServiceCredentials(), PortableServiceCredentials{});
+    EXPECT_EQ(stored(KeychainStore::cloudflareAccount), std::nullopt);
+    EXPECT_EQ(stored(KeychainStore::unsplashAccount), std::nullopt);
+}
+
 // ---- The password prompt --------------------------------------------------------------
 
 TEST_F(AppModelCredentials, APasswordIsAskedForUntilItMeetsItsRules) {

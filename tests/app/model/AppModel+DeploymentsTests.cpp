@@ -148,6 +148,27 @@ TEST_F(AppModelDeployments, AFailedListEmptiesItAndTellsWhy) {
     EXPECT_EQ(model->alertMessage().find(fake.apiToken()), std::string::npos);
 }
 
+// The host's list names each deployment's address: only a web address on https reaches
+// the desktop's opener, never a file, a script or a program.
+TEST_F(AppModelDeployments, OnlyHTTPSAddressesOfTheListAreOpened) {
+    open();
+    fake.script("GET", projectPath + "/deployments", {.body = R"json({"success":true,"result":[
+        {"id":"d9","url":"https://d9.example.pages.dev/?a=1"},
+        {"id":"d8","url":"file:///etc/passwd"},
+        {"id":"d7","url":"javascript:alert(document.cookie)"},
+        {"id":"d6","url":"/usr/bin/xterm"},
+        {"id":"d5","url":"http://d5.example.pages.dev"},
+        {"id":"d4","url":"HTTPS://D4.example.pages.dev"},
+        {"id":"d3","url":"https:///no-host"},
+        {"id":"d2","url":"https://d2.example.pages.dev/a b"}]})json"});
+    model->openDeployments();
+    ASSERT_TRUE(waitUntil([&] { return !model->isLoadingDeployments(); }));
+    ASSERT_EQ(model->deployments().size(), 8u);
+    for (const CloudflareDeployment& deployment : model->deployments()) model->openDeploymentAddress(deployment.url);
+    EXPECT_EQ(scripted.workspace->openedURLs,
+              (std::vector<std::string>{"https://d9.example.pages.dev/?a=1", "HTTPS://D4.example.pages.dev"}));
+}
+
 TEST_F(AppModelDeployments, CancellingTheRestoreSendsNothingAndChangesNothing) {
     open();
     const LoomwrightSite before = *model->site();

@@ -46,9 +46,9 @@ TEST(AppModelMedia, markdownImageCarriesItsCreditOnlyWhenComplete) {
               "![Sea](/assets/sea.jpg)\n\n*Photo by [Ann](https://example.com/ann) on "
               "[Photos](https://example.com)*");
     EXPECT_EQ(AppModel::markdownImage(record("Sea", "Ann", std::nullopt)), "![Sea](/assets/sea.jpg)");
-    // Empty texts count as given.
+    // Empty texts count as given; an empty address is no web address and links nothing.
     EXPECT_EQ(AppModel::markdownImage(record("", "", "")),
-              "![](/assets/sea.jpg)\n\n*Photo by [](https://example.com/ann) on [Photos]()*");
+              "![](/assets/sea.jpg)\n\n*Photo by [](https://example.com/ann) on Photos*");
 }
 
 TEST(AppModelMedia, markdownImageKeepsNamesAndAddressesLiteral) {

@@ -380,6 +380,31 @@ TEST_F(AppModelPublishing, StoppingAfterTheDeploymentWasRequestedStillRecordsIt)
     EXPECT_TRUE(fs::exists(folder / PublicationManifestStore::directoryName / PublicationManifestStore::filename));
 }
 
+// A change the working overlay does not cover (the settings window stays usable) made
+// while the files upload: the publication adds its address and time to the site as it
+// stands, and neither the open site nor the project file loses the change.
+TEST_F(AppModelPublishing, AnEditMadeDuringTheUploadIsKeptInTheSiteAndOnDisk) {
+    open({entryNamed("A")});
+    fake.hold("POST", "pages/assets/upload");
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->publish();
+    ASSERT_TRUE(waitUntil([&] { return fake.heldCount() > 0; }));
+    model->editSiteText(&LoomwrightSite::title, "Harbour Lights");
+    fake.release();
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+    testing::settleWorker(*model);
+
+    ASSERT_TRUE(model->showingPublishResult()) << model->alertMessage();
+    const std::string address = "https://deployment-1.example.pages.dev";
+    EXPECT_EQ(model->site()->title, "Harbour Lights");
+    EXPECT_EQ(model->site()->cloudflare.lastDeploymentURL, address);
+    const LoomwrightSite saved = ProjectStore::load(folder);
+    EXPECT_EQ(saved.title, "Harbour Lights");
+    EXPECT_EQ(saved.cloudflare.lastDeploymentURL, address);
+    EXPECT_EQ(saved.cloudflare.lastPublishedAt, model->site()->cloudflare.lastPublishedAt);
+    EXPECT_FALSE(model->isDirty());
+}
+
 // Two assets over the host's limit (sparse files: nothing is read before the size check).
 TEST_F(AppModelPublishing, FilesTooLargeAreOfferedToBeSkippedAndTheSkipsAddUpUntilTheNextConfirmation) {
     open({entryNamed("A")});

@@ -7,6 +7,9 @@
 #include "app/support/ModelOnProject.h"
 #include "app/support/StockPhotoStandIns.h"
 #include "core/media/MediaLibraryStore.h"
+#include "core/media/PexelsClient.h"
+#include "core/media/UnsplashClient.h"
+#include "core/support/HTMLDocument.h"
 
 namespace loomwright {
 namespace {
@@ -148,6 +151,49 @@ TEST_F(AppModelStockPhotosOnProject, aPexelsPhotoCreditsThePhotosPageAndBecomesT
     EXPECT_EQ(entry.markdown, "Text\n\n");
     // Pexels images are fetched without the key.
     for (const auto& request : services.server.received()) EXPECT_FALSE(request.hasHeader("Authorization"));
+}
+
+// A service whose reply links the credit to a script (for Unsplash with a trailing "//",
+// which would turn the appended referral items into a comment): the published page names
+// the photographer without a link, and links the service.
+TEST_F(AppModelStockPhotosOnProject, aCreditAddressThatIsNoWebAddressIsNeverALinkOnThePage) {
+    const std::string hostile[] = {"javascript:alert(document.cookie)//", "JavaScript:alert(1)",
+                                   "data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==", "file:///etc/passwd"};
+    for (const std::string& address : hostile) {
+        for (const bool unsplash : {true, false}) {
+            SCOPED_TRACE(address + (unsplash ? " from Unsplash" : " from Pexels"));
+            StockPhotoStandIns::Replies replies;
+            replies.creditAddress = address;
+            services.setReplies(replies);
+            model->openStockPhotos(AppModel::MediaDestination::content);
+            if (unsplash) {
+                const auto found = UnsplashClient(model->unsplashAccessKey(), services.unsplashBase()).search("sea", 1);
+                ASSERT_FALSE(found.empty());
+                useUnsplash(found.front());
+            } else {
+                const auto found = PexelsClient(model->pexelsAPIKey(), services.pexelsBase()).search("sea", 1);
+                ASSERT_FALSE(found.empty());
+                usePexels(found.front());
+            }
+            waitForTheWork();
+            ASSERT_FALSE(model->showingAlert()) << model->alertMessage();
+
+            const std::string body = stored("a").markdown.value_or("");
+            const std::string service = unsplash ? "Unsplash" : "Pexels";
+            EXPECT_NE(body.find("*Photo by " + std::string(unsplash ? "Ada Lens sea1" : "Joey Farina 101") + " on [" +
+                                service + "]("),
+                      std::string::npos)
+                << body;
+            const HTMLDocument page = HTMLDocument::parse(readFile(folder / "Build" / "entry-a" / "index.html"));
+            std::vector<std::string> links;
+            for (const HTMLNode& link : page.select(".content a"))
+                if (const auto href = link.attribute("href")) links.emplace_back(*href);
+            ASSERT_FALSE(links.empty());
+            for (const std::string& link : links) EXPECT_TRUE(link.starts_with("https://")) << link;
+
+            model->updateEntry([](SiteEntry& entry) { entry.markdown = "Text\n\n"; });
+        }
+    }
 }
 
 TEST_F(AppModelStockPhotosOnProject, aFailedDownloadStoresNothingAndSaysWhy) {

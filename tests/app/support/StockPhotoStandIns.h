@@ -44,6 +44,9 @@ public:
         std::string imageBytes = stockJPEGBytes;
         // When set, the Unsplash results send their download tracking to this origin.
         std::string downloadOrigin;
+        // When set, every address a photo's credit links to: the Unsplash photographer's
+        // page, the Pexels photo's page and photographer's page.
+        std::string creditAddress;
     };
 
     StockPhotoStandIns() = default;
@@ -146,6 +149,7 @@ private:
         UnsplashPhoto photo = unsplashPhoto(id);
         if (const std::string origin = replies().downloadOrigin; !origin.empty())
             photo.links.downloadLocation = origin + "/photos/" + id + "/download";
+        if (const std::string credit = replies().creditAddress; !credit.empty()) photo.user.links.html = credit;
         return R"({"id":")" + id + R"(","description":")" + *photo.description + R"(","alt_description":")" +
                *photo.altDescription + R"(","urls":{"regular":")" + photo.urls.regular + R"(","small":")" +
                photo.urls.small + R"("},"links":{"html":")" + photo.links.html + R"(","download_location":")" +
@@ -154,7 +158,9 @@ private:
     }
 
     std::string pexelsJSON(long long id) const {
-        const PexelsPhoto photo = pexelsPhoto(id);
+        PexelsPhoto photo = pexelsPhoto(id);
+        if (const std::string credit = replies().creditAddress; !credit.empty())
+            photo.url = photo.photographerURL = credit;
         return R"({"id":)" + std::to_string(id) + R"(,"url":")" + photo.url + R"(","photographer":")" +
                photo.photographer + R"(","photographer_url":")" + photo.photographerURL + R"(","alt":")" +
                photo.alt + R"(","src":{"large2x":")" + photo.src.large2x + R"(","medium":")" + photo.src.medium +

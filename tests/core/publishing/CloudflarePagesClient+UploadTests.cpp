@@ -301,6 +301,13 @@ TEST(CloudflarePagesClientUploadTest, FailuresOfTheAssetRequests) {
     EXPECT_EQ(outcome("accounts/account-1/pages/projects/blog/deployments",
                       {.status = 400, .body = R"({"success":false,"errors":[{"code":8000000,"message":"Bad manifest"}]})"}),
               "Bad manifest (8000000)");
+    // A refusal that repeats the request's tokens shows neither of them.
+    EXPECT_EQ(outcome("pages/assets/check-missing",
+                      {.status = 400, .body = R"({"errors":[{"code":8000000,"message":"Bad header: Bearer upload-jwt-1"}]})"}),
+              "Bad header: Bearer [upload token] (8000000)");
+    EXPECT_EQ(outcome("pages/assets/upload",
+                      {.body = R"({"success":false,"errors":[{"message":"upload-jwt-1 expired, token-secret-1234 fine"}]})"}),
+              "[upload token] expired, [API token] fine");
     // The deployment reply is not put through the "success" check, only read.
     EXPECT_EQ(outcome("accounts/account-1/pages/projects/blog/deployments",
                       {.body = R"({"success":false,"result":{"id":"d9","url":"https://d9.pages.dev"}})"}),

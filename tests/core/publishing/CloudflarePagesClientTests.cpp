@@ -170,6 +170,49 @@ TEST(CloudflarePagesClientTest, RequestsCarryTheBearerTokenPathAndQuery) {
     EXPECT_TRUE(fake.requests().back().authorization.starts_with("Bearer"));
 }
 
+// Names come from what a person types and from the host's own replies: each stays one
+// segment of the path, whatever it holds, so the token never reaches another endpoint.
+TEST(CloudflarePagesClientTest, EveryNameStaysInsideItsOwnPathSegment) {
+    FakeCloudflarePages fake;
+    const std::string prefix = "/client/v4/accounts/";
+    const struct {
+        std::string account, project;
+        std::string expectedTarget;  // of the deployment list; empty: refused before sending
+    } rows[] = {
+        {"../../../zones", "blog", prefix + "..%2F..%2F..%2Fzones/pages/projects/blog/deployments"},
+        {"account-1", "a/b?c#d", prefix + "account-1/pages/projects/a%2Fb%3Fc%23d/deployments"},
+        {"account-1", "100%", prefix + "account-1/pages/projects/100%25/deployments"},
+        {"account-1", "..", ""},
+        {".", "blog", ""},
+        {"", "blog", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.account + " / " + row.project);
+        const CloudflarePagesClient client(row.account, row.project, fake.apiToken(), HttpClient(), fake.baseURL());
+        const std::size_t before = fake.requests().size();
+        const std::string result = outcome([&] { client.listDeployments(); });
+        if (row.expectedTarget.empty()) {
+            EXPECT_EQ(result, "invalidConfiguration");
+            EXPECT_EQ(fake.requests().size(), before);
+            continue;
+        }
+        ASSERT_EQ(fake.requests().size(), before + 1);
+        EXPECT_EQ(fake.requests().back().target, row.expectedTarget);
+    }
+
+    const CloudflarePagesClient client = clientFor(fake);
+    EXPECT_EQ(outcome([&] { client.listProjects(".."); }), "invalidConfiguration");
+    outcome([&] { client.listProjects("../../../zones"); });
+    EXPECT_EQ(fake.requests().back().target, prefix + "..%2F..%2F..%2Fzones/pages/projects?per_page=100");
+    outcome([&] { client.addDomain("x.example", "a?b", "account-1"); });
+    EXPECT_EQ(fake.requests().back().target, prefix + "account-1/pages/projects/a%3Fb/domains");
+    outcome([&] { client.rollback("../../../../user/tokens/verify#"); });
+    EXPECT_EQ(fake.requests().back().target,
+              prefix + "account-1/pages/projects/blog/deployments/..%2F..%2F..%2F..%2Fuser%2Ftokens%2Fverify%23/rollback");
+    EXPECT_EQ(outcome([&] { client.rollback(".."); }), "invalidConfiguration");
+    for (const auto& request : fake.requests()) EXPECT_TRUE(request.path.starts_with("accounts/")) << request.path;
+}
+
 TEST(CloudflarePagesClientTest, AccountsAndProjectsAreReadLenientlyAndSortedByName) {
     FakeCloudflarePages fake;
     fake.script("GET", "accounts", {.body = R"({"success":true,"result":[

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "core/services/ServiceKey.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Base64.h"
 #include "core/support/Crypto.h"
@@ -152,6 +153,25 @@ TEST(ServicesPortableServiceCredentialStore, DamagedChangedOrForeignFilesEachGiv
         EXPECT_EQ(credentialFailureOf([&] { PortableServiceCredentialStore::read(project.path(), row.password); }),
                   row.expected);
     }
+}
+
+// A file sealed with the right password whose key would add a header to every request.
+TEST(ServicesPortableServiceCredentialStore, AKeyWithAControlCharacterMakesTheFileInvalid) {
+    const PortableServiceCredentials rows[] = {
+        {.cloudflareAPIToken = "cf-token\r\nX-Injected: yes"},
+        {.unsplashAccessKey = "unsplash\nkey"},
+        {.pexelsAPIKey = std::string("pexels\0key", 10)},
+        {.pexelsAPIKey = "pexels\tkey\x7F"},
+    };
+    for (const PortableServiceCredentials& row : rows) {
+        SCOPED_TRACE(row.cloudflareAPIToken + row.unsplashAccessKey + row.pexelsAPIKey);
+        testing::TemporaryFolder folder;
+        PortableServiceCredentialStore::write(row, "secret", folder.path(), testIterations);
+        EXPECT_EQ(credentialFailureOf([&] { PortableServiceCredentialStore::read(folder.path(), "secret"); }),
+                  Case::invalidFile);
+    }
+    EXPECT_TRUE(ServiceKey::isUsable("cf-token 1234+/=é"));
+    EXPECT_TRUE(ServiceKey::isUsable(""));
 }
 
 TEST(ServicesPortableServiceCredentialStore, FilesThatAreNotThereOrNotFilesAreInvalid) {

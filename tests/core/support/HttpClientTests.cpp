@@ -252,6 +252,16 @@ TEST_F(SupportHttpClientTest, FailedExchangesThrowTheirCase) {
          HttpErrorCase::tooLarge},
         {"not http", [](HttpRequest& r) { r.url = "ftp://127.0.0.1/file"; }, HttpErrorCase::invalidURL},
         {"not an address", [](HttpRequest& r) { r.url = "no address at all"; }, HttpErrorCase::invalidURL},
+        // A header that would end early and start one of its own is never sent (the late
+        // route would only time out).
+        {"CR LF in a value",
+         [](HttpRequest& r) { r.headers = {{"Authorization", "Bearer t\r\nX-Injected: yes"}}; },
+         HttpErrorCase::invalidHeader},
+        {"LF in a value", [](HttpRequest& r) { r.headers = {{"X-Key", "k\nX-Injected: yes"}}; },
+         HttpErrorCase::invalidHeader},
+        {"NUL in a value", [](HttpRequest& r) { r.headers = {{"X-Key", std::string("k\0x", 3)}}; },
+         HttpErrorCase::invalidHeader},
+        {"CR in a name", [](HttpRequest& r) { r.headers = {{"X-Key\r", "k"}}; }, HttpErrorCase::invalidHeader},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
