@@ -9,6 +9,10 @@
 
 #include "app/model/Scheduler.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace loomwright {
 
 namespace {
@@ -27,6 +31,16 @@ struct Waiting {
 };
 std::optional<Waiting> waiting;
 
+void giveBackFreedHeap() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator stands in for glibc's heap, which malloc_trim trims: what it
+    // holds freed (its quarantine, its free lists) goes back instead.
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
+}
+
 void waitOn(const std::shared_ptr<Scheduler>& scheduler, double seconds) {
     scheduler->schedule(seconds, [] {
         std::shared_ptr<Scheduler> clock = waiting ? waiting->scheduler.lock() : nullptr;
@@ -35,7 +49,7 @@ void waitOn(const std::shared_ptr<Scheduler>& scheduler, double seconds) {
         if (const double rest = waiting->quietUntil - clock->now(); rest > 0) return waitOn(clock, rest);
         waiting.reset();
         // On the pool: neither the person nor the program's end waits for it.
-        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        QThreadPool::globalInstance()->start(giveBackFreedHeap);
     });
 }
 
