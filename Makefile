@@ -37,16 +37,20 @@ bench: configure
 	@echo "== autosave-crash-safety"; $(BUILD_DIR)/tests/autosave-crash-safety --kills 100
 
 # Every test of `make test`, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# build folder of its own. Any report, leaks included, fails the test that caused it.
+# build folder of its own. Any report, leaks included, fails the test that caused it, but for
+# the reports from libraries outside this project listed, each with its reason, in the
+# suppression files of tests/sanitizers/.
 # GCC 12 reports uninitialised values inside its own headers that the instrumentation makes
 # it misread (std::function, std::optional); the ordinary build keeps the warning.
 SANITIZER_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized
+SANITIZER_SUPPRESSIONS = $(CURDIR)/tests/sanitizers
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_FLAGS="$(SANITIZER_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZER_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD_DIR) -j $(SANITIZER_JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	ASAN_OPTIONS='detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions="$(SANITIZER_SUPPRESSIONS)/asan.supp"' \
+	LSAN_OPTIONS='suppressions="$(SANITIZER_SUPPRESSIONS)/lsan.supp"' \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD_DIR) -j $(SANITIZER_JOBS) --output-on-failure
 

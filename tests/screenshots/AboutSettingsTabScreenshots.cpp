@@ -17,7 +17,6 @@ namespace loomwright {
 namespace {
 
 TEST(Screenshots, aboutSettingsTab) {
-    if (screenshots::sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::ScriptedServices services;
     AppModel model(services.services(), "https://127.0.0.1:9/latest.json");
     QWidget window;

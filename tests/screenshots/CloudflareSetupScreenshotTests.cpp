@@ -32,7 +32,6 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
@@ -47,7 +46,6 @@ void type(QLineEdit* field, const QString& text) {
 }
 
 TEST(Screenshots, cloudflareSetupAtBothSizes) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     const std::filesystem::path out = std::filesystem::path(LOOMWRIGHT_SCREENSHOTS) / "publishing";
     std::filesystem::create_directories(out);
 

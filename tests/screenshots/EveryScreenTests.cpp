@@ -63,7 +63,6 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showFramelessAt;
 using screenshots::showsSomething;
@@ -116,7 +115,6 @@ void writeFeatureImage(const std::filesystem::path& project) {
 }
 
 TEST(Screenshots, everyScreenAtBothSizes) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     writeFeatureImage(project);
@@ -319,7 +317,6 @@ void meetDialogs(std::vector<ExpectedDialog> expected, const std::function<void(
 // question, an import under way, and the import summary of a WordPress import and of a
 // site that was not imported.
 TEST(Screenshots, newerScreensInTheWindowAtBothSizes) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     writeFeatureImage(project);
@@ -396,7 +393,6 @@ TEST(Screenshots, newerScreensInTheWindowAtBothSizes) {
 // offer, a wrong password and the answer to it, success), removing the credential file,
 // and every alert of the update check and installation.
 TEST(Screenshots, newerAlertsPromptsAndPanels) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     testing::writeProject(project, testing::siteWith("Field Notes", {testing::entryNamed("a", "A walk")}));
@@ -508,7 +504,6 @@ TEST(Screenshots, newerAlertsPromptsAndPanels) {
 // The settings window without a site, each tab at its own size, and the About tab while a
 // check for updates runs, with a site and without.
 TEST(Screenshots, settingsWithoutASiteAndWhileCheckingForUpdates) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::ScriptedServices services;
     AppController controller([&](QWidget*) { return services.services(); });
     ProjectSettingsHost host(controller);
@@ -574,7 +569,6 @@ private:
 // the import summary, the media library, Theme Studio's themes and colours, and the
 // settings window's Services and About tabs.
 TEST(Screenshots, newerScreensInADarkScheme) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     writeFeatureImage(project);

@@ -26,7 +26,6 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
@@ -49,7 +48,6 @@ MediaAssetRecord asset(std::string name, std::string alt, std::optional<std::str
 }
 
 TEST(Screenshots, importAndMediaSheetsAtBothSizes) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Harbour Notes.loomwright";
     std::filesystem::create_directories(project / "Assets");

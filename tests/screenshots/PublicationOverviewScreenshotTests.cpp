@@ -25,7 +25,6 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
@@ -58,7 +57,6 @@ LoomwrightSite reviewedSite() {
 }
 
 TEST(Screenshots, publicationOverviewAndPublishedVersionsAtBothSizes) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     const std::filesystem::path out = std::filesystem::path(LOOMWRIGHT_SCREENSHOTS) / "publishing";
     std::filesystem::create_directories(out);
 

@@ -15,12 +15,9 @@
 
 #include "support/TestSupport.h"
 
-// What the screenshot tests share: whether the build runs under AddressSanitizer (Qt's X11
-// start-up trips it, so those tests skip), how a window is put on the private display, and
-// how a region of the display is read and saved.
+// What the screenshot tests share: how a window is put on the private display, and how a
+// region of the display is read and saved.
 namespace loomwright::screenshots {
-
-using testing::sanitized;
 
 // Whether the image holds more than one colour: an empty display is one flat colour.
 inline bool showsSomething(const QImage& image) {

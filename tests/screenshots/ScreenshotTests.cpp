@@ -46,7 +46,6 @@ namespace {
 
 using screenshots::grab;
 using screenshots::grabWindowAt;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showsSomething;
 
@@ -56,7 +55,6 @@ struct Screen {
 };
 
 TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     std::vector<SiteEntry> entries;
@@ -115,7 +113,6 @@ TEST(Screenshots, welcomeWorkspaceAndNewSiteSheet) {
 // The project window made in this process, so that the test can type and click in it: the
 // entry sidebar as it opens, a filtered search and the bulk actions popover.
 TEST(Screenshots, entrySidebarSearchAndBulkPopover) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     const char* titles[] = {"A walk through the winter garden", "Notes on sourdough", "About", "Colophon",
                             "The garden in spring: what came up, what did not, and what the slugs ate first",
                             "", "Reading list", "Garden tools worth keeping"};
@@ -158,7 +155,6 @@ TEST(Screenshots, entrySidebarSearchAndBulkPopover) {
 // The entry editor in a window of this process: a long post, its Publishing section open
 // and a few words selected, at the default window size.
 TEST(Screenshots, entryEditorWithLongEntry) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     SiteEntry post = testing::entryNamed("long", "Notes from the river walk");
     post.excerpt = "Twelve miles of towpath, three locks and a heron that would not move.";
     post.visibility = "members";
@@ -197,7 +193,6 @@ TEST(Screenshots, entryEditorWithLongEntry) {
 
 // The content library over a project window at the default size, a block selected.
 TEST(Screenshots, contentLibraryWithABlockSelected) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     LoomwrightSite site = testing::siteWith("Field Notes", {testing::entryNamed("1", "Notes from the river walk")});
     site.reusableBlocks = std::vector<SiteReusableBlock>{
         {"b1", "Newsletter sign-up", "**Enjoyed this?** Get the next walk in your inbox:\n\n[Subscribe](/subscribe/)"},
@@ -234,7 +229,6 @@ TEST(Screenshots, contentLibraryWithABlockSelected) {
 // The Search and sharing section open on a post whose feature image is kept in the project,
 // with its sharing card, and the post's Language Versions sheet.
 TEST(Screenshots, searchAndSharingAndLanguageVersions) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     std::filesystem::create_directories(project / "Assets");
@@ -304,7 +298,6 @@ TEST(Screenshots, searchAndSharingAndLanguageVersions) {
 // the entry form with its Publishing section open, the bulk-selection panel with the
 // sidebar's actions popover, the working overlay and the history sheet.
 TEST(Screenshots, screensAtTheMinimumWindowSize) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     SiteEntry post = testing::entryNamed("long", "Notes from the river walk along the estuary at low tide");
     post.excerpt = "Twelve miles of towpath, three locks and a heron that would not move.";
     post.visibility = "members";
@@ -363,7 +356,6 @@ TEST(Screenshots, screensAtTheMinimumWindowSize) {
 // A project window's root view with the live preview of a written post at each device
 // width, drawn by the real browser engine.
 TEST(Screenshots, previewAtEachDeviceWidth) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     SiteEntry post = testing::entryNamed("1", "A walk along the estuary");
@@ -414,8 +406,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "The screenshot test needs a display of its own: run it under scripts/with-desktop.\n");
         return 1;
     }
-    if (!loomwright::screenshots::sanitized) qputenv("QT_QPA_PLATFORM", "xcb");
-    else qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", "xcb");
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
     // The windows made here directly are drawn in the style the program sets on start.

@@ -26,7 +26,6 @@
 namespace loomwright {
 namespace {
 
-using screenshots::sanitized;
 
 void save(QWidget* widget, const std::string& name) {
     QApplication::processEvents();
@@ -48,7 +47,6 @@ void scrollTo(SettingsView& view, const char* section) {
 }
 
 TEST(Screenshots, servicesSettingsTab) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder project;
     testing::ScriptedServices services;
     AppServices wired = services.services();

@@ -23,7 +23,6 @@
 namespace loomwright {
 namespace {
 
-using screenshots::sanitized;
 
 LoomwrightSite settingsSite() {
     SiteEntry about = testing::entryNamed("about", "About the walks");
@@ -67,7 +66,6 @@ void scrollTo(SettingsView& view, const char* section) {
 }
 
 TEST(Screenshots, settingsWindow) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::ScriptedServices services;
     AppController controller([&](QWidget*) { return services.services(); });
     ProjectSettingsHost host(controller);

@@ -16,7 +16,6 @@ namespace loomwright {
 namespace {
 
 TEST(Screenshots, stockPhotoPicker) {
-    if (screenshots::sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::StockPhotoStandIns services;
     StockPhotoPicker picker({.unsplashAccessKey = "unsplash-key",
                              .pexelsAPIKey = "pexels-key",

@@ -33,13 +33,11 @@ namespace loomwright {
 namespace {
 
 using screenshots::grab;
-using screenshots::sanitized;
 using screenshots::saveDisplay;
 using screenshots::showFramelessAt;
 using screenshots::showsSomething;
 
 TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     std::vector<SiteEntry> entries;
@@ -94,7 +92,6 @@ TEST(Screenshots, themeStudioWithEachRegionAndDeviceWidth) {
 // a custom theme active, the wording with some of it changed, the colours with a palette
 // chosen and a hex value being typed, the code area with text and the custom theme's editor.
 TEST(Screenshots, themeStudioAreas) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     testing::TemporaryFolder folder;
     const auto project = folder.path() / "Field Notes.loomwright";
     LoomwrightSite site = testing::siteWith("Field Notes", {testing::entryNamed("0", "A walk along the estuary")});

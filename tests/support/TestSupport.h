@@ -6,14 +6,6 @@
 
 namespace loomwright::testing {
 
-// Whether this build runs under AddressSanitizer, which Qt's X11 start-up trips inside
-// libxkbcommon-x11: the tests that drive a real display skip there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitized = true;
-#else
-inline constexpr bool sanitized = false;
-#endif
-
 // A fresh folder under the system's temporary folder, removed with everything in it
 // when the object goes away.
 class TemporaryFolder {

@@ -537,7 +537,6 @@ void FirstDay::closeAndStartAgain() {
 }
 
 TEST_F(FirstDay, walkThrough) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     ASSERT_NO_FATAL_FAILURE(createSiteFromWelcomeScreen());
     ASSERT_NO_FATAL_FAILURE(writeFirstPost());
     ASSERT_NO_FATAL_FAILURE(changeAddressStatusAndDate());
@@ -562,7 +561,7 @@ int main(int argc, char* argv[]) {
     std::filesystem::create_directories(config);
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     qputenv("BRAE_DISABLE_AUTO_UPDATE", "1");
-    qputenv("QT_QPA_PLATFORM", loomwright::sanitized ? "offscreen" : "xcb");
+    qputenv("QT_QPA_PLATFORM", "xcb");
     if (VIPS_INIT(argv[0]) != 0) return 1;
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);

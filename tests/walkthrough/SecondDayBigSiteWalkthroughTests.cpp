@@ -570,7 +570,6 @@ void SecondDayBigSite::printFigures() const {
 }
 
 TEST_F(SecondDayBigSite, publishDesignAndWriteOnTenThousandEntries) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     ASSERT_NO_FATAL_FAILURE(openBigSite());
     ASSERT_NO_FATAL_FAILURE(checkSite());
     ASSERT_NO_FATAL_FAILURE(

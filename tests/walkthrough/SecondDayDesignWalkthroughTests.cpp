@@ -717,7 +717,6 @@ void SecondDayDesign::moveUnusedImageToTrash() {
 }
 
 TEST_F(SecondDayDesign, walkThrough) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     ASSERT_NO_FATAL_FAILURE(publishOnce());
     ASSERT_NO_FATAL_FAILURE(redesignAndPublishAgain());
     ASSERT_NO_FATAL_FAILURE(storeUnsplashKeyInSettings());

@@ -29,12 +29,7 @@ int main(int argc, char* argv[]) {
     std::filesystem::create_directories(config);
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     qputenv("BRAE_DISABLE_AUTO_UPDATE", "1");
-#if defined(__SANITIZE_ADDRESS__)
-    // Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-#else
     qputenv("QT_QPA_PLATFORM", "xcb");
-#endif
     if (VIPS_INIT(argv[0]) != 0) return 1;
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);

@@ -307,7 +307,6 @@ void SecondDayPortable::openCopyInSecondHome() {
 }
 
 TEST_F(SecondDayPortable, copyWithKeysOpensInAFreshKeyring) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     ASSERT_NO_FATAL_FAILURE(storeKeysInServicesTab());
     ASSERT_NO_FATAL_FAILURE(makePortableCopy());
     ASSERT_NO_FATAL_FAILURE(openCopyInSecondHome());

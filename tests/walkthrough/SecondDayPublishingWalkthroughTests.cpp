@@ -870,7 +870,6 @@ void SecondDayPublishing::publishAgainAndRollBack() {
 }
 
 TEST_F(SecondDayPublishing, walkThrough) {
-    if (sanitized) GTEST_SKIP() << "Qt's X11 start-up trips AddressSanitizer inside libxkbcommon-x11";
     ASSERT_NO_FATAL_FAILURE(importWordPressExport());
     ASSERT_NO_FATAL_FAILURE(changeSettingsAndConnect());
     ASSERT_NO_FATAL_FAILURE(checkReviewAndPublish());

@@ -1,5 +1,7 @@
 #include "app/design/CodeArea.h"
 
+#include <functional>
+
 #include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -158,12 +160,13 @@ QWidget* CodeArea::codeEditor(const QString& title, const QString& detail, QPlai
     editor->setAccessibleName(title);
     editor->setPlaceholderText(QStringLiteral("<script>…</script>"));
     QPlainTextEdit* target = editor;
+    // Through std::invoke: GCC 12's vptr check misreads `(model_.*apply)` in a closure that captures this.
     connect(editor, &QPlainTextEdit::textChanged, this, [this, target, apply] {
         if (!model_.site()) return;
         // Only the exactly empty text removes the snippet; blanks are code like any other.
-        (model_.*apply)(target->toPlainText().toStdString());
+        std::invoke(apply, model_, target->toPlainText().toStdString());
     });
-    connect(clear, &QPushButton::clicked, this, [this, apply] { (model_.*apply)(std::string()); });
+    connect(clear, &QPushButton::clicked, this, [this, apply] { std::invoke(apply, model_, std::string()); });
     column->addWidget(editor);
     return block;
 }

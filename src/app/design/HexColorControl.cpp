@@ -88,7 +88,8 @@ bool HexColorControl::eventFilter(QObject* watched, QEvent* event) {
 void HexColorControl::commitDraft() {
     static const QRegularExpression valid(QStringLiteral("^#[0-9A-F]{6}$"));
     const QString draft = field_->text().trimmed().toUpper();
-    if (!valid.match(draft).hasMatch()) {
+    // Text left as it was put, or typed back to the stored colour, is no change of the site.
+    if (!field_->isModified() || draft == qstring(hex_).toUpper() || !valid.match(draft).hasMatch()) {
         field_->setText(qstring(hex_));
         return;
     }

@@ -22,11 +22,12 @@ QColor colorFromBraeHex(std::string_view text);
 std::string braeHex(const QColor& color);
 
 // A colour well beside a hexadecimal field. Return or leaving the field commits the typed
-// text when it is "#" and six hexadecimal digits (upper-cased), and otherwise puts the
-// stored colour back without a word. The well opens the colour dialog, and each colour
-// picked in it is committed at once, so the page follows the choice as it is made; Cancel
-// commits the colour that was stored when the dialog opened. A change of the stored colour
-// reaches the field only while it has no focus, so typing is never overwritten.
+// text when it is "#" and six hexadecimal digits (upper-cased) other than the stored colour,
+// and otherwise puts the stored colour back without a word. The well opens the colour
+// dialog, and each colour picked in it is committed at once, so the page follows the choice
+// as it is made; Cancel commits the colour that was stored when the dialog opened. A change
+// of the stored colour reaches the field only while it has no focus, so typing is never
+// overwritten.
 class HexColorControl : public QWidget {
     Q_OBJECT
 

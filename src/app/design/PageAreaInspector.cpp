@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include <QComboBox>
@@ -280,11 +281,12 @@ QComboBox* PageAreaInspector::addPicker(const QString& title, const QString& acc
 void PageAreaInspector::addFontPicker(const QString& title, const QString& accessibleName,
                                       SiteFontStyle (LoomwrightSite::*resolved)() const,
                                       void (AppModel::*apply)(SiteFontStyle)) {
+    // Through std::invoke: GCC 12's vptr check misreads `(model_.*apply)` in a closure that captures this.
     addPicker(title, accessibleName, fontLabels(),
               [resolved](const LoomwrightSite* site) {
                   return caseIndex(site ? (site->*resolved)() : SiteFontStyle::system);
               },
-              [this, apply](int index) { (model_.*apply)(caseAt<SiteFontStyle>(index)); });
+              [this, apply](int index) { std::invoke(apply, model_, caseAt<SiteFontStyle>(index)); });
 }
 
 void PageAreaInspector::addNote(const QString& text, bool callout) {

@@ -133,6 +133,12 @@ ThemeStudioView::ThemeStudioView(AppModel& model, std::function<void()> close, Q
     refreshPreview();
 }
 
+ThemeStudioView::~ThemeStudioView() {
+    // A studio that is its own window hides as it goes, and the field that had the focus
+    // commits then: the model's change must not reach this view, whose part is gone.
+    model_.disconnect(this);
+}
+
 QWidget* ThemeStudioView::makeHeader() {
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("theme-studio-header"));

@@ -45,6 +45,7 @@ public:
                                                                   "#18794E", "#C45A17", "#202124"};
 
     ThemeStudioView(AppModel& model, std::function<void()> close, QWidget* parent = nullptr);
+    ~ThemeStudioView() override;
 
     // The view state.
     int previewReloadToken() const { return preview_.reloadToken; }

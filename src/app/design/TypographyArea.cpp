@@ -1,10 +1,11 @@
 #include "app/design/TypographyArea.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -99,8 +100,9 @@ void TypographyArea::addFontRow(const QString& label, SiteFontStyle (LoomwrightS
     picker->setMaximumWidth(fontPickerWidth);
     // As wide as the row allows up to its own width, so the pickers end with the size rows.
     picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Through std::invoke: GCC 12's vptr check misreads `(model_.*apply)` in a closure that captures this.
     connect(picker, &QComboBox::activated, this,
-            [this, apply](int index) { (model_.*apply)(caseAt<SiteFontStyle>(index)); });
+            [this, apply](int index) { std::invoke(apply, model_, caseAt<SiteFontStyle>(index)); });
     addRow(label, picker);
     pickers_.push_back({picker, [resolved](const LoomwrightSite* site) {
                             return caseIndex(site ? (site->*resolved)() : SiteFontStyle::system);
@@ -110,7 +112,7 @@ void TypographyArea::addFontRow(const QString& label, SiteFontStyle (LoomwrightS
 void TypographyArea::addSizeRow(const QString& label, double minimum, double maximum, double fallback,
                                 double (LoomwrightSite::*resolved)() const, void (AppModel::*apply)(double)) {
     auto* control =
-        new FontSizeControl(minimum, maximum, [this, apply](double value) { (model_.*apply)(value); });
+        new FontSizeControl(minimum, maximum, [this, apply](double value) { std::invoke(apply, model_, value); });
     addRow(label, control);
     sizes_.push_back({control, [resolved, fallback](const LoomwrightSite* site) {
                           return site ? (site->*resolved)() : fallback;

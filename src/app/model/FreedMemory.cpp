@@ -7,6 +7,10 @@
 
 #include "app/model/Scheduler.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace loomwright {
 
 namespace {
@@ -22,13 +26,23 @@ std::shared_ptr<Scheduler> scheduler;
 bool waiting = false;
 double quietUntil = 0;
 
+void giveBackFreedHeap() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator stands in for glibc's heap, which malloc_trim trims: what it
+    // holds freed (its quarantine, its free lists) goes back instead.
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
+}
+
 void waitFor(double seconds) {
     scheduler->schedule(seconds, [] {
         // A copy released meanwhile that asked for quiet makes it wait again.
         if (const double rest = quietUntil - scheduler->now(); rest > 0) return waitFor(rest);
         waiting = false;
         // On the pool: neither the person nor the program's end waits for it.
-        QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+        QThreadPool::globalInstance()->start(giveBackFreedHeap);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/settings/ServicesSettingsTab.h"
 
+#include <functional>
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -183,7 +185,8 @@ void ServicesSettingsTab::makeKeySection(const QString& title, const char* objec
     QLabel* createKey = link(tr("Create API Key"), "createAPIKey", this);
     connect(createKey, &QLabel::linkActivated, this, [this, address] { model_.openWebAddress(address); });
     QPushButton* saveKey = button(tr("Save Key"), "saveKey", this);
-    connect(saveKey, &QPushButton::clicked, this, [this, save] { (model_.*save)(); });
+    // Through std::invoke: GCC 12's vptr check misreads `(model_.*save)` in a closure that captures this.
+    connect(saveKey, &QPushButton::clicked, this, [this, save] { std::invoke(save, model_); });
     form_->addWidget(helpRow(GroupedForm::makeNote(help, this), {createKey, saveKey}, this));
 }
 

@@ -157,6 +157,12 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
     refreshScreen();
 }
 
+ContentView::~ContentView() {
+    // A view that is its own window hides as it goes, and a field of the studio or the slug
+    // field commits on losing the focus then: the model's change must not reach this view.
+    model_.disconnect(this);
+}
+
 QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
 QDialog* ContentView::historySheet() const { return historySheet_; }
 QDialog* ContentView::contentLibrarySheet() const { return contentLibrarySheet_; }

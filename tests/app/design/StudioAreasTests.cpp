@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 
@@ -113,6 +114,35 @@ TEST(ColorsArea, AccentFieldCommitsValidHexUpperCasedAndPutsTheStoredValueBackOt
         EXPECT_EQ(fixture.site().accentColor, "#18794E");
         EXPECT_EQ(field->text(), QStringLiteral("#18794E"));
     }
+}
+
+TEST(ColorsArea, LeavingTheAccentFieldAsItWasIsNoChangeOfTheSite) {
+    // Stored in lower case: committing the untouched text would upper-case it.
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.accentColor = "#1473e6"; });
+    QLineEdit* field = fixture.colors().accentControl()->field();
+    QSignalSpy changes(&fixture.model, &AppModel::siteChanged);
+
+    field->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(field, Qt::Key_Return);
+    leave(field);
+    typeInto(field, QStringLiteral(" #1473E6"));
+    QTest::keyClick(field, Qt::Key_Return);
+    leave(field);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(fixture.site().accentColor, "#1473e6");
+    EXPECT_EQ(field->text(), QStringLiteral("#1473e6"));
+}
+
+TEST(ColorsArea, AStudioWindowClosedWhileTheAccentFieldHoldsAnEditKeepsTheEditAndHearsNoMore) {
+    Fixture fixture(ThemeStudioArea::colors, [](LoomwrightSite& site) { site.accentColor = "#1473E6"; });
+    typeInto(fixture.colors().accentControl()->field(), QStringLiteral("#6750a4"));
+    // The window hides as it goes and the field commits: the change reaches a model whose
+    // studio is half gone, which must no longer hear of it.
+    fixture.studio.reset();
+    EXPECT_EQ(fixture.site().accentColor, "#6750A4");
+    fixture.model.applyAccentColor("#202124");
+    EXPECT_EQ(fixture.site().accentColor, "#202124");
 }
 
 TEST(ColorsArea, AnOutsideChangeReachesTheAccentFieldOnlyWhileItHasNoFocus) {
