@@ -53,6 +53,7 @@ public:
     static constexpr QSize minimumWindowSize{1180, 760};
 
     ContentView(AppModel& model, Options options, QWidget* parent = nullptr);
+    ~ContentView() override;
 
     Screen screen() const { return screen_; }
     const PaneWidths& paneWidths() const { return options_.widths; }
