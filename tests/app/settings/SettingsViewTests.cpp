@@ -216,7 +216,8 @@ TEST(SettingsHost, escapeAndControlWCloseTheWindow) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
         // From a field being typed in, too.
         QLineEdit* title = child<QLineEdit>(&host, "siteTitle");
         title->setFocus();
