@@ -87,7 +87,11 @@ TEST(Screenshots, importAndMediaSheetsAtBothSizes) {
         .unusedLocalImages = {"/assets/nets.png", "/assets/tide-table.png"},
         .missingLocalImages = {"/assets/old-header.jpg"},
         .externalImages = {"https://harbour.example/content/images/2024/05/storm-over-the-point.jpg",
-                           "https://harbour.example/content/images/tide.jpg"}};
+                           "https://harbour.example/content/images/tide.jpg",
+                           // Longer than a row: shown whole, on wrapped lines.
+                           "https://images.harbour-cdn.example/uploads/2024/05/the-north-pier-lighthouse-in-fog-at-"
+                           "dawn-seen-from-the-harbour-wall-after-the-storm.jpg?w=2400&h=1600&fit=crop&crop=focalpoint"
+                           "&fp-x=0.42&fp-y=0.58&auto=format&q=80"}};
 
     const std::filesystem::path out = std::filesystem::path(LOOMWRIGHT_SCREENSHOTS) / "media";
     std::filesystem::create_directories(out);

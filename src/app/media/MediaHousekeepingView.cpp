@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,20 +43,96 @@ constexpr std::array<Section, 3> sections{
 // Section rows carry no parent; a value row carries its section, counted from 1.
 constexpr quintptr sectionRow = 0;
 
-// Every row 28 high, a list's spacing; a section's header sits on the lower part of its
-// row, so that it stands apart from the section above.
+// The least height of a row, a list's spacing; a taller row keeps the same room above and
+// below its text.
+constexpr int rowHeight = 28;
+constexpr int rowPadding = 11;
+
+// Lays `text` out in lines no wider than `width`, breaking between words where it can and
+// anywhere where it must (an address is one long word); returns the height of the lines.
+qreal layOutWrapped(QTextLayout& layout, qreal width) {
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+// Section headers sit on the lower part of their row, so that they stand apart from the
+// section above. Values are shown whole: a long address wraps onto as many lines as it
+// needs at the list's width, and the row grows to hold them.
 class ReportRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), 28};
+        const int width = QStyledItemDelegate::sizeHint(option, index).width();
+        if (!wraps(index)) return {width, rowHeight};
+        // The view asks without a width of its own: the row is as wide as the list.
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        if (!view) return {width, rowHeight};
+        QStyleOptionViewItem row = option;
+        const int indent = view->indentation();
+        row.rect = QRect(indent, 0, std::max(0, view->viewport()->width() - indent), rowHeight);
+        QStyleOptionViewItem text = styled(row, index);
+        QTextLayout layout(text.text, text.font);
+        const qreal height = layOutWrapped(layout, textRect(text).width());
+        return {width, std::max(rowHeight, int(std::ceil(height)) + rowPadding)};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem spaced = option;
-        if (!index.parent().isValid()) spaced.rect.setTop(spaced.rect.top() + 6);
-        QStyledItemDelegate::paint(painter, spaced, index);
+        if (!index.parent().isValid()) {
+            QStyleOptionViewItem spaced = option;
+            spaced.rect.setTop(spaced.rect.top() + 6);
+            QStyledItemDelegate::paint(painter, spaced, index);
+            return;
+        }
+        if (!wraps(index)) return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem item = styled(option, index);
+        const QRect area = textRect(item);
+        const QString text = item.text;
+        // The style draws the row's background, selection and symbol; the text goes on top.
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QTextLayout layout(text, item.font);
+        const qreal height = layOutWrapped(layout, area.width());
+        const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (item.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        painter->save();
+        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                         : QPalette::Text));
+        layout.draw(painter, QPointF(area.left(), area.top() + (area.height() - height) / 2));
+        painter->restore();
+    }
+
+private:
+    // Every value but "None".
+    static bool wraps(const QModelIndex& index) {
+        return index.parent().isValid() && !index.data(MediaReportList::isNoneRole).toBool();
+    }
+
+    QStyleOptionViewItem styled(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        return item;
+    }
+
+    // Where the text goes in a row: beside the symbol, within the style's margins.
+    static QRect textRect(const QStyleOptionViewItem& item) {
+        const QWidget* widget = item.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, 0, -margin, 0);
     }
 };
 
@@ -161,11 +240,14 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     view_->setHeaderHidden(true);
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
-    view_->setUniformRowHeights(true);
+    // A long address takes more than one line.
+    view_->setUniformRowHeights(false);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setIndentation(14);
-    view_->setTextElideMode(Qt::ElideMiddle);
+    view_->setTextElideMode(Qt::ElideNone);
+    // Rows wrap to the list's width: a new width lays them out again.
+    view_->viewport()->installEventFilter(this);
     view_->viewport()->setAutoFillBackground(false);
     // Rows can be selected and copied, the web addresses whole.
     auto* copy = new QAction(QStringLiteral("Copy"), view_);
@@ -235,6 +317,14 @@ MediaHousekeepingView::MediaHousekeepingView(AppModel& model, QWidget* parent) :
     connect(&model_, &AppModel::isLoadingMediaLibraryChanged, this, [this] { refreshLoading(); });
     refreshReport();
     refreshLoading();
+}
+
+bool MediaHousekeepingView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport() && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) view_->doItemsLayout();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MediaHousekeepingView::resizeEvent(QResizeEvent* event) {

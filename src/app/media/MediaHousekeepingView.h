@@ -16,7 +16,7 @@ class AppModel;
 // The media report as a list of three sections (missing files, web images, unused local
 // images), each a header row with its count over one row per value, or one "None" row.
 // Values are rows of a model, not widgets, so a report of ten thousand images costs no
-// more to show than one of ten.
+// more to show than one of ten; each is shown whole, a long address wrapped.
 class MediaReportList : public QAbstractItemModel {
     Q_OBJECT
 
@@ -52,6 +52,7 @@ public:
     explicit MediaHousekeepingView(AppModel& model, QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -271,7 +271,7 @@ void AppModel::chooseIdentityAsset(SiteAssetRole role) {
                                              : QStringLiteral("Choose a browser icon"),
         .message = QStringLiteral("The image is copied into the local site project. The original is never changed."),
         .nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico *.tif *.tiff *.bmp "
-                                       "*.heic *.avif *.PNG *.JPG *.JPEG *.GIF *.WEBP *.SVG *.ICO *.TIF *.TIFF)")},
+                                       "*.heic *.avif)")},
     });
     if (chosen.empty()) return;
     std::string sitePath;

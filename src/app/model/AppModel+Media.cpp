@@ -190,8 +190,7 @@ std::optional<MediaAssetRecord> AppModel::chooseContentImage() {
     const std::vector<fs::path> chosen = services_.interaction->runOpenPanel({
         .title = QStringLiteral("Choose an image"),
         .message = QStringLiteral("The image is copied into the local site project. The original is never changed."),
-        .nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico *.PNG *.JPG *.JPEG "
-                                       "*.GIF *.WEBP *.SVG *.ICO)")},
+        .nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico)")},
     });
     if (chosen.empty() || chosen.front().empty()) return std::nullopt;
     const fs::path& file = chosen.front();

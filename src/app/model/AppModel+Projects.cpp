@@ -59,6 +59,10 @@ bool marksItselfAsFolder(const fs::path& item) {
 }  // namespace
 
 void AppModel::handleOpen(const fs::path& item) {
+    // A project's own file stands for its project, though it ends in ".json".
+    if (item.filename() == ProjectStore::projectFilename) {
+        return openProject(item.parent_path(), std::string(loadingSiteTitle));
+    }
     const std::string extension = UnicodeText::asciiLowercased(item.extension().string());
     if (extension == ".json") return importGhostExport(item);
     if (extension == ".xml") return importWordPressExport(item);

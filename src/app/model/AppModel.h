@@ -425,7 +425,8 @@ public:
     // Opening a project (AppModel+Projects.cpp).
 
     // Routes a file or folder handed over by the desktop by its extension: Ghost and
-    // WordPress exports are imported, project folders opened, anything else ignored.
+    // WordPress exports are imported, project folders and project files opened, anything
+    // else ignored.
     void handleOpen(const std::filesystem::path& item);
     // The open panel; the chosen folder, or the folder of the chosen file, is opened.
     void chooseExistingProject();

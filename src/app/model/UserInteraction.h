@@ -52,7 +52,8 @@ struct AlertResponse {
     bool operator==(const AlertResponse&) const = default;
 };
 
-// An open panel. `nameFilters` are Qt's "JSON files (*.json)" form; empty imposes none.
+// An open panel. `nameFilters` are Qt's "JSON files (*.json)" form, whose patterns match
+// names without regard to case ("*.jpg" takes "photo.JPG" and "photo.Jpg"); empty imposes none.
 struct OpenPanelRequest {
     QString title;
     QString message;

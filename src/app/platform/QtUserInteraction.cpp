@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/AlertText.h"
+#include "app/platform/AlertWindow.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ private:
 loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
 
 loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
-    QMessageBox box(parent_);
+    QMessageBox box(alertWindow(parent_));
     box.setIcon(icon(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
@@ -195,7 +197,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
 }
 
 std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(const OpenPanelRequest& request) {
-    OpenDialog dialog(parent_, request.title, request.chooseFiles && request.chooseFolders);
+    OpenDialog dialog(alertWindow(parent_), request.title, request.chooseFiles && request.chooseFolders);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (request.chooseFolders && !request.chooseFiles) {
@@ -210,6 +212,8 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    // A file's kind does not hang on the case of its extension: "*.jpg" lists "photo.JPG".
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     addMessage(dialog, request.message);
     fitList(dialog);
 
@@ -224,7 +228,7 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
 }
 
 std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel(const SavePanelRequest& request) {
-    QFileDialog dialog(parent_, request.title);
+    QFileDialog dialog(alertWindow(parent_), request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

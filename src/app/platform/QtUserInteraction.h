@@ -8,7 +8,8 @@
 namespace loomwright {
 
 // The program's UserInteraction: QMessageBox alerts and Qt's own file dialogs, modal, over
-// the window given at construction (or none).
+// the window given at construction (or none), or over the window that acts for it while
+// the person works there (see alertWindow).
 //
 // Alerts show their buttons left to right in the request's order, the first one the
 // default; Escape presses a button titled "Cancel". The file dialogs are Qt's widgets rather than the desktop's, since only those

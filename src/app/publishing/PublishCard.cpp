@@ -1,6 +1,8 @@
 #include "app/publishing/PublishCard.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include <QHBoxLayout>
@@ -119,32 +121,53 @@ PublishCard::PublishCard(AppModel& model, std::function<void()> openSettings, st
             if (!model_.isBodyOnlyChange()) refresh();
         });
     }
+    // Armed by each refresh for the moment the badge's text next changes, while the card shows.
     clockTick_ = new QTimer(this);
-    clockTick_->setInterval(std::chrono::minutes(1));
+    clockTick_->setObjectName(QStringLiteral("elapsedTimeTick"));
+    clockTick_->setSingleShot(true);
+    clockTick_->setTimerType(Qt::PreciseTimer);
     connect(clockTick_, &QTimer::timeout, this, [this] { refresh(); });
-    clockTick_->start();
     refresh();
 }
+
+void PublishCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void PublishCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    clockTick_->stop();
+}
+
+namespace {
+
+// The units the elapsed time is said in, largest first, each with its length in seconds.
+struct ElapsedUnit {
+    double seconds;
+    URelativeDateTimeUnit unit;
+};
+
+constexpr ElapsedUnit elapsedUnits[] = {
+    {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH}, {7.0 * 86400, UDAT_REL_UNIT_WEEK},
+    {86400, UDAT_REL_UNIT_DAY},          {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
+    {1, UDAT_REL_UNIT_SECOND},
+};
+
+// The index of the largest unit that is at least one; seconds below a second.
+std::size_t elapsedUnitIndex(double seconds) {
+    for (std::size_t index = 0; index < std::size(elapsedUnits); ++index) {
+        if (seconds >= elapsedUnits[index].seconds) return index;
+    }
+    return std::size(elapsedUnits) - 1;
+}
+
+}  // namespace
 
 QString PublishCard::elapsedText(Date since, Date now) {
     using namespace std::chrono;
     const double seconds = std::max<double>(0, duration_cast<duration<double>>(now - since).count());
-    struct Step {
-        double seconds;
-        URelativeDateTimeUnit unit;
-    };
-    static const Step steps[] = {
-        {365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH}, {7.0 * 86400, UDAT_REL_UNIT_WEEK},
-        {86400, UDAT_REL_UNIT_DAY},          {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE},
-        {1, UDAT_REL_UNIT_SECOND},
-    };
-    Step chosen = steps[std::size(steps) - 1];
-    for (const Step& step : steps) {
-        if (seconds >= step.seconds) {
-            chosen = step;
-            break;
-        }
-    }
+    const ElapsedUnit& chosen = elapsedUnits[elapsedUnitIndex(seconds)];
     UErrorCode status = U_ZERO_ERROR;
     icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_FOR_STANDALONE, status);
@@ -154,13 +177,38 @@ QString PublishCard::elapsedText(Date since, Date now) {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+std::chrono::milliseconds PublishCard::untilElapsedTextChanges(Date since, Date now) {
+    using namespace std::chrono;
+    const milliseconds elapsed = duration_cast<milliseconds>(now - since);
+    // A time still to come reads "0 seconds" until a second after it.
+    if (elapsed < 0ms) return -elapsed + 1s;
+    const double seconds = duration_cast<duration<double>>(elapsed).count();
+    const std::size_t index = elapsedUnitIndex(seconds);
+    const double unit = elapsedUnits[index].seconds;
+    double next = (std::floor(seconds / unit) + 1) * unit;
+    if (index > 0) next = std::min(next, elapsedUnits[index - 1].seconds);
+    const auto remaining = duration_cast<milliseconds>(duration<double>(next - seconds));
+    // Rounding never leaves a wait of nothing, and a day's wait is read again then.
+    return std::clamp<milliseconds>(remaining + 1ms, 1ms, 24h);
+}
+
+void PublishCard::scheduleClockTick(std::optional<Date> publishedAt, Date now) {
+    if (!publishedAt || !isVisible()) {
+        clockTick_->stop();
+        return;
+    }
+    clockTick_->start(untilElapsedTextChanges(*publishedAt, now));
+}
+
 void PublishCard::refresh() {
     const std::optional<LoomwrightSite>& site = model_.site();
     const bool canPublish = model_.canPublish();
 
     const std::optional<Date> publishedAt = site ? site->cloudflare.lastPublishedAt : std::nullopt;
+    const Date now = now_ ? now_() : currentDate();
+    scheduleClockTick(publishedAt, now);
     if (publishedAt) {
-        status_->setText(elapsedText(*publishedAt, now_ ? now_() : currentDate()));
+        status_->setText(elapsedText(*publishedAt, now));
         status_->setSymbol("checkmark.circle.fill", 11, 5);
         status_->setColours(TextStyles::green(), TextStyles::green(), 0.1);
     } else {

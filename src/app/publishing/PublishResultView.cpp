@@ -82,7 +82,8 @@ PublishResultView::PublishResultView(AppModel& model, QWidget* parent) : QDialog
     link_->setAlignment(Qt::AlignHCenter);
     link_->setTextFormat(Qt::RichText);
     link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(link_, &QLabel::linkActivated, this, [this] { openWebsite(); });
+    // The link opens the site and leaves the sheet up; only its two buttons close it.
+    connect(link_, &QLabel::linkActivated, this, [this] { model_.openPublishedWebsite(); });
     column->addWidget(link_);
 
     column->addWidget(makeMetrics());

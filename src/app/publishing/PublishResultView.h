@@ -13,7 +13,8 @@ class CapsuleLabel;
 // The sheet that confirms a publication: the site's public address, the entries and
 // files of the build that went up, and the new, changed and removed files of the comparison
 // made before. It reads the model at every change and keeps nothing; Open Website opens
-// the address in the browser and closes the sheet (Return), Done closes it (Escape).
+// the address in the browser and closes the sheet (Return), Done closes it (Escape). The
+// address's link opens it too, and the sheet stays.
 class PublishResultView : public QDialog {
     Q_OBJECT
 

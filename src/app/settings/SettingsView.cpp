@@ -91,6 +91,13 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     showSelectedTab();
 }
 
+SettingsView::~SettingsView() {
+    if (!cloudflareSetup_) return;
+    // The sheet may belong to the window rather than to this view; it goes without a word back.
+    cloudflareSetup_->disconnect(this);
+    cloudflareSetup_->close();
+}
+
 SettingsView::Tab SettingsView::selectedTab() const { return tabPages[std::size_t(tabs_->currentIndex())].tab; }
 
 void SettingsView::setSelectedTab(Tab tab) { tabs_->setCurrentIndex(int(tab)); }

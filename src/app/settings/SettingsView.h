@@ -30,6 +30,8 @@ public:
     static constexpr int heightWithoutSite = 360;
 
     explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+    // Closes the Cloudflare connection sheet: it is made for this view's model.
+    ~SettingsView() override;
 
     AppModel& model() const { return model_; }
     Tab selectedTab() const;

@@ -1,10 +1,14 @@
 #include "app/shell/ProjectSettingsHost.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/platform/AlertWindow.h"
 #include "app/settings/SettingsView.h"
 #include "app/shell/AppController.h"
+#include "app/shell/ProjectWindow.h"
 #include "app/widgets/ContentUnavailableView.h"
 
 namespace loomwright {
@@ -24,6 +28,12 @@ ProjectSettingsHost::ProjectSettingsHost(AppController& controller, QWidget* par
     placeholder_->setFixedSize(560, 300);
     layout->addWidget(placeholder_);
 
+    // The window has no close control of its own: the keys every preferences window takes.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* closing = new QShortcut(keys, this);
+        connect(closing, &QShortcut::activated, this, &QWidget::close);
+    }
+
     connect(&controller_, &AppController::activeModelChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -32,15 +42,33 @@ bool ProjectSettingsHost::showsPlaceholder() const { return placeholder_->isVisi
 
 void ProjectSettingsHost::refresh() {
     AppModel* model = controller_.activeModel();
-    if (view_ && &view_->model() != model) delete view_.data();
+    if (view_ && &view_->model() != model) {
+        rememberSelectedTab();
+        delete view_.data();
+    }
     if (model && !view_) {
         view_ = new SettingsView(*model, this);
+        view_->setSelectedTab(selectedTab_);
         layout()->addWidget(view_);
         // The view goes with its model, even before the controller hears of the window closing.
+        connect(model, &QObject::destroyed, view_.data(), [this] { rememberSelectedTab(); });
         connect(model, &QObject::destroyed, view_.data(), &QObject::deleteLater);
         connect(model, &QObject::destroyed, this, [this] { placeholder_->show(); }, Qt::QueuedConnection);
     }
     placeholder_->setVisible(!view_);
+    setActsForWindow(*this, windowShowing(model));
+}
+
+void ProjectSettingsHost::rememberSelectedTab() {
+    if (view_) selectedTab_ = view_->selectedTab();
+}
+
+const QWidget* ProjectSettingsHost::windowShowing(const AppModel* model) const {
+    if (!model) return nullptr;
+    for (ProjectWindow* window : controller_.windows()) {
+        if (&window->model() == model) return window;
+    }
+    return nullptr;
 }
 
 }  // namespace loomwright

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 
 #include "app/settings/SettingsView.h"
-#include <QWidget>
 
 namespace loomwright {
 
@@ -11,8 +11,10 @@ class AppController;
 class AppModel;
 
 // The settings window. It follows the active project window: a settings view made for that
-// window's model (a new one for each model, so a closed window's model is never kept), or
-// "No Project Window" at 560 by 300 points while there is none.
+// window's model (a new one for each model, so a closed window's model is never kept), on
+// the tab chosen last, or "No Project Window" at 560 by 300 points while there is none.
+// Escape and Ctrl+W close it. While it shows a project window's site it acts for that
+// window: the project's alerts and panels come up over it when the person works here.
 class ProjectSettingsHost : public QWidget {
     Q_OBJECT
 
@@ -26,9 +28,14 @@ public:
 private:
     void refresh();
 
+    void rememberSelectedTab();
+    // The project window whose model it is; none for a model without a window.
+    const QWidget* windowShowing(const AppModel* model) const;
+
     AppController& controller_;
     QWidget* placeholder_ = nullptr;
     QPointer<SettingsView> view_;
+    SettingsView::Tab selectedTab_ = SettingsView::Tab::general;
 };
 
 }  // namespace loomwright

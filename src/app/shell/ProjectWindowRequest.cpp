@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include "core/project/ProjectStore.h"
 
 namespace loomwright {
 namespace {
@@ -43,6 +44,7 @@ ProjectWindowRequest ProjectWindowRequest::importingWordPressExport(const std::f
 ProjectWindowRequest ProjectWindowRequest::creatingSite() { return {.id = freshID(), .createsSite = true}; }
 
 ProjectWindowRequest ProjectWindowRequest::forOpenedFile(const std::filesystem::path& item) {
+    if (item.filename() == ProjectStore::projectFilename) return openingProject(item.parent_path());
     const std::string extension = lowercaseExtension(item);
     if (extension == ".json") return importingGhostExport(item);
     if (extension == ".xml") return importingWordPressExport(item);

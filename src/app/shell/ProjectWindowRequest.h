@@ -26,9 +26,9 @@ struct ProjectWindowRequest {
     static ProjectWindowRequest importingGhostExport(const std::filesystem::path& file);
     static ProjectWindowRequest importingWordPressExport(const std::filesystem::path& file);
     static ProjectWindowRequest creatingSite();
-    // A file handed over by the desktop while a site is open: a ".json" file is a Ghost
-    // export and an ".xml" file a WordPress export (either case); anything else opens the
-    // folder it is, or the folder that holds it.
+    // A file handed over by the desktop while a site is open: a project file opens its
+    // project; any other ".json" file is a Ghost export and an ".xml" file a WordPress
+    // export (either case); anything else opens the folder it is, or the folder that holds it.
     static ProjectWindowRequest forOpenedFile(const std::filesystem::path& item);
 
     // JSON with the field names as keys; paths only when present.

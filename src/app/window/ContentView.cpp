@@ -24,6 +24,7 @@
 #include "app/media/StockPhotoPicker.h"
 #include "app/model/AppModel.h"
 #include "app/platform/AlertText.h"
+#include "app/platform/AlertWindow.h"
 #include "app/publishing/DeploymentHistoryView.h"
 #include "app/publishing/OversizedPublishFileAlert.h"
 #include "app/publishing/PublicationOverviewView.h"
@@ -161,6 +162,8 @@ ContentView::~ContentView() {
     // A view that is its own window hides as it goes, and a field of the studio or the slug
     // field commits on losing the focus then: the model's change must not reach this view.
     model_.disconnect(this);
+    // An alert shown over another window (the settings) does not outlive the model it tells of.
+    if (alert_ && !isAncestorOf(alert_)) delete alert_.data();
 }
 
 QDialog* ContentView::newSiteSheet() const { return newSiteSheet_; }
@@ -429,8 +432,11 @@ void ContentView::presentAlert() {
         return;
     }
     if (alert_) return;
+    // Over the window the person works in for this project: this one, or the settings.
+    QWidget* over = alertWindow(window());
+    QWidget* parent = over == window() ? this : over;
     alert_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(model_.alertTitle()),
-                             QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, this);
+                             QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, parent);
     alert_->setObjectName(QStringLiteral("alert"));
     // The one alert tells of work done ("Portable copy created") as well as of failures, so
     // it shows the program's icon, not a warning sign.

@@ -88,6 +88,46 @@ TEST(MediaHousekeepingView, listsTheReportWithCountsAndEnablesTheActions) {
     EXPECT_EQ(fixture.services.interaction->alerts[0].message, "Move 1 unused image to Trash?");
 }
 
+// A web address is shown whole: a long one wraps onto as many lines as it needs, and the
+// row grows to hold them; a short one keeps the list's one-line row.
+TEST(MediaHousekeepingView, showsALongAddressWholeOnWrappedLines) {
+    Fixture fixture;
+    const QString longAddress = QStringLiteral("https://images.example.com/uploads/2024/05/") +
+                                QString(260, QLatin1Char('h')) + QStringLiteral("/harbour-at-dawn.jpg?w=1600&fit=max");
+    fixture.model.setMediaReport({.unusedLocalImages = {"/assets/spare.png"},
+                                  .externalImages = {longAddress.toStdString()}});
+    auto* view = fixture.sheet.findChild<QTreeView*>("mediaReport");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fixture.sheet));
+    const QModelIndex address = fixture.list()->index(0, 0, fixture.list()->index(1, 0));
+    const QModelIndex spare = fixture.list()->index(0, 0, fixture.list()->index(2, 0));
+    EXPECT_EQ(view->visualRect(spare).height(), 28);
+
+    // Wrapped anywhere at the row's width, the text needs at least these lines.
+    const auto needed = [&] {
+        const QRect row = view->visualRect(address);
+        return QFontMetrics(view->font())
+            .boundingRect(QRect(0, 0, row.width() - view->iconSize().width(), 100000), Qt::TextWrapAnywhere,
+                          longAddress)
+            .height();
+    };
+    const int narrowHeight = view->visualRect(address).height();
+    EXPECT_GT(narrowHeight, 28);
+    EXPECT_GE(narrowHeight, needed());
+
+    // Wider, it takes fewer lines.
+    fixture.sheet.resize(1400, 650);
+    QApplication::processEvents();
+    const int wideHeight = view->visualRect(address).height();
+    EXPECT_LT(wideHeight, narrowHeight);
+    EXPECT_GE(wideHeight, needed());
+
+    // And it is copied whole.
+    view->selectionModel()->select(address, QItemSelectionModel::ClearAndSelect);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), longAddress);
+}
+
 TEST(MediaHousekeepingView, coversItselfWhileAScanRuns) {
     Fixture fixture;
     auto* cover = fixture.sheet.findChild<QWidget*>("loadingCover");

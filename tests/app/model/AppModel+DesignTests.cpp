@@ -550,6 +550,9 @@ TEST_F(AppModelDesign, TheIdentityImageIsCopiedIntoTheProjectOrRefusedWithOneMes
     EXPECT_EQ(scripted.interaction->openPanels.back().message,
               QStringLiteral("The image is copied into the local site project. The original is never changed."));
     EXPECT_FALSE(scripted.interaction->openPanels.back().multiple);
+    // Each kind once: the panel matches names without regard to case.
+    EXPECT_EQ(scripted.interaction->openPanels.back().nameFilters,
+              QStringList{"Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico *.tif *.tiff *.bmp *.heic *.avif)"});
     EXPECT_EQ(model->site()->logoURL, "/assets/site-logo.png");
     EXPECT_EQ(model->site()->brandStyle, site.brandStyle);
     EXPECT_TRUE(fs::exists(folder / "Assets" / "site-logo.png"));

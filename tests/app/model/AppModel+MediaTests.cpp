@@ -233,6 +233,9 @@ TEST_F(AppModelMediaOnProject, aChosenImageIsCopiedAndRecordedUnderItsOwnName) {
     EXPECT_EQ(scripted.interaction->openPanels[0].title, "Choose an image");
     EXPECT_EQ(scripted.interaction->openPanels[0].message,
               "The image is copied into the local site project. The original is never changed.");
+    // One image filter naming each kind once; the panel matches it without regard to case.
+    EXPECT_EQ(scripted.interaction->openPanels[0].nameFilters,
+              QStringList{"Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.ico)"});
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->altText, "summer beach");
     EXPECT_EQ(chosen->credit, std::nullopt);

@@ -294,6 +294,7 @@ TEST_F(AppModelProjects, HandedOverFilesAreRoutedByTheirExtension) {
         {"blog.xml", "Reading WordPress export", false},
         {"BLOG.XML", "Reading WordPress export", false},
         {"Site.loomwright", "", true},
+        {"Site.loomwright/site.loomwright.json", "", true},
         {"Site.LOOMWRIGHT", "", true},
         {"Some folder/", "", true},
         {"notes.txt", "", false},

@@ -1,5 +1,7 @@
 #include "app/platform/QtUserInteraction.h"
 
+#include "app/platform/AlertWindow.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -349,6 +351,32 @@ TEST_F(QtUserInteractionPanels, panelsShowEachFilesSizeKindAndDateWhole) {
     }
 }
 
+// A filter's patterns take a file whatever the case of its extension.
+TEST_F(QtUserInteractionPanels, openPanelFiltersListNamesWithoutRegardToCase) {
+    for (const char* name : {"photo.Jpg", "x.JPEG", "plain.png"}) {
+        QFile file(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    whenModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->filter() & QDir::CaseSensitive);
+        dialog->setDirectory(folder.path());
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        // The folder is read in the background: its one folder and the images that pass.
+        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 10'000);
+        QTest::qWait(50);
+        for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+            listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
+        dialog->reject();
+    });
+    interaction.runOpenPanel({.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg)")}});
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Blog.loomwright", "photo.Jpg", "plain.png", "x.JPEG"}));
+}
+
 TEST(QtUserInteraction, showsTheTextsOfAnAlertAsWritten) {
     QWidget window;
     QtUserInteraction interaction(&window);
@@ -364,6 +392,49 @@ TEST(QtUserInteraction, showsTheTextsOfAnAlertAsWritten) {
     interaction.runAlert({.message = markup, .informativeText = markup, .buttons = {QStringLiteral("OK")}});
     EXPECT_EQ(message, Qt::PlainText);
     EXPECT_EQ(informative, Qt::PlainText);
+}
+
+// While the person works in a window that acts for the project window (the settings), the
+// project's alerts and panels show over that window, not over the project window behind.
+TEST(QtUserInteraction, alertsAndPanelsShowOverTheWindowActingForTheirsWhileItIsActive) {
+    QWidget window;
+    QWidget settings;
+    window.resize(900, 700);
+    settings.resize(400, 300);
+    window.show();
+    settings.show();
+    QtUserInteraction interaction(&window);
+    const auto parentOfAlert = [&] {
+        QWidget* parent = nullptr;
+        whenModal([&](QWidget* dialog) { parent = dialog->parentWidget(); });
+        interaction.runAlert({.message = QStringLiteral("Couldn’t check for updates"), .buttons = {QStringLiteral("OK")}});
+        return parent;
+    };
+    const auto parentOfPanel = [&] {
+        QWidget* parent = nullptr;
+        whenModal([&](QWidget* dialog) { parent = dialog->parentWidget(); });
+        interaction.runOpenPanel({});
+        return parent;
+    };
+    const auto activate = [](QWidget& target) {
+        target.activateWindow();
+        return QTest::qWaitForWindowActive(&target);
+    };
+
+    setActsForWindow(settings, &window);
+    ASSERT_TRUE(activate(settings));
+    EXPECT_EQ(parentOfAlert(), &settings);
+    ASSERT_TRUE(activate(settings));
+    EXPECT_EQ(parentOfPanel(), &settings);
+
+    // The project window itself active: over it, as always.
+    ASSERT_TRUE(activate(window));
+    EXPECT_EQ(parentOfAlert(), &window);
+
+    // A window that acts for no project, or for another one, takes none of its alerts.
+    setActsForWindow(settings, nullptr);
+    ASSERT_TRUE(activate(settings));
+    EXPECT_EQ(parentOfAlert(), &window);
 }
 
 }  // namespace loomwright

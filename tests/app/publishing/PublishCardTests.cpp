@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,61 @@ TEST(PublishCard, ElapsedTimeIsSaidInTheLargestWholeUnit) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(PublishCard::elapsedText(now - row.ago, now), QString::fromUtf8(row.text));
     }
+    icu::Locale::setDefault(previous, status);
+}
+
+// The badge is read again the moment its text would change, not on a minute of its own.
+TEST(PublishCard, TheElapsedTimeIsReadAgainWhenItsTextWouldChange) {
+    const struct {
+        std::chrono::milliseconds ago;
+        std::chrono::milliseconds until;
+    } rows[] = {
+        {0s, 1s},                    // "0 seconds ago" turns "1 second ago"
+        {20'500ms, 500ms},           // within a second
+        {8min + 59'500ms, 500ms},    // "8 minutes ago" turns "9 minutes ago"
+        {59min + 59s, 1s},           // minutes give way to "1 hour ago"
+        {6 * 24h + 23h, 1h},         // days to "1 week ago"
+        {29 * 24h, 24h},             // weeks to "1 month ago", a day away
+        {-5s, 6s},                   // a time still to come
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ago.count());
+        const std::chrono::milliseconds wait = PublishCard::untilElapsedTextChanges(now - row.ago, now);
+        // Just past the change, never before it.
+        EXPECT_GE(wait, row.until);
+        EXPECT_LE(wait, row.until + 2ms);
+        EXPECT_NE(PublishCard::elapsedText(now - row.ago, now + wait), PublishCard::elapsedText(now - row.ago, now));
+    }
+}
+
+TEST(PublishCard, APublishedBadgeCountsOnWhileTheCardShows) {
+    icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    testing::ScriptedServices services;
+    AppModel model{services.services()};
+    LoomwrightSite site = testing::siteWith("Harbour", {});
+    connectToCloudflare(site);
+    site.cloudflare.lastPublishedAt = now;
+    model.setSite(site);
+    Date clock = now;
+    PublishCard card(model, {}, [&] { return clock; });
+    auto* tick = card.findChild<QTimer*>(QStringLiteral("elapsedTimeTick"));
+    ASSERT_NE(tick, nullptr);
+    // Hidden, nothing is counted.
+    EXPECT_FALSE(tick->isActive());
+    card.show();
+    auto* badge = child<CapsuleLabel>(card, "publishStatus");
+    EXPECT_EQ(badge->text(), "0 seconds ago");
+    ASSERT_TRUE(tick->isActive());
+
+    // Twenty seconds on, the badge says so within the second, without any change to the site.
+    clock = now + 20s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text() == "20 seconds ago"; }, 3000)) << badge->text().toStdString();
+    EXPECT_TRUE(tick->isActive());
+
+    card.hide();
+    EXPECT_FALSE(tick->isActive());
     icu::Locale::setDefault(previous, status);
 }
 

@@ -80,6 +80,24 @@ TEST(PublishResultView, ShowsTheAddressTheBuildAndTheChangesOfThePublication) {
     EXPECT_EQ(finished.count(), 1);
 }
 
+// A click on the address opens the site in the browser; the sheet stays for Done or Open Website.
+TEST(PublishResultView, TheAddressLinkOpensTheSiteAndLeavesTheSheetOpen) {
+    Fixture fixture([](LoomwrightSite& site) { site.cloudflare.customDomain = "www.harbour.example"; });
+    PublishResultView sheet(fixture.model);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QSignalSpy finished(&sheet, &QDialog::finished);
+    auto* link = child<QLabel>(sheet, "websiteLink");
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    EXPECT_EQ(fixture.services.workspace->openedURLs, (std::vector<std::string>{"https://www.harbour.example"}));
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(sheet.isVisible());
+
+    child<QPushButton>(sheet, "Done")->click();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(fixture.services.workspace->openedURLs.size(), 1u);
+}
+
 TEST(PublishResultView, WithoutAnAddressOrBuildOnlyThePillsAndDoneRemain) {
     Fixture fixture([](LoomwrightSite& site) {
         site.baseURL = "";

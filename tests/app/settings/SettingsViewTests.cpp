@@ -165,6 +165,68 @@ TEST(SettingsHost, followsTheActiveModelWithANewViewForEach) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.showsPlaceholder(); }, 5000));
 }
 
+// Another project window becoming active keeps the tab chosen; the Cloudflare sheet, made
+// for the project before, goes.
+TEST(SettingsHost, keepsTheChosenTabForTheNextProjectAndClosesTheSheetOfTheOneBefore) {
+    testing::ScriptedServices services;
+    AppController controller([&](QWidget*) { return services.services(); });
+    ProjectSettingsHost host(controller);
+    host.show();
+    auto first = std::make_unique<AppModel>(services.services());
+    first->setSite(testing::siteWith("First", {}));
+    AppModel second(services.services());
+    second.setSite(testing::siteWith("Second", {}));
+
+    controller.setActiveModel(first.get());
+    host.settingsView()->setSelectedTab(SettingsView::Tab::services);
+    host.settingsView()->setShowingCloudflareSetup(true);
+    QPointer<CloudflareSetupView> sheet = host.findChild<CloudflareSetupView*>();
+    ASSERT_FALSE(sheet.isNull());
+    ASSERT_TRUE(sheet->isVisible());
+
+    controller.setActiveModel(&second);
+    EXPECT_EQ(&host.settingsView()->model(), &second);
+    EXPECT_EQ(host.settingsView()->selectedTab(), SettingsView::Tab::services);
+    EXPECT_EQ(host.settingsView()->currentForm()->objectName(), QStringLiteral("servicesSettings"));
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    EXPECT_FALSE(host.settingsView()->showingCloudflareSetup());
+
+    // The tab chosen last stays chosen also when the window before closes.
+    controller.setActiveModel(first.get());
+    host.settingsView()->setSelectedTab(SettingsView::Tab::discovery);
+    first.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.showsPlaceholder(); }, 5000));
+    controller.setActiveModel(&second);
+    EXPECT_EQ(host.settingsView()->selectedTab(), SettingsView::Tab::discovery);
+}
+
+TEST(SettingsHost, escapeAndControlWCloseTheWindow) {
+    testing::ScriptedServices services;
+    AppController controller([&](QWidget*) { return services.services(); });
+    ProjectSettingsHost host(controller);
+    AppModel model(services.services());
+    model.setSite(testing::siteWith("Field Notes", {}));
+    controller.setActiveModel(&model);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        // From a field being typed in, too.
+        QLineEdit* title = child<QLineEdit>(&host, "siteTitle");
+        title->setFocus();
+        QTest::keyClick(title, row.key, row.modifiers);
+        EXPECT_FALSE(host.isVisible());
+        EXPECT_EQ(model.site()->title, "Field Notes");
+    }
+}
+
 TEST(GeneralSettingsTab, eachKeystrokeIsOneEditOfItsFieldAndTheFieldKeepsItsCaret) {
     Fixture fixture;
     const struct {

@@ -63,7 +63,9 @@ TEST(ProjectWindowRequest, routesAFileHandedOverByItsKind) {
         {project, project.string(), {}, {}},
         {project / "cover.jpg", project.string(), {}, {}},
         {folder.path() / "export.JSON", {}, (folder.path() / "export.JSON").string(), {}},
-        {project / "site.loomwright.json", {}, (project / "site.loomwright.json").string(), {}},
+        // A project's own file opens its project; any other JSON file is an export.
+        {project / "site.loomwright.json", project.string(), {}, {}},
+        {project / "Site.loomwright.json", {}, (project / "Site.loomwright.json").string(), {}},
         {folder.path() / "wp.Xml", {}, {}, (folder.path() / "wp.Xml").string()},
     };
     for (const auto& row : rows) {

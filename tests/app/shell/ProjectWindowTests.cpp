@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -109,9 +111,54 @@ TEST(ProjectWindow, routesAnOpenedFileToItselfOrANewWindow) {
     ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
     EXPECT_EQ(fixture.controller.windows().size(), 1u);
 
+    // The project's own file opens that project in a window of its own.
     window->openFile(project / "site.loomwright.json");
     ASSERT_EQ(fixture.controller.windows().size(), 2u);
-    EXPECT_EQ(fixture.controller.windows().back()->request()->ghostExportPath, (project / "site.loomwright.json").string());
+    EXPECT_EQ(fixture.controller.windows().back()->request()->projectPath, project.string());
+    EXPECT_FALSE(fixture.controller.windows().back()->request()->ghostExportPath);
+}
+
+// `loomwright …/site.loomwright.json`, as the desktop hands the file over: the project opens.
+TEST(ProjectWindow, theProjectFileGivenAtStartOpensItsProject) {
+    Fixture fixture;
+    const auto project = fixture.project("Field Notes");
+    LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
+    app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", QString::fromStdString((project / "site.loomwright.json").string())}));
+    const std::vector<ProjectWindow*> windows = app.controller().windows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(windows.front()); }));
+    EXPECT_EQ(windows.front()->model().projectURL(), project);
+    EXPECT_EQ(windows.front()->model().site()->title, "Field Notes");
+}
+
+// The window's alert (a failed update check, asked for in the About tab) shows over the
+// settings window while the person works there, and over the project window otherwise.
+TEST(ProjectWindow, itsAlertShowsOverTheSettingsWindowWhileThatIsActive) {
+    Fixture fixture;
+    const auto project = fixture.project("Field Notes");
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    fixture.controller.openSettings();
+    ProjectSettingsHost* host = fixture.controller.settingsHost();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+
+    AppModel& model = window->model();
+    model.setAlertTitle("Couldn’t check for updates");
+    model.setAlertMessage("The update server could not be reached.");
+    model.setShowingAlert(true);
+    QPointer<QMessageBox> alert = window->contentView()->alert();
+    ASSERT_FALSE(alert.isNull());
+    EXPECT_EQ(alert->parentWidget(), host);
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    alert->done(0);
+    EXPECT_FALSE(model.showingAlert());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    model.setShowingAlert(true);
+    ASSERT_NE(window->contentView()->alert(), nullptr);
+    EXPECT_EQ(window->contentView()->alert()->parentWidget(), window->contentView());
+    window->contentView()->alert()->done(0);
 }
 
 TEST(ProjectWindow, closingSavesReleasesTheActiveModelAndKeepsTheFrame) {

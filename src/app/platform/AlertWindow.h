@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace loomwright {
+
+// A window that acts for a project window: the settings window, while it shows that
+// window's site. An alert or panel of the project's model, asked for while the person works
+// in such a window (or in a sheet over it), shows over it rather than over the project
+// window behind.
+
+// Marks `standIn` as acting for `window`; none: for no window.
+void setActsForWindow(QWidget& standIn, const QWidget* window);
+
+// The window an alert of `window`'s project shows over: the active window when it, or a
+// window it belongs to, acts for `window`; otherwise `window` itself.
+QWidget* alertWindow(QWidget* window);
+
+}  // namespace loomwright
