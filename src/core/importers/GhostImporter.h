@@ -45,7 +45,7 @@ GhostImportResult importExport(const std::filesystem::path& at,
 // FileSystemError(refused) for a file over 256 MB or rows more than a project file holds.
 // `maximumRowBytes` is the room the rows may take in the project file (a test asks for less).
 std::vector<SiteAnalytics> importAnalytics(const std::filesystem::path& at,
-                                           std::uintmax_t maximumRowBytes = ProjectStore::maximumProjectFileSize);
+                                           std::uintmax_t maximumRowBytes = ProjectStore::maximumProjectFileSize());
 
 }  // namespace GhostImporter
 
