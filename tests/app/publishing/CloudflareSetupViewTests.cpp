@@ -578,7 +578,7 @@ TEST_F(CloudflareSetupViewTest, AFailedDomainAfterCreatingLeavesTheSiteAndTheKey
 }
 
 TEST_F(CloudflareSetupViewTest, AKeyringThatRefusesBothItemsKeepsTheOldTokenAndTheSite) {
-    fake.addProject("field-notes");
+    fake.addProject("field-notes-example");
     open(fieldNotes());
     scripted.keychain->items = {{{KeychainStore::cloudflareAccount, true}, "old-token"}};
     scripted.keychain->refusesSynchronizedInserts = true;
@@ -600,7 +600,7 @@ TEST_F(CloudflareSetupViewTest, AKeyringThatRefusesBothItemsKeepsTheOldTokenAndT
     EXPECT_EQ(model->cloudflareAPIToken(), "old-token");
     EXPECT_EQ(scripted.keychain->items,
               (KeychainItems{{{KeychainStore::cloudflareAccount, true}, "old-token"}}));
-    EXPECT_EQ(routes().back(), "POST accounts/account-1/pages/projects/field-notes/domains");  // stays done
+    EXPECT_EQ(routes().back(), "POST accounts/account-1/pages/projects/field-notes-example/domains");  // stays done
 }
 
 TEST_F(CloudflareSetupViewTest, CancelClosesTheSheetAndAConnectionUnderWayStillCompletes) {
@@ -634,7 +634,7 @@ TEST(CloudflareSetupToken, NeverReachesAFileALogLineOrAnAlert) {
     const std::string token = "tok-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     testing::FakeCloudflarePages fake(token);
     fake.addAccount("account-1", "Field Notes Studio");
-    fake.addProject("field-notes");
+    fake.addProject("example-com");  // the name the site's address suggests
     testing::TemporaryFolder temporary;
     std::vector<std::string> messages;
     capturedMessages = &messages;
@@ -676,7 +676,7 @@ TEST(CloudflareSetupToken, NeverReachesAFileALogLineOrAnAlert) {
         testing::settleWorker(model);
         model.saveProject();
         testing::settleWorker(model);
-        ASSERT_EQ(ProjectStore::load(folder).cloudflare.projectName, "field-notes");
+        ASSERT_EQ(ProjectStore::load(folder).cloudflare.projectName, "example-com");
         for (const auto& alert : scripted.interaction->alerts)
             shown.push_back(alert.message.toStdString() + " " + alert.informativeText.toStdString());
         for (const auto& root : {temporary.path(), scripted.settingsFolder.path()}) {
