@@ -405,6 +405,7 @@ TEST(ThemesArea, AnUnsetThemeMarksCollectionsAndShowsNoOwnThemes) {
     EXPECT_EQ(area.presetCards()[7]->toolTip(), QStringLiteral("Apply Night"));
     // Eight presets are wider than the panel: the strip scrolls, and its scroll bar shows it,
     // below the cards rather than over them.
+    QApplication::processEvents();
     QScrollArea* strip = area.presetStrip();
     EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(strip->horizontalScrollBar()->isVisibleTo(strip));
