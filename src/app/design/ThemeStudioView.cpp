@@ -232,14 +232,10 @@ QWidget* ThemeStudioView::makeNavigation() {
     tint.setAlphaF(0.14f);
     // The chosen area's title in the accent, as dark or as light as it needs to be read on
     // its tint.
-    const QColor window = navigation->palette().color(QPalette::Window);
-    const QColor tinted = QColor::fromRgbF(window.redF() + (accent.redF() - window.redF()) * 0.14f,
-                                           window.greenF() + (accent.greenF() - window.greenF()) * 0.14f,
-                                           window.blueF() + (accent.blueF() - window.blueF()) * 0.14f);
     const QString style = QStringLiteral(
                               "QPushButton { border: none; border-radius: 8px; padding: 0 12px; text-align: left; }"
                               "QPushButton:checked { background: %1; color: %2; }")
-                              .arg(tint.name(QColor::HexArgb), TextStyles::readable(accent, tinted).name());
+                              .arg(tint.name(QColor::HexArgb), TextStyles::accentText(navigation->palette(), 0.14).name());
     for (std::size_t index = 0; index < allStudioAreas.size(); ++index) {
         const ThemeStudioArea area = allStudioAreas[index];
         auto* button = new QPushButton(navigation);

@@ -64,7 +64,8 @@ void DesignSectionTile::paintEvent(QPaintEvent*) {
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9, 9);
 
-    const QColor ink = selected_ ? accent : palette().color(QPalette::WindowText);
+    // The selected tile's symbol and title in the accent, as far from its tint as they need.
+    const QColor ink = selected_ ? TextStyles::accentText(palette(), 0.12) : palette().color(QPalette::WindowText);
     const QIcon icon = Symbols::icon(choice(section_).symbol);
     const QRect symbolRect((width() - symbolSize) / 2, verticalPadding, symbolSize, symbolSize);
     if (!icon.isNull()) {

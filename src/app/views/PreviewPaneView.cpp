@@ -88,11 +88,11 @@ private:
     QStringList texts_;
 };
 
-// The header's arrangement: one row 52 points high where every control fits beside at
-// least the shortest title; as the pane narrows, the size picker gives up its 230 points
-// first, then the title elides. Narrower still, two rows: the title with the pending badge
-// and the two buttons, then the size picker and the refresh group. No control is squeezed
-// below its own width and none overlaps another.
+// The header's arrangement: one row 52 points high where every control fits beside the
+// longest title whole; as the pane narrows, the size picker gives up its 230 points first.
+// Narrower still, two rows: the title with the pending badge and the two buttons, then the
+// size picker and the refresh group. No control is squeezed below its own width and none
+// overlaps another; the title elides only where even its own row is too narrow.
 class PreviewHeaderLayout : public QLayout {
 public:
     enum Role { symbol, title, picker, refresh, badge, open, reload, roleCount };
@@ -198,12 +198,12 @@ private:
     Arrangement arrangement(int inner) const {
         Arrangement plan;
         if (items_.size() < std::size_t(roleCount)) return plan;
-        const int tightest = oneRowWidth(minimum(title), minimum(picker));
+        // One row only where the longest title fits whole beside every control: a title cut
+        // short where a second row had room for it read as "Draft Previ…". Room beyond the
+        // tightest row goes to the picker.
+        const int tightest = oneRowWidth(width(title), minimum(picker));
         if (tightest <= inner) {
-            // Room beyond the tightest row goes to the title until it is whole, then to the picker.
-            const int room = inner - tightest;
-            const int titleRoom = std::min(room, width(title) - minimum(title));
-            plan.picker = std::min(pickerWidth, minimum(picker) + room - titleRoom);
+            plan.picker = std::min(pickerWidth, minimum(picker) + inner - tightest);
             return plan;
         }
         const int secondRow = inner - spacing - width(refresh);

@@ -104,8 +104,10 @@ QColor TextStyles::readable(const QColor& colour, const QColor& against, double 
     return away;
 }
 
-QColor TextStyles::accentText(const QPalette& palette) {
-    return readable(accent(palette), palette.color(QPalette::Window));
+QColor TextStyles::accentText(const QPalette& palette, double tint) {
+    // A little past 4.5:1, so that the thin strokes of a small title, which antialiasing draws
+    // a shade lighter than their colour, still reach it.
+    return readable(accent(palette), mixed(palette.color(QPalette::Window), accent(palette), tint), 4.8);
 }
 
 QColor TextStyles::destructive(const QPalette& palette) {

@@ -39,8 +39,9 @@ double contrast(const QColor& first, const QColor& second);
 // when the first cannot reach it.
 QColor readable(const QColor& colour, const QColor& against, double ratio = 4.5);
 
-// The accent as the colour of a text or a link-like button on the window.
-QColor accentText(const QPalette& palette);
+// The accent as the colour of a text or a link-like button on the window, or on the window
+// with `tint` (a share from 0 to 1) of the accent laid over it.
+QColor accentText(const QPalette& palette, double tint = 0);
 // The red of a destructive button's title, readable on the button's face.
 QColor destructive(const QPalette& palette);
 

@@ -32,6 +32,7 @@
 #include "app/design/ThemeStudioView.h"
 #include "app/design/ThemeTextEditor.h"
 #include "app/design/TypographyArea.h"
+#include "app/design/VisualSectionPicker.h"
 #include "app/model/AppModel.h"
 #include "app/support/DrawnContrast.h"
 #include "app/support/ProjectFolders.h"
@@ -354,7 +355,8 @@ TEST(TypographyArea, TheSizeRowsLineUp) {
 
 // Every titled button the studio shows in each of its areas reads at 4.5:1 or more against
 // its face, in a light and a dark scheme: the chosen area in the list, the text buttons in
-// the accent ("Use Palette Colors", "Restore All") and in red ("Clear") among them.
+// the accent ("Use Palette Colors", "Restore All"), in red ("Clear") and the page region
+// chosen in the picker among them.
 TEST(ThemeStudioView, EveryButtonsTitleReadsInBothSchemes) {
     for (const bool dark : {false, true}) {
         std::unique_ptr<testing::DarkScheme> scheme = dark ? std::make_unique<testing::DarkScheme>() : nullptr;
@@ -366,8 +368,9 @@ TEST(ThemeStudioView, EveryButtonsTitleReadsInBothSchemes) {
         for (const ThemeStudioArea area : allStudioAreas) {
             fixture.studio->setStudioArea(area);
             QApplication::processEvents();
-            for (QPushButton* button : fixture.studio->findChildren<QPushButton*>()) {
-                if (!button->isVisible() || !button->isEnabled() || button->text().isEmpty()) continue;
+            for (QAbstractButton* button : fixture.studio->findChildren<QAbstractButton*>()) {
+                const bool titled = qobject_cast<QPushButton*>(button) || dynamic_cast<DesignSectionTile*>(button);
+                if (!titled || !button->isVisible() || !button->isEnabled() || button->text().isEmpty()) continue;
                 SCOPED_TRACE(button->text().toStdString() + (dark ? " in the dark scheme" : " in the light scheme"));
                 EXPECT_GE(testing::drawnTitleContrast(*button), 4.5);
             }
@@ -435,6 +438,7 @@ TEST(ThemesArea, AnUnsetThemeMarksCollectionsAndShowsNoOwnThemes) {
     EXPECT_EQ(area.presetCards()[7]->toolTip(), QStringLiteral("Apply Night"));
     // Eight presets are wider than the panel: the strip scrolls, and its scroll bar shows it,
     // below the cards rather than over them.
+    QApplication::processEvents();
     QScrollArea* strip = area.presetStrip();
     EXPECT_GT(strip->horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(strip->horizontalScrollBar()->isVisibleTo(strip));

@@ -155,12 +155,14 @@ TEST(EntryEditorView, pickersShowTheirWholeTitlesAtTheWindowsSizes) {
     site.authors = {{.id = "w1", .name = "Ann"}};
     fixture.model.setSite(site);
     fixture.select({"a"});
+    fixture.find<BraeDisclosureGroup>("publishing-section")->setExpanded(true);
     for (const QSize size : {QSize(1440, 900), ContentView::minimumWindowSize}) {
         fixture.view.resize(size);
         QApplication::processEvents();
         for (const char* name : {"topics-picker", "tags-picker", "authors-picker"}) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(size.width()));
             auto* picker = fixture.find<ElidingToolButton>(name);
+            ASSERT_TRUE(picker->isVisible());
             EXPECT_TRUE(picker->text().startsWith(QStringLiteral("Choose"))) << picker->text().toStdString();
             EXPECT_EQ(picker->shownText(), picker->text());
         }

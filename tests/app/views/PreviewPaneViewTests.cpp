@@ -242,7 +242,7 @@ TEST(PreviewPaneView, headerFitsEveryControlWholeAtEveryPaneWidth) {
         int paneWidth;
         int rows;
         bool titleWhole;
-    } rows[] = {{360, 2, true}, {430, 2, true}, {600, 1, false}, {900, 1, true}};
+    } rows[] = {{360, 2, true}, {430, 2, true}, {600, 2, true}, {900, 1, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.paneWidth);
         fixture.pane->resize(row.paneWidth, 800);
@@ -267,7 +267,7 @@ TEST(PreviewPaneView, headerFitsEveryControlWholeAtEveryPaneWidth) {
             for (const QRect& other : placed) EXPECT_FALSE(frame.intersects(other));
             placed.push_back(frame);
         }
-        // The title elides only in one crowded row, and never below the shortest title.
+        // The title is whole at every width here, and never below the shortest title.
         auto* titleLabel = fixture.find<QLabel>("previewTitle");
         const int whole = titleLabel->fontMetrics().horizontalAdvance(titleLabel->text());
         if (row.titleWhole) {
