@@ -74,6 +74,7 @@
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
 #include "app/views/WebPreview.h"
+#include "app/widgets/FieldFrameStyle.h"
 #include "app/window/ContentView.h"
 
 namespace {
@@ -575,6 +576,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));
     QApplication::setOrganizationName(QStringLiteral("Loomwright"));
+    // The windows are drawn in the style the program sets on start.
+    FieldFrameStyle::install();
 
     loomwright::bench::ScratchFolder scratch("measure-window");
     if (corpus.empty()) {
