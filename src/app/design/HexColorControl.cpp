@@ -88,8 +88,8 @@ bool HexColorControl::eventFilter(QObject* watched, QEvent* event) {
 void HexColorControl::commitDraft() {
     static const QRegularExpression valid(QStringLiteral("^#[0-9A-F]{6}$"));
     const QString draft = field_->text().trimmed().toUpper();
-    // Text left as it was put, or typed back to the stored colour, is no change of the site.
-    if (!field_->isModified() || draft == qstring(hex_).toUpper() || !valid.match(draft).hasMatch()) {
+    // The stored colour left as it was, or typed again, is no change of the site.
+    if (draft == qstring(hex_).toUpper() || !valid.match(draft).hasMatch()) {
         field_->setText(qstring(hex_));
         return;
     }
