@@ -366,7 +366,7 @@ TEST_F(QtUserInteractionPanels, openPanelFiltersListNamesWithoutRegardToCase) {
         auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(list, nullptr);
         // The folder is read in the background: its one folder and the images that pass.
-        QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 10'000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 10'000));
         QTest::qWait(50);
         for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
             listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
