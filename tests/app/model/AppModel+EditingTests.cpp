@@ -109,7 +109,9 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
         SCOPED_TRACE(row.name);
         model->setIsDirty(false);
         model->setBuildNeedsUpdate(false);
-        advance(20);  // whatever the previous row scheduled has run
+        // Whatever the previous row scheduled has run, the wait for quiet after its copies
+        // were let go (half a minute) included.
+        advance(40);
         ASSERT_FALSE(model->hasPendingPreviewChanges());
         const int revision = model->contentRevision();
         row.edit(*model);
