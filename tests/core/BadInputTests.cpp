@@ -3,6 +3,7 @@
 // a bounded amount of memory and leave the project folder exactly as it was. A decoder is
 // one row of `decoders`, a hostile file one row of `hostileFiles`; each meets every other.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -84,7 +85,11 @@ const HostileFile hostileFiles[] = {
          testing::writeFile(file, R"({"db":[{"meta":{"version":"5.0.0"},"data":{"posts":[{"id":"1","title":)" +
                                       repeated("{\"a\":[", 100'000) + repeated("]}", 100'000));
      }},
-    {"sparse file of 1 GB", [](const fs::path& file) { writeSparseFile(file, off_t{1} << 30); }},
+    // Past every decoder's limit, the project file's (which follows the machine's memory) too.
+    {"sparse file of 1 GB or past the project file's limit", [](const fs::path& file) {
+         const auto projectLimit = static_cast<off_t>(ProjectStore::maximumProjectFileSize());
+         writeSparseFile(file, std::max(off_t{1} << 30, projectLimit + 1));
+     }},
     {"invalid UTF-8", [](const fs::path& file) { testing::writeFile(file, projectFileWithTitle("Caf\xC3\x28 \xFF\xFE")); }},
     {"NUL bytes in a string", [](const fs::path& file) {
          testing::writeFile(file, projectFileWithTitle(std::string_view("Harbour\0Notes", 13)));

@@ -272,7 +272,9 @@ void AppModel::takeSiteForJob(std::function<void(std::shared_ptr<const Loomwrigh
     continueSiteCopy(siteCopyUnderWay_);
 }
 
-void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& copy) {
+void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& under) {
+    // Held here: `under` may be the member that letting the copy go below resets.
+    const std::shared_ptr<SiteCopy> copy = under;
     if (copy != siteCopyUnderWay_) return;
     if (!site_ || !copy->isWanted()) {
         siteCopyUnderWay_.reset();

@@ -109,7 +109,9 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
         SCOPED_TRACE(row.name);
         model->setIsDirty(false);
         model->setBuildNeedsUpdate(false);
-        advance(20);  // whatever the previous row scheduled has run
+        // Whatever the previous row scheduled has run, and then the wait for quiet that letting
+        // its copies go began (half a minute).
+        for (int round = 0; round < 3 && scripted.scheduler->pendingCount() > 0; ++round) advance(40);
         ASSERT_FALSE(model->hasPendingPreviewChanges());
         const int revision = model->contentRevision();
         row.edit(*model);
