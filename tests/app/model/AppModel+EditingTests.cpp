@@ -109,9 +109,7 @@ TEST_F(AppModelEditing, EachFunnelMarksTheChangeAndSchedulesItsPreview) {
         SCOPED_TRACE(row.name);
         model->setIsDirty(false);
         model->setBuildNeedsUpdate(false);
-        // Whatever the previous row scheduled has run, and then the wait for quiet that letting
-        // its copies go began (half a minute).
-        for (int round = 0; round < 3 && scripted.scheduler->pendingCount() > 0; ++round) advance(40);
+        advance(20);  // whatever the previous row scheduled has run
         ASSERT_FALSE(model->hasPendingPreviewChanges());
         const int revision = model->contentRevision();
         row.edit(*model);

@@ -99,10 +99,8 @@ TEST_F(AppModelScheduledPublication, OpeningAProjectWithACurrentBuildArmsTheWait
     ASSERT_TRUE(testing::waitUntil([&] { return !model->isLoadingProject(); }));
     settle();
     ASSERT_FALSE(model->buildNeedsUpdate());
-    // Past the short wait after which the load's freed heap is given back.
-    scripted.scheduler->advance(1);
-    EXPECT_DOUBLE_EQ(*scripted.scheduler->nextDelay(), 3599);
-    scripted.scheduler->advance(3599);
+    EXPECT_DOUBLE_EQ(*scripted.scheduler->nextDelay(), 3600);
+    scripted.scheduler->advance(3600);
     EXPECT_TRUE(model->buildNeedsUpdate());
 }
 

@@ -46,8 +46,6 @@ protected:
         const LoomwrightSite site = writeProject(folder, siteWith("Site", std::move(entries)));
         StaticSiteGenerator::preview(site, folder);
         openAndSettle(*model, folder);
-        // Past the short wait after which the load's freed heap is given back.
-        scripted.scheduler->advance(1);
         ASSERT_EQ(scripted.scheduler->pendingCount(), 0u);
         if (!selected.empty()) select(selected);
     }
