@@ -8,7 +8,6 @@
 #include <tuple>
 #include <utility>
 
-#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/model/SiteDesignJSON.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/JSONCoding.h"
@@ -75,10 +74,12 @@ void checkColor(const std::string& text) {
     if (!isHexColor(text)) throw PackageError(PackageError::Case::invalidColor, text);
 }
 
-// A name the site build joins to the theme's asset folder: anything that is not one plain
-// file name could be written elsewhere, and one too long for the names the build derives
-// from it would stop every build.
-bool isSafeAssetFilename(std::string_view filename) { return StaticSiteGenerator::isPlainFileName(filename); }
+// A name the site build would join to the theme's asset folder: anything that is not one
+// plain file name could be written elsewhere.
+bool isSafeAssetFilename(std::string_view filename) {
+    return !filename.empty() && filename != "." && filename != ".." &&
+           filename.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
 
 }  // namespace
 

@@ -31,8 +31,7 @@ void save(const SiteDesignPackage& package, const std::filesystem::path& to);
 // file cannot be read, JSONDecodingError when it is not a package, PackageError(newerFormat)
 // for a later format and PackageError(invalidColor) for the first accent or custom colour
 // that is not "#" and six hexadecimal digits. Custom-theme assets whose names could lead
-// outside the theme's folder (empty, ".", "..", a slash, a backslash or a NUL), or too long
-// for the names a build derives from them (StaticSiteGenerator::isPlainFileName), are left out.
+// outside the theme's folder (empty, ".", "..", a slash, a backslash or a NUL) are left out.
 SiteDesignPackage load(const std::filesystem::path& from);
 
 }  // namespace loomwright::SiteDesignPackageStore

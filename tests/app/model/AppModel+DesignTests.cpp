@@ -668,6 +668,8 @@ TEST_F(AppModelDesign, ImportRefusesWhatCannotBeAppliedSafely) {
         return file;
     };
     const fs::path longName = packageHolding("long.loomwright-theme", asset(std::string(300, 'x') + ".css"));
+    // 218 bytes: the build's scratch copy of the file would pass a file system's 255.
+    const fs::path scratchTooLong = packageHolding("scratch.loomwright-theme", asset(std::string(214, 'y') + ".css"));
     const fs::path huge = packageHolding(
         "huge.loomwright-theme", asset("movie.mp4", std::string(AppModel::maximumThemeAssetSize + 1, '\0')));
 
@@ -678,6 +680,7 @@ TEST_F(AppModelDesign, ImportRefusesWhatCannotBeAppliedSafely) {
     } rows[] = {
         {"not JSON", notJSON, ""},
         {"a name longer than a file system holds", longName, "cannot be used for a file"},
+        {"a name too long for the names a build derives", scratchTooLong, "names must be at most 217 bytes long"},
         {"an asset above the host's limit", huge, "“movie.mp4” is larger than 25 MB (26,214,400 bytes)"},
     };
     const LoomwrightSite before = *model->site();

@@ -96,22 +96,6 @@ TEST(SiteDesignPackageStoreTest, ReadsAWrittenFixtureAndDropsUnsafeAssetNames) {
     EXPECT_EQ(package.customTheme->assets->front().data, std::string("\x89PNG\r\n\x1a\n\0\xFF", 10));
 }
 
-// A build writes each theme file under a scratch name 38 bytes longer first: names of 218
-// to 255 bytes would pass a file system's limit there and stop every build.
-TEST(SiteDesignPackageStoreTest, DropsAssetNamesTooLongForTheBuild) {
-    TemporaryFolder folder;
-    SiteDesignPackage package = SiteDesignPackageStore::load(testing::fixturePath("design/harbour.loomwright-theme"));
-    package.customTheme->assets = std::vector<SiteThemeAsset>{
-        {.filename = std::string(213, 'k') + ".css", .data = "kept"},
-        {.filename = std::string(214, 'd') + ".css", .data = "218 bytes"},
-        {.filename = std::string(251, 'd') + ".css", .data = "255 bytes"},
-    };
-    SiteDesignPackageStore::save(package, folder / "long.loomwright-theme");
-    const auto loaded = SiteDesignPackageStore::load(folder / "long.loomwright-theme");
-    ASSERT_EQ(loaded.customTheme->assets->size(), 1u);
-    EXPECT_EQ(loaded.customTheme->assets->front().data, "kept");
-}
-
 TEST(SiteDesignPackageStoreTest, RefusesNewerFormatsAndBadColours) {
     const struct {
         const char* name;
