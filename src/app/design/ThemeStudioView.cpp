@@ -89,7 +89,7 @@ QString areaDetail(ThemeStudioArea area) {
 }  // namespace
 
 ThemeStudioView::ThemeStudioView(AppModel& model, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), model_(model), close_(std::move(close)) {
+    : QWidget(parent), model_(model), liveModel_(&model), close_(std::move(close)) {
     setObjectName(QStringLiteral("theme-studio"));
     setMinimumSize(1180, 700);
     auto* column = new QVBoxLayout(this);
@@ -136,7 +136,7 @@ ThemeStudioView::ThemeStudioView(AppModel& model, std::function<void()> close, Q
 ThemeStudioView::~ThemeStudioView() {
     // A studio that is its own window hides as it goes, and the field that had the focus
     // commits then: the model's change must not reach this view, whose part is gone.
-    model_.disconnect(this);
+    if (liveModel_) liveModel_->disconnect(this);
 }
 
 QWidget* ThemeStudioView::makeHeader() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/design/StudioPreview.h"
@@ -103,6 +104,8 @@ private:
     void refreshPreview();
 
     AppModel& model_;
+    // Null once the model is gone: a window may outlive the model it showed.
+    QPointer<AppModel> liveModel_;
     std::function<void()> close_;
     StudioPreviewState preview_;
     std::optional<SiteDesignPackage> openedDesign_;

@@ -100,7 +100,7 @@ QWidget* paneSlot(const char* name, QPalette::ColorRole background, int minimum,
 }  // namespace
 
 ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
-    : QWidget(parent), model_(model), options_(std::move(options)) {
+    : QWidget(parent), model_(model), liveModel_(&model), options_(std::move(options)) {
     setObjectName(QStringLiteral("contentView"));
     setMinimumSize(minimumWindowSize);
     auto* root = new QVBoxLayout(this);
@@ -161,7 +161,7 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
 ContentView::~ContentView() {
     // A view that is its own window hides as it goes, and a field of the studio or the slug
     // field commits on losing the focus then: the model's change must not reach this view.
-    model_.disconnect(this);
+    if (liveModel_) liveModel_->disconnect(this);
     // An alert shown over another window (the settings) does not outlive the model it tells of.
     if (alert_ && !isAncestorOf(alert_)) delete alert_.data();
 }

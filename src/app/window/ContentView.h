@@ -91,6 +91,8 @@ private:
                    void (AppModel::*changed)());
 
     AppModel& model_;
+    // Null once the model is gone: a window may outlive the model it showed.
+    QPointer<AppModel> liveModel_;
     Options options_;
     Screen screen_ = Screen::welcome;
     QStackedWidget* screens_ = nullptr;

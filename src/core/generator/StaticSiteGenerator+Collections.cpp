@@ -155,17 +155,20 @@ constexpr std::string_view searchForm =
     "</main>\n"
     "<script type=\"application/json\" id=\"brae-search-index\">";
 
-// Each record's searchable text is joined and lower-cased once, when the page loads, so
-// that typing costs only the substring tests.
-constexpr std::string_view searchScript =
+// The parts of the search scripts. Both find the page's elements, make a result's element and
+// search the same way; they differ in where the records come from. Each record's searchable
+// text is joined and lower-cased once, when the records arrive, so that typing costs only the
+// substring tests.
+constexpr std::string_view searchScriptElements =
     "(function(){"
     "var input=document.getElementById(\"site-search-input\");"
     "var status=document.getElementById(\"site-search-status\");"
-    "var results=document.getElementById(\"site-search-results\");"
-    "var records=JSON.parse(document.getElementById(\"brae-search-index\").textContent);"
-    "var haystacks=records.map(function(record){"
+    "var results=document.getElementById(\"site-search-results\");";
+constexpr std::string_view searchScriptHaystacks =
+    "haystacks=records.map(function(record){"
     "return [record.title,record.excerpt,record.text].concat(record.topics,record.authors)"
-    ".join(\" \").toLocaleLowerCase();});"
+    ".join(\" \").toLocaleLowerCase();});";
+constexpr std::string_view searchScriptSearch =
     "function resultElement(record){"
     "var article=document.createElement(\"article\");article.className=\"search-result\";"
     "var link=document.createElement(\"a\");link.href=record.url;"
@@ -183,59 +186,45 @@ constexpr std::string_view searchScript =
     "results.replaceChildren.apply(results,matches.map(resultElement));}"
     "input.addEventListener(\"input\",run);"
     "if(window.location.search){"
-    "input.value=new URLSearchParams(window.location.search).get(\"q\")||\"\";run();}"
-    "input.focus();"
-    "})();";
+    "input.value=new URLSearchParams(window.location.search).get(\"q\")||\"\";";
 
+// The search page's script over the records embedded in the page.
+constexpr std::array<std::string_view, 5> searchScript{
+    searchScriptElements,
+    "var records=JSON.parse(document.getElementById(\"brae-search-index\").textContent);var ",
+    searchScriptHaystacks,
+    searchScriptSearch,
+    "run();}input.focus();})();"};
 
 // The script of a search page whose records lie in files of their own (a site too big for
 // one): the same search, over the records of every file named in the embedded list, once
 // all have arrived. The addresses are site-rooted; the page sits one folder down.
-constexpr std::string_view searchScriptLoadingRecordFiles =
-    "(function(){"
-    "var input=document.getElementById(\"site-search-input\");"
-    "var status=document.getElementById(\"site-search-status\");"
-    "var results=document.getElementById(\"site-search-results\");"
+constexpr std::array<std::string_view, 6> searchScriptLoadingRecordFiles{
+    searchScriptElements,
     "var files=JSON.parse(document.getElementById(\"brae-search-index\").textContent);"
-    "var records=[];var haystacks=[];"
-    "function resultElement(record){"
-    "var article=document.createElement(\"article\");article.className=\"search-result\";"
-    "var link=document.createElement(\"a\");link.href=record.url;"
-    "var heading=document.createElement(\"h2\");heading.textContent=record.title;"
-    "var excerpt=document.createElement(\"p\");excerpt.textContent=record.excerpt;"
-    "link.append(heading,excerpt);article.append(link);return article;}"
-    "function run(){"
-    "var query=input.value.trim().toLocaleLowerCase();"
-    "if(!query){status.textContent=\"\";results.replaceChildren();return;}"
-    "var terms=query.split(/\\s+/);var matches=[];"
-    "for(var index=0;index<records.length&&matches.length<100;index++){"
-    "var haystack=haystacks[index];"
-    "if(terms.every(function(term){return haystack.indexOf(term)!==-1;}))matches.push(records[index]);}"
-    "status.textContent=matches.length===1?\"1 result\":matches.length+\" results\";"
-    "results.replaceChildren.apply(results,matches.map(resultElement));}"
-    "input.addEventListener(\"input\",run);"
-    "if(window.location.search){"
-    "input.value=new URLSearchParams(window.location.search).get(\"q\")||\"\";}"
-    "input.focus();"
+    "var records=[];var haystacks=[];",
+    searchScriptSearch,
+    "}input.focus();"
     "Promise.all(files.map(function(file){"
     "return fetch(\"..\"+file).then(function(response){return response.json();});}))"
     ".then(function(parts){"
-    "records=[].concat.apply([],parts);"
-    "haystacks=records.map(function(record){"
-    "return [record.title,record.excerpt,record.text].concat(record.topics,record.authors)"
-    ".join(\" \").toLocaleLowerCase();});"
+    "records=[].concat.apply([],parts);",
+    searchScriptHaystacks,
     "run();});"
-    "})();";
+    "})();"};
 
-std::string searchPageBody(const LoomwrightSite& site, std::string_view records, std::string_view script) {
+std::string searchPageBody(const LoomwrightSite& site, std::string_view records,
+                           std::span<const std::string_view> script) {
+    std::size_t scriptSize = 0;
+    for (std::string_view part : script) scriptSize += part.size();
     std::string body;
-    body.reserve(searchForm.size() + script.size() + records.size() + 256 + site.title.size());
+    body.reserve(searchForm.size() + scriptSize + records.size() + 256 + site.title.size());
     body.append("<header class=\"hero compact\"><p class=\"eyebrow\">Search</p><h1>Search ");
     appendEscaped(body, site.title);
     body.append(searchForm);
     body.append(records);
     body.append("</script>\n<script>\n");
-    body.append(script);
+    for (std::string_view part : script) body.append(part);
     body.append("\n</script>");
     return body;
 }

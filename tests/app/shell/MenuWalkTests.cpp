@@ -526,7 +526,8 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
                  {fs::path(LOOMWRIGHT_FIXTURES) / "ghost" / "members-analytics.csv"});
          },
          [&] {
-             EXPECT_FALSE(model.site()->analytics.empty());
+             // The file is read off the main thread; its rows arrive, then they are saved.
+             ASSERT_TRUE(waitUntil([&] { return !model.site()->analytics.empty() && !model.isWorking(); }));
              EXPECT_EQ(ProjectStore::load(project).analytics, model.site()->analytics);
          }},
         {{"File", "Save and Build"}, true, {},
