@@ -1,8 +1,8 @@
 // build-site FOLDER.loomwright [--preview] [--at ISO-DATE]
 // Builds (or previews) a project the way the program does, and says what it wrote and how
 // long it took: the quickest way to time the generator on a corpus from make-corpus. As in
-// a project window, the replaced "Build" is not removed while the person waits: it steps
-// aside once the new one stands and goes afterwards, timed on its own.
+// a project window, the replaced "Build" is left hidden beside the new one instead of being
+// removed while the person waits; the next build writes over it.
 
 #include <chrono>
 #include <exception>
@@ -106,13 +106,6 @@ int run(const Arguments& arguments) {
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n"
               << "Seconds loading the project: " << loading.count() << "\n";
-    if (!arguments.preview) {
-        const auto removalStart = std::chrono::steady_clock::now();
-        if (const auto replaced = StaticSiteGenerator::setAsideReplacedBuild(arguments.project))
-            StagingFolder::removeSetAside(*replaced);
-        const std::chrono::duration<double> removing = std::chrono::steady_clock::now() - removalStart;
-        std::cout << "Seconds removing the replaced build: " << removing.count() << "\n";
-    }
     return 0;
 }
 

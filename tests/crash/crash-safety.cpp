@@ -157,14 +157,12 @@ public:
         int outcomes[2] = {0, 0};  // the old build, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
             const pid_t child = startChild([&, current] {
-                // The way a window builds: the "Build" each build replaces steps aside once the
-                // new one stands and is removed after it.
+                // The way a window builds: each build writes over the "Build" the one before
+                // replaced, and leaves the one it replaces for the next.
                 for (const int index : {1 - current, current}) {
                     SiteBuildCache empty;
                     StaticSiteGenerator::build(sites_[index], project_, at_, {}, {}, buildThreads, empty,
                                                ReplacedOutput::leftAtStagingPath);
-                    if (const auto replaced = StaticSiteGenerator::setAsideReplacedBuild(project_))
-                        StagingFolder::removeSetAside(*replaced);
                 }
             });
             killAfter(child, randomDelay(duration));

@@ -149,14 +149,9 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         });
 
     projectFileWorker_->run<StaticSiteGenerator::SiteBuildReport>(
-        [pipeline, guarded, removal = replacedBuildRemoval_] {
+        [pipeline, guarded] {
             StaticSiteGenerator::SiteBuildReport report;
             guarded([&] { report = pipeline->build.get(); });
-            // The replaced "Build" steps aside in one rename and goes beside the window's
-            // work: a staging folder stands only while a build runs, and neither the preview
-            // step nor the next build waits for thousands of files to go.
-            if (auto replaced = StaticSiteGenerator::setAsideReplacedBuild(pipeline->folder))
-                removal.remove(std::move(*replaced));
             return report;
         },
         this,
@@ -190,9 +185,11 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         });
 
     // The replaced "Build" and ".Preview" were left hidden beside the new ones so that the
-    // pipeline could report as soon as the new site stood. The replaced "Build" goes in the
-    // background (above); the replaced ".Preview" goes after the pipeline, failed or not, and
-    // before any later job but those of a caller that asked to queue its own first.
+    // pipeline could report as soon as the new site stood. The replaced "Build" stays there
+    // for the next build to write over: most of its ten thousand files come out the same
+    // again, and removing them costs more than building. The replaced ".Preview" goes after
+    // the pipeline, failed or not, and before any later job but those of a caller that asked
+    // to queue its own first.
     replacedOutputsFolder_ = pipeline->folder;
     if (removal == ReplacedOutputRemoval::afterBuild) removeReplacedOutputsSoon();
 }

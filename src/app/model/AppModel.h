@@ -19,7 +19,6 @@
 #include <QObject>
 
 #include "app/model/AppServices.h"
-#include "app/model/BackgroundRemoval.h"
 #include "app/model/Scheduler.h"
 #include "app/model/UTF8OffsetIndex.h"
 #include "core/content/SiteMediaReport.h"
@@ -616,17 +615,14 @@ public:
     // from it, showing its progress; does nothing while other work runs. `completion` runs
     // after a successful build only.
     void saveAndBuild(std::function<void()> completion = {});
-    // Whether the .Preview a build replaces is removed on the worker right after it, or left
-    // until the caller has queued its own file work behind the build and calls
+    // Whether the Build and .Preview a build replaces are removed on the worker right after
+    // it, or left until the caller has queued its own file work behind the build and calls
     // removeReplacedOutputsSoon(): removing a big site takes seconds, and a job queued after
-    // the removal waits for all of it. The replaced Build goes beside the work either way.
+    // the removal waits for all of it.
     enum class ReplacedOutputRemoval { afterBuild, byCaller };
     void saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal);
     // Queues the removal of the outputs a build left for its caller to remove, if any.
     void removeReplacedOutputsSoon();
-    // What removes the "Build" each build replaced once the new one stands; a test waits for
-    // it or holds it here.
-    const BackgroundRemoval& replacedBuildRemoval() const { return replacedBuildRemoval_; }
     // Clears the work status that every long operation shows.
     void finishWork();
     // The overlay's stop button; acts only while the running work can be stopped.
@@ -1326,8 +1322,6 @@ private:
     // What the last build wrote, so that building an unchanged site again costs nothing. Used
     // only by jobs on the worker, one at a time.
     std::shared_ptr<SiteBuildCache> buildCache_;
-    // Removes the "Build" each build replaced, beside the window's work.
-    BackgroundRemoval replacedBuildRemoval_;
     // Runs a file job on the worker and waits for it: the explicit saves must land after any
     // write already queued there (an autosave under way).
     void runOnWorkerAndWait(const std::function<void()>& job);

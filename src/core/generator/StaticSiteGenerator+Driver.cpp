@@ -283,10 +283,7 @@ struct Generation {
         if (recycled) {
             StaticSiteGenerator::writeRecycling(text, target, staging);
             recycled->written(relativePath);
-        } else if (!previous || relativePath == fs::path("index.html") ||
-                   !reuseIdenticalFile(text, *previous / relativePath, target)) {
-            // The home page is always written anew: its time tells whether the project
-            // changed after this build, and a link would carry the previous build's time.
+        } else if (!previous || !reuseIdenticalFile(text, *previous / relativePath, target)) {
             StaticSiteGenerator::writeUnpublished(text, target);
         }
         ++count;
@@ -849,7 +846,7 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
                                            unsigned threadCount, ReplacedOutput replaced) {
     const auto positions = positionsWhere(site, [at](const SiteEntry& entry) { return SitePublishing::isPublic(entry, at); });
     return generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName, at,
-                    std::move(stop), &progress, std::max(1u, threadCount), replaced, true);
+                    std::move(stop), &progress, std::max(1u, threadCount), replaced);
 }
 
 SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs::path& projectDirectory, Date at,
@@ -865,7 +862,7 @@ SiteBuildReport StaticSiteGenerator::build(const LoomwrightSite& site, const fs:
     }
     cache.forget();
     SiteBuildReport report = generate(site, positions, std::nullopt, projectDirectory, ProjectStore::buildDirectoryName,
-                                      at, std::move(stop), &progress, std::max(1u, threadCount), replaced, true);
+                                      at, std::move(stop), &progress, std::max(1u, threadCount), replaced);
     cache.remember(site, projectDirectory, std::move(positions), footerYear, report);
     return report;
 }
@@ -1007,14 +1004,6 @@ void StaticSiteGenerator::removeReplacedOutputs(const fs::path& projectDirectory
 
 void StaticSiteGenerator::removeReplacedPreview(const fs::path& projectDirectory) noexcept {
     StagingFolder::removeLeftover(stagingPath(projectDirectory / ProjectStore::previewDirectoryName));
-}
-
-std::optional<fs::path> StaticSiteGenerator::setAsideReplacedBuild(const fs::path& projectDirectory) noexcept {
-    try {
-        return StagingFolder::setAsideLeftover(stagingPath(projectDirectory / ProjectStore::buildDirectoryName));
-    } catch (...) {
-        return std::nullopt;  // only an allocation failure gets here; the next build clears it
-    }
 }
 
 std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspectExistingBuild(

@@ -83,9 +83,7 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 // "Build" (see SiteBuildCache), returns that build's report at once without writing
 // anything; otherwise builds and remembers the new build in `cache`. With
 // `ReplacedOutput::leftAtStagingPath` the replaced "Build" stays hidden beside the new one
-// until `setAsideReplacedBuild` or `removeReplacedOutputs` clears it, or the next build
-// writes over it. A build into an empty staging folder gives every file that comes out as
-// the current "Build" has it that very file again (a link), rather than writing it anew.
+// until `removeReplacedOutputs` clears it or the next build writes over it.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
                       const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
                       SiteBuildCache& cache, ReplacedOutput replaced = ReplacedOutput::removed);
@@ -142,13 +140,9 @@ std::filesystem::path previewFromBuild(const LoomwrightSite& site, const std::fi
 // ones. Never throws; the next build or preview clears what is left.
 void removeReplacedOutputs(const std::filesystem::path& projectDirectory) noexcept;
 
-// The same for the replaced ".Preview" alone.
+// The same for the replaced ".Preview" alone: a window keeps the replaced "Build" for its
+// next build to write over, which costs less than removing it and writing every file anew.
 void removeReplacedPreview(const std::filesystem::path& projectDirectory) noexcept;
-
-// Moves the "Build" that a build replaced out of its staging folder's place in one rename
-// and returns where it went, for `StagingFolder::removeSetAside` to remove beside other
-// work; none when no replaced "Build" is there. Never throws.
-std::optional<std::filesystem::path> setAsideReplacedBuild(const std::filesystem::path& projectDirectory) noexcept;
 
 // None when "Build/index.html" does not exist. Otherwise the build's file count and the
 // entries public at `at`, and whether it needs rebuilding: the project file is newer than

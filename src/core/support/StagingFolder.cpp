@@ -242,18 +242,4 @@ void StagingFolder::removeLeftover(const std::filesystem::path& stagingPath) noe
     }
 }
 
-std::optional<std::filesystem::path> StagingFolder::setAsideLeftover(const std::filesystem::path& stagingPath) noexcept {
-    try {
-        std::filesystem::path aside;
-        if (!setAside(stagingPath, aside)) return std::nullopt;
-        return aside;
-    } catch (...) {
-        return std::nullopt;  // only an allocation failure gets here; the next run clears it
-    }
-}
-
-void StagingFolder::removeSetAside(const std::filesystem::path& aside) noexcept {
-    removeQuietly(aside, backgroundRemovalThreads);
-}
-
 }  // namespace loomwright

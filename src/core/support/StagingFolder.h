@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 namespace loomwright {
@@ -64,17 +63,6 @@ public:
     // what a run set aside from there and had not removed when it was cut short. Links are
     // removed, never followed. Never throws; leftovers are cleared by the next run.
     static void removeLeftover(const std::filesystem::path& stagingPath) noexcept;
-
-    // Renames what lies at `stagingPath` (such as the output a commit left there) in one step
-    // to a hidden name beside it, and returns that name, for `removeSetAside` to remove on
-    // whatever thread suits the caller; none when nothing lies there or the rename failed.
-    // The next run for the same output, and `removeLeftover`, also clear what lies at such a
-    // name, so a removal cut short leaves nothing for good. Never throws.
-    static std::optional<std::filesystem::path> setAsideLeftover(const std::filesystem::path& stagingPath) noexcept;
-
-    // Removes a folder `setAsideLeftover` named, on a few threads, beside other work. Links
-    // are removed, never followed. Never throws.
-    static void removeSetAside(const std::filesystem::path& aside) noexcept;
 
 private:
     std::filesystem::path destination_;

@@ -1,9 +1,7 @@
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -128,23 +126,13 @@ TEST_F(AppModelBuilding, ABuildClearsTheUnsavedMarkUnlessAnEditCameWhileItRan) {
     }
 }
 
-// The hidden staging folders, and folders set aside for removal, in the project folder
-// whose names begin with `prefix`.
-std::vector<std::string> stagingLeftovers(const fs::path& folder, std::string_view prefix = "") {
-    std::vector<std::string> found;
-    for (const fs::directory_entry& item : fs::directory_iterator(folder)) {
-        const std::string name = item.path().filename().string();
-        if (name.starts_with(prefix) && name.find(".staging") != std::string::npos) found.push_back(name);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-TEST_F(AppModelBuilding, NoStagingFolderOutlivesABuild) {
+TEST_F(AppModelBuilding, TheReplacedPreviewIsRemovedAndTheReplacedBuildKeptForTheNextBuildToWriteOver) {
     const fs::path folder = openProject({entryNamed("A"), entryNamed("B")});
+    std::string previousTitle;
     for (const std::string title : {"First build", "Second build", "Third build"}) {
-        SCOPED_TRACE(title);
-        model->updateSite([&](LoomwrightSite& site) { site.entries[0].title = title; });
+        LoomwrightSite edited = *model->site();
+        edited.entries[0].title = title;
+        model->setSite(edited);
         // What an earlier run killed midway would have left; the pipeline clears it too.
         testing::writeFile(folder / "..Preview.staging" / "entry-A" / "index.html", "left over");
 
@@ -152,40 +140,19 @@ TEST_F(AppModelBuilding, NoStagingFolderOutlivesABuild) {
         model->saveAndBuild([&] { completed = true; });
         ASSERT_TRUE(waitUntil([&] { return completed; }));
         EXPECT_FALSE(model->showingAlert());
-        settleWorker();  // which waits for the background removal too
-        EXPECT_EQ(stagingLeftovers(folder), std::vector<std::string>{});
+        settleWorker();
+        EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
         for (const char* output : {"Build", ".Preview"})
             EXPECT_NE(testing::readFile(folder / output / "entry-A" / "index.html").find(title), std::string::npos)
                 << output;
+        if (previousTitle.empty()) {
+            EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
+        } else {
+            EXPECT_NE(testing::readFile(folder / ".Build.staging" / "entry-A" / "index.html").find(previousTitle),
+                      std::string::npos);
+        }
+        previousTitle = title;
     }
-}
-
-TEST_F(AppModelBuilding, ABuildStartedWhileTheReplacedBuildIsRemovedStillWorks) {
-    const fs::path folder = openProject({entryNamed("A"), entryNamed("B")});
-    const auto build = [&](const std::string& title) {
-        model->updateSite([&](LoomwrightSite& site) { site.entries[0].title = title; });
-        bool completed = false;
-        model->saveAndBuild([&] { completed = true; });
-        // Not settled: that waits for the removals too.
-        ASSERT_TRUE(waitUntil([&] { return completed; }));
-        EXPECT_FALSE(model->showingAlert());
-    };
-    build("First build");
-    model->replacedBuildRemoval().hold();
-    // Let go however the test ends: a held removal would keep the program from ending.
-    const std::shared_ptr<void> letGo(nullptr, [&](void*) { model->replacedBuildRemoval().release(); });
-    build("Second build");
-    // The first build is set aside, waiting for its removal, and the next build goes ahead.
-    const std::vector<std::string> waiting = stagingLeftovers(folder, ".Build");
-    ASSERT_EQ(waiting.size(), 1u);
-    EXPECT_TRUE(waiting.front().starts_with(".Build.staging.replaced-")) << waiting.front();
-    build("Third build");
-    model->replacedBuildRemoval().release();
-    settleWorker();
-
-    EXPECT_EQ(stagingLeftovers(folder), std::vector<std::string>{});
-    EXPECT_NE(testing::readFile(folder / "Build" / "entry-A" / "index.html").find("Third build"), std::string::npos);
-    EXPECT_NE(testing::readFile(folder / "Build" / "entry-B" / "index.html").find("Entry B"), std::string::npos);
 }
 
 TEST_F(AppModelBuilding, AFailedGenerationShowsItsErrorAndKeepsTheUnsavedMark) {

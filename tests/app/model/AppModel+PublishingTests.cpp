@@ -197,7 +197,8 @@ TEST_F(AppModelPublishing, ASecondPublicationUploadsOnlyWhatChangedAndAnIdentica
 }
 
 // A publication removes the preview it replaced only after queuing its record, and whichever
-// way it ends: published, cancelled at the confirmation, or refused by the host.
+// way it ends: published, cancelled at the confirmation, or refused by the host. The replaced
+// build stays hidden for the next build to write over.
 TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds) {
     open({entryNamed("A"), entryNamed("B")});
     model->setSelectedEntryID("B");
@@ -222,8 +223,8 @@ TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds)
         publish(row.button);
         EXPECT_EQ(model->showingPublishResult(), row.button == 0 && !row.refused);
         EXPECT_EQ(model->showingAlert(), row.refused) << model->alertMessage();
-        // The build before this one, if any, has stepped aside to be removed.
-        EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
+        // The build before this one, if any, is the spare the next build writes over.
+        EXPECT_EQ(fs::exists(folder / ".Build.staging"), edit > 1);
         EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
         EXPECT_NE(testing::readFile(folder / "Build" / "entry-B" / "index.html")
                       .find("Edited before publication " + std::to_string(edit)),

@@ -24,8 +24,6 @@ inline void settleWorker(AppModel& model) {
         model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
-    // And the Build a build replaced, removed beside the worker, is gone too.
-    model.replacedBuildRemoval().waitUntilDone();
 }
 
 // Opens the project folder and waits until it is adopted and the worker has gone quiet.

@@ -84,15 +84,14 @@ TEST(SiteBuildCacheTest, AnUnchangedSiteIsNotBuiltAgainAndAnyChangeBuildsAfresh)
         SiteBuildCache cache;
         LoomwrightSite changed = site();
         const SiteBuildReport first = buildWith(cache, changed, project.path(), buildDate);
-        const ino_t firstHome = inodeOf(project / "Build/index.html");
+        const ino_t firstPage = inodeOf(project / "Build/first/index.html");
 
         Date at = buildDate;
         row.change(changed, at, project.path());
         const SiteBuildReport second = buildWith(cache, changed, project.path(), at);
 
-        // A build that writes puts a new home page in place (other pages that come out the
-        // same stand again as they were); a reused one leaves it as it was.
-        EXPECT_EQ(inodeOf(project / "Build/index.html") != firstHome, row.rebuilds);
+        // A build that writes puts new files in place; a reused one leaves them as they were.
+        EXPECT_EQ(inodeOf(project / "Build/first/index.html") != firstPage, row.rebuilds);
         EXPECT_FALSE(fs::exists(project / "Build/extra.txt"));
         if (!row.rebuilds) {
             EXPECT_EQ(second, first);

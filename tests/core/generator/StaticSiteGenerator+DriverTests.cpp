@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <expat.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -460,45 +458,6 @@ TEST(StaticSiteGeneratorDriverTests, DeferredRemovalLeavesTheReplacedTreesUntilA
     StaticSiteGenerator::removeReplacedOutputs(project.path());
     EXPECT_FALSE(hasStagingFolder(project.path()));
     EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
-}
-
-TEST(StaticSiteGeneratorDriverTests, ABuildIntoNothingTakesTheUnchangedFilesOfTheBuildItReplaces) {
-    TemporaryFolder project;
-    writeFile(project / "site.loomwright.json", "{}");
-    LoomwrightSite site = makeSite({makeEntry("kept"), makeEntry("changed")});
-    build(site, project.path(), buildDate);
-    const auto inode = [](const fs::path& file) {
-        struct stat status {};
-        return ::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0;
-    };
-    const fs::path old = project / "Build";
-    const auto keptBefore = inode(old / "kept/index.html");
-    const auto changedBefore = inode(old / "changed/index.html");
-    const auto homeBefore = inode(old / "index.html");
-    fs::last_write_time(old / "index.html", fs::file_time_type::clock::now() - std::chrono::hours(48));
-    fs::last_write_time(project / "site.loomwright.json", fs::file_time_type::clock::now() - std::chrono::hours(1));
-
-    site.entries[1].markdown = "Other words.";
-    SiteBuildCache cache;
-    build(site, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::leftAtStagingPath);
-    TemporaryFolder fresh;
-    build(site, fresh.path(), buildDate);
-    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
-    EXPECT_EQ(inode(project / "Build/kept/index.html"), keptBefore);
-    EXPECT_NE(inode(project / "Build/changed/index.html"), changedBefore);
-    // The home page is the build's own, and tells that the project has not changed since.
-    EXPECT_NE(inode(project / "Build/index.html"), homeBefore);
-    EXPECT_FALSE(inspectExistingBuild(site, project.path(), buildDate)->needsUpdate);
-
-    // The replaced build steps aside in one rename, and goes when asked.
-    const std::optional<fs::path> aside = StaticSiteGenerator::setAsideReplacedBuild(project.path());
-    ASSERT_TRUE(aside);
-    EXPECT_FALSE(fs::exists(project / ".Build.staging"));
-    EXPECT_TRUE(fs::exists(*aside / "changed/index.html"));
-    StagingFolder::removeSetAside(*aside);
-    EXPECT_FALSE(fs::exists(*aside));
-    EXPECT_EQ(StaticSiteGenerator::setAsideReplacedBuild(project.path()), std::nullopt);
-    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
 }
 
 TEST(StaticSiteGeneratorDriverTests, ABuildOverTheReplacedOutputComesOutAsABuildFromNothing) {
