@@ -1,7 +1,5 @@
 #include "core/importers/GhostImporter.h"
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/support/AtomicFile.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -53,20 +52,8 @@ TEST(GhostAnalyticsTest, ColumnsAndCounts) {
     }
 }
 
-// AddressSanitizer holds freed memory back, so the peak then says nothing of what is kept.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool freedMemoryIsHeldBack = true;
-#elif defined(__has_feature)
-constexpr bool freedMemoryIsHeldBack = __has_feature(address_sanitizer);
-#else
-constexpr bool freedMemoryIsHeldBack = false;
-#endif
-
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using testing::freedMemoryIsHeldBack;
+using testing::peakResidentKilobytes;
 
 // Forty megabytes of commas once took gigabytes (a string per empty field): the memory read
 // takes follows the rows kept, not the fields of the file.

@@ -1,7 +1,5 @@
 #include "core/importers/GhostImporter.h"
 
-#include <sys/resource.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -458,21 +457,8 @@ TEST(GhostImporterTest, SlugsWithControlCharactersAreMadeUsableAndTheSiteBuilds)
     EXPECT_TRUE(std::filesystem::is_regular_file(project / "Build" / "topic" / "harbour-news" / "index.html"));
 }
 
-// AddressSanitizer holds freed memory back (256 MB by default) to catch late uses of it, so
-// the peak then says nothing of what the importer keeps.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool freedMemoryIsHeldBack = true;
-#elif defined(__has_feature)
-constexpr bool freedMemoryIsHeldBack = __has_feature(address_sanitizer);
-#else
-constexpr bool freedMemoryIsHeldBack = false;
-#endif
-
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using testing::freedMemoryIsHeldBack;
+using testing::peakResidentKilobytes;
 
 // A real export keeps its members, e-mails and their analytics beside the posts; the
 // importer must not hold them. About 200 MB of such tables must import without the
