@@ -1,8 +1,8 @@
 // build-site FOLDER.loomwright [--preview] [--at ISO-DATE]
 // Builds (or previews) a project the way the program does, and says what it wrote and how
 // long it took: the quickest way to time the generator on a corpus from make-corpus. As in
-// a project window, the replaced "Build" is left hidden beside the new one instead of being
-// removed while the person waits; the next build writes over it.
+// a project window, the replaced "Build" is removed in the background after the build;
+// the process waits for that before it ends, and says how long it took apart.
 
 #include <chrono>
 #include <exception>
@@ -17,6 +17,7 @@
 #include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/Date.h"
+#include "core/support/FolderRemoval.h"
 #include "core/support/ISO8601.h"
 #include "core/support/ParallelWork.h"
 
@@ -101,11 +102,16 @@ int run(const Arguments& arguments) {
     } else {
         // As a window builds: the time is what a person waits for until the new site stands.
         printReport(StaticSiteGenerator::build(site, arguments.project, arguments.at.value_or(currentDate()), {}, {},
-                                               ParallelWork::allThreads(), ReplacedOutput::leftAtStagingPath));
+                                               ParallelWork::allThreads(), ReplacedOutput::removedInBackground));
     }
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    const auto built = std::chrono::steady_clock::now();
+    // In a window the person goes on meanwhile; here the next run must not find it.
+    FolderRemoval::waitUntilDone();
+    const std::chrono::duration<double> taken = built - start;
+    const std::chrono::duration<double> removing = std::chrono::steady_clock::now() - built;
     std::cout << "Seconds: " << std::fixed << std::setprecision(3) << taken.count() << "\n"
-              << "Seconds loading the project: " << loading.count() << "\n";
+              << "Seconds loading the project: " << loading.count() << "\n"
+              << "Seconds removing the replaced output: " << removing.count() << "\n";
     return 0;
 }
 

@@ -34,6 +34,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Digest.h"
+#include "core/support/FolderRemoval.h"
 #include "core/support/ISO8601.h"
 
 namespace {
@@ -157,12 +158,11 @@ public:
         int outcomes[2] = {0, 0};  // the old build, the new one
         for (int kill = 0; kill < arguments_.kills; ++kill) {
             const pid_t child = startChild([&, current] {
-                // The way a window builds: each build writes over the "Build" the one before
-                // replaced, and leaves the one it replaces for the next.
+                // The way a window builds: the replaced "Build" goes in the background.
                 for (const int index : {1 - current, current}) {
                     SiteBuildCache empty;
                     StaticSiteGenerator::build(sites_[index], project_, at_, {}, {}, buildThreads, empty,
-                                               ReplacedOutput::leftAtStagingPath);
+                                               ReplacedOutput::removedInBackground);
                 }
             });
             killAfter(child, randomDelay(duration));
@@ -176,8 +176,10 @@ public:
                   << " ms; afterwards the old build " << outcomes[0] << " times, the new " << outcomes[1] << "\n";
     }
 
-    // After a finished save and build, no temporary file of either may remain.
+    // After a finished save and build, no temporary file of either may remain, once the
+    // leftovers the last build found have been taken away behind it.
     void checkNothingLeftBehind() const {
+        FolderRemoval::waitUntilDone();
         const std::vector<std::string> names = leftovers(project_);
         if (names.empty()) return;
         std::string list;

@@ -98,6 +98,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     if (!stream) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) names.insert(item.path().filename().string());
+    return names;
+}
+
 int unusedLoopbackPort() {
     const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ std::filesystem::path fixturePath(std::string_view name);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The names of what a folder holds, hidden ones included.
+std::set<std::string> namesIn(const std::filesystem::path& folder);
 
 // On a crash (abort, stack smashing, segmentation fault, bus error, illegal instruction),
 // prints the crashing thread's call stack to standard error before the process ends as it

@@ -49,10 +49,6 @@ struct SkippedStep {};
 }  // namespace
 
 void AppModel::saveAndBuild(std::function<void()> completion) {
-    saveAndBuild(std::move(completion), ReplacedOutputRemoval::afterBuild);
-}
-
-void AppModel::saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal) {
     if (isWorking_) return;
     if (!site_ || !projectURL_) return;
 
@@ -74,14 +70,13 @@ void AppModel::saveAndBuild(std::function<void()> completion, ReplacedOutputRemo
     setWorkProgress(savingProgress);
 
     // Taken a slice at a time, so that a big site's copy does not hold up the window.
-    takeSiteForJob([this, completion = std::move(completion), removal](std::shared_ptr<const LoomwrightSite> site) mutable {
+    takeSiteForJob([this, completion = std::move(completion)](std::shared_ptr<const LoomwrightSite> site) mutable {
         if (!site || !projectURL_) return finishWork();
-        buildTakenSite(std::move(site), std::move(completion), removal);
+        buildTakenSite(std::move(site), std::move(completion));
     });
 }
 
-void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion,
-                              ReplacedOutputRemoval removal) {
+void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion) {
     // The site the build saves and generates; an edit made while it runs is not in it.
     const int startingRevision = contentRevision_;
     if (!buildCache_) buildCache_ = std::make_shared<SiteBuildCache>();
@@ -102,7 +97,6 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         } catch (...) {
             message = "An unknown error occurred.";
         }
-        removeReplacedOutputsSoon();
         finishWork();
         setAlertTitle("Could not build site");
         setAlertMessage(message);
@@ -130,7 +124,7 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
                 return StaticSiteGenerator::build(*shared->site, shared->folder, shared->at, {},
                                                   shared->stopBuild.get_token(),
                                                   std::max(1u, std::thread::hardware_concurrency()), *shared->cache,
-                                                  ReplacedOutput::leftAtStagingPath);
+                                                  ReplacedOutput::removedInBackground);
             });
             try {
                 guarded([&] { ProjectHistoryStore::save(*pipeline->site, pipeline->folder); });
@@ -166,7 +160,7 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         [pipeline, guarded] {
             guarded([&] {
                 StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder, {},
-                                                      ReplacedOutput::leftAtStagingPath);
+                                                      ReplacedOutput::removedInBackground);
             });
             return true;
         },
@@ -183,21 +177,6 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
             finishWork();
             if (completion) completion();
         });
-
-    // The replaced "Build" and ".Preview" were left hidden beside the new ones so that the
-    // pipeline could report as soon as the new site stood. The replaced "Build" stays there
-    // for the next build to write over: most of its ten thousand files come out the same
-    // again, and removing them costs more than building. The replaced ".Preview" goes after
-    // the pipeline, failed or not, and before any later job but those of a caller that asked
-    // to queue its own first.
-    replacedOutputsFolder_ = pipeline->folder;
-    if (removal == ReplacedOutputRemoval::afterBuild) removeReplacedOutputsSoon();
-}
-
-void AppModel::removeReplacedOutputsSoon() {
-    if (!replacedOutputsFolder_) return;
-    projectFileWorker_->post([folder = *replacedOutputsFolder_] { StaticSiteGenerator::removeReplacedPreview(folder); });
-    replacedOutputsFolder_.reset();
 }
 
 void AppModel::finishWork() {

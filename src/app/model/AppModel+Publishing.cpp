@@ -117,18 +117,14 @@ void AppModel::checkPublishedSite(std::shared_ptr<const LoomwrightSite> site) {
             setShowingSiteCheck(true);
             return;
         }
-        // The replaced build is removed once the publication has queued its record, which
-        // would otherwise wait for all of that removal.
-        saveAndBuild(
-            [model = QPointer<AppModel>(this), site] {
-                if (model) model->publishFinishedBuild();
-            },
-            ReplacedOutputRemoval::byCaller);
+        saveAndBuild([model = QPointer<AppModel>(this), site] {
+            if (model) model->publishFinishedBuild();
+        });
     });
 }
 
 void AppModel::publishFinishedBuild() {
-    if (!site_ || !projectURL_ || !lastBuildReport_) return removeReplacedOutputsSoon();
+    if (!site_ || !projectURL_ || !lastBuildReport_) return;
     const fs::path folder = *projectURL_;
     const StaticSiteGenerator::SiteBuildReport build = *lastBuildReport_;
 
@@ -139,10 +135,7 @@ void AppModel::publishFinishedBuild() {
     setWorkDetail("Comparing the website with the last publication…");
     setWorkProgress(std::nullopt);
     takeSiteForJob([this, folder, build](std::shared_ptr<const LoomwrightSite> site) {
-        if (!site) {
-            finishWork();
-            return removeReplacedOutputsSoon();
-        }
+        if (!site) return finishWork();
         compareFinishedBuild(site, folder, build);
     });
 }
@@ -178,15 +171,13 @@ void AppModel::confirmComparedBuild(JobOutcome<PublicationComparison> outcome,
                                     const StaticSiteGenerator::SiteBuildReport& build) {
     finishWork();
     if (outcome.error) {
-        removeReplacedOutputsSoon();
         setAlertTitle("Could not compare the website");
         setAlertMessage(outcome.errorDescription());
         setShowingAlert(true);
         return;
     }
     setPublicationChanges(outcome.value->changes);
-    if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries))
-        return removeReplacedOutputsSoon();
+    if (!confirmPublication(*site, outcome.value->changes, outcome.value->publicEntries)) return;
     publishExclusions_.clear();
     comparedBuildHashes_ = outcome.value->hashes;
     uploadFinishedBuild(site, folder, build, comparedBuildHashes_);
@@ -316,7 +307,6 @@ void AppModel::finishUpload(const UploadOutcome& outcome, const fs::path& projec
             finishWork();
             setShowingPublishResult(true);
         });
-    removeReplacedOutputsSoon();
 }
 
 void AppModel::recordDeploymentInProjectFile(const fs::path& folder, const std::string& url, Date at) {
@@ -363,7 +353,6 @@ void AppModel::recordDeployment(const fs::path& folder, const std::string& url, 
 }
 
 void AppModel::failUpload(const std::exception_ptr& error) {
-    removeReplacedOutputsSoon();
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {

@@ -615,14 +615,6 @@ public:
     // from it, showing its progress; does nothing while other work runs. `completion` runs
     // after a successful build only.
     void saveAndBuild(std::function<void()> completion = {});
-    // Whether the Build and .Preview a build replaces are removed on the worker right after
-    // it, or left until the caller has queued its own file work behind the build and calls
-    // removeReplacedOutputsSoon(): removing a big site takes seconds, and a job queued after
-    // the removal waits for all of it.
-    enum class ReplacedOutputRemoval { afterBuild, byCaller };
-    void saveAndBuild(std::function<void()> completion, ReplacedOutputRemoval removal);
-    // Queues the removal of the outputs a build left for its caller to remove, if any.
-    void removeReplacedOutputsSoon();
     // Clears the work status that every long operation shows.
     void finishWork();
     // The overlay's stop button; acts only while the running work can be stopped.
@@ -1209,8 +1201,6 @@ private:
     // The hashes of the build the last comparison read, for the upload and the record to
     // reuse for every file still as it was.
     std::shared_ptr<const BuildFileHashes> comparedBuildHashes_;
-    // The project folder of a build whose replaced outputs wait for removeReplacedOutputsSoon().
-    std::optional<std::filesystem::path> replacedOutputsFolder_;
     int contentRevision_ = 0;
     int previewGeneration_ = 0;
     std::optional<PreviewScope> pendingPreviewScope_;
@@ -1297,8 +1287,7 @@ private:
     // The autosave's write once the site is taken.
     void saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::stop_token stop);
     // The steps of saveAndBuild once the site is taken.
-    void buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion,
-                        ReplacedOutputRemoval removal);
+    void buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::function<void()> completion);
     void renderPreview(const PreviewScope& scope, int generation, std::stop_token stop);
     void renderTakenPreview(std::shared_ptr<const LoomwrightSite> site, const PreviewScope& scope, int generation,
                             std::stop_token stop);

@@ -22,7 +22,6 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/content/SitePublishing.h"
 #include "core/generator/GeneratorInternal.h"
-#include "core/generator/RecycledOutput.h"
 #include "core/generator/SiteBuildCache.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
@@ -220,35 +219,33 @@ std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier
 
 // ---- Generation ----------------------------------------------------------------------
 
-// Whether the file at `path` is a plain file holding exactly `text`.
-bool holdsExactly(const fs::path& path, std::string_view text) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::size_t>(status.st_size) != text.size())
-        return false;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    std::string held(text.size(), '\0');
-    std::size_t done = 0;
-    while (done < held.size()) {
-        const ssize_t count = ::read(descriptor, held.data() + done, held.size() - done);
-        if (count <= 0) break;
-        done += static_cast<std::size_t>(count);
-    }
-    ::close(descriptor);
-    return done == held.size() && std::string_view(held) == text;
-}
-
 // Gives `target` the previous output's file when that holds exactly `text`: a link, so
 // that an unchanged page costs no bytes written. Whatever stood at `target` goes first, so
 // that a later write of the same name can never truncate a file the previous output
 // shares (no writer changes an output's file in place otherwise).
 bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const fs::path& target) {
     ::unlink(target.c_str());
-    if (!holdsExactly(previous, text)) return false;
+    if (!StaticSiteGenerator::holdsExactly(previous, text)) return false;
+    if (::link(previous.c_str(), target.c_str()) == 0) return true;
+    if (errno != ENOENT) return false;
     std::error_code error;
     fs::create_directories(target.parent_path(), error);
     return !error && ::link(previous.c_str(), target.c_str()) == 0;
+}
+
+// Makes the folder of every entry page below `staging`, ahead of the pages: made one after
+// another on one thread while the entries' text is derived on the others, they cost the
+// build no time of its own, where made by the page writers they would queue on the lock of
+// their common parent folder. What fails here is left to the page's own write to report.
+void makePageFolders(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions, const fs::path& staging,
+                     const std::stop_token& stop) {
+    for (std::size_t index = 0; index < pagePositions.size(); ++index) {
+        if (index % 256 == 0 && stop.stop_requested()) return;
+        const fs::path folder = staging / StaticSiteGenerator::outputRoute(site.entries[pagePositions[index]], site);
+        if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) continue;
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+    }
 }
 
 // What one generation works with, made once: the staging folder being filled, the running
@@ -264,12 +261,12 @@ struct Generation {
     const GeneratorInternal::GenerationContext* context = nullptr;
     // The project images with scaled copies, for the image tags of every page.
     const StaticSiteGenerator::ImageCatalog* images = nullptr;
-    // Set when the staging folder holds an earlier output that the files are written over.
-    RecycledOutput* recycled = nullptr;
     unsigned threadCount = 1;
     std::int64_t filesWritten = 0;
-    // The output this generation replaces, when its unchanged files may stand again.
+    // The output this generation replaces, whose unchanged files stand again as links.
     const fs::path* previous = nullptr;
+    // The site's entries that get a page, by position.
+    const std::vector<std::size_t>* pagePositions = nullptr;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
@@ -280,12 +277,10 @@ struct Generation {
     void write(std::string_view text, const fs::path& relativePath, std::int64_t& count) const {
         const fs::path target = staging / relativePath;
         requireWithinOutput(target, staging);
-        if (recycled) {
-            StaticSiteGenerator::writeRecycling(text, target, staging);
-            recycled->written(relativePath);
-        } else if (!previous || !reuseIdenticalFile(text, *previous / relativePath, target)) {
+        // The home page is always written anew: its time tells later whether the project
+        // changed since this build.
+        if (!previous || relativePath == "index.html" || !reuseIdenticalFile(text, *previous / relativePath, target))
             StaticSiteGenerator::writeUnpublished(text, target);
-        }
         ++count;
     }
 
@@ -313,7 +308,7 @@ std::string stylesheet(const LoomwrightSite& site) {
 
 // The files that depend on no entry (the stylesheet, the project's images with their
 // scaled copies, the theme's files) written while the entries' plain text is derived and
-// an earlier output being written over is listed, all on the build's threads. Returns the
+// the entry pages' folders are made, all on the build's threads. Returns the
 // image catalog; its warnings come first in the report, then the theme's.
 StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generation, const fs::path& projectDirectory,
                                                            const fs::path& output, ResolvedEntries& resolved,
@@ -333,9 +328,7 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                assetFiles, generation.stop);
                 return;
             case 1:
-                // Only "assets" is written to before every task here has ended.
-                if (generation.recycled) generation.recycled->takeInventory();
-                return;
+                return makePageFolders(generation.site, *generation.pagePositions, generation.staging, generation.stop);
             case 2:
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
@@ -548,24 +541,22 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
                          const std::optional<std::vector<std::size_t>>& listingPositions,
                          const fs::path& projectDirectory, std::string_view outputDirectoryName, Date now,
                          std::stop_token stop, const SiteBuildProgress* progress, unsigned threadCount,
-                         ReplacedOutput replaced = ReplacedOutput::removed, bool reusesUnchangedFiles = false) {
+                         ReplacedOutput replaced = ReplacedOutput::removed) {
     throwIfCancelled(stop);
     validateRoutes(site, entriesAt(site, pagePositions));
 
     const fs::path output = projectDirectory / outputDirectoryName;
-    StagingFolder staging(output, stagingPath(output), StagingFolder::Preparation::recycled);
-    std::optional<RecycledOutput> recycled;
-    if (staging.recycled()) recycled.emplace(staging.path());
+    StagingFolder staging(output, stagingPath(output));
     Generation generation{.site = site,
                           .staging = staging.path(),
                           .now = now,
                           .dates = StaticSiteGenerator::displayDateFormatter(site),
                           .stop = stop,
                           .progress = progress,
-                          .recycled = recycled ? &*recycled : nullptr,
-                          .threadCount = threadCount};
+                          .threadCount = threadCount,
+                          .pagePositions = &pagePositions};
     std::error_code outputError;
-    if (reusesUnchangedFiles && fs::is_directory(output, outputError)) generation.previous = &output;
+    if (fs::is_directory(output, outputError)) generation.previous = &output;
     std::vector<std::string> warnings;
     ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr, threadCount);
     const StaticSiteGenerator::ImageCatalog catalog =
@@ -627,7 +618,6 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         StaticSiteGenerator::enhanceGeneratedImages(staging.path() / "assets", catalog, stop, threadCount);
     generation.reportProgress();
     throwIfCancelled(stop);
-    if (recycled) recycled->removeUnwritten();
     staging.commit(replaced);
 
     return SiteBuildReport{.outputDirectory = output,
@@ -873,7 +863,7 @@ fs::path StaticSiteGenerator::preview(const LoomwrightSite& site, const fs::path
     const auto shown = positionsWhere(site, isShown);
     const auto listed = positionsWhere(site, [now](const SiteEntry& entry) { return SitePublishing::isPublic(entry, now); });
     return generate(site, shown, listed, projectDirectory, ProjectStore::previewDirectoryName, now, std::move(stop),
-                    nullptr, allThreads(), replaced, true)
+                    nullptr, allThreads(), replaced)
         .outputDirectory;
 }
 
@@ -995,15 +985,6 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     throwIfCancelled(stop);
     staging.commit(replaced);
     return previewFolder;
-}
-
-void StaticSiteGenerator::removeReplacedOutputs(const fs::path& projectDirectory) noexcept {
-    for (const std::string_view name : {ProjectStore::buildDirectoryName, ProjectStore::previewDirectoryName})
-        StagingFolder::removeLeftover(stagingPath(projectDirectory / name));
-}
-
-void StaticSiteGenerator::removeReplacedPreview(const fs::path& projectDirectory) noexcept {
-    StagingFolder::removeLeftover(stagingPath(projectDirectory / ProjectStore::previewDirectoryName));
 }
 
 std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspectExistingBuild(

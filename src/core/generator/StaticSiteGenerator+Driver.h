@@ -18,8 +18,8 @@
 // a build found on disk when a project opens. A generation fills a staging folder beside
 // the output folder and swaps it into place in one step, so an output folder is always
 // either absent or the complete result of one run; a failed or cancelled run leaves it
-// exactly as it was. An output that an earlier run left in the staging folder is written
-// over rather than removed first, and comes out byte for byte as a run into an empty one.
+// exactly as it was. A file whose bytes are those of the replaced output's file is that
+// file again (a link), not written anew; the home page is always written anew.
 namespace loomwright {
 class SiteBuildCache;
 }
@@ -82,16 +82,14 @@ SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& p
 // The same, and when `cache` holds the last build of this very site into an untouched
 // "Build" (see SiteBuildCache), returns that build's report at once without writing
 // anything; otherwise builds and remembers the new build in `cache`. With
-// `ReplacedOutput::leftAtStagingPath` the replaced "Build" stays hidden beside the new one
-// until `removeReplacedOutputs` clears it or the next build writes over it.
+// `ReplacedOutput::removedInBackground` the replaced "Build" is taken away after the
+// build, off the caller's path.
 SiteBuildReport build(const LoomwrightSite& site, const std::filesystem::path& projectDirectory, Date at,
                       const SiteBuildProgress& progress, std::stop_token stop, unsigned threadCount,
                       SiteBuildCache& cache, ReplacedOutput replaced = ReplacedOutput::removed);
 
 // Generates every entry whose visibility is "public", drafts and scheduled ones included,
-// into ".Preview"; only the entries public now appear in the lists. A file whose bytes are
-// those of the previous preview's file is that file again (a link), not written anew.
-// Returns the folder. Throws as `build` does.
+// into ".Preview"; only the entries public now appear in the lists. Returns the folder. Throws as `build` does.
 std::filesystem::path preview(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
                               std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
 
@@ -135,14 +133,6 @@ std::optional<std::string> entryAtPreviewFile(const LoomwrightSite& site, const 
 // preview as it was. `replaced` as for `build`.
 std::filesystem::path previewFromBuild(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
                                        std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
-
-// Removes the replaced "Build" and ".Preview" that a build or preview left beside the new
-// ones. Never throws; the next build or preview clears what is left.
-void removeReplacedOutputs(const std::filesystem::path& projectDirectory) noexcept;
-
-// The same for the replaced ".Preview" alone: a window keeps the replaced "Build" for its
-// next build to write over, which costs less than removing it and writing every file anew.
-void removeReplacedPreview(const std::filesystem::path& projectDirectory) noexcept;
 
 // None when "Build/index.html" does not exist. Otherwise the build's file count and the
 // entries public at `at`, and whether it needs rebuilding: the project file is newer than

@@ -213,35 +213,6 @@ bool holdsBytes(int descriptor, std::string_view text) {
     return true;
 }
 
-// Returns 0 or the errno of the failure.
-int overwriteAll(int descriptor, std::string_view bytes) {
-    off_t offset = 0;
-    while (static_cast<std::size_t>(offset) < bytes.size()) {
-        const ssize_t written = ::pwrite(descriptor, bytes.data() + offset, bytes.size() - static_cast<std::size_t>(offset), offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        offset += written;
-    }
-    return ::ftruncate(descriptor, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
-}
-
-// Clears the way for a file at `to` below `folder`: whatever is at its place, and any
-// folder of its path that is something else. Links are removed, never followed.
-void makeWayFor(const std::filesystem::path& to, const std::filesystem::path& folder) {
-    std::error_code ignored;
-    std::filesystem::path partial = folder;
-    for (const std::filesystem::path& part : to.lexically_relative(folder).parent_path()) {
-        partial /= part;
-        struct stat status {};
-        if (::lstat(partial.c_str(), &status) != 0) break;
-        if (!S_ISDIR(status.st_mode)) {
-            std::filesystem::remove(partial, ignored);
-            break;
-        }
-    }
-    std::filesystem::remove_all(to, ignored);
-}
-
 // Extensions of files meant as images: one of them that cannot be read deserves a word in
 // the report, while a PDF or a text file among the assets is simply published.
 bool hasImageExtension(const std::filesystem::path& file) {
@@ -335,28 +306,13 @@ void StaticSiteGenerator::writeUnpublished(std::string_view text, const std::fil
     if (const int error = output.close()) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
 }
 
-void StaticSiteGenerator::writeRecycling(std::string_view text, const std::filesystem::path& to,
-                                         const std::filesystem::path& folder) {
-    requireInside(folder, to);
-    Descriptor existing(::open(to.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+bool StaticSiteGenerator::holdsExactly(const std::filesystem::path& file, std::string_view text) noexcept {
     struct stat status {};
-    if (existing.get() < 0 || ::fstat(existing.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int reason = existing.get() < 0 ? errno : 0;
-        existing.close();
-        if (reason != ENOENT) makeWayFor(to, folder);
-        return writeUnpublished(text, to);
-    }
-    if (static_cast<std::size_t>(status.st_size) == text.size() && holdsBytes(existing.get(), text)) return;
-    if (status.st_nlink == 1) {
-        if (const int error = overwriteAll(existing.get(), text))
-            throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
-        if (const int error = existing.close()) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
-        return;
-    }
-    existing.close();
-    if (::unlink(to.c_str()) != 0 && errno != ENOENT)
-        throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
-    writeUnpublished(text, to);
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::size_t>(status.st_size) != text.size())
+        return false;
+    const Descriptor input(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return input.get() >= 0 && holdsBytes(input.get(), text);
 }
 
 bool StaticSiteGenerator::matchingFileMetadata(const std::filesystem::path& source,

@@ -83,13 +83,8 @@ void write(std::string_view text, const std::filesystem::path& to);
 // A link at the file's place is refused. Counts nothing. Throws FileSystemError.
 void writeUnpublished(std::string_view text, const std::filesystem::path& to);
 
-// Writes a generated text file into a staging folder that holds an earlier run's output,
-// below `folder`: a plain file there with these very bytes is left as it is; one with other
-// bytes is written over in place when no other name shares it (a hard link would carry the
-// change into another output), and replaced by a new file when one does. A folder, link or
-// anything else at the file's place, or a file where one of its folders belongs, is removed
-// to make way. Counts nothing. Throws FileSystemError.
-void writeRecycling(std::string_view text, const std::filesystem::path& to, const std::filesystem::path& folder);
+// Whether `file` is a plain file (not a link) holding exactly `text`. Never throws.
+bool holdsExactly(const std::filesystem::path& file, std::string_view text) noexcept;
 
 // Whether `candidate` is a plain file (not a link) with the size of `source` and a
 // modification time less than a millisecond apart from it: how an earlier copy is

@@ -1,7 +1,6 @@
 #include "core/support/StagingFolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -52,12 +51,6 @@ bool pathExists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-// A folder itself, not a link to one.
-bool isFolder(const std::filesystem::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // renameat2 and RENAME_EXCHANGE come from <stdio.h> (glibc 2.28 and later, with
 // _GNU_SOURCE, which g++ always defines).
 int exchange(const std::filesystem::path& first, const std::filesystem::path& second) {
@@ -81,48 +74,9 @@ int swapInTwoSteps(const std::filesystem::path& staging, const std::filesystem::
     return 0;
 }
 
-// A generated site holds a folder per entry at its top level, so the top-level items are
-// removed on several threads: removing thousands of files one by one is a large part of a
-// rebuild. Links are removed, never followed (remove_all does not follow them).
-void removeTree(const std::filesystem::path& path, unsigned maximumThreads) {
-    std::error_code ignored;
-    // A link at the path itself is removed as a link: its target's contents stay.
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
-        std::filesystem::remove(path, ignored);
-        return;
-    }
-    std::vector<std::filesystem::path> items;
-    for (auto it = std::filesystem::directory_iterator(path, ignored); !ignored && it != std::filesystem::directory_iterator();
-         it.increment(ignored))
-        items.push_back(it->path());
-    const std::size_t threadCount = std::min<std::size_t>(items.size() / 64 + 1, std::max(1u, maximumThreads));
-    std::atomic<std::size_t> next{0};
-    const auto removeItems = [&] {
-        std::error_code error;
-        for (std::size_t index = next++; index < items.size(); index = next++) std::filesystem::remove_all(items[index], error);
-    };
-    std::vector<std::jthread> helpers;
-    for (std::size_t helper = 1; helper < threadCount; ++helper) helpers.emplace_back(removeItems);
-    removeItems();
-    helpers.clear();
-    std::filesystem::remove_all(path, ignored);
-}
-
-unsigned allThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// A removal that runs beside a generation takes a few threads only: the generation needs
-// the cores, and more threads mostly wait on the same folder's lock.
-constexpr unsigned backgroundRemovalThreads = 2;
-
-void removeQuietly(const std::filesystem::path& path, unsigned maximumThreads = allThreads()) noexcept {
-    try {
-        removeTree(path, maximumThreads);
-    } catch (...) {
-        // Only an allocation failure or a thread that cannot start gets here; leftovers are
-        // hidden, and the next run for the same output clears them.
-    }
+// A removal while someone waits gets every core.
+void removeQuietly(const std::filesystem::path& path) noexcept {
+    FolderRemoval::removeNow(path, std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Where the leftover at a fixed staging path is renamed to be removed: its own hidden name
@@ -184,23 +138,11 @@ StagingFolder::StagingFolder(std::filesystem::path destination, std::filesystem:
                              Preparation preparation)
     : destination_(withoutTrailingSeparator(std::move(destination))), path_(std::move(stagingPath)) {
     // What an earlier run left here can be a whole old output, whose removal can take longer
-    // than the run: unless it is to be written over, it steps aside in one rename and goes
-    // while the run works.
+    // than the run: it steps aside in one rename and goes after the run.
     std::vector<std::filesystem::path> leftovers = setAsideLeftovers(path_);
-    recycled_ = preparation == Preparation::recycled && isFolder(path_);
     std::filesystem::path aside;
-    if (!recycled_ && setAside(path_, aside)) leftovers.push_back(std::move(aside));
-    const auto removeLeftovers = [](const std::vector<std::filesystem::path>& folders) {
-        for (const std::filesystem::path& folder : folders) removeQuietly(folder, backgroundRemovalThreads);
-    };
-    if (!leftovers.empty()) {
-        try {
-            leftoverRemoval_ = std::jthread(removeLeftovers, leftovers);
-        } catch (const std::system_error&) {
-            removeLeftovers(leftovers);  // no thread to spare: removed before the run, as ever
-        }
-    }
-    if (recycled_) return;
+    if (setAside(path_, aside)) leftovers.push_back(std::move(aside));
+    for (std::filesystem::path& leftover : leftovers) FolderRemoval::removeInBackground(std::move(leftover));
     // Only when the rename failed is anything still here; only what cannot be removed is reported.
     removeQuietly(path_);
     std::error_code error;
@@ -229,17 +171,13 @@ void StagingFolder::commit(ReplacedOutput replaced) {
     if (error == EINVAL || error == ENOSYS) error = swapInTwoSteps(path_, destination_);
     if (error != 0) throw FileSystemError(FileSystemError::Case::cannotReplace, destination_, systemReason(error));
     committed_ = true;
-    // The old output now sits at the staging path.
-    if (replaced == ReplacedOutput::removed) removeQuietly(path_);
-}
-
-void StagingFolder::removeLeftover(const std::filesystem::path& stagingPath) noexcept {
-    removeQuietly(stagingPath);
-    try {
-        for (const std::filesystem::path& leftover : setAsideLeftovers(stagingPath)) removeQuietly(leftover);
-    } catch (...) {
-        // Only an allocation failure gets here; the next run clears what is left.
-    }
+    // The old output now sits at the staging path. Should it fail to step aside, the next
+    // run for the same output clears it.
+    std::filesystem::path aside;
+    if (replaced == ReplacedOutput::removed)
+        removeQuietly(path_);
+    else if (setAside(path_, aside))
+        FolderRemoval::removeInBackground(std::move(aside));
 }
 
 }  // namespace loomwright

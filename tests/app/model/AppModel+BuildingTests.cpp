@@ -14,6 +14,7 @@
 #include "app/support/ScriptedServices.h"
 #include "core/project/ProjectHistoryStore.h"
 #include "core/project/ProjectStore.h"
+#include "core/support/FolderRemoval.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -126,10 +127,9 @@ TEST_F(AppModelBuilding, ABuildClearsTheUnsavedMarkUnlessAnEditCameWhileItRan) {
     }
 }
 
-TEST_F(AppModelBuilding, TheReplacedPreviewIsRemovedAndTheReplacedBuildKeptForTheNextBuildToWriteOver) {
+TEST_F(AppModelBuilding, TheReplacedBuildAndPreviewAreTakenAwayAfterTheBuild) {
     const fs::path folder = openProject({entryNamed("A"), entryNamed("B")});
-    std::string previousTitle;
-    for (const std::string title : {"First build", "Second build", "Third build"}) {
+    for (const std::string title : {"First build", "Second build"}) {
         LoomwrightSite edited = *model->site();
         edited.entries[0].title = title;
         model->setSite(edited);
@@ -141,17 +141,11 @@ TEST_F(AppModelBuilding, TheReplacedPreviewIsRemovedAndTheReplacedBuildKeptForTh
         ASSERT_TRUE(waitUntil([&] { return completed; }));
         EXPECT_FALSE(model->showingAlert());
         settleWorker();
-        EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
+        FolderRemoval::waitUntilDone();
+        for (const std::string& name : testing::namesIn(folder)) EXPECT_EQ(name.find(".staging"), std::string::npos) << name;
         for (const char* output : {"Build", ".Preview"})
             EXPECT_NE(testing::readFile(folder / output / "entry-A" / "index.html").find(title), std::string::npos)
                 << output;
-        if (previousTitle.empty()) {
-            EXPECT_FALSE(fs::exists(folder / ".Build.staging"));
-        } else {
-            EXPECT_NE(testing::readFile(folder / ".Build.staging" / "entry-A" / "index.html").find(previousTitle),
-                      std::string::npos);
-        }
-        previousTitle = title;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "core/publishing/CloudflarePagesClient.h"
 #include "core/publishing/PublicationManifestStore.h"
 #include "support/FakeCloudflarePages.h"
+#include "core/support/FolderRemoval.h"
 #include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
@@ -199,7 +200,7 @@ TEST_F(AppModelPublishing, ASecondPublicationUploadsOnlyWhatChangedAndAnIdentica
 // A publication removes the preview it replaced only after queuing its record, and whichever
 // way it ends: published, cancelled at the confirmation, or refused by the host. The replaced
 // build stays hidden for the next build to write over.
-TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds) {
+TEST_F(AppModelPublishing, TheOutputsAPublicationReplacedAreRemovedHoweverItEnds) {
     open({entryNamed("A"), entryNamed("B")});
     model->setSelectedEntryID("B");
     model->setSelectedEntryIDs({"B"});
@@ -223,9 +224,8 @@ TEST_F(AppModelPublishing, ThePreviewAPublicationReplacedIsRemovedHoweverItEnds)
         publish(row.button);
         EXPECT_EQ(model->showingPublishResult(), row.button == 0 && !row.refused);
         EXPECT_EQ(model->showingAlert(), row.refused) << model->alertMessage();
-        // The build before this one, if any, is the spare the next build writes over.
-        EXPECT_EQ(fs::exists(folder / ".Build.staging"), edit > 1);
-        EXPECT_FALSE(fs::exists(folder / "..Preview.staging"));
+        FolderRemoval::waitUntilDone();
+        for (const std::string& name : testing::namesIn(folder)) EXPECT_EQ(name.find(".staging"), std::string::npos) << name;
         EXPECT_NE(testing::readFile(folder / "Build" / "entry-B" / "index.html")
                       .find("Edited before publication " + std::to_string(edit)),
                   std::string::npos);

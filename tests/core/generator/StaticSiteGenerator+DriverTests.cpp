@@ -26,6 +26,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
+#include "core/support/FolderRemoval.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
@@ -44,6 +45,7 @@ using StaticSiteGenerator::previewFromBuild;
 using StaticSiteGenerator::SiteBuildReport;
 using StaticSiteGenerator::SiteBuildValidationError;
 using testing::readFile;
+using testing::namesIn;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
@@ -429,38 +431,28 @@ TEST(StaticSiteGeneratorDriverTests, NewBuildReplacesTheOldOneWholeAndClearsLeft
     EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
 }
 
-TEST(StaticSiteGeneratorDriverTests, DeferredRemovalLeavesTheReplacedTreesUntilAskedOrTheNextRun) {
+TEST(StaticSiteGeneratorDriverTests, TheReplacedOutputsGoInTheBackgroundAndNothingHiddenStays) {
     TemporaryFolder project;
     SiteEntry draft = makeEntry("draft-post");
     draft.status = SiteEntryStatus::draft;
-    build(makeSite({makeEntry("gone"), draft}), project.path(), buildDate);
-    previewFromBuild(makeSite({makeEntry("gone"), draft}), project.path());
-    const auto oldBuild = snapshot(project / "Build");
-    const auto oldPreview = snapshot(project / ".Preview");
+    build(makeSite({makeEntry("gone"), makeEntry("kept"), draft}), project.path(), buildDate);
+    previewFromBuild(makeSite({makeEntry("gone"), makeEntry("kept"), draft}), project.path());
 
-    const LoomwrightSite site = makeSite({makeEntry("new"), draft});
+    const LoomwrightSite site = makeSite({makeEntry("new"), makeEntry("kept"), draft});
     SiteBuildCache cache;
-    build(site, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::leftAtStagingPath);
-    previewFromBuild(site, project.path(), {}, ReplacedOutput::leftAtStagingPath);
-    EXPECT_EQ(snapshot(project / ".Build.staging"), oldBuild);
-    EXPECT_EQ(snapshot(project / "..Preview.staging"), oldPreview);
+    build(site, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::removedInBackground);
+    previewFromBuild(site, project.path(), {}, ReplacedOutput::removedInBackground);
+    FolderRemoval::waitUntilDone();
+    EXPECT_EQ(namesIn(project.path()), (std::set<std::string>{".Preview", "Build"}));
 
     TemporaryFolder fresh;
     build(site, fresh.path(), buildDate);
     previewFromBuild(site, fresh.path());
     EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
     EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
-
-    // The next build clears its own leftover before it starts; the rest goes when asked.
-    build(site, project.path(), buildDate);
-    EXPECT_FALSE(fs::exists(project / ".Build.staging"));
-    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
-    StaticSiteGenerator::removeReplacedOutputs(project.path());
-    EXPECT_FALSE(hasStagingFolder(project.path()));
-    EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
 }
 
-TEST(StaticSiteGeneratorDriverTests, ABuildOverTheReplacedOutputComesOutAsABuildFromNothing) {
+TEST(StaticSiteGeneratorDriverTests, ABuildBesideWhatACrashOrAHandLeftComesOutAsABuildFromNothing) {
     TemporaryFolder outside;
     writeFile(outside / "secret.html", "outside");
     writeFile(outside / "shared.html", "shared");
@@ -474,24 +466,24 @@ TEST(StaticSiteGeneratorDriverTests, ABuildOverTheReplacedOutputComesOutAsABuild
     TemporaryFolder project;
     writeFile(project / "site.loomwright.json", "{}");
     build(old, project.path(), buildDate);
-    SiteBuildCache cache;
-    build(old, project.path(), buildDate, {}, {}, 2, cache, ReplacedOutput::leftAtStagingPath);
-    const fs::path leftover = project / ".Build.staging";
-    ASSERT_TRUE(fs::exists(leftover / "gone/index.html"));
-    // What else a crash or a hand can leave there: a link at a page's folder, a folder at
-    // a file's place, a file at a folder's place, an empty folder, a stray image, and a
+    // A run cut short leaves its staging folder, and one cut short while taking an old
+    // output away leaves that under its hidden name.
+    writeFile(project / ".Build.staging/gone/index.html", "half");
+    writeFile(project / ".Build.staging.replaced-0123/kept/index.html", "old");
+    // What a hand can do to the build the new one reuses files of: a link at a page's
+    // folder, a folder at a file's place, a file at a folder's place, a stray image, and a
     // page that shares its bytes with a file elsewhere.
-    fs::create_directory_symlink(outside.path(), leftover / "linked");
-    fs::remove(leftover / "sitemap.xml");
-    writeFile(leftover / "sitemap.xml/index.html", "a folder");
-    writeFile(leftover / "new", "a file");
-    fs::create_directories(leftover / "empty/deeper");
-    writeFile(leftover / "assets/stray.png", "stray");
-    fs::remove(leftover / "changed/index.html");
-    fs::create_hard_link(outside / "shared.html", leftover / "changed/index.html");
-    // A home page that comes out the same stays, but must tell the new build's time.
-    writeFile(leftover / "index.html", readFile(fresh / "Build/index.html"));
-    fs::last_write_time(leftover / "index.html", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const fs::path previous = project / "Build";
+    fs::create_directory_symlink(outside.path(), previous / "linked");
+    fs::remove(previous / "sitemap.xml");
+    writeFile(previous / "sitemap.xml/index.html", "a folder");
+    writeFile(previous / "new", "a file");
+    writeFile(previous / "assets/stray.png", "stray");
+    fs::remove(previous / "changed/index.html");
+    fs::create_hard_link(outside / "shared.html", previous / "changed/index.html");
+    // A home page that comes out the same must still tell the new build's time.
+    writeFile(previous / "index.html", readFile(fresh / "Build/index.html"));
+    fs::last_write_time(previous / "index.html", fs::file_time_type::clock::now() - std::chrono::hours(48));
     fs::last_write_time(project / "site.loomwright.json", fs::file_time_type::clock::now() - std::chrono::hours(1));
 
     const SiteBuildReport report = build(site, project.path(), buildDate, {}, {}, 4);
@@ -499,10 +491,30 @@ TEST(StaticSiteGeneratorDriverTests, ABuildOverTheReplacedOutputComesOutAsABuild
     EXPECT_EQ(report.filesWritten, freshReport.filesWritten);
     EXPECT_EQ(snapshot(outside.path()),
               (std::map<std::string, std::string>{{"secret.html", "outside"}, {"shared.html", "shared"}}));
-    EXPECT_FALSE(hasStagingFolder(project.path()));
+    FolderRemoval::waitUntilDone();
+    EXPECT_EQ(namesIn(project.path()), (std::set<std::string>{"Build", "site.loomwright.json"}));
     const auto inspected = inspectExistingBuild(site, project.path(), buildDate);
     ASSERT_TRUE(inspected.has_value());
     EXPECT_FALSE(inspected->needsUpdate);
+}
+
+// An unchanged page of the new build is the old build's file again, never a copy; a page
+// that changed is a file of its own, and the old build's file keeps its bytes.
+TEST(StaticSiteGeneratorDriverTests, UnchangedPagesAreTheReplacedBuildsFilesAgain) {
+    TemporaryFolder project;
+    LoomwrightSite site = makeSite({makeEntry("kept"), makeEntry("changed")});
+    build(site, project.path(), buildDate);
+    const std::string oldChanged = readFile(project / "Build/changed/index.html");
+    const fs::path keptAside = project / "kept-before";
+    fs::create_hard_link(project / "Build/kept/index.html", keptAside);
+    const fs::path changedAside = project / "changed-before";
+    fs::create_hard_link(project / "Build/changed/index.html", changedAside);
+
+    site.entries[1].markdown = "Other words.";
+    build(site, project.path(), buildDate);
+    EXPECT_TRUE(fs::equivalent(project / "Build/kept/index.html", keptAside));
+    EXPECT_FALSE(fs::equivalent(project / "Build/changed/index.html", changedAside));
+    EXPECT_EQ(readFile(changedAside), oldChanged);
 }
 
 // ---- Previews ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 namespace loomwright {
 namespace {
 
+using testing::namesIn;
 using testing::TemporaryFolder;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -33,12 +34,6 @@ LoomwrightSite siteTitled(std::string title) {
 
 fs::path historyOf(const TemporaryFolder& project) {
     return project / ".History";
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-    return names;
 }
 
 std::vector<fs::path> snapshotFilesIn(const fs::path& folder) {

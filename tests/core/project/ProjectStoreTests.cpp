@@ -17,6 +17,7 @@
 namespace loomwright {
 namespace {
 
+using testing::namesIn;
 using testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -76,12 +77,6 @@ constexpr std::string_view tinySiteFile = R"({
   "timezone" : "Europe/London",
   "title" : "Harbour Notes"
 })";
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-    return names;
-}
 
 template <typename Operation>
 std::optional<ProjectStoreError> failureOf(Operation operation) {

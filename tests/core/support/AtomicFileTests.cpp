@@ -16,14 +16,9 @@ namespace loomwright {
 namespace {
 
 using namespace std::string_view_literals;
+using testing::namesIn;
 using testing::TemporaryFolder;
 namespace fs = std::filesystem;
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-    return names;
-}
 
 mode_t permissionBits(const fs::path& path) {
     struct stat status {};

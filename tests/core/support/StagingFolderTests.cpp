@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "core/support/AtomicFile.h"
+#include "core/support/FolderRemoval.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
 namespace {
 
+using testing::namesIn;
 using testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
@@ -24,12 +26,6 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
         contents[name] = item.is_directory() ? "<folder>" : testing::readFile(item.path());
     }
     return contents;
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) names.insert(item.path().filename().string());
-    return names;
 }
 
 void writeOldOutput(const fs::path& output) {
@@ -118,7 +114,7 @@ TEST(SupportStagingFolder, FailedSwapLeavesTheDestinationUnchanged) {
     EXPECT_EQ(snapshot(output), before);
 }
 
-TEST(SupportStagingFolder, ADeferredCommitLeavesTheOldOutputForTheNextRunToClear) {
+TEST(SupportStagingFolder, ABackgroundCommitTakesTheOldOutputAwayOnlyAfterTheRun) {
     TemporaryFolder folder;
     const fs::path output = folder / "Output";
     const fs::path stagingPath = folder / ".Output.staging";
@@ -127,84 +123,62 @@ TEST(SupportStagingFolder, ADeferredCommitLeavesTheOldOutputForTheNextRunToClear
     {
         StagingFolder staging(output, stagingPath);
         testing::writeFile(staging.path() / "index.html", "<p>new</p>");
-        staging.commit(ReplacedOutput::leftAtStagingPath);
+        staging.commit(ReplacedOutput::removedInBackground);
+        // While a run lives, the old output waits under a hidden name, whole.
+        const std::set<std::string> names = namesIn(folder.path());
+        ASSERT_EQ(names.size(), 2u);
+        const std::string aside = *names.begin() == "Output" ? *names.rbegin() : *names.begin();
+        EXPECT_TRUE(aside.starts_with(".Output.staging.replaced-")) << aside;
+        EXPECT_EQ(snapshot(folder / aside), old);
     }
+    FolderRemoval::waitUntilDone();
     EXPECT_EQ(snapshot(output), (std::map<std::string, std::string>{{"index.html", "<p>new</p>"}}));
-    EXPECT_EQ(snapshot(stagingPath), old);
-
-    // The next run starts from an empty staging folder; without a commit it leaves nothing.
-    {
-        StagingFolder staging(output, stagingPath);
-        EXPECT_TRUE(fs::is_directory(stagingPath));
-        EXPECT_TRUE(fs::is_empty(stagingPath));
-    }
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
 
     // A commit into a missing destination leaves nothing behind either.
     fs::remove_all(output);
-    StagingFolder staging(output, stagingPath);
-    staging.commit(ReplacedOutput::leftAtStagingPath);
+    {
+        StagingFolder staging(output, stagingPath);
+        staging.commit(ReplacedOutput::removedInBackground);
+    }
+    FolderRemoval::waitUntilDone();
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
 }
 
-TEST(SupportStagingFolder, RemovingALeftoverRemovesALinkButNotWhatItPointsTo) {
-    TemporaryFolder folder;
-    const fs::path stagingPath = folder / ".Output.staging";
-    writeOldOutput(stagingPath);
-    StagingFolder::removeLeftover(stagingPath);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(stagingPath)));
-    StagingFolder::removeLeftover(stagingPath);  // nothing there: no error
-
-    const fs::path elsewhere = folder / "Elsewhere";
-    writeOldOutput(elsewhere);
-    const auto kept = snapshot(elsewhere);
-    fs::create_directory_symlink(elsewhere, stagingPath);
-    StagingFolder::removeLeftover(stagingPath);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(stagingPath)));
-    EXPECT_EQ(snapshot(elsewhere), kept);
-
-    // The same for a link the next run finds at its staging path.
-    fs::create_directory_symlink(elsewhere, stagingPath);
-    { StagingFolder staging(folder / "Output", stagingPath); }
-    EXPECT_EQ(snapshot(elsewhere), kept);
-}
-
-TEST(SupportStagingFolder, LeftoversGoWhileTheRunWorksOrStayToBeWrittenOver) {
+TEST(SupportStagingFolder, LeftoversOfRunsCutShortGoAfterTheNextRun) {
     TemporaryFolder folder;
     const fs::path output = folder / "Output";
     const fs::path stagingPath = folder / ".Output.staging";
-    // A replaced output, and one a run set aside and was stopped from removing.
+    // A run cut short, and an old output whose removal the process's end cut short.
     writeOldOutput(stagingPath);
     writeOldOutput(folder / ".Output.staging.replaced-0123");
     {
         StagingFolder staging(output, stagingPath);
         EXPECT_TRUE(fs::is_empty(stagingPath));
-        EXPECT_FALSE(staging.recycled());
     }
+    FolderRemoval::waitUntilDone();
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{});
+}
 
-    writeOldOutput(stagingPath);
-    const auto old = snapshot(stagingPath);
-    writeOldOutput(folder / ".Output.staging.replaced-4567");
-    {
-        StagingFolder staging(output, stagingPath, StagingFolder::Preparation::recycled);
-        EXPECT_TRUE(staging.recycled());
-        EXPECT_EQ(snapshot(stagingPath), old);
-        staging.commit();
-    }
-    EXPECT_EQ(snapshot(output), old);
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+TEST(SupportStagingFolder, ALinkLeftAtTheStagingPathGoesButNotWhatItPointsTo) {
+    TemporaryFolder folder;
+    const fs::path stagingPath = folder / ".Output.staging";
+    const fs::path elsewhere = folder / "Elsewhere";
+    writeOldOutput(elsewhere);
+    const auto kept = snapshot(elsewhere);
+    fs::create_directory_symlink(elsewhere, stagingPath);
+    { StagingFolder staging(folder / "Output", stagingPath); }
+    FolderRemoval::waitUntilDone();
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Elsewhere"});
+    EXPECT_EQ(snapshot(elsewhere), kept);
 
-    // Nothing to write over: an empty folder, as ever.
-    {
-        StagingFolder staging(output, stagingPath, StagingFolder::Preparation::recycled);
-        EXPECT_FALSE(staging.recycled());
-        EXPECT_TRUE(fs::is_empty(stagingPath));
-    }
-
-    writeOldOutput(folder / ".Output.staging.replaced-89ab");
-    StagingFolder::removeLeftover(stagingPath);
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
+    // Inside a tree taken away in the background as well.
+    writeOldOutput(folder / "Old");
+    fs::create_directory_symlink(elsewhere, folder / "Old" / "posts" / "linked");
+    FolderRemoval::removeInBackground(folder / "Old");
+    FolderRemoval::waitUntilDone();
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Elsewhere"});
+    EXPECT_EQ(snapshot(elsewhere), kept);
 }
 
 }  // namespace
