@@ -148,6 +148,15 @@ bool usable(ProjectWindow& window) {
     return sidebar && editor && sidebar->listModel()->rowCount() > 0 && editor->page() == EntryEditorView::Page::form;
 }
 
+// Says what the window shows instead of the workspace, and fails.
+int notUsable(ProjectWindow& window) {
+    const AppModel& model = window.model();
+    std::fprintf(stderr, "the window did not become usable: screen %d%s%s\n",
+                 static_cast<int>(window.contentView()->screen()), model.showingAlert() ? ", alert: " : "",
+                 model.showingAlert() ? model.alertMessage().c_str() : "");
+    return 1;
+}
+
 // One key typed into the editor: the time until its paint is done.
 double typeKey(QPlainTextEdit* editor, QChar character) {
     QElapsedTimer clock;
@@ -166,10 +175,7 @@ int measure(const fs::path& corpus, int seconds) {
     QElapsedTimer clock;
     clock.start();
     ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
-    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
-        std::fprintf(stderr, "the window did not become usable\n");
-        return 1;
-    }
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) return notUsable(*window);
     window->repaint();
     std::printf("window usable          %8.0f ms after it was asked for (%d entries listed)\n",
                 double(clock.nsecsElapsed()) / 1e6,
@@ -279,10 +285,7 @@ void activateMeasuredTheme(AppModel& model) {
 int measureFields(const fs::path& corpus) {
     LoomwrightApp app(desktopServices);
     ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
-    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
-        std::fprintf(stderr, "the window did not become usable\n");
-        return 1;
-    }
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) return notUsable(*window);
     // The first preview and the inspection of the build finish in the background.
     QTest::qWait(8000);
     printMemory("with the window open");
@@ -436,10 +439,7 @@ std::optional<double> waitForColour(QWidget* surface, QPoint pixel, QColor colou
 int measureStudio(const fs::path& corpus) {
     LoomwrightApp app(desktopServices);
     ProjectWindow* window = app.controller().openWindow(ProjectWindowRequest::openingProject(corpus));
-    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) {
-        std::fprintf(stderr, "the window did not become usable\n");
-        return 1;
-    }
+    if (!QTest::qWaitFor([&] { return usable(*window); }, 120'000)) return notUsable(*window);
     QTest::qWait(8000);
     window->model().setShowingThemeStudio(true);
     ThemeStudioView* studio = nullptr;

@@ -113,7 +113,7 @@ void AppModel::refreshDeployments() {
         });
 }
 
-void AppModel::rollback(const CloudflareDeployment& deployment) {
+void AppModel::rollback(CloudflareDeployment deployment) {
     if (!site_ || !projectURL_) return;
     std::shared_ptr<const LoomwrightSite> site = siteForJob();
     const fs::path folder = *projectURL_;

@@ -662,8 +662,9 @@ public:
     void refreshDeployments();
     // Asks, then makes `deployment` live again and records its address and the time in the
     // site and the project file, forgets the record of the last publication and reloads the
-    // list. The unsaved flag, the build state and the preview stay as they are.
-    void rollback(const CloudflareDeployment& deployment);
+    // list. The unsaved flag, the build state and the preview stay as they are. Takes its own
+    // copy: the list a row comes from is refilled while the rollback starts.
+    void rollback(CloudflareDeployment deployment);
     // Opens a deployment's address in the browser; only an https address with a host is
     // opened, whatever else the host's list may hold.
     void openDeploymentAddress(const std::string& url);

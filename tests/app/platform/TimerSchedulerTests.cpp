@@ -100,16 +100,20 @@ TEST(TimerScheduler, neverRunsBeforeItsDeadlineWhetherInOnePieceOrInSeveral) {
         TimerScheduler scheduler{std::chrono::milliseconds(row.piece)};
         double scheduledAt = 0;
         double ranAt = 0;
+        int runs = 0;
         // Several at once, as a busy window has, so a coalesced wake-up is met too.
-        for (int copy = 0; copy < 4; ++copy) {
+        constexpr int copies = 4;
+        for (int copy = 0; copy < copies; ++copy) {
             scheduledAt = scheduler.now();
             scheduler.schedule(row.delay, [&, at = scheduledAt] {
                 const double now = scheduler.now();
                 EXPECT_GE(now - at, row.delay);
                 ranAt = std::max(ranAt, now);
+                ++runs;
             });
         }
-        ASSERT_TRUE(runEventsUntil([&] { return ranAt > 0; }));
+        // The last one scheduled runs no sooner than its own delay; the earlier ones may.
+        ASSERT_TRUE(runEventsUntil([&] { return runs == copies; }));
         EXPECT_GE(ranAt - scheduledAt, row.delay);
     }
 }
