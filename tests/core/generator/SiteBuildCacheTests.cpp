@@ -84,14 +84,15 @@ TEST(SiteBuildCacheTest, AnUnchangedSiteIsNotBuiltAgainAndAnyChangeBuildsAfresh)
         SiteBuildCache cache;
         LoomwrightSite changed = site();
         const SiteBuildReport first = buildWith(cache, changed, project.path(), buildDate);
-        const ino_t firstPage = inodeOf(project / "Build/first/index.html");
+        const ino_t homePage = inodeOf(project / "Build/index.html");
 
         Date at = buildDate;
         row.change(changed, at, project.path());
         const SiteBuildReport second = buildWith(cache, changed, project.path(), at);
 
-        // A build that writes puts new files in place; a reused one leaves them as they were.
-        EXPECT_EQ(inodeOf(project / "Build/first/index.html") != firstPage, row.rebuilds);
+        // A build that writes puts a new home page in place (unchanged pages may be the old
+        // files again); a reused one leaves it as it was.
+        EXPECT_EQ(inodeOf(project / "Build/index.html") != homePage, row.rebuilds);
         EXPECT_FALSE(fs::exists(project / "Build/extra.txt"));
         if (!row.rebuilds) {
             EXPECT_EQ(second, first);
