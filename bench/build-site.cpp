@@ -18,7 +18,6 @@
 #include "core/project/ProjectStore.h"
 #include "core/support/Date.h"
 #include "core/support/FolderRemoval.h"
-#include "core/support/HeapPages.h"
 #include "core/support/ISO8601.h"
 #include "core/support/ParallelWork.h"
 
@@ -119,7 +118,6 @@ int run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    loomwright::HeapPages::growHeapInLargeSteps();
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);

@@ -76,7 +76,6 @@
 #include "app/views/WebPreview.h"
 #include "app/widgets/FieldFrameStyle.h"
 #include "app/window/ContentView.h"
-#include "core/support/HeapPages.h"
 
 namespace {
 
@@ -552,8 +551,6 @@ int measureStudio(const fs::path& corpus) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // As the program's own main does.
-    loomwright::HeapPages::growHeapInLargeSteps();
     int entries = 10'000;
     int seconds = 60;
     fs::path corpus;

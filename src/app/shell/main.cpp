@@ -3,10 +3,8 @@
 #include "app/platform/DesktopServices.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/views/WebPreview.h"
-#include "core/support/HeapPages.h"
 
 int main(int argc, char* argv[]) {
-    loomwright::HeapPages::growHeapInLargeSteps();
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));

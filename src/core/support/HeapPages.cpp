@@ -1,6 +1,5 @@
 #include "core/support/HeapPages.h"
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -11,9 +10,4 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     const std::uintptr_t start = (address + hugePage - 1) / hugePage * hugePage;
     const std::uintptr_t end = (address + size) / hugePage * hugePage;
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-void loomwright::HeapPages::growHeapInLargeSteps() {
-    constexpr int step = 64 * 1024 * 1024;
-    ::mallopt(M_TOP_PAD, step);
 }

@@ -12,10 +12,4 @@ namespace loomwright::HeapPages {
 // instead of 512. Only advice; the block works the same without.
 void preferHugePages(void* data, std::size_t size);
 
-// Has the heap of every thread grow 64 MiB at a time instead of a few pages: a build fills
-// hundreds of megabytes in pieces of a few kilobytes, and each small growth goes through the
-// allocator's slow path and the system (a fifth of a 10,000-entry build on a busy machine).
-// The reserve costs address space only until it is touched. Called once, first in `main`.
-void growHeapInLargeSteps();
-
 }  // namespace loomwright::HeapPages
