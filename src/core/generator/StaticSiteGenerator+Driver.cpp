@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -220,17 +221,23 @@ std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier
 // ---- Generation ----------------------------------------------------------------------
 
 // Gives `target` the previous output's file when that holds exactly `text`: a link, so
-// that an unchanged page costs no bytes written. Whatever stood at `target` goes first, so
-// that a later write of the same name can never truncate a file the previous output
-// shares (no writer changes an output's file in place otherwise).
+// that an unchanged page costs no bytes written. Otherwise nothing is left at `target`:
+// an earlier page of the same name may be such a link, and the write that follows must
+// never truncate a file the previous output shares (no writer changes an output's file in
+// place otherwise).
 bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const fs::path& target) {
+    if (StaticSiteGenerator::holdsExactly(previous, text)) {
+        if (::link(previous.c_str(), target.c_str()) == 0) return true;
+        if (errno == ENOENT) {
+            std::error_code error;
+            fs::create_directories(target.parent_path(), error);
+            if (!error && ::link(previous.c_str(), target.c_str()) == 0) return true;
+        } else if (errno == EEXIST && ::unlink(target.c_str()) == 0 && ::link(previous.c_str(), target.c_str()) == 0) {
+            return true;
+        }
+    }
     ::unlink(target.c_str());
-    if (!StaticSiteGenerator::holdsExactly(previous, text)) return false;
-    if (::link(previous.c_str(), target.c_str()) == 0) return true;
-    if (errno != ENOENT) return false;
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    return !error && ::link(previous.c_str(), target.c_str()) == 0;
+    return false;
 }
 
 // Makes the folder of every entry page below `staging`, ahead of the pages: made one after
