@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QMap>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include "app/model/AppModel.h"
@@ -34,10 +35,21 @@
 
 namespace loomwright::quiet {
 
+// A zero delay is the next turn of the event loop, as at the window: work the model spreads
+// over turns (the copy of a big site) goes on, and only the real delays are held.
+inline bool runsOnNextTurn(double seconds, std::function<void()>& action) {
+    if (seconds > 0) return false;
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(action));
+    return true;
+}
+
 // Delays that never come due: what is timed is the operation, not what it schedules.
 class HeldScheduler : public Scheduler {
 public:
-    Handle schedule(double, std::function<void()>) override { return ++last_; }
+    Handle schedule(double seconds, std::function<void()> action) override {
+        runsOnNextTurn(seconds, action);
+        return ++last_;
+    }
     void cancel(Handle) override {}
     double now() const override { return 0; }
 
@@ -49,6 +61,7 @@ private:
 class TakingScheduler : public Scheduler {
 public:
     Handle schedule(double seconds, std::function<void()> action) override {
+        if (runsOnNextTurn(seconds, action)) return ++last_;
         pending_[++last_] = {seconds, std::move(action)};
         return last_;
     }

@@ -18,6 +18,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/support/Date.h"
 #include "core/support/FolderRemoval.h"
+#include "core/support/HeapPages.h"
 #include "core/support/ISO8601.h"
 #include "core/support/ParallelWork.h"
 
@@ -118,6 +119,8 @@ int run(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap behaves as in the program, whose build this stands for.
+    loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed();
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);

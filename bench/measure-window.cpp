@@ -8,7 +8,8 @@
 //   - the latency of keystrokes typed into that entry's body, from the key press to the
 //     paint that shows it (median, 99th percentile, worst);
 //   - the worst lateness of a 5 ms heartbeat on the main thread during S seconds (60 by
-//     default) of typing in bursts with pauses, in which the autosave and the preview run;
+//     default) of typing in bursts with pauses, in which the autosave and the preview run,
+//     and then until the last autosave is written, with the time that took;
 //   - the resident memory after the window opened and after the typing, and its peak;
 //   - the same keys typed into a bare text widget holding the same body, as a yardstick.
 // With --fields it measures instead 160 keys typed into each of the entry form's title, slug
@@ -75,6 +76,7 @@
 #include "app/views/EntrySidebarView.h"
 #include "app/views/WebPreview.h"
 #include "app/widgets/FieldFrameStyle.h"
+#include "core/support/HeapPages.h"
 #include "app/window/ContentView.h"
 
 namespace {
@@ -208,15 +210,23 @@ int measure(const fs::path& corpus, int seconds) {
         ++bursts;
         QTest::qWait(4000);
     }
+    const double typed = double(typing.elapsed()) / 1000.0;
+    // The write after the last burst, which a big site's file can take longer than a pause
+    // for; the heartbeat goes on meanwhile.
+    QElapsedTimer saving;
+    saving.start();
+    const bool saved = QTest::qWaitFor([&] { return !window->model().isDirty(); }, 60'000);
     heartbeat.stop();
     std::printf("keystroke latency      median %.2f ms, p99 %.2f ms, worst %.2f ms (%zu keys)\n",
                 percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size());
-    std::printf("main-thread stall      worst %.1f ms over %.0f s of typing in %d bursts with pauses (%ld beats of %d ms)\n",
-                heartbeat.worst(), double(typing.elapsed()) / 1000.0, bursts, heartbeat.beats(),
-                Heartbeat::intervalMilliseconds);
+    std::printf("main-thread stall      worst %.1f ms over %.0f s of typing in %d bursts with pauses and the last "
+                "autosave (%ld beats of %d ms)\n",
+                heartbeat.worst(), typed, bursts, heartbeat.beats(), Heartbeat::intervalMilliseconds);
     for (const Heartbeat::Stall& stall : heartbeat.stalls())
         std::printf("  in a pause: stall of %5.1f ms, %6.0f ms after the last key\n", stall.length, stall.afterKey);
-    std::printf("autosaved              %s\n", window->model().isDirty() ? "not yet" : "yes");
+    if (saved)
+        std::printf("autosaved              %.1f s after the last pause\n", double(saving.elapsed()) / 1000.0);
+    else std::printf("autosaved              not within a minute after the last pause\n");
     printMemory("after the typing");
     const QString body = editor->toPlainText();
     window->close();
@@ -570,6 +580,8 @@ int main(int argc, char* argv[]) {
         else if (option == "--corpus") corpus = argv[index + 1];
         else if (option == "--seconds") seconds = std::stoi(argv[index + 1]);
     }
+    // As the program does.
+    HeapPages::mergeSmallBlocksAsTheyAreFreed();
     if (VIPS_INIT(argv[0]) != 0) return 1;
     qputenv("BRAE_DISABLE_AUTO_UPDATE", "1");
     WebPreview::prepareBrowserEngine();

@@ -223,12 +223,7 @@ constexpr int siteCopyRestarts = 3;
 
 // A whole-site copy shared by the jobs that take it.
 std::shared_ptr<const LoomwrightSite> sharedForJobs(std::unique_ptr<LoomwrightSite> site) {
-    // The heap a whole-site copy leaves behind goes back to the system once it is gone and
-    // no other copy has followed for a while: the next copy reuses it meanwhile.
-    return std::shared_ptr<const LoomwrightSite>(site.release(), [](const LoomwrightSite* copy) {
-        delete copy;
-        returnFreedMemoryWhenQuiet();
-    });
+    return std::shared_ptr<const LoomwrightSite>(site.release(), freeSiteAside);
 }
 
 }  // namespace
@@ -239,9 +234,12 @@ struct AppModel::SiteCopy {
         std::stop_token stop;
     };
     std::vector<Waiting> waiting;
-    std::unique_ptr<LoomwrightSite> site;
+    std::unique_ptr<LoomwrightSite, void (*)(const LoomwrightSite*)> site{nullptr, freeSiteAside};
     int revision = -1;
     int restarts = 0;
+    // Nobody wants it for now: it stays, following the edits, for the next job to go on
+    // with, rather than being freed and made again from the start a moment later.
+    bool parked = false;
 
     bool isWanted() const {
         return std::ranges::any_of(waiting, [](const Waiting& job) { return !job.stop.stop_requested(); });
@@ -265,6 +263,10 @@ void AppModel::takeSiteForJob(std::function<void(std::shared_ptr<const Loomwrigh
     // So does one under way: jobs asked for together share it.
     if (siteCopyUnderWay_) {
         siteCopyUnderWay_->waiting.push_back({std::move(then), std::move(stop)});
+        if (std::exchange(siteCopyUnderWay_->parked, false)) {
+            siteCopyUnderWay_->restarts = 0;
+            continueSiteCopy(siteCopyUnderWay_);
+        }
         return;
     }
     siteCopyUnderWay_ = std::make_shared<SiteCopy>();
@@ -276,8 +278,12 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& under) {
     // Held here: `under` may be the member that letting the copy go below resets.
     const std::shared_ptr<SiteCopy> copy = under;
     if (copy != siteCopyUnderWay_) return;
-    if (!site_ || !copy->isWanted()) {
+    if (!site_) {
         siteCopyUnderWay_.reset();
+        return deliverSiteCopy(*copy, nullptr);
+    }
+    if (!copy->isWanted()) {
+        copy->parked = true;
         return deliverSiteCopy(*copy, nullptr);
     }
     if (auto shared = siteForJobs_.lock(); shared && siteForJobsRevision_ == contentRevision_) {
@@ -289,7 +295,7 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& under) {
             siteCopyUnderWay_.reset();
             return deliverSiteCopy(*copy, siteForJob());
         }
-        copy->site = siteWithoutEntries();
+        copy->site.reset(siteWithoutEntries().release());
         copy->site->entries.reserve(site_->entries.size());
         copy->revision = contentRevision_;
     }
@@ -307,7 +313,7 @@ void AppModel::continueSiteCopy(const std::shared_ptr<SiteCopy>& under) {
         return;
     }
     siteCopyUnderWay_.reset();
-    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::move(copy->site));
+    std::shared_ptr<const LoomwrightSite> shared = sharedForJobs(std::unique_ptr<LoomwrightSite>(copy->site.release()));
     siteForJobs_ = shared;
     siteForJobsRevision_ = contentRevision_;
     deliverSiteCopy(*copy, std::move(shared));
@@ -333,7 +339,7 @@ void AppModel::siteCopyFollowsSiteEdit() {
     SiteCopy& copy = *siteCopyUnderWay_;
     std::unique_ptr<LoomwrightSite> fresh = siteWithoutEntries();
     fresh->entries = std::move(copy.site->entries);
-    copy.site = std::move(fresh);
+    copy.site.reset(fresh.release());
     copy.revision = contentRevision_;
 }
 

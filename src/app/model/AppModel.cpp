@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "app/model/FreedMemory.h"
 #include "app/model/KeychainStore.h"
 #include "app/model/ProjectFileWorker.h"
 #include "app/model/SettingsStore.h"
@@ -43,11 +44,15 @@ AppModel::AppModel(AppServices services, std::string updateManifest, QObject* pa
     checkForUpdates(false);
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() {
+    // A big site takes seconds to free: the windows that stay open go on meanwhile.
+    if (site_) freeSiteAside(new LoomwrightSite(std::move(*site_)));
+}
 
 void AppModel::setSite(std::optional<LoomwrightSite> value) {
     ++contentRevision_;
     if (site_ == value) return;
+    if (site_) freeSiteAside(new LoomwrightSite(std::move(*site_)));
     site_ = std::move(value);
     emit siteChanged();
 }

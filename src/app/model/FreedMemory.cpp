@@ -3,9 +3,11 @@
 #include <malloc.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 
 #include "app/model/Scheduler.h"
+#include "core/model/LoomwrightSite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __sanitizer_purge_allocator();
@@ -66,6 +68,17 @@ void request(bool quiet) {
 void returnFreedMemorySoon() { request(false); }
 
 void returnFreedMemoryWhenQuiet() { request(true); }
+
+void freeSiteAside(const LoomwrightSite* site) {
+    if (!site) return;
+    const auto free = [site] {
+        delete site;
+        returnFreedMemoryWhenQuiet();
+    };
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) return free();
+    QThreadPool::globalInstance()->start(free);
+}
 
 void setFreedMemoryScheduler(std::shared_ptr<Scheduler> replacement) {
     scheduler = std::move(replacement);

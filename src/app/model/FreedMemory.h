@@ -5,6 +5,7 @@
 namespace loomwright {
 
 class Scheduler;
+struct LoomwrightSite;
 
 // Gives the heap that the allocator holds freed back to the system, soon and off the main
 // thread. A copy of a big site (a job's value, a loaded file's pieces) leaves a hundred
@@ -18,6 +19,11 @@ void returnFreedMemorySoon();
 // the freed heap, while heap given back must be faulted in again, and the return itself
 // holds the allocator, each costing the window hundreds of milliseconds on a big site.
 void returnFreedMemoryWhenQuiet();
+
+// Frees a site, a copy of one or the part of a copy made so far, and then returns the heap
+// as returnFreedMemoryWhenQuiet. Freeing a big site takes about as long as copying it,
+// which the window does a slice at a time: called on the main thread, the pool frees it.
+void freeSiteAside(const LoomwrightSite* site);
 
 // The return is one for the whole process, not one per window, so it waits on a scheduler
 // of its own, set once on the main thread. Without one, freed heap stays with the allocator.

@@ -3,8 +3,10 @@
 #include "app/platform/DesktopServices.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/views/WebPreview.h"
+#include "core/support/HeapPages.h"
 
 int main(int argc, char* argv[]) {
+    loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed();
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));

@@ -1,5 +1,6 @@
 #include "core/support/HeapPages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -10,4 +11,9 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     const std::uintptr_t start = (address + hugePage - 1) / hugePage * hugePage;
     const std::uintptr_t end = (address + size) / hugePage * hugePage;
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed() {
+    // The largest block kept apart for a later merge: none.
+    ::mallopt(M_MXFAST, 0);
 }

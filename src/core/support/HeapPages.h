@@ -12,4 +12,12 @@ namespace loomwright::HeapPages {
 // instead of 512. Only advice; the block works the same without.
 void preferHugePages(void* data, std::size_t size);
 
+// Has every small block freed from now on merged with its free neighbours as it is freed.
+// By default the allocator sets small blocks apart and merges them all at once, at the
+// next large request or release of a thread's heap. After a big site's copy is freed that
+// is millions of blocks: on a 100,000-entry site a keystroke in the editor, whose text
+// layout makes such a request, then waited 50-110 ms for the merge. For the program's
+// whole process, once, at its start.
+void mergeSmallBlocksAsTheyAreFreed();
+
 }  // namespace loomwright::HeapPages

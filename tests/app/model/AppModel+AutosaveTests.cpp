@@ -100,6 +100,38 @@ TEST_F(AppModelAutosave, TheCopyForTheWriteIsMadeInSlicesAndFollowsEditsMadeMean
     EXPECT_FALSE(model->isDirty());
 }
 
+// A copy that its job gave up (the preview of a body typed on since) is kept and follows the
+// edits: the next job goes on from where it stopped and gets the site as it now stands.
+TEST_F(AppModelAutosave, ACopyGivenUpIsKeptForTheNextJobAndFollowsTheEditsMeanwhile) {
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 100; ++index) entries.push_back(entryNamed("E" + std::to_string(index)));
+    open(std::move(entries), "E0");
+    model->setSiteCopySlice(std::chrono::nanoseconds(0));  // 16 entries a slice: seven slices
+    model->updateSelectedContent("First");
+    while (scripted.scheduler->nextDelay().value_or(1) != 0.0) ASSERT_TRUE(scripted.scheduler->runNext());
+    ASSERT_TRUE(scripted.scheduler->runNext());  // the preview's copy: its second slice
+
+    model->updateSelectedContent("Typed meanwhile");
+    ASSERT_TRUE(scripted.scheduler->runNext());  // the third finds nobody waiting
+    EXPECT_GT(scripted.scheduler->nextDelay().value_or(1), 0.0);
+    model->updateEntry([](SiteEntry& entry) { entry.title = "Retitled meanwhile"; });
+
+    // The next job's copy: the four slices left, not seven from the start.
+    while (scripted.scheduler->nextDelay().value_or(1) != 0.0) ASSERT_TRUE(scripted.scheduler->runNext());
+    int slices = 0;
+    while (scripted.scheduler->nextDelay() == 0.0) {
+        ASSERT_TRUE(scripted.scheduler->runNext());
+        ++slices;
+    }
+    EXPECT_EQ(slices, 4);
+    advance(3);
+    const LoomwrightSite saved = ProjectStore::load(folder);
+    EXPECT_EQ(saved.entries[0].markdown, "Typed meanwhile");
+    EXPECT_EQ(saved.entries[0].title, "Retitled meanwhile");
+    EXPECT_EQ(saved.entries, model->site()->entries);
+    EXPECT_FALSE(model->isDirty());
+}
+
 TEST_F(AppModelAutosave, WithoutAProjectFolderNothingIsWritten) {
     model->setSite(testing::siteWith("Loose", {entryNamed("A")}));
     select("A");
