@@ -11,6 +11,7 @@
 #include "app/model/ProjectFileWorker.h"
 #include "app/model/UserInteraction.h"
 #include "core/project/ProjectStore.h"
+#include "core/support/HeapPages.h"
 #include "core/support/UnicodeText.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +39,8 @@ std::shared_ptr<const LoomwrightSite> inspectionCopy(LoomwrightSite& site) {
     std::vector<SiteEntry> entries = std::move(site.entries);
     auto copy = std::make_shared<LoomwrightSite>(site);
     site.entries = std::move(entries);
+    copy->entries.reserve(site.entries.size());
+    HeapPages::prefault(copy->entries.data(), site.entries.size() * sizeof(SiteEntry));
     copy->entries.resize(site.entries.size());
     for (std::size_t index = 0; index < site.entries.size(); ++index) {
         const SiteEntry& entry = site.entries[index];

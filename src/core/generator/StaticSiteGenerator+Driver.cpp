@@ -130,7 +130,7 @@ public:
           positions_(pagePositions), threadCount_(threadCount) {
         // A place for every entry's copy, megabytes that are filled on all threads at once.
         entries_.reserve(site.entries.size());
-        HeapPages::preferHugePages(entries_.data(), site.entries.size() * sizeof(std::optional<SiteEntry>));
+        HeapPages::prefault(entries_.data(), site.entries.size() * sizeof(std::optional<SiteEntry>));
         entries_.resize(site.entries.size());
         for (const std::size_t position : pagePositions) hasPage_[position] = true;
         if (listingPositions) positions_.insert(positions_.end(), listingPositions->begin(), listingPositions->end());

@@ -267,8 +267,10 @@ public:
         } else if (const int error = mapAligned(capacity)) {
             return error;
         }
+        const std::size_t filled = capacity_;
         capacity_ = capacity;
         HeapPages::preferHugePages(bytes_, capacity_);
+        HeapPages::prefault(bytes_ + filled, capacity_ - filled);
         return 0;
     }
 

@@ -2,8 +2,12 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+
+#include "core/support/ParallelWork.h"
 
 void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
@@ -16,4 +20,26 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
 void loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed() {
     // The largest block kept apart for a later merge: none.
     ::mallopt(M_MXFAST, 0);
+}
+
+void loomwright::HeapPages::prefault(void* data, std::size_t size) {
+    constexpr std::size_t smallest = 32 * 1024 * 1024;
+    constexpr std::size_t piece = 8 * 1024 * 1024;
+    if (size < smallest) return;
+    preferHugePages(data, size);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    auto* bytes = static_cast<unsigned char*>(data);
+    try {
+        ParallelWork::forEachIndex((size + piece - 1) / piece, ParallelWork::allThreads(), {}, [&](std::size_t index) {
+            const std::size_t end = std::min(size, (index + 1) * piece);
+            // A write of what is there: the page is made writable and the byte stays. The
+            // atomic access keeps the compiler from leaving it out.
+            for (std::size_t offset = index * piece; offset < end; offset += page) {
+                std::atomic_ref<unsigned char> byte(bytes[offset]);
+                byte.fetch_or(0, std::memory_order_relaxed);
+            }
+        });
+    } catch (...) {
+        // Only starting a thread can fail: the pages then fault in as the block is filled.
+    }
 }

@@ -284,7 +284,7 @@ private:
         });
         for (std::size_t index = 1; index < firsts.size(); ++index) firsts[index] += firsts[index - 1];
         into.reserve(firsts.back());
-        HeapPages::preferHugePages(into.data(), firsts.back() * sizeof(T));
+        HeapPages::prefault(into.data(), firsts.back() * sizeof(T));
         into.resize(firsts.back());
 
         JSONReader opened = reader;

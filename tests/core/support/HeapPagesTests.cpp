@@ -75,5 +75,18 @@ TEST(HeapPagesTests, AsksForHugePagesForExactlyTheWholeStretchesOfTheBlock) {
     }
 }
 
+// Faulting a block in ahead leaves every byte as it was, whatever the block's length and
+// alignment, including one too small to be faulted in ahead at all.
+TEST(HeapPagesTests, FaultingInABlockAheadKeepsItsBytes) {
+    for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{40} << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> block(size + 1);
+        for (std::size_t index = 0; index < block.size(); ++index) block[index] = static_cast<unsigned char>(index * 7 + 3);
+        const std::vector<unsigned char> before = block;
+        HeapPages::prefault(block.data() + 1, size);
+        EXPECT_TRUE(block == before);
+    }
+}
+
 }  // namespace
 }  // namespace loomwright
