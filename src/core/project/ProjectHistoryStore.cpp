@@ -108,9 +108,7 @@ bool projectFileDiffers(const fs::path& projectFolder, std::string_view bytes) {
     const auto projectFile = projectFolder / ProjectStore::projectFilename;
     std::error_code error;
     if (fs::status(projectFile, error).type() == fs::file_type::not_found) return false;
-    bool differs = false;
-    AtomicFile::read(projectFile, [&](std::string_view current) { differs = current != bytes; });
-    return differs;
+    return !AtomicFile::holds(projectFile, bytes);
 }
 
 // Keeps the project file, about to be replaced, as a snapshot. The save replaces it by a

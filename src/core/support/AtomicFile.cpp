@@ -409,6 +409,30 @@ void AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t m
     }
 }
 
+bool AtomicFile::holds(const std::filesystem::path& from, std::string_view bytes) {
+    FileDescriptor file(openForReading(from, FileKinds::any, noLimit));
+    struct stat status {};
+    // A regular file of another size cannot hold them; anything else is read to its end.
+    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) != bytes.size())
+        return false;
+    constexpr std::size_t pieceSize = std::size_t{1} << 20;
+    const auto piece = std::make_unique<char[]>(pieceSize);
+    std::size_t compared = 0;
+    for (;;) {
+        const ssize_t count = ::read(file.get(), piece.get(), pieceSize);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(errno));
+        }
+        if (count == 0) return compared == bytes.size();
+        const auto length = static_cast<std::size_t>(count);
+        if (length > bytes.size() - compared || bytes.substr(compared, length) != std::string_view(piece.get(), length))
+            return false;
+        compared += length;
+    }
+}
+
 void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
     try {
         const std::string targetName = to.filename().string();

@@ -71,6 +71,11 @@ std::string read(const std::filesystem::path& from);
 // Throws FileSystemError(cannotRead), and lets through whatever `use` throws.
 void read(const std::filesystem::path& from, const std::function<void(std::string_view bytes)>& use);
 
+// Whether the file holds exactly `bytes`, read as `read` reads it but a piece at a time and
+// only up to the first difference: a project file of a hundred megabytes that differs near
+// its start is told apart without being read whole. Throws FileSystemError(cannotRead).
+bool holds(const std::filesystem::path& from, std::string_view bytes);
+
 // Reads a file that may come from anywhere, as `read` does, but only when it is a regular
 // file of at most `maximumSize` bytes: a device would be read for ever, a named pipe would
 // wait for a writer, and a huge file would fill the memory before any decoder could refuse

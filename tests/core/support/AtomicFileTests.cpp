@@ -72,6 +72,30 @@ TEST(SupportAtomicFile, ReadsFilesThatReportNoSizeToTheirEnd) {
     EXPECT_TRUE(content.ends_with('\n'));
 }
 
+// A file holds the bytes only when it has them all and nothing more, wherever a difference
+// lies, also past the first piece read; one that cannot be read is an error, not a difference.
+TEST(SupportAtomicFile, TellsWhetherAFileHoldsExactlyTheBytes) {
+    const TemporaryFolder folder;
+    const fs::path file = folder.path() / "file";
+    std::string bytes(3 << 20, 'a');
+    bytes.back() = 'z';
+    AtomicFile::write(file, bytes);
+    const auto changedAt = [&](std::size_t position) {
+        std::string other = bytes;
+        other[position] = 'b';
+        return other;
+    };
+    EXPECT_TRUE(AtomicFile::holds(file, bytes));
+    EXPECT_FALSE(AtomicFile::holds(file, changedAt(0)));
+    EXPECT_FALSE(AtomicFile::holds(file, changedAt(bytes.size() - 1)));
+    EXPECT_FALSE(AtomicFile::holds(file, std::string_view(bytes).substr(0, bytes.size() - 1)));
+    EXPECT_FALSE(AtomicFile::holds(file, bytes + "a"));
+    AtomicFile::write(file, "");
+    EXPECT_TRUE(AtomicFile::holds(file, ""));
+    EXPECT_FALSE(AtomicFile::holds(file, "a"));
+    EXPECT_THROW(AtomicFile::holds(folder.path() / "missing", ""), FileSystemError);
+}
+
 TEST(SupportAtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirPermissions) {
     TemporaryFolder folder;
     const mode_t mask = ::umask(0);
