@@ -24,6 +24,15 @@ protected:
             if (entry.id == id) return entry.markdown;
         return std::nullopt;
     }
+
+    // A site of 100 entries, E0 being edited, whose copies for jobs take seven slices of 16
+    // entries, each on a turn of its own.
+    void openSiteCopiedInSevenSlices() {
+        std::vector<SiteEntry> entries;
+        for (int index = 0; index < 100; ++index) entries.push_back(entryNamed("E" + std::to_string(index)));
+        open(std::move(entries), "E0");
+        model->setSiteCopySlice(std::chrono::nanoseconds(0));
+    }
 };
 
 TEST_F(AppModelAutosave, TenEditsASecondApartGiveOneWriteThreeSecondsAfterTheLast) {
@@ -67,10 +76,7 @@ TEST_F(AppModelAutosave, AnEditDuringTheWriteKeepsTheProjectUnsavedUntilItsOwnWr
 // Edits made meanwhile (the body and a field of the edited entry, a setting) are taken into
 // the copy as they come instead of beginning it again, and all of them are written.
 TEST_F(AppModelAutosave, TheCopyForTheWriteIsMadeInSlicesAndFollowsEditsMadeMeanwhile) {
-    std::vector<SiteEntry> entries;
-    for (int index = 0; index < 100; ++index) entries.push_back(entryNamed("E" + std::to_string(index)));
-    open(std::move(entries), "E0");
-    model->setSiteCopySlice(std::chrono::nanoseconds(0));  // 16 entries a slice: seven slices
+    openSiteCopiedInSevenSlices();
     model->updateSelectedContent("First");
     advance(2.5);  // the entry's preview, whose copy is let go once rendered
     scripted.scheduler->advance(0.49);
@@ -103,10 +109,7 @@ TEST_F(AppModelAutosave, TheCopyForTheWriteIsMadeInSlicesAndFollowsEditsMadeMean
 // A copy that its job gave up (the preview of a body typed on since) is kept and follows the
 // edits: the next job goes on from where it stopped and gets the site as it now stands.
 TEST_F(AppModelAutosave, ACopyGivenUpIsKeptForTheNextJobAndFollowsTheEditsMeanwhile) {
-    std::vector<SiteEntry> entries;
-    for (int index = 0; index < 100; ++index) entries.push_back(entryNamed("E" + std::to_string(index)));
-    open(std::move(entries), "E0");
-    model->setSiteCopySlice(std::chrono::nanoseconds(0));  // 16 entries a slice: seven slices
+    openSiteCopiedInSevenSlices();
     model->updateSelectedContent("First");
     while (scripted.scheduler->nextDelay().value_or(1) != 0.0) ASSERT_TRUE(scripted.scheduler->runNext());
     ASSERT_TRUE(scripted.scheduler->runNext());  // the preview's copy: its second slice
