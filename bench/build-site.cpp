@@ -20,6 +20,7 @@
 #include "core/support/FolderRemoval.h"
 #include "core/support/HeapPages.h"
 #include "core/support/ISO8601.h"
+#include "core/support/ImageFile.h"
 #include "core/support/ParallelWork.h"
 
 namespace {
@@ -88,6 +89,8 @@ std::size_t regularFileCount(const std::filesystem::path& folder) {
 // Loads the project and generates it; "Seconds" covers the generation alone.
 int run(const Arguments& arguments) {
     using namespace loomwright;
+    // As in a window, which has the image library at hand long before its first build.
+    ImageFile::prepareInBackground();
     const auto loadStart = std::chrono::steady_clock::now();
     // Never freed: the process ends right after the build, and its memory goes back whole
     // sooner than ten thousand entries freed one by one.

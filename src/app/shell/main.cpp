@@ -4,6 +4,7 @@
 #include "app/shell/LoomwrightApp.h"
 #include "app/views/WebPreview.h"
 #include "core/support/HeapPages.h"
+#include "core/support/ImageFile.h"
 
 int main(int argc, char* argv[]) {
     loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed();
@@ -15,6 +16,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Loomwright"));
     QApplication::setDesktopFileName(QStringLiteral("loomwright"));
 
+    // Ready before the first window's first image, and out of the way of the window's start.
+    loomwright::ImageFile::prepareInBackground();
     loomwright::LoomwrightApp app(loomwright::desktopServices);
     return app.run(loomwright::LoomwrightApp::parseArguments(QApplication::arguments()));
 }

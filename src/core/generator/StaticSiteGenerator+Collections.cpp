@@ -309,6 +309,10 @@ std::int64_t StaticSiteGenerator::collectionPageCount(std::size_t postCount, con
     return pageCountOf(postCount, site);
 }
 
+std::string StaticSiteGenerator::collectionPagePath(std::string_view basePath, std::int64_t page) {
+    return pagePath(basePath, page);
+}
+
 StaticSiteGenerator::CollectionPage StaticSiteGenerator::collectionPage(
     std::string_view title, std::string_view description, std::span<const SiteEntry* const> posts,
     const LoomwrightSite& site, std::string_view basePath, std::int64_t page, const DateFormatter& dates,

@@ -47,6 +47,10 @@ void writeCollectionPages(std::string_view title, std::string_view description,
 // How many pages a collection of `postCount` posts has: at least one.
 std::int64_t collectionPageCount(std::size_t postCount, const LoomwrightSite& site);
 
+// The site path of page `page` of the collection whose first page is `basePath`:
+// "/archive/", "/archive/page/2/".
+std::string collectionPagePath(std::string_view basePath, std::int64_t page);
+
 // One page of a collection as `writeCollectionPages` writes it for a build, unwritten, so a
 // build can make the pages of one collection on several threads.
 struct CollectionPage {

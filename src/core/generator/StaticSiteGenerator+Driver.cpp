@@ -351,13 +351,11 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
     return catalog;
 }
 
-// One piece of the pages after the site files: a task, and the files it wrote, the
-// collection routes and the warnings it produced, kept apart so that they can be joined in
-// task order.
+// One piece of the pages after the site files: a task, and the files it wrote and the
+// warnings it produced, kept apart so that they can be joined in task order.
 struct PageTask {
     std::function<void(PageTask&)> run;
     std::int64_t files = 0;
-    std::vector<std::string> routes;
     std::vector<std::string> warnings;
 };
 
@@ -418,12 +416,14 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
 }
 
 // The pages of one collection in groups of consecutive pages, so that the archive of a
-// large site is not one long task.
+// large site is not one long task; their site paths go to `routes`, in order.
 void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::string title, std::string description,
-                   std::span<const SiteEntry* const> posts, std::string basePath) {
+                   std::span<const SiteEntry* const> posts, std::string basePath, std::vector<std::string>& routes) {
     requireWithinOutput(generation.staging / basePath / "index.html", generation.staging);
     constexpr std::int64_t groupSize = 16;
     const std::int64_t pageCount = StaticSiteGenerator::collectionPageCount(posts.size(), generation.site);
+    for (std::int64_t page = 1; page <= pageCount; ++page)
+        routes.push_back(StaticSiteGenerator::collectionPagePath(basePath, page));
     for (std::int64_t first = 1; first <= pageCount; first += groupSize) {
         const std::int64_t last = std::min(pageCount, first + groupSize - 1);
         tasks.push_back({.run = [&generation, title, description, posts, basePath, first, last](PageTask& task) {
@@ -434,47 +434,48 @@ void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::st
                     title, description, posts, generation.site, basePath, page, dates, *generation.context);
                 // The site path without its leading "/" is the folder below the output folder.
                 generation.writePage(std::move(made.html), fs::path(made.path.substr(1)) / "index.html", task.files);
-                task.routes.push_back(std::move(made.path));
             }
         }});
     }
 }
 
-// The identifier lists by which posts join collections, made once per build. They must
-// outlive the tasks that read them.
+// The identifier lists by which posts join collections, made once per build, and the site
+// paths of the collections' pages. They must outlive the tasks that read them.
 struct CollectionCarriers {
     std::unordered_map<std::string, std::vector<const SiteEntry*>> topics;
     std::unordered_map<std::string, std::vector<const SiteEntry*>> tags;
     std::unordered_map<std::string, std::vector<const SiteEntry*>> authors;
+    std::vector<std::string> routes;
 };
 
 template <typename Item, typename Describe>
 void addCollectionsOf(std::vector<PageTask>& tasks, Generation& generation, const std::vector<Item>& items,
                       std::string_view folder, const std::unordered_map<std::string, std::vector<const SiteEntry*>>& carriers,
-                      Describe describe) {
+                      Describe describe, std::vector<std::string>& routes) {
     for (const Item& item : items) {
         const auto found = carriers.find(item.id);
         if (found == carriers.end()) continue;
         const auto [title, description] = describe(item);
         addCollection(tasks, generation, std::string(title), std::string(description), found->second,
-                      std::string(folder) + "/" + item.slug);
+                      std::string(folder) + "/" + item.slug, routes);
     }
 }
 
 void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
                     CollectionCarriers& carriers) {
     const LoomwrightSite& site = generation.site;
-    addCollection(tasks, generation, site.themeText("latest"), site.description, listingPosts, "archive");
+    addCollection(tasks, generation, site.themeText("latest"), site.description, listingPosts, "archive",
+                  carriers.routes);
 
     const auto describeTag = [](const SiteTag& tag) { return std::pair<std::string_view, std::string_view>(tag.name, tag.description); };
     carriers.topics = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
         return post.resolvedTopicIDs();
     });
-    addCollectionsOf(tasks, generation, site.resolvedTopics(), "topic", carriers.topics, describeTag);
+    addCollectionsOf(tasks, generation, site.resolvedTopics(), "topic", carriers.topics, describeTag, carriers.routes);
 
     if (site.topics) {
         carriers.tags = postsByIdentifier(listingPosts, [](const SiteEntry& post) { return post.resolvedTagIDs(); });
-        addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag);
+        addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag, carriers.routes);
     }
 
     carriers.authors = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
@@ -483,11 +484,11 @@ void addCollections(std::vector<PageTask>& tasks, Generation& generation, const 
     const auto describeAuthor = [](const SiteAuthor& author) {
         return std::pair<std::string_view, std::string_view>(author.name, author.bio);
     };
-    addCollectionsOf(tasks, generation, site.authors, "author", carriers.authors, describeAuthor);
+    addCollectionsOf(tasks, generation, site.authors, "author", carriers.authors, describeAuthor, carriers.routes);
 }
 
-// The files for search engines, feed readers and the host, each its own task; the sitemap
-// waits for the collection routes (see writeSitemap).
+// The files for search engines, feed readers and the host, each its own task but for the
+// sitemap, which needs the collections' routes (see generate).
 void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
                        const std::vector<const SiteEntry*>& indexEntries, const std::vector<const SiteEntry*>& listingPosts) {
     const LoomwrightSite& site = generation.site;
@@ -594,12 +595,20 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     std::vector<PageTask> tasks;
     CollectionCarriers carriers;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
+    // Early among the tasks, so that it does not run alone at the end; it is given its work
+    // once the collections' routes are known.
+    const std::size_t sitemapTask = tasks.size();
+    tasks.emplace_back();
     addHomePages(tasks, generation, listingPosts, listingPages);
     const auto contents = resolved.contentsByEntry();
     addEntryPages(tasks, generation, entryPages, contents);
-    const std::size_t firstCollectionTask = tasks.size();
     addCollections(tasks, generation, listingPosts, carriers);
-    const std::size_t collectionTaskEnd = tasks.size();
+    carriers.routes.push_back("/search/");
+    tasks[sitemapTask].run = [&generation, &indexEntries, &carriers](PageTask& task) {
+        for (const StaticSiteGenerator::SitemapFile& file :
+             StaticSiteGenerator::sitemapFiles(generation.site, indexEntries, carriers.routes))
+            generation.write(file.text, file.name, task.files);
+    };
     tasks.push_back({.run = [&](PageTask& task) {
         generation.writePage(StaticSiteGenerator::notFoundPage(site, now), "404.html", task.files);
     }});
@@ -609,13 +618,6 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
             generation.filesWritten += tasks[index].files;
             generation.reportProgress();
         });
-
-    std::vector<std::string> collectionRoutes;
-    for (std::size_t index = firstCollectionTask; index < collectionTaskEnd; ++index)
-        collectionRoutes.insert(collectionRoutes.end(), tasks[index].routes.begin(), tasks[index].routes.end());
-    collectionRoutes.push_back("/search/");
-    for (const StaticSiteGenerator::SitemapFile& file : StaticSiteGenerator::sitemapFiles(site, indexEntries, collectionRoutes))
-        generation.write(file.text, file.name, generation.filesWritten);
     for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
 
     // Generated pages had their image tags finished as they were written; only HTML files

@@ -23,8 +23,9 @@ void loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed() {
 }
 
 void loomwright::HeapPages::prefault(void* data, std::size_t size) {
-    constexpr std::size_t smallest = 32 * 1024 * 1024;
-    constexpr std::size_t piece = 8 * 1024 * 1024;
+    constexpr std::size_t smallest = 4 * 1024 * 1024;
+    // A huge page each, where the system gives them.
+    constexpr std::size_t piece = 2 * 1024 * 1024;
     if (size < smallest) return;
     preferHugePages(data, size);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

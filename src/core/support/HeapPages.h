@@ -14,8 +14,9 @@ void preferHugePages(void* data, std::size_t size);
 
 // Faults in a big block of fresh memory ahead of its filling, on all the machine's threads at
 // once: the system clears every page it gives, and on a virtual machine clearing hundreds
-// of megabytes on one thread takes the better part of a second. Blocks of under 32 MiB are
-// left to fault in as they are filled. The block's bytes are left as they were.
+// of megabytes on one thread takes the better part of a second, and a fault costs some
+// 10 us. Blocks of under 4 MiB are left to fault in as they are filled. The block's bytes
+// are left as they were.
 void prefault(void* data, std::size_t size);
 
 // Has every small block freed from now on merged with its free neighbours as it is freed.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include <dlfcn.h>
@@ -330,6 +332,14 @@ bool ImageFile::writeThumbnail(const std::filesystem::path& source, int longestS
         return writeBytes(to, bytes->data(), bytes->size());
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+void ImageFile::prepareInBackground() {
+    try {
+        static const std::jthread preparing([] { imageLibrary(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the first image loads it.
     }
 }
 

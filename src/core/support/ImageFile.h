@@ -54,6 +54,11 @@ ImageInspection inspect(const std::filesystem::path& file);
 // Never throws.
 bool writeThumbnail(const std::filesystem::path& source, int longestSide, const std::filesystem::path& to);
 
+// Loads the image library on a thread of its own, so that the first image the program opens
+// (the first build's, say) does not wait the 50 ms its loading takes. The program's end
+// waits for it. Never throws.
+void prepareInBackground();
+
 }  // namespace ImageFile
 
 }  // namespace loomwright
