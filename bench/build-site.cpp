@@ -123,7 +123,7 @@ int run(const Arguments& arguments) {
 
 int main(int argc, char** argv) {
     // The heap behaves as in the program, whose build this stands for.
-    loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed();
+    loomwright::HeapPages::configureAllocator();
     Arguments arguments;
     try {
         arguments = parseArguments(argc, argv);

@@ -581,7 +581,7 @@ int main(int argc, char* argv[]) {
         else if (option == "--seconds") seconds = std::stoi(argv[index + 1]);
     }
     // As the program does.
-    HeapPages::mergeSmallBlocksAsTheyAreFreed();
+    HeapPages::configureAllocator();
     if (VIPS_INIT(argv[0]) != 0) return 1;
     qputenv("BRAE_DISABLE_AUTO_UPDATE", "1");
     WebPreview::prepareBrowserEngine();

@@ -7,7 +7,7 @@
 #include "core/support/ImageFile.h"
 
 int main(int argc, char* argv[]) {
-    loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed();
+    loomwright::HeapPages::configureAllocator();
     loomwright::WebPreview::prepareBrowserEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));

@@ -17,9 +17,13 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
-void loomwright::HeapPages::mergeSmallBlocksAsTheyAreFreed() {
+void loomwright::HeapPages::configureAllocator() {
     // The largest block kept apart for a later merge: none.
     ::mallopt(M_MXFAST, 0);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // The main thread's heap grows in steps of at least this much.
+    ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
 }
 
 void loomwright::HeapPages::prefault(void* data, std::size_t size) {

@@ -19,12 +19,16 @@ void preferHugePages(void* data, std::size_t size);
 // are left as they were.
 void prefault(void* data, std::size_t size);
 
-// Has every small block freed from now on merged with its free neighbours as it is freed.
-// By default the allocator sets small blocks apart and merges them all at once, at the
-// next large request or release of a thread's heap. After a big site's copy is freed that
-// is millions of blocks: on a 100,000-entry site a keystroke in the editor, whose text
-// layout makes such a request, then waited 50-110 ms for the merge. For the program's
-// whole process, once, at its start.
-void mergeSmallBlocksAsTheyAreFreed();
+// Sets the allocator up for the program's whole process; once, at its start.
+// - Every small block is merged with its free neighbours as it is freed. By default the
+//   allocator sets small blocks apart and merges them all at once, at the next large
+//   request or release of a thread's heap. After a big site's copy is freed that is
+//   millions of blocks: on a 100,000-entry site a keystroke in the editor, whose text
+//   layout makes such a request, then waited 50-110 ms for the merge.
+// - Freed heap stays with the process until it is given back on purpose (malloc_trim, see
+//   the application's FreedMemory), and blocks of up to 32 MiB come from the heap, not
+//   from mappings of their own that go back when freed: what a build or a load fills next
+//   is then memory already faulted in, instead of fresh pages that cost a fault each.
+void configureAllocator();
 
 }  // namespace loomwright::HeapPages
