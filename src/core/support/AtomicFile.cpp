@@ -1,6 +1,7 @@
 #include "core/support/AtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <openssl/rand.h>
 
 #include "core/support/HeapPages.h"
+#include "core/support/ParallelWork.h"
 
 namespace loomwright {
 
@@ -235,6 +237,9 @@ private:
     DescriptorBuffer buffer_;
 };
 
+// Files from this size on are read on all threads (see readInParallel).
+constexpr std::size_t parallelReadingSize = 8 * 1024 * 1024;
+
 // The size the file reports, or 0 when it reports none.
 std::size_t reportedSize(int descriptor) {
     struct stat status {};
@@ -295,6 +300,32 @@ private:
     char* bytes_ = nullptr;
     std::size_t capacity_ = 0;
 };
+
+// Reads the first `size` bytes of a regular file into `into` in pieces on all threads:
+// copying hundreds of megabytes out of the system's cache on one thread takes most of a
+// big project's loading. Returns the bytes read, `size`, or 0 when the file turned out
+// shorter meanwhile; the file's offset is left where it was. Throws the errno of a failed
+// read as a system_error.
+std::size_t readInParallel(int descriptor, char* into, std::size_t size) {
+    constexpr std::size_t pieceSize = 4 * 1024 * 1024;
+    std::atomic<bool> shorter = false;
+    ParallelWork::forEachIndex((size + pieceSize - 1) / pieceSize, ParallelWork::allThreads(), {},
+                               [&](std::size_t piece) {
+                                   const std::size_t end = std::min(size, (piece + 1) * pieceSize);
+                                   for (std::size_t offset = piece * pieceSize; offset < end;) {
+                                       const ssize_t count = ::pread(descriptor, into + offset, end - offset,
+                                                                     static_cast<off_t>(offset));
+                                       if (count < 0 && errno == EINTR) continue;
+                                       if (count < 0) throw std::system_error(errno, std::generic_category());
+                                       if (count == 0) {
+                                           shorter = true;
+                                           return;
+                                       }
+                                       offset += static_cast<std::size_t>(count);
+                                   }
+                               });
+    return shorter ? 0 : size;
+}
 
 void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access access,
                              const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
@@ -388,9 +419,20 @@ void AtomicFile::readLimited(const std::filesystem::path& from, std::uintmax_t m
     // As in `read`, the reported size is only the first guess; the spare byte lets the read
     // past it see the end without growing.
     std::size_t used = 0;
-    for (std::size_t wanted = reportedSize(file.get()) + 1;; wanted = buffer.capacity() * 2) {
+    const std::size_t expectedSize = reportedSize(file.get());
+    for (std::size_t wanted = expectedSize + 1;; wanted = buffer.capacity() * 2) {
         if (const int error = buffer.reserve(wanted)) {
             throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(error));
+        }
+        // A big file's reported bytes at once; what follows them, if anything, one read
+        // after another as for any file.
+        if (used == 0 && expectedSize >= parallelReadingSize && expectedSize <= maximumSize) {
+            try {
+                used = readInParallel(file.get(), buffer.data(), expectedSize);
+            } catch (const std::system_error& failure) {
+                throw FileSystemError(FileSystemError::Case::cannotRead, from, systemReason(failure.code().value()));
+            }
+            if (used > 0 && ::lseek(file.get(), static_cast<off_t>(used), SEEK_SET) < 0) used = 0;
         }
         while (used < buffer.capacity()) {
             const ssize_t count = ::read(file.get(), buffer.data() + used, buffer.capacity() - used);

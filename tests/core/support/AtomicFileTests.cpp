@@ -74,6 +74,21 @@ TEST(SupportAtomicFile, ReadsFilesThatReportNoSizeToTheirEnd) {
 
 // A file holds the bytes only when it has them all and nothing more, wherever a difference
 // lies, also past the first piece read; one that cannot be read is an error, not a difference.
+// A big file is read in pieces on several threads: every byte lands in its place, up to
+// a last piece of any length.
+TEST(SupportAtomicFile, ReadsBigFilesWhole) {
+    TemporaryFolder folder;
+    for (const std::size_t size : {std::size_t{8} << 20, (std::size_t{13} << 20) + 12345}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t index = 0; index < size; ++index) bytes[index] = static_cast<char>((index * 131 + index / 7) % 251);
+        testing::writeFile(folder / "big.json", bytes);
+        bool same = false;
+        AtomicFile::readLimited(folder / "big.json", size, [&](std::string_view read) { same = read == bytes; });
+        EXPECT_TRUE(same);
+    }
+}
+
 TEST(SupportAtomicFile, TellsWhetherAFileHoldsExactlyTheBytes) {
     const TemporaryFolder folder;
     const fs::path file = folder.path() / "file";
