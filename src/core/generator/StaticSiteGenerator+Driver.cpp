@@ -464,23 +464,34 @@ void addCollectionsOf(std::vector<PageTask>& tasks, Generation& generation, cons
 void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
                     CollectionCarriers& carriers) {
     const LoomwrightSite& site = generation.site;
+    // Three passes over every post, independent of each other: made at once.
+    ParallelWork::forEachIndex(3, generation.threadCount, generation.stop, [&](std::size_t index) {
+        using Identifiers = const std::vector<std::string>&;
+        switch (index) {
+            case 0:
+                carriers.topics = postsByIdentifier(
+                    listingPosts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
+                return;
+            case 1:
+                // The posts' resolvedTagIDs, without a copy of each list.
+                if (site.topics)
+                    carriers.tags = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> Identifiers {
+                        static const std::vector<std::string> none;
+                        return post.topicIDs ? post.tagIDs : none;
+                    });
+                return;
+            default:
+                carriers.authors =
+                    postsByIdentifier(listingPosts, [](const SiteEntry& post) -> Identifiers { return post.authorIDs; });
+                return;
+        }
+    });
+
     addCollection(tasks, generation, site.themeText("latest"), site.description, listingPosts, "archive",
                   carriers.routes);
-
     const auto describeTag = [](const SiteTag& tag) { return std::pair<std::string_view, std::string_view>(tag.name, tag.description); };
-    carriers.topics = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
-        return post.resolvedTopicIDs();
-    });
     addCollectionsOf(tasks, generation, site.resolvedTopics(), "topic", carriers.topics, describeTag, carriers.routes);
-
-    if (site.topics) {
-        carriers.tags = postsByIdentifier(listingPosts, [](const SiteEntry& post) { return post.resolvedTagIDs(); });
-        addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag, carriers.routes);
-    }
-
-    carriers.authors = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> const std::vector<std::string>& {
-        return post.authorIDs;
-    });
+    if (site.topics) addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag, carriers.routes);
     const auto describeAuthor = [](const SiteAuthor& author) {
         return std::pair<std::string_view, std::string_view>(author.name, author.bio);
     };
