@@ -590,12 +590,17 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
 
     std::vector<const SiteEntry*> pagePosts = ofKind(pageEntries, SiteEntryKind::post);
     sortNewestFirst(pagePosts);
-    std::vector<const SiteEntry*> entryPages = std::move(pagePosts);
     const std::vector<const SiteEntry*> pagePages = ofKind(pageEntries, SiteEntryKind::page);
+    // A build lists the entries it gives pages: their order is made once.
+    std::vector<const SiteEntry*> listingPosts = pagePosts;
+    std::vector<const SiteEntry*> listingPages = pagePages;
+    if (listingPositions) {
+        listingPosts = ofKind(listingEntries, SiteEntryKind::post);
+        sortNewestFirst(listingPosts);
+        listingPages = ofKind(listingEntries, SiteEntryKind::page);
+    }
+    std::vector<const SiteEntry*> entryPages = std::move(pagePosts);
     entryPages.insert(entryPages.end(), pagePages.begin(), pagePages.end());
-    std::vector<const SiteEntry*> listingPosts = ofKind(listingEntries, SiteEntryKind::post);
-    sortNewestFirst(listingPosts);
-    const std::vector<const SiteEntry*> listingPages = ofKind(listingEntries, SiteEntryKind::page);
     std::vector<const SiteEntry*> indexEntries;
     indexEntries.reserve(listingEntries.size());
     for (const SiteEntry* entry : listingEntries)
