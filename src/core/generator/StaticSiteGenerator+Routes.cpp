@@ -13,6 +13,7 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/RedirectRules.h"
+#include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
 
@@ -207,28 +208,47 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
     const std::string siteCode = SiteLanguageSupport::normalizedCode(site.locale);
 
     std::vector<EntryRoute> routes;
-    routes.reserve(entries.size());
     std::unordered_set<std::string> languageRoutes;
     for (const auto& language : site.resolvedLanguages()) {
         std::string code = SiteLanguageSupport::normalizedCode(language.code);
         if (code != siteCode) languageRoutes.insert(std::move(code));
     }
-    for (const SiteEntry* entry : entries) {
-        EntryRoute route{.normalized = lowercased(trimmingSlashes(entry->slug))};
+    // Each entry's route and problems are its own: worked out on all threads, in pieces, and
+    // joined in the entries' order.
+    constexpr std::size_t entriesPerPiece = 512;
+    const std::size_t pieces = (entries.size() + entriesPerPiece - 1) / entriesPerPiece;
+    const auto forEachPiece = [&](const auto& work) {
+        ParallelWork::forEachIndex(pieces, ParallelWork::allThreads(), {}, [&](std::size_t piece) {
+            for (std::size_t index = piece * entriesPerPiece; index < std::min(entries.size(), (piece + 1) * entriesPerPiece);
+                 ++index)
+                work(index);
+        });
+    };
+    routes.resize(entries.size());
+    forEachPiece([&](std::size_t index) {
+        const SiteEntry& entry = *entries[index];
+        EntryRoute& route = routes[index];
+        route.normalized = lowercased(trimmingSlashes(entry.slug));
         // The same rule as SiteLanguageSupport::route: only an entry's own code that
         // differs from the site's puts a folder in front of its slug.
-        if (entry->languageCode) {
-            std::string code = SiteLanguageSupport::languageCode(*entry, site);
+        if (entry.languageCode) {
+            std::string code = SiteLanguageSupport::languageCode(entry, site);
             if (code != siteCode) route.languageRoute = std::move(code);
         }
+    });
+    for (const EntryRoute& route : routes)
         if (route.languageRoute) languageRoutes.insert(*route.languageRoute);
-        routes.push_back(std::move(route));
-    }
 
+    std::vector<std::optional<std::string>> slugProblems(entries.size());
+    std::vector<std::optional<std::string>> languageProblems(entries.size());
+    forEachPiece([&](std::size_t index) {
+        slugProblems[index] = slugProblem(*entries[index], routes[index], languageRoutes);
+        languageProblems[index] = languageProblem(*entries[index], routes[index]);
+    });
     std::vector<std::string> problems;
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (auto problem = slugProblem(*entries[index], routes[index], languageRoutes)) problems.push_back(std::move(*problem));
-        if (auto problem = languageProblem(*entries[index], routes[index])) problems.push_back(std::move(*problem));
+        if (slugProblems[index]) problems.push_back(std::move(*slugProblems[index]));
+        if (languageProblems[index]) problems.push_back(std::move(*languageProblems[index]));
     }
     appendSharedSlugProblems(entries, routes, problems);
 
