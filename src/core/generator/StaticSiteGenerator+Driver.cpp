@@ -142,15 +142,14 @@ public:
     // of them takes as long as a page task.
     ~ResolvedEntries() {
         constexpr std::size_t entriesPerPiece = 256;
-        const std::size_t pieces = (positions_.size() + entriesPerPiece - 1) / entriesPerPiece;
         try {
-            ParallelWork::forEachIndex(pieces, threadCount_, {}, [&](std::size_t piece) {
-                const std::size_t end = std::min(positions_.size(), (piece + 1) * entriesPerPiece);
-                for (std::size_t index = piece * entriesPerPiece; index < end; ++index) {
-                    entries_[positions_[index]].reset();
-                    contents_[positions_[index]].reset();
-                }
-            });
+            ParallelWork::forEachRange(positions_.size(), entriesPerPiece, threadCount_, {},
+                                       [&](std::size_t begin, std::size_t end) {
+                                           for (std::size_t index = begin; index < end; ++index) {
+                                               entries_[positions_[index]].reset();
+                                               contents_[positions_[index]].reset();
+                                           }
+                                       });
         } catch (...) {
             // Only starting a thread can fail here; the members free what is left.
         }

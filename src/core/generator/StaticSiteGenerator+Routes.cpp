@@ -215,14 +215,11 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
     }
     // Each entry's route and problems are its own: worked out on all threads, in pieces, and
     // joined in the entries' order.
-    constexpr std::size_t entriesPerPiece = 512;
-    const std::size_t pieces = (entries.size() + entriesPerPiece - 1) / entriesPerPiece;
     const auto forEachPiece = [&](const auto& work) {
-        ParallelWork::forEachIndex(pieces, ParallelWork::allThreads(), {}, [&](std::size_t piece) {
-            for (std::size_t index = piece * entriesPerPiece; index < std::min(entries.size(), (piece + 1) * entriesPerPiece);
-                 ++index)
-                work(index);
-        });
+        ParallelWork::forEachRange(entries.size(), 512, ParallelWork::allThreads(), {},
+                                   [&](std::size_t begin, std::size_t end) {
+                                       for (std::size_t index = begin; index < end; ++index) work(index);
+                                   });
     };
     routes.resize(entries.size());
     forEachPiece([&](std::size_t index) {

@@ -309,21 +309,18 @@ private:
 std::size_t readInParallel(int descriptor, char* into, std::size_t size) {
     constexpr std::size_t pieceSize = 4 * 1024 * 1024;
     std::atomic<bool> shorter = false;
-    ParallelWork::forEachIndex((size + pieceSize - 1) / pieceSize, ParallelWork::allThreads(), {},
-                               [&](std::size_t piece) {
-                                   const std::size_t end = std::min(size, (piece + 1) * pieceSize);
-                                   for (std::size_t offset = piece * pieceSize; offset < end;) {
-                                       const ssize_t count = ::pread(descriptor, into + offset, end - offset,
-                                                                     static_cast<off_t>(offset));
-                                       if (count < 0 && errno == EINTR) continue;
-                                       if (count < 0) throw std::system_error(errno, std::generic_category());
-                                       if (count == 0) {
-                                           shorter = true;
-                                           return;
-                                       }
-                                       offset += static_cast<std::size_t>(count);
-                                   }
-                               });
+    ParallelWork::forEachRange(size, pieceSize, ParallelWork::allThreads(), {}, [&](std::size_t offset, std::size_t end) {
+        while (offset < end) {
+            const ssize_t count = ::pread(descriptor, into + offset, end - offset, static_cast<off_t>(offset));
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) throw std::system_error(errno, std::generic_category());
+            if (count == 0) {
+                shorter = true;
+                return;
+            }
+            offset += static_cast<std::size_t>(count);
+        }
+    });
     return shorter ? 0 : size;
 }
 

@@ -35,11 +35,10 @@ void loomwright::HeapPages::prefault(void* data, std::size_t size) {
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     auto* bytes = static_cast<unsigned char*>(data);
     try {
-        ParallelWork::forEachIndex((size + piece - 1) / piece, ParallelWork::allThreads(), {}, [&](std::size_t index) {
-            const std::size_t end = std::min(size, (index + 1) * piece);
+        ParallelWork::forEachRange(size, piece, ParallelWork::allThreads(), {}, [&](std::size_t begin, std::size_t end) {
             // A write of what is there: the page is made writable and the byte stays. The
             // atomic access keeps the compiler from leaving it out.
-            for (std::size_t offset = index * piece; offset < end; offset += page) {
+            for (std::size_t offset = begin; offset < end; offset += page) {
                 std::atomic_ref<unsigned char> byte(bytes[offset]);
                 byte.fetch_or(0, std::memory_order_relaxed);
             }

@@ -66,4 +66,16 @@ void forEachIndex(std::size_t count, unsigned threadCount, const std::stop_token
     forEachIndex(count, threadCount, stop, std::forward<Work>(work), [](std::size_t) {});
 }
 
+// Runs `work(begin, end)` for each of the consecutive ranges of at most `pieceSize` indices
+// that cover [0, count), as forEachIndex runs its pieces: for work too small per index to be
+// shared out one index at a time.
+template <typename Work>
+void forEachRange(std::size_t count, std::size_t pieceSize, unsigned threadCount, const std::stop_token& stop,
+                  Work&& work) {
+    forEachIndex((count + pieceSize - 1) / pieceSize, threadCount, stop, [&](std::size_t piece) {
+        const std::size_t begin = piece * pieceSize;
+        work(begin, std::min(count, begin + pieceSize));
+    });
+}
+
 }  // namespace loomwright::ParallelWork
