@@ -25,9 +25,8 @@ namespace loomwright {
 namespace {
 
 // The functions of the image library this file calls. The library and the hundred others
-// it depends on are loaded at the first image, not at the program's start, which they made
-// 50 ms longer: most runs (a build whose images are unchanged, a window that shows no new
-// image) need none of them.
+// it depends on are loaded when first wanted (or ahead, by prepareInBackground), not before
+// the program's start, which they made 50 ms longer.
 struct ImageLibrary {
     decltype(&vips_version) version = nullptr;
     decltype(&vips_init) init = nullptr;
