@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
 #include "core/support/HTMLDocument.h"
@@ -169,6 +171,63 @@ TEST(MarkdownRendererTest, RendersTheSameOnManyThreadsAsOnOne) {
         threads.emplace_back([&] {
             for (int round = 0; round < 40; ++round) {
                 if (MarkdownRenderer::html(markdown) != expected) ++differing;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(differing, 0);
+}
+
+// What the parser library renders with its own allocator, with the options and extensions
+// the renderer uses.
+std::string libraryHTML(std::string_view markdown) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    char* html = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+    std::string result(html);
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return result;
+}
+
+// Documents are built in memory that each thread reuses from one document to the next:
+// whatever their size and shape, in turn and on several threads at once, every one must
+// come out as the library renders it on its own.
+TEST(MarkdownRendererTest, RendersAsTheParserLibraryDoesWhateverTheDocumentsBefore) {
+    std::vector<std::string> documents;
+    for (const SiteEntry& entry : bench::makeCorpusSite(40, 11).entries)
+        if (entry.markdown) documents.push_back(*entry.markdown);
+    // One paragraph that outgrows every chunk it starts in, one long table, one document
+    // past the size that uses the system's allocator, and nothing at all.
+    std::string paragraph;
+    while (paragraph.size() < 300 * 1024) paragraph += "words *and* more ";
+    documents.push_back(paragraph + "~~end~~");
+    std::string table = "| a | b |\n|---|---|\n";
+    for (int row = 0; row < 3000; ++row) table += "| " + std::to_string(row) + " | *x* www.example.com |\n";
+    documents.push_back(table);
+    std::string large;
+    while (large.size() < 1050 * 1024) large += "- item with `code` and [a link](https://example.com)\n  > quoted\n\n";
+    documents.push_back(large);
+    documents.emplace_back();
+    std::vector<std::string> expected;
+    for (const std::string& document : documents) expected.push_back(libraryHTML(document));
+
+    for (std::size_t index = 0; index < documents.size(); ++index) {
+        // Compared whole, not printed: some of the documents are megabytes long.
+        EXPECT_TRUE(MarkdownRenderer::html(documents[index]) == expected[index]) << "document " << index;
+    }
+    std::atomic<int> differing = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (std::size_t step = 0; step < documents.size(); ++step) {
+                const std::size_t index = (step * 7 + static_cast<std::size_t>(thread)) % documents.size();
+                if (MarkdownRenderer::html(documents[index]) != expected[index]) ++differing;
             }
         });
     }
