@@ -9,37 +9,20 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 
 #include "app/widgets/QtText.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 #include "core/content/SiteEntryText.h"
 #include "core/project/ProjectAssetStore.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 namespace {
 
 constexpr int cornerRadius = 10;
-
-// Walks the grapheme clusters of UTF-8 text; `visit` gets each boundary's byte offset and
-// returns false to stop.
-template <typename Visit>
-void forEachBoundary(std::string_view text, Visit visit) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utf8 = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
-    std::unique_ptr<UText, decltype(&utext_close)> closing(utf8, utext_close);
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !clusters) return;
-    clusters->setText(utf8, status);
-    if (U_FAILURE(status)) return;
-    for (int32_t next = clusters->next(); next != icu::BreakIterator::DONE; next = clusters->next())
-        if (!visit(std::size_t(next))) return;
-}
 
 // The image scaled to cover the rectangle with its aspect ratio kept, centred and clipped.
 void drawFilling(QPainter& painter, const QRectF& target, const QPixmap& image) {
@@ -95,23 +78,13 @@ QFont caption2(QFont::Weight weight) { return TextStyles::scaled(9.5, weight); }
 }  // namespace
 
 std::size_t ShareCardPreview::characterCount(std::string_view text) {
-    std::size_t count = 0;
-    forEachBoundary(text, [&](std::size_t) {
-        ++count;
-        return true;
-    });
-    return count;
+    return UnicodeText::GraphemeClusters(text).skip(text.size());
 }
 
 std::string ShareCardPreview::firstCharacters(std::string_view text, std::size_t count) {
-    if (count == 0) return {};
-    std::size_t end = 0;
-    std::size_t taken = 0;
-    forEachBoundary(text, [&](std::size_t boundary) {
-        end = boundary;
-        return ++taken < count;
-    });
-    return std::string(text.substr(0, end));
+    UnicodeText::GraphemeClusters clusters(text);
+    clusters.skip(count);
+    return std::string(text.substr(0, clusters.offset()));
 }
 
 std::string ShareCardPreview::uppercased(std::string_view text) {

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <memory>
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include "core/content/SiteContentComposer.h"
 #include "core/content/SiteLanguageSupport.h"
@@ -114,20 +111,6 @@ bool isImageData(std::string_view afterScheme) {
     return startsWithIgnoringCase(compact, "image/");
 }
 
-// Every character of ASCII text is one grapheme cluster except CR LF, unless a non-ASCII
-// mark follows; the offset after `count` clusters, or none when ICU has to decide.
-std::optional<std::size_t> asciiPrefixLength(std::string_view text, std::size_t count) {
-    std::size_t position = 0;
-    for (std::size_t clusters = 0; clusters < count && position < text.size(); ++clusters) {
-        if (static_cast<unsigned char>(text[position]) >= 0x80) return std::nullopt;
-        const bool isCarriageReturnLineFeed = text[position] == '\r' && position + 1 < text.size()
-                                              && text[position + 1] == '\n';
-        position += isCarriageReturnLineFeed ? 2 : 1;
-    }
-    if (position < text.size() && static_cast<unsigned char>(text[position]) >= 0x80) return std::nullopt;
-    return position;
-}
-
 }  // namespace
 
 bool GeneratorInternal::isUnsafeURL(std::string_view url) {
@@ -148,23 +131,9 @@ std::string_view GeneratorInternal::safeSourceURL(std::string_view url) {
 std::string_view GeneratorInternal::prefixCharacters(std::string_view text, std::size_t count) {
     // A cluster takes at least one byte.
     if (text.size() <= count) return text;
-    if (const auto length = asciiPrefixLength(text, count)) return text.substr(0, *length);
-
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utf8Text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<UText, decltype(&utext_close)> closing(utf8Text, utext_close);
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !clusters) return text.substr(0, count);
-    clusters->setText(utf8Text, status);
-    if (U_FAILURE(status)) return text.substr(0, count);
-    // Over UTF-8 text the boundaries are byte offsets.
-    int32_t boundary = 0;
-    for (std::size_t taken = 0; taken < count; ++taken) {
-        const int32_t next = clusters->next();
-        if (next == icu::BreakIterator::DONE) return text;
-        boundary = next;
-    }
-    return text.substr(0, static_cast<std::size_t>(boundary));
+    UnicodeText::GraphemeClusters clusters(text);
+    clusters.skip(count);
+    return text.substr(0, clusters.offset());
 }
 
 std::size_t GeneratorInternal::findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from) {

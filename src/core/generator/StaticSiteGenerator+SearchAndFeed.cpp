@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
@@ -329,48 +324,21 @@ std::size_t escapedLength(std::string_view text) {
     return JSONTextWriter::escapedSize(text, JSONWriter::Slashes::unescaped);
 }
 
-// Calls `boundary` with the byte offset after each grapheme of `text`, in order, until it
-// returns false.
-void forEachGrapheme(std::string_view text, const std::function<bool(std::size_t)>& boundary) {
-    // In ASCII every character is a grapheme of its own but a carriage return before a line
-    // feed, by the same rules the break iterator follows at many times the cost.
-    if (std::all_of(text.begin(), text.end(), [](char character) { return static_cast<unsigned char>(character) < 0x80; })) {
-        for (std::size_t offset = 0; offset < text.size(); ++offset) {
-            if (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n') ++offset;
-            if (!boundary(offset + 1)) return;
-        }
-        return;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utf8Text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<UText, decltype(&utext_close)> closing(utf8Text, utext_close);
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status) && clusters) clusters->setText(utf8Text, status);
-    if (U_FAILURE(status) || !clusters) {
-        for (std::size_t offset = 1; offset <= text.size(); ++offset)
-            if (!boundary(offset)) return;
-        return;
-    }
-    for (int32_t next = clusters->next(); next != icu::BreakIterator::DONE; next = clusters->next())
-        if (!boundary(static_cast<std::size_t>(next))) return;
-}
-
 TextCost textCost(std::string_view text) {
     TextCost cost;
-    std::size_t start = 0;
-    std::size_t total = 0;
     cost.offsets.push_back(0);
     cost.escaped.push_back(0);
-    forEachGrapheme(text, [&](std::size_t end) {
-        ++cost.graphemes;
-        if (cost.graphemes % TextCost::step != 0) return true;
-        total += escapedLength(text.substr(start, end - start));
-        start = end;
-        cost.offsets.push_back(end);
+    UnicodeText::GraphemeClusters clusters(text);
+    std::size_t start = 0;
+    std::size_t total = 0;
+    for (std::size_t taken = clusters.skip(TextCost::step); taken > 0; taken = clusters.skip(TextCost::step)) {
+        cost.graphemes += taken;
+        if (taken < TextCost::step) break;
+        total += escapedLength(text.substr(start, clusters.offset() - start));
+        start = clusters.offset();
+        cost.offsets.push_back(start);
         cost.escaped.push_back(total);
-        return true;
-    });
+    }
     cost.escaped.push_back(total + escapedLength(text.substr(start)));
     return cost;
 }
@@ -382,15 +350,13 @@ std::vector<std::size_t> pieceCosts(std::string_view text, const TextCost& cost,
     costs.reserve(TextCost::step);
     if (piece >= cost.offsets.size()) return std::vector<std::size_t>(TextCost::step, cost.escaped.back());
     std::size_t running = cost.escaped[piece];
-    std::size_t start = cost.offsets[piece];
+    const std::string_view rest = text.substr(cost.offsets[piece]);
+    UnicodeText::GraphemeClusters clusters(rest);
     costs.push_back(running);
-    forEachGrapheme(text.substr(start), [&](std::size_t end) {
-        if (costs.size() == TextCost::step) return false;
-        running += escapedLength(text.substr(start, cost.offsets[piece] + end - start));
-        start = cost.offsets[piece] + end;
+    for (std::size_t start = 0; costs.size() < TextCost::step && clusters.skip(1) == 1; start = clusters.offset()) {
+        running += escapedLength(rest.substr(start, clusters.offset() - start));
         costs.push_back(running);
-        return true;
-    });
+    }
     costs.resize(TextCost::step, cost.escaped.back());
     return costs;
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 namespace loomwright {
@@ -150,6 +152,106 @@ int UnicodeText::localizedStandardCompare(std::string_view left, std::string_vie
 
 int UnicodeText::localizedCaseInsensitiveCompare(std::string_view left, std::string_view right) {
     return collate(canonicalComposition(left), canonicalComposition(right), DigitOrder::asWritten);
+}
+
+// ---- Grapheme clusters ----------------------------------------------------------------------
+
+namespace {
+
+bool isASCIIByte(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
+
+// One character break iterator per thread, made once: making one costs more than reading a
+// short text with it.
+std::unique_ptr<icu::BreakIterator>& threadBreakIterator() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    return iterator;
+}
+
+}  // namespace
+
+// A stretch of the text read by the break iterator: its boundaries are byte offsets from
+// the stretch's start.
+struct UnicodeText::GraphemeClusters::Stretch {
+    UText text = UTEXT_INITIALIZER;
+    std::unique_ptr<icu::BreakIterator> clusters;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    // Without an iterator every byte counts as a cluster.
+    bool byBytes = false;
+
+    ~Stretch() {
+        utext_close(&text);
+        if (clusters && !threadBreakIterator()) threadBreakIterator() = std::move(clusters);
+    }
+};
+
+UnicodeText::GraphemeClusters::GraphemeClusters(std::string_view text) : text_(text) {}
+
+UnicodeText::GraphemeClusters::~GraphemeClusters() = default;
+
+std::size_t UnicodeText::GraphemeClusters::skip(std::size_t count) {
+    std::size_t taken = 0;
+    while (taken < count) {
+        if (stretch_ && offset_ < stretch_->end) {
+            if (stretch_->byBytes) {
+                ++offset_;
+            } else {
+                const int32_t next = stretch_->clusters->next();
+                offset_ = next == icu::BreakIterator::DONE ? stretch_->end
+                                                           : stretch_->start + static_cast<std::size_t>(next);
+            }
+            ++taken;
+            continue;
+        }
+        if (offset_ >= text_.size()) break;
+        if (offset_ >= asciiEnd_) {
+            // The ASCII up to the next other character but its last character, to which a
+            // combining mark after it may belong.
+            asciiEnd_ = offset_;
+            while (asciiEnd_ < text_.size() && isASCIIByte(text_[asciiEnd_])) ++asciiEnd_;
+            if (asciiEnd_ < text_.size() && asciiEnd_ > offset_) --asciiEnd_;
+            if (asciiEnd_ == offset_) {
+                beginStretch();
+                continue;
+            }
+        }
+        taken += skipASCII(count - taken, asciiEnd_);
+    }
+    return taken;
+}
+
+std::size_t UnicodeText::GraphemeClusters::skipASCII(std::size_t count, std::size_t end) {
+    std::size_t taken = 0;
+    while (taken < count && offset_ < end) {
+        const bool isCarriageReturnLineFeed =
+            text_[offset_] == '\r' && offset_ + 1 < text_.size() && text_[offset_ + 1] == '\n';
+        offset_ += isCarriageReturnLineFeed ? 2 : 1;
+        ++taken;
+    }
+    return taken;
+}
+
+// Starts reading, with the break iterator, the stretch from here to the first two ASCII
+// characters in a row (but a carriage return before a line feed) or the end: a cluster never
+// reaches across such a pair, and no rule looks back or ahead past one.
+void UnicodeText::GraphemeClusters::beginStretch() {
+    std::size_t end = offset_ + 1;
+    while (end < text_.size() &&
+           !(isASCIIByte(text_[end - 1]) && isASCIIByte(text_[end]) && !(text_[end - 1] == '\r' && text_[end] == '\n')))
+        ++end;
+    if (!stretch_) stretch_ = std::make_unique<Stretch>();
+    Stretch& stretch = *stretch_;
+    stretch.start = offset_;
+    stretch.end = end;
+    UErrorCode status = U_ZERO_ERROR;
+    utext_openUTF8(&stretch.text, text_.data() + offset_, static_cast<int64_t>(end - offset_), &status);
+    if (!stretch.clusters && U_SUCCESS(status)) {
+        stretch.clusters = std::move(threadBreakIterator());
+        if (!stretch.clusters)
+            stretch.clusters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    }
+    if (U_SUCCESS(status) && stretch.clusters) stretch.clusters->setText(&stretch.text, status);
+    stretch.byBytes = U_FAILURE(status) || !stretch.clusters;
 }
 
 }  // namespace loomwright

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,37 @@ int localizedStandardCompare(std::string_view left, std::string_view right);
 // digits compared as they are written ("Notes 1" and "Notes 01" differ). Negative, 0 or
 // positive, as strcmp answers.
 int localizedCaseInsensitiveCompare(std::string_view left, std::string_view right);
+
+// The grapheme clusters of UTF-8 text, the characters a person sees, taken from the start
+// a number at a time, as the Unicode rules of ICU's break iterator find them; a malformed
+// byte is a cluster of its own. Runs of ASCII, where every character but a carriage return
+// before a line feed is a cluster, are counted directly: most of any site's text is ASCII,
+// and the break iterator costs many times more per character.
+class GraphemeClusters {
+public:
+    explicit GraphemeClusters(std::string_view text);
+    ~GraphemeClusters();
+    GraphemeClusters(const GraphemeClusters&) = delete;
+    GraphemeClusters& operator=(const GraphemeClusters&) = delete;
+
+    // Moves past up to `count` clusters; returns how many, fewer only at the end of the text.
+    std::size_t skip(std::size_t count);
+    // The byte offset reached: the end of the last cluster moved past.
+    std::size_t offset() const { return offset_; }
+
+private:
+    struct Stretch;
+    std::size_t skipASCII(std::size_t count, std::size_t end);
+    void beginStretch();
+
+    std::string_view text_;
+    std::size_t offset_ = 0;
+    // Where the ASCII read directly from `offset_` on ends.
+    std::size_t asciiEnd_ = 0;
+    // The break iterator over a stretch that holds other characters than ASCII, while one is
+    // being read.
+    std::unique_ptr<Stretch> stretch_;
+};
 
 // Only the ASCII letters lowered, every other byte kept: for the words of protocols and
 // formats (header names, encoding names, extensions), which are ASCII by definition.
