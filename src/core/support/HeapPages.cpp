@@ -4,8 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "core/support/ParallelWork.h"
 
@@ -15,6 +19,27 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     const std::uintptr_t start = (address + hugePage - 1) / hugePage * hugePage;
     const std::uintptr_t end = (address + size) / hugePage * hugePage;
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void loomwright::HeapPages::preferHugePagesForThreadHeap() {
+    // The allocator reserves each heap of a thread at an address aligned to the heap's
+    // largest size, 64 MiB, and finds the heap of a block from the block's address the same
+    // way; its first 2 MiB stretch holds the heap's own records.
+    constexpr std::uintptr_t threadHeapSize = 64 * 1024 * 1024;
+    void* probe = std::malloc(64);
+    const auto address = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    // The main heap lies below the program break; the threads' heaps are mapped above it.
+    if (probe == nullptr || address < reinterpret_cast<std::uintptr_t>(::sbrk(0))) return;
+    const std::uintptr_t heap = address & ~(threadHeapSize - 1);
+    static std::mutex mutex;
+    static std::vector<std::uintptr_t> advised;
+    {
+        const std::lock_guard lock(mutex);
+        if (std::find(advised.begin(), advised.end(), heap) != advised.end()) return;
+        advised.push_back(heap);
+    }
+    ::madvise(reinterpret_cast<void*>(heap), threadHeapSize, MADV_HUGEPAGE);
 }
 
 void loomwright::HeapPages::configureAllocator() {

@@ -19,6 +19,13 @@ void preferHugePages(void* data, std::size_t size);
 // are left as they were.
 void prefault(void* data, std::size_t size);
 
+// Asks for huge pages for the heap the allocator keeps for the calling thread, as for a
+// big block: a build's threads fill hundreds of megabytes of small blocks there, one fault
+// per 4 KiB page otherwise. Called by every thread that shares out work; once per heap
+// costs a system call, later calls only a lookup. The main thread's heap, which grows in
+// another way, is left as it is. Only advice.
+void preferHugePagesForThreadHeap();
+
 // Sets the allocator up for the program's whole process; once, at its start.
 // - Every small block is merged with its free neighbours as it is freed. By default the
 //   allocator sets small blocks apart and merges them all at once, at the next large

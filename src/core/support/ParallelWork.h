@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/support/Cancellation.h"
+#include "core/support/HeapPages.h"
 
 // Independent pieces of work shared out among threads. Pieces are taken in index order by
 // whichever thread is free, and the calling thread works too, so one thread runs them
@@ -52,7 +53,12 @@ void forEachIndex(std::size_t count, unsigned threadCount, const std::stop_token
         const std::size_t helpers = std::min<std::size_t>(std::max(1u, threadCount), count);
         std::vector<std::jthread> threads;
         threads.reserve(helpers > 0 ? helpers - 1 : 0);
-        for (std::size_t helper = 1; helper < helpers; ++helper) threads.emplace_back([&] { run(false); });
+        for (std::size_t helper = 1; helper < helpers; ++helper) {
+            threads.emplace_back([&] {
+                HeapPages::preferHugePagesForThreadHeap();
+                run(false);
+            });
+        }
         run(true);
     }
     reportFinished();
