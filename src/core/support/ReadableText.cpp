@@ -64,19 +64,26 @@ void trimUnicodeWhiteSpace(std::string& text) {
 }  // namespace
 
 void ReadableText::append(std::string_view data) {
-    std::size_t index = 0;
-    while (index < data.size()) {
+    // Collapsing never makes the text longer than the data and the one space that may be
+    // pending, so it is written in place, a byte at a time: pieces of text are mostly single
+    // words, and appending each on its own costs more than reading it.
+    const std::size_t written = text_.size();
+    text_.resize(written + data.size() + 1);
+    char* const start = text_.data();
+    char* end = start + written;
+    bool pendingSpace = pendingSpace_;
+    for (std::size_t index = 0; index < data.size();) {
         if (const std::size_t length = collapsibleWhiteSpaceAt(data, index); length > 0) {
-            pendingSpace_ = true;
+            pendingSpace = true;
             index += length;
             continue;
         }
-        const std::size_t start = index;
-        while (index < data.size() && collapsibleWhiteSpaceAt(data, index) == 0) ++index;
-        if (pendingSpace_ && !text_.empty()) text_ += ' ';
-        pendingSpace_ = false;
-        text_.append(data.substr(start, index - start));
+        if (pendingSpace && end != start) *end++ = ' ';
+        pendingSpace = false;
+        *end++ = data[index++];
     }
+    text_.resize(static_cast<std::size_t>(end - start));
+    pendingSpace_ = pendingSpace;
 }
 
 std::string ReadableText::take() {
