@@ -110,6 +110,21 @@ void sortNewestFirst(std::vector<const SiteEntry*>& entries) {
                      [](const SiteEntry* left, const SiteEntry* right) { return recencyKey(*left) > recencyKey(*right); });
 }
 
+// The positions of the entries that get a page, in the order their pages are written: the
+// posts newest first, then the pages in their order.
+std::vector<std::size_t> inPageOrder(const LoomwrightSite& site, const std::vector<std::size_t>& positions) {
+    std::vector<std::size_t> order;
+    std::vector<std::size_t> pages;
+    order.reserve(positions.size());
+    for (const std::size_t position : positions)
+        (site.entries[position].kind == SiteEntryKind::post ? order : pages).push_back(position);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+        return recencyKey(site.entries[left]) > recencyKey(site.entries[right]);
+    });
+    order.insert(order.end(), pages.begin(), pages.end());
+    return order;
+}
+
 std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entries, SiteEntryKind kind) {
     std::vector<const SiteEntry*> result;
     for (const SiteEntry* entry : entries)
@@ -239,14 +254,17 @@ bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const f
     return false;
 }
 
-// Makes the folder of every entry page below `staging`, ahead of the pages: made one after
-// another on one thread while the entries' text is derived on the others, they cost the
-// build no time of its own, where made by the page writers they would queue on the lock of
-// their common parent folder. What fails here is left to the page's own write to report.
+// Makes the folder of every entry page below `staging`, in the order the pages are written,
+// on a thread of its own while the entries' text is derived and the pages are written. The
+// folders share a parent, whose lock lets only one be made at a time: made by the page
+// writers, or shared out among threads, they would queue there; made one after another
+// from the start, they are ready before their pages, and the build does not wait for them.
+// A page whose folder is not there yet makes it itself, and what fails here is left to
+// the page's own write to report.
 void makePageFolders(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions, const fs::path& staging,
-                     const std::stop_token& stop) {
+                     const std::stop_token& ownStop, const std::stop_token& stop) {
     for (std::size_t index = 0; index < pagePositions.size(); ++index) {
-        if (index % 256 == 0 && stop.stop_requested()) return;
+        if (index % 256 == 0 && (ownStop.stop_requested() || stop.stop_requested())) return;
         const fs::path folder = staging / StaticSiteGenerator::outputRoute(site.entries[pagePositions[index]], site);
         if (::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST) continue;
         std::error_code ignored;
@@ -271,8 +289,6 @@ struct Generation {
     std::int64_t filesWritten = 0;
     // The output this generation replaces, whose unchanged files stand again as links.
     const fs::path* previous = nullptr;
-    // The site's entries that get a page, by position.
-    const std::vector<std::size_t>* pagePositions = nullptr;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
@@ -313,9 +329,9 @@ std::string stylesheet(const LoomwrightSite& site) {
 }
 
 // The files that depend on no entry (the stylesheet, the project's images with their
-// scaled copies, the theme's files) written while the entries' plain text is derived and
-// the entry pages' folders are made, all on the build's threads. Returns the
-// image catalog; its warnings come first in the report, then the theme's.
+// scaled copies, the theme's files) written while the entries' plain text is derived, all
+// on the build's threads. Returns the image catalog; its warnings come first in the
+// report, then the theme's.
 StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generation, const fs::path& projectDirectory,
                                                            const fs::path& output, ResolvedEntries& resolved,
                                                            std::vector<std::string>& warnings) {
@@ -324,7 +340,7 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
     std::int64_t assetFiles = 0;
     std::int64_t themeFiles = 0;
     std::int64_t stylesheetFiles = 0;
-    constexpr std::size_t siteFileTasks = 4;
+    constexpr std::size_t siteFileTasks = 3;
     ParallelWork::forEachIndex(siteFileTasks + resolved.count(), generation.threadCount, generation.stop,
                                [&](std::size_t index) {
         switch (index) {
@@ -334,12 +350,10 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                assetFiles, generation.stop);
                 return;
             case 1:
-                return makePageFolders(generation.site, *generation.pagePositions, generation.staging, generation.stop);
-            case 2:
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
                 return;
-            case 3:
+            case 2:
                 return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
@@ -565,14 +579,16 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
 
     const fs::path output = projectDirectory / outputDirectoryName;
     StagingFolder staging(output, stagingPath(output));
+    const std::vector<std::size_t> pageOrder = inPageOrder(site, pagePositions);
+    std::jthread folders(
+        [&](const std::stop_token& ownStop) { makePageFolders(site, pageOrder, staging.path(), ownStop, stop); });
     Generation generation{.site = site,
                           .staging = staging.path(),
                           .now = now,
                           .dates = StaticSiteGenerator::displayDateFormatter(site),
                           .stop = stop,
                           .progress = progress,
-                          .threadCount = threadCount,
-                          .pagePositions = &pagePositions};
+                          .threadCount = threadCount};
     std::error_code outputError;
     if (fs::is_directory(output, outputError)) generation.previous = &output;
     std::vector<std::string> warnings;
@@ -581,25 +597,23 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         writeSiteFilesAndResolve(generation, projectDirectory, output, resolved, warnings);
     generation.reportProgress();
 
-    const std::vector<const SiteEntry*> pageEntries = resolved.at(pagePositions);
-    const std::vector<const SiteEntry*> listingEntries = listingPositions ? resolved.at(*listingPositions) : pageEntries;
+    const std::vector<const SiteEntry*> entryPages = resolved.at(pageOrder);
+    const std::vector<const SiteEntry*> listingEntries =
+        listingPositions ? resolved.at(*listingPositions) : resolved.at(pagePositions);
     const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(site, now);
     generation.context = &context;
     generation.images = &catalog;
 
-    std::vector<const SiteEntry*> pagePosts = ofKind(pageEntries, SiteEntryKind::post);
-    sortNewestFirst(pagePosts);
-    const std::vector<const SiteEntry*> pagePages = ofKind(pageEntries, SiteEntryKind::page);
     // A build lists the entries it gives pages: their order is made once.
-    std::vector<const SiteEntry*> listingPosts = pagePosts;
-    std::vector<const SiteEntry*> listingPages = pagePages;
+    const auto firstPage = std::find_if(entryPages.begin(), entryPages.end(),
+                                        [](const SiteEntry* entry) { return entry->kind != SiteEntryKind::post; });
+    std::vector<const SiteEntry*> listingPosts(entryPages.begin(), firstPage);
+    std::vector<const SiteEntry*> listingPages(firstPage, entryPages.end());
     if (listingPositions) {
         listingPosts = ofKind(listingEntries, SiteEntryKind::post);
         sortNewestFirst(listingPosts);
         listingPages = ofKind(listingEntries, SiteEntryKind::page);
     }
-    std::vector<const SiteEntry*> entryPages = std::move(pagePosts);
-    entryPages.insert(entryPages.end(), pagePages.begin(), pagePages.end());
     std::vector<const SiteEntry*> indexEntries;
     indexEntries.reserve(listingEntries.size());
     for (const SiteEntry* entry : listingEntries)
@@ -642,6 +656,10 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         StaticSiteGenerator::enhanceGeneratedImages(staging.path() / "assets", catalog, stop, threadCount);
     generation.reportProgress();
     throwIfCancelled(stop);
+    // Every page is written, so every folder stands; none may be made once the staging
+    // folder has its final name.
+    folders.request_stop();
+    folders.join();
     staging.commit(replaced);
 
     return SiteBuildReport{.outputDirectory = output,
