@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/content/SitePublishing.h"
 #include "core/generator/StaticSiteGenerator+Driver.h"
@@ -135,10 +136,14 @@ int main(int argc, char** argv) {
         std::cout << usage;
         return 0;
     }
-    try {
-        return run(arguments);
-    } catch (const std::exception& error) {
-        std::cerr << "build-site: " << error.what() << "\n";
-        return 1;
-    }
+    // On a thread of its own, as the program loads and builds away from its window's thread.
+    int status = 1;
+    std::thread([&] {
+        try {
+            status = run(arguments);
+        } catch (const std::exception& error) {
+            std::cerr << "build-site: " << error.what() << "\n";
+        }
+    }).join();
+    return status;
 }

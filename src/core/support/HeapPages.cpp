@@ -21,6 +21,26 @@ void loomwright::HeapPages::preferHugePages(void* data, std::size_t size) {
     if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+namespace {
+
+constexpr std::uintptr_t hugePageSize = 2 * 1024 * 1024;
+
+// Linux's advice to gather a stretch into a huge page at once (since 6.1), which the C
+// library's headers do not name yet. Older systems refuse it, and nothing else changes.
+#ifdef MADV_COLLAPSE
+constexpr int gatherIntoHugePage = MADV_COLLAPSE;
+#else
+constexpr int gatherIntoHugePage = 25;
+#endif
+
+// Huge pages for the heap's first 2 MiB stretch too, which the allocator has begun to fill
+// with its own records before anyone could ask: the pages there are gathered into one.
+void gatherFirstStretch(std::uintptr_t heap) {
+    ::madvise(reinterpret_cast<void*>(heap), hugePageSize, gatherIntoHugePage);
+}
+
+}  // namespace
+
 void loomwright::HeapPages::preferHugePagesForThreadHeap() {
     // The allocator reserves each heap of a thread at an address aligned to the heap's
     // largest size, 64 MiB, and finds the heap of a block from the block's address the same
@@ -40,6 +60,7 @@ void loomwright::HeapPages::preferHugePagesForThreadHeap() {
         advised.push_back(heap);
     }
     ::madvise(reinterpret_cast<void*>(heap), threadHeapSize, MADV_HUGEPAGE);
+    gatherFirstStretch(heap);
 }
 
 void loomwright::HeapPages::configureAllocator() {
@@ -47,8 +68,10 @@ void loomwright::HeapPages::configureAllocator() {
     ::mallopt(M_MXFAST, 0);
     ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    // The main thread's heap grows in steps of at least this much.
-    ::mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    // Heaps grow in steps of at least this much: a thread's heap is writable whole from its
+    // start, so that huge pages can back all of it, where growing a page at a time leaves
+    // its growth to 4 KiB pages.
+    ::mallopt(M_TOP_PAD, 64 * 1024 * 1024);
 }
 
 void loomwright::HeapPages::prefault(void* data, std::size_t size) {

@@ -50,6 +50,7 @@ void forEachIndex(std::size_t count, unsigned threadCount, const std::stop_token
         }
     };
     {
+        HeapPages::preferHugePagesForThreadHeap();
         const std::size_t helpers = std::min<std::size_t>(std::max(1u, threadCount), count);
         std::vector<std::jthread> threads;
         threads.reserve(helpers > 0 ? helpers - 1 : 0);

@@ -77,28 +77,30 @@ TEST(HeapPagesTests, AsksForHugePagesForExactlyTheWholeStretchesOfTheBlock) {
     }
 }
 
+bool blockAsksForHugePages(const void* block) {
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    const std::vector<Mapping> mappings = mappingsOverlapping(address, address + 1);
+    return mappings.size() == 1 && mappings.front().asksForHugePages;
+}
+
 // A worker thread's small blocks come from a heap of its own, which then asks for huge
-// pages; the main thread's heap does not.
+// pages; the main thread's heap is left as it is.
 TEST(HeapPagesTests, AThreadsHeapAsksForHugePages) {
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "this system has no transparent huge pages";
-    const auto heapAsks = [](std::uintptr_t block) {
-        const std::vector<Mapping> mappings = mappingsOverlapping(block, block + 1);
-        return mappings.size() == 1 && mappings.front().asksForHugePages;
-    };
     bool threadHeapAsks = false;
     std::thread worker([&] {
         HeapPages::preferHugePagesForThreadHeap();
-        std::vector<char> after(1000);
-        threadHeapAsks = heapAsks(reinterpret_cast<std::uintptr_t>(after.data()));
+        std::vector<char> block(1000);
+        threadHeapAsks = blockAsksForHugePages(block.data());
     });
     worker.join();
     EXPECT_TRUE(threadHeapAsks);
-    // The advice went to that heap alone, not to the main one.
+
+    HeapPages::preferHugePagesForThreadHeap();
     std::vector<char> mainBlock(1000);
     EXPECT_LT(reinterpret_cast<std::uintptr_t>(mainBlock.data()), reinterpret_cast<std::uintptr_t>(::sbrk(0)));
-    HeapPages::preferHugePagesForThreadHeap();
-    EXPECT_FALSE(heapAsks(reinterpret_cast<std::uintptr_t>(mainBlock.data())));
+    EXPECT_FALSE(blockAsksForHugePages(mainBlock.data()));
 }
 
 // Faulting a block in ahead leaves every byte as it was, whatever the block's length and
