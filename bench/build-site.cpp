@@ -1,9 +1,10 @@
-// build-site FOLDER.loomwright [--preview] [--at ISO-DATE]
+// build-site FOLDER.loomwright [--preview] [--at ISO-DATE] [--threads N]
 // Builds (or previews) a project the way the program does, and says what it wrote and how
 // long it took: the quickest way to time the generator on a corpus from make-corpus. As in
 // a project window, the replaced "Build" is removed in the background after the build;
 // the process waits for that before it ends, and says how long it took apart.
 
+#include <charconv>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -27,14 +28,16 @@
 namespace {
 
 constexpr std::string_view usage =
-    "usage: build-site FOLDER.loomwright [--preview] [--at ISO-DATE]\n"
+    "usage: build-site FOLDER.loomwright [--preview] [--at ISO-DATE] [--threads N]\n"
     "  Generates the project's site into its Build folder (with --preview, into .Preview),\n"
-    "  as if at the given moment (default: now), and prints the report and the time taken.\n";
+    "  as if at the given moment (default: now), on N threads (default: all), and prints the\n"
+    "  report and the time taken.\n";
 
 struct Arguments {
     std::filesystem::path project;
     bool preview = false;
     std::optional<loomwright::Date> at;
+    unsigned threads = loomwright::ParallelWork::allThreads();
     bool wantsHelp = false;
 };
 
@@ -53,6 +56,16 @@ Arguments parseArguments(int argc, char** argv) {
         }
         if (option == "--preview") {
             arguments.preview = true;
+            continue;
+        }
+        if (option == "--threads") {
+            if (index + 1 >= argc) throw UsageError{"--threads needs a number"};
+            const std::string_view value = argv[++index];
+            unsigned threads = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+            if (error != std::errc() || end != value.data() + value.size() || threads == 0)
+                throw UsageError{"--threads needs a number of threads from 1 on, not \"" + std::string(value) + "\""};
+            arguments.threads = threads;
             continue;
         }
         if (option == "--at") {
@@ -107,7 +120,7 @@ int run(const Arguments& arguments) {
     } else {
         // As a window builds: the time is what a person waits for until the new site stands.
         printReport(StaticSiteGenerator::build(site, arguments.project, arguments.at.value_or(currentDate()), {}, {},
-                                               ParallelWork::allThreads(), ReplacedOutput::removedInBackground));
+                                               arguments.threads, ReplacedOutput::removedInBackground));
     }
     const auto built = std::chrono::steady_clock::now();
     // In a window the person goes on meanwhile; here the next run must not find it.
