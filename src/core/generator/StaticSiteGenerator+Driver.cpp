@@ -105,13 +105,17 @@ fs::path stagingPath(const fs::path& output) {
 
 
 // Newest first by the ISO 8601 text itself (not its date), ties in their given order.
-void sortNewestFirst(std::vector<const SiteEntry*>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SiteEntry* left, const SiteEntry* right) { return recencyKey(*left) > recencyKey(*right); });
+bool isNewer(const SiteEntry& left, const SiteEntry& right) {
+    return recencyKey(left) > recencyKey(right);
 }
 
-// The positions of the entries that get a page, in the order their pages are written: the
-// posts newest first, then the pages in their order.
+void sortNewestFirst(std::vector<const SiteEntry*>& entries) {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SiteEntry* left, const SiteEntry* right) { return isNewer(*left, *right); });
+}
+
+// The positions of entries in the order their pages are written and listed: the posts
+// newest first, then the pages in their order.
 std::vector<std::size_t> inPageOrder(const LoomwrightSite& site, const std::vector<std::size_t>& positions) {
     std::vector<std::size_t> order;
     std::vector<std::size_t> pages;
@@ -119,17 +123,18 @@ std::vector<std::size_t> inPageOrder(const LoomwrightSite& site, const std::vect
     for (const std::size_t position : positions)
         (site.entries[position].kind == SiteEntryKind::post ? order : pages).push_back(position);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
-        return recencyKey(site.entries[left]) > recencyKey(site.entries[right]);
+        return isNewer(site.entries[left], site.entries[right]);
     });
     order.insert(order.end(), pages.begin(), pages.end());
     return order;
 }
 
-std::vector<const SiteEntry*> ofKind(const std::vector<const SiteEntry*>& entries, SiteEntryKind kind) {
-    std::vector<const SiteEntry*> result;
-    for (const SiteEntry* entry : entries)
-        if (entry->kind == kind) result.push_back(entry);
-    return result;
+// Entries in page order split into their posts and their pages.
+std::pair<std::vector<const SiteEntry*>, std::vector<const SiteEntry*>> postsAndPages(
+    const std::vector<const SiteEntry*>& inPageOrder) {
+    const auto firstPage = std::find_if(inPageOrder.begin(), inPageOrder.end(),
+                                        [](const SiteEntry* entry) { return entry->kind != SiteEntryKind::post; });
+    return {{inPageOrder.begin(), firstPage}, {firstPage, inPageOrder.end()}};
 }
 
 // The site's entries at the given positions with their plain text derived from the body,
@@ -486,12 +491,9 @@ void addCollections(std::vector<PageTask>& tasks, Generation& generation, const 
                     listingPosts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
                 return;
             case 1:
-                // The posts' resolvedTagIDs, without a copy of each list.
                 if (site.topics)
-                    carriers.tags = postsByIdentifier(listingPosts, [](const SiteEntry& post) -> Identifiers {
-                        static const std::vector<std::string> none;
-                        return post.topicIDs ? post.tagIDs : none;
-                    });
+                    carriers.tags = postsByIdentifier(
+                        listingPosts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTagIDs(); });
                 return;
             default:
                 carriers.authors =
@@ -605,15 +607,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     generation.images = &catalog;
 
     // A build lists the entries it gives pages: their order is made once.
-    const auto firstPage = std::find_if(entryPages.begin(), entryPages.end(),
-                                        [](const SiteEntry* entry) { return entry->kind != SiteEntryKind::post; });
-    std::vector<const SiteEntry*> listingPosts(entryPages.begin(), firstPage);
-    std::vector<const SiteEntry*> listingPages(firstPage, entryPages.end());
-    if (listingPositions) {
-        listingPosts = ofKind(listingEntries, SiteEntryKind::post);
-        sortNewestFirst(listingPosts);
-        listingPages = ofKind(listingEntries, SiteEntryKind::page);
-    }
+    const auto [listingPosts, listingPages] =
+        postsAndPages(listingPositions ? resolved.at(inPageOrder(site, *listingPositions)) : entryPages);
     std::vector<const SiteEntry*> indexEntries;
     indexEntries.reserve(listingEntries.size());
     for (const SiteEntry* entry : listingEntries)

@@ -90,7 +90,7 @@ std::string_view searchText(const SiteEntry& entry, std::string& converted) {
 
 StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const LoomwrightSite& site,
                                                const SiteNames& names, std::optional<std::size_t> textLimit = {}) {
-    const std::vector<std::string> tagIDs = entry.resolvedTagIDs();
+    const std::vector<std::string>& tagIDs = entry.resolvedTagIDs();
     std::string converted;
     std::string_view whole = searchText(entry, converted);
     std::string text(textLimit ? prefixCharacters(whole, *textLimit) : whole);
@@ -210,7 +210,7 @@ void appendItem(std::string& document, const SiteEntry& post, const LoomwrightSi
     if (!creator.empty()) appendElement(document, "dc:creator", creator);
     for (const std::string& topic : names.topics.names(post.resolvedTopicIDs()))
         appendElement(document, "category", topic);
-    const std::vector<std::string> tagIDs = post.resolvedTagIDs();
+    const std::vector<std::string>& tagIDs = post.resolvedTagIDs();
     for (const std::string& tag : names.tags.names(tagIDs)) appendElement(document, "category", tag);
     document.append("</item>");
 }

@@ -76,7 +76,10 @@ struct SiteEntry {
     // Entries written before topics existed keep their topics in `tagIDs`: while
     // `topicIDs` is absent, the tag identifiers are the topics and there are no tags.
     const std::vector<std::string>& resolvedTopicIDs() const { return topicIDs ? *topicIDs : tagIDs; }
-    std::vector<std::string> resolvedTagIDs() const { return topicIDs ? tagIDs : std::vector<std::string>{}; }
+    const std::vector<std::string>& resolvedTagIDs() const {
+        static const std::vector<std::string> none;
+        return topicIDs ? tagIDs : none;
+    }
 
     bool operator==(const SiteEntry&) const = default;
 };
