@@ -15,6 +15,22 @@ namespace {
 // itself; a chosen file's parent path is the folder that holds it.
 std::filesystem::path folderOf(const std::filesystem::path& item) { return item.parent_path(); }
 
+// The same folder, also when reached by another name (a link, a trailing separator).
+bool isSameFolder(const std::filesystem::path& first, const std::filesystem::path& second) {
+    std::error_code error;
+    if (std::filesystem::equivalent(first, second, error)) return true;
+    return first.lexically_normal() / "" == second.lexically_normal() / "";
+}
+
+// The project a window shows, or is opening from its request while it loads.
+std::optional<std::filesystem::path> projectOf(ProjectWindow& window) {
+    if (window.model().projectURL()) return window.model().projectURL();
+    if (window.model().isLoadingProject() && window.request() && window.request()->projectPath) {
+        return std::filesystem::path(*window.request()->projectPath);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 AppController::AppController(ServicesFactory makeServices, QObject* parent)
@@ -41,6 +57,25 @@ ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> req
     windows_.emplace_back(window);
     window->show();
     return window;
+}
+
+ProjectWindow* AppController::openOrRaiseWindow(ProjectWindowRequest request) {
+    if (request.projectPath) {
+        for (ProjectWindow* window : windows()) {
+            const std::optional<std::filesystem::path> project = projectOf(*window);
+            if (!project || !isSameFolder(*project, *request.projectPath)) continue;
+            raiseWindow(*window);
+            return window;
+        }
+    }
+    return openWindow(std::move(request));
+}
+
+void AppController::raiseWindow(ProjectWindow& window) {
+    if (window.isMinimized()) window.showNormal();
+    else window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 std::vector<ProjectWindow*> AppController::windows() const {

@@ -39,6 +39,12 @@ public:
     // Opens and shows a project window; none opens a plain window, as at start-up, which
     // reopens the most recent project.
     ProjectWindow* openWindow(std::optional<ProjectWindowRequest> request);
+    // As openWindow, except that a request for a project that a window already shows (or
+    // is loading) brings that window to the front instead: two windows of one project
+    // would each save over the other's edits.
+    ProjectWindow* openOrRaiseWindow(ProjectWindowRequest request);
+    // Shows a window above the others and gives it the focus, restoring it when minimised.
+    static void raiseWindow(ProjectWindow& window);
     // The project windows still open, oldest first.
     std::vector<ProjectWindow*> windows() const;
     // A window closes: its model stops being the active one, if it is.

@@ -1,12 +1,16 @@
 #include "app/shell/LoomwrightApp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sstream>
 #include <time.h>
@@ -16,6 +20,7 @@
 #include "app/model/FreedMemory.h"
 #include "app/platform/TimerScheduler.h"
 #include "app/shell/ProjectWindow.h"
+#include "app/shell/RunningProgram.h"
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
 #include "app/widgets/AppIcon.h"
@@ -80,18 +85,32 @@ private:
     bool done_ = false;
 };
 
+// How long a launch waits for the running program to take its request before it runs on
+// its own.
+constexpr std::chrono::seconds handOverTimeout{5};
+
 }  // namespace
 
-LoomwrightApp::Options LoomwrightApp::parseArguments(const QStringList& arguments) {
+LoomwrightApp::Options LoomwrightApp::parseArguments(const std::vector<std::string>& arguments) {
     Options options;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString& argument = arguments[index];
-        if (argument == QStringLiteral("--smoke-test")) options.smokeTest = true;
-        else if (argument == QStringLiteral("--new-site")) options.newSite = true;
-        else if (!argument.startsWith(QStringLiteral("--"))) options.paths.emplace_back(argument.toStdString());
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--smoke-test") options.smokeTest = true;
+        else if (argument == "--new-site") options.newSite = true;
+        else if (!argument.starts_with("--")) options.paths.emplace_back(argument);
     }
     options.quitWhenReady = qEnvironmentVariable("LOOMWRIGHT_QUIT_WHEN_READY") == QStringLiteral("1");
     return options;
+}
+
+LaunchRequest LoomwrightApp::launchRequest(const Options& options) {
+    LaunchRequest request{.newSite = options.newSite,
+                          .activationToken = qgetenv("XDG_ACTIVATION_TOKEN").toStdString(),
+                          .startupID = qgetenv("DESKTOP_STARTUP_ID").toStdString()};
+    for (const std::filesystem::path& path : options.paths) {
+        request.paths.push_back(std::filesystem::absolute(path).string());
+    }
+    return request;
 }
 
 LoomwrightApp::LoomwrightApp(AppController::ServicesFactory makeServices)
@@ -102,12 +121,54 @@ LoomwrightApp::LoomwrightApp(AppController::ServicesFactory makeServices)
 
 LoomwrightApp::~LoomwrightApp() = default;
 
-void LoomwrightApp::openFirstWindows(const Options& options) {
-    for (const std::filesystem::path& path : options.paths) {
-        controller_->openWindow(ProjectWindowRequest::forOpenedFile(std::filesystem::absolute(path)));
+std::vector<ProjectWindow*> LoomwrightApp::openWindowsFor(const std::vector<std::filesystem::path>& paths,
+                                                           bool newSite) {
+    std::vector<ProjectWindow*> windows;
+    for (const std::filesystem::path& path : paths) {
+        windows.push_back(
+            controller_->openOrRaiseWindow(ProjectWindowRequest::forOpenedFile(std::filesystem::absolute(path))));
     }
-    if (options.newSite) controller_->openWindow(ProjectWindowRequest::creatingSite());
+    if (newSite) windows.push_back(controller_->openWindow(ProjectWindowRequest::creatingSite()));
+    return windows;
+}
+
+void LoomwrightApp::openFirstWindows(const Options& options) {
+    openWindowsFor(options.paths, options.newSite);
     if (options.paths.empty() && !options.newSite) controller_->openWindow(std::nullopt);
+}
+
+void LoomwrightApp::handle(const LaunchRequest& request) {
+    // The launch's own token lets the window come to the front over the launcher; Qt takes
+    // it from the environment when a window asks to be activated on Wayland.
+    if (!request.activationToken.empty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(request.activationToken));
+    }
+    const std::vector<std::filesystem::path> paths(request.paths.begin(), request.paths.end());
+    std::vector<ProjectWindow*> windows = openWindowsFor(paths, request.newSite);
+    if (windows.empty()) {
+        const std::vector<ProjectWindow*> open = controller_->windows();
+        const auto active = std::find_if(open.begin(), open.end(), [&](ProjectWindow* window) {
+            return &window->model() == controller_->activeModel();
+        });
+        if (active != open.end()) windows.push_back(*active);
+        else if (!open.empty()) windows.push_back(open.back());
+        else windows.push_back(controller_->openWindow(ProjectWindowRequest::none()));
+    }
+    for (ProjectWindow* window : windows) AppController::raiseWindow(*window);
+}
+
+bool LoomwrightApp::handOverToRunningProgram(const Options& options) {
+    if (options.smokeTest || options.quitWhenReady) return false;
+    const std::optional<std::filesystem::path> socket =
+        RunningProgram::socketPath(RunningProgram::keyOfThisProcess(), qgetenv("XDG_RUNTIME_DIR").toStdString(),
+                                   QFile::encodeName(QDir::tempPath()).toStdString());
+    if (!socket) return false;
+    runningProgram_ = std::make_unique<RunningProgram>(
+        *socket, [this](const LaunchRequest& request) { handle(request); }, handOverTimeout);
+    if (runningProgram_->start(launchRequest(options)) == RunningProgram::Role::handedOver) return true;
+    // Gone before the windows are: a launch meanwhile finds no program that will not answer.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, runningProgram_.get(), &RunningProgram::stopListening);
+    return false;
 }
 
 int LoomwrightApp::run(const Options& options) {

@@ -2,13 +2,15 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include <QStringList>
-
 #include "app/shell/AppController.h"
+#include "app/shell/LaunchRequest.h"
 
 namespace loomwright {
+
+class RunningProgram;
 
 // The program: owns the controller, the one object of its kind per process, and opens the
 // first windows.
@@ -29,7 +31,11 @@ public:
         std::vector<std::filesystem::path> paths;
     };
 
-    static Options parseArguments(const QStringList& arguments);
+    // The arguments as the process got them, raw bytes: a file name need not be UTF-8.
+    static Options parseArguments(const std::vector<std::string>& arguments);
+    // What a launch with `options` hands to a program already running: its paths made
+    // absolute, and the desktop's activation tokens from the environment.
+    static LaunchRequest launchRequest(const Options& options);
 
     explicit LoomwrightApp(AppController::ServicesFactory makeServices);
     ~LoomwrightApp();
@@ -39,13 +45,24 @@ public:
     // Opens the first windows: one per path, a new-site window, or one plain window that
     // reopens the most recent project.
     void openFirstWindows(const Options& options);
+    // A request handed over by a later launch, run as its own command line would be, except
+    // that a launch with nothing to open brings the most recent window to the front (or
+    // opens the welcome screen when there is none). Every window it names comes to the front.
+    void handle(const LaunchRequest& request);
+    // Hands the launch to the program already running for this user and display, and is
+    // true when that took it; otherwise this process becomes the running program, which
+    // takes the requests of later launches. A smoke test and a start that only measures
+    // itself are programs of their own: they neither hand over nor take requests.
+    bool handOverToRunningProgram(const Options& options);
     // Runs the event loop until the last window closes; returns the exit status.
     int run(const Options& options);
 
 private:
     void quitWhenFirstWindowReady();
+    std::vector<ProjectWindow*> openWindowsFor(const std::vector<std::filesystem::path>& paths, bool newSite);
 
     std::unique_ptr<AppController> controller_;
+    std::unique_ptr<RunningProgram> runningProgram_;
 };
 
 }  // namespace loomwright

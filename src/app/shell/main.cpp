@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include <string>
+#include <vector>
+
 #include "app/platform/DesktopServices.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/views/WebPreview.h"
@@ -16,8 +19,12 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Loomwright"));
     QApplication::setDesktopFileName(QStringLiteral("loomwright"));
 
+    loomwright::LoomwrightApp app(loomwright::desktopServices);
+    // From argv itself, which QApplication has cleared of its own options: a path's bytes
+    // reach the program as they are, UTF-8 or not.
+    const auto options = loomwright::LoomwrightApp::parseArguments(std::vector<std::string>(argv, argv + argc));
+    if (app.handOverToRunningProgram(options)) return 0;
     // Ready before the first window's first image, and out of the way of the window's start.
     loomwright::ImageFile::prepareInBackground();
-    loomwright::LoomwrightApp app(loomwright::desktopServices);
-    return app.run(loomwright::LoomwrightApp::parseArguments(QApplication::arguments()));
+    return app.run(options);
 }

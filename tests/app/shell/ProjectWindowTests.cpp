@@ -123,7 +123,7 @@ TEST(ProjectWindow, theProjectFileGivenAtStartOpensItsProject) {
     Fixture fixture;
     const auto project = fixture.project("Field Notes");
     LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
-    app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", QString::fromStdString((project / "site.loomwright.json").string())}));
+    app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", (project / "site.loomwright.json").string()}));
     const std::vector<ProjectWindow*> windows = app.controller().windows();
     ASSERT_EQ(windows.size(), 1u);
     ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(windows.front()); }));
@@ -436,6 +436,72 @@ TEST(LoomwrightApp, readsItsArguments) {
     ASSERT_EQ(options.paths.size(), 1u);
     EXPECT_EQ(options.paths.front(), "/sites/A.loomwright");
     EXPECT_FALSE(LoomwrightApp::parseArguments({"loomwright"}).smokeTest);
+    // Taken from argv as bytes: a file name that is not UTF-8 arrives as it is.
+    const auto raw = LoomwrightApp::parseArguments({"loomwright", "/sites/caf\xe9"});
+    ASSERT_EQ(raw.paths.size(), 1u);
+    EXPECT_EQ(raw.paths.front().string(), "/sites/caf\xe9");
+}
+
+// What a second launch hands over: absolute paths, since the running program works in
+// another folder, and the desktop's tokens for bringing a window to the front.
+TEST(LoomwrightApp, aLaunchRequestCarriesAbsolutePathsAndTheDesktopsTokens) {
+    qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
+    qputenv("DESKTOP_STARTUP_ID", "x11-startup");
+    const LaunchRequest request =
+        LoomwrightApp::launchRequest(LoomwrightApp::parseArguments({"loomwright", "Notes.loomwright", "--new-site"}));
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    EXPECT_EQ(request, (LaunchRequest{.paths = {(std::filesystem::current_path() / "Notes.loomwright").string()},
+                                      .newSite = true,
+                                      .activationToken = "wayland-token",
+                                      .startupID = "x11-startup"}));
+}
+
+// One window per project: named twice at start, or handed over again by a later launch
+// (while it loads, or once open, by its own file or its folder), the project's window
+// comes to the front; everything else opens as the command line would.
+TEST(LoomwrightApp, aProjectAlreadyOpenIsRaisedRatherThanOpenedAgain) {
+    Fixture fixture;
+    const auto notes = fixture.project("Field Notes");
+    const auto harbour = fixture.project("Harbour Log");
+    LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
+    app.openFirstWindows(
+        LoomwrightApp::parseArguments({"loomwright", notes.string(), (notes / "site.loomwright.json").string()}));
+    ASSERT_EQ(app.controller().windows().size(), 1u);
+    ProjectWindow* notesWindow = app.controller().windows().front();
+    ASSERT_TRUE(notesWindow->model().isLoadingProject());
+
+    app.handle({.paths = {(notes / "site.loomwright.json").string()}});
+    EXPECT_EQ(app.controller().windows().size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(notesWindow); }));
+    notesWindow->showMinimized();
+    app.handle({.paths = {notes.string() + "/"}});
+    EXPECT_EQ(app.controller().windows().size(), 1u);
+    EXPECT_FALSE(notesWindow->isMinimized());
+
+    app.handle({.paths = {harbour.string()}, .newSite = true});
+    const std::vector<ProjectWindow*> windows = app.controller().windows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[1]->request()->projectPath, harbour.string());
+    EXPECT_TRUE(windows[2]->request()->createsSite);
+
+    // Nothing to open: the windows there are stay as they are.
+    app.handle({});
+    EXPECT_EQ(app.controller().windows().size(), 3u);
+}
+
+// With every project window closed (the settings window keeps the program running), a
+// launch with nothing to open shows the welcome screen rather than reopening a project.
+TEST(LoomwrightApp, aLaunchWithNothingToOpenWelcomesWhenNoWindowIsOpen) {
+    Fixture fixture;
+    LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
+    app.handle({});
+    const std::vector<ProjectWindow*> windows = app.controller().windows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_TRUE(windows.front()->request());
+    EXPECT_FALSE(windows.front()->request()->projectPath);
+    EXPECT_FALSE(windows.front()->request()->createsSite);
+    EXPECT_EQ(windows.front()->contentView()->screen(), ContentView::Screen::welcome);
 }
 
 }  // namespace
