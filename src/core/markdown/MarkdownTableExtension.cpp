@@ -15,6 +15,8 @@
 #include <cmark-gfm/node.h>
 #include <cmark-gfm/render.h>
 
+#include "core/support/UnicodeText.h"
+
 namespace loomwright {
 
 namespace {
@@ -98,60 +100,37 @@ std::optional<std::size_t> endOfLine(std::string_view line, std::size_t position
     return position + 1;
 }
 
-// The length of the well-formed UTF-8 sequence at `position`, or 0. The library reads rows
-// only as far as their text is well-formed, so a line with a malformed sequence is no row.
-std::size_t sequenceLength(std::string_view text, std::size_t position) {
-    const auto byte = [&](std::size_t offset) {
-        return position + offset < text.size() ? static_cast<unsigned char>(text[position + offset]) : 0u;
-    };
-    const auto isContinuation = [&](std::size_t offset, unsigned low = 0x80, unsigned high = 0xBF) {
-        return byte(offset) >= low && byte(offset) <= high;
-    };
-    const unsigned lead = byte(0);
-    if (position >= text.size()) return 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return isContinuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-        return isContinuation(1, low, high) && isContinuation(2) ? 3 : 0;
+// Where the cell that starts at `position` ends: at the first pipe that no backslash
+// escapes, at the line's end, or at a malformed sequence, which the library does not read
+// past, so that a line holding one is no row.
+std::size_t cellEnd(std::string_view line, std::size_t position) {
+    while (position < line.size()) {
+        const char character = line[position];
+        if (character == '\\' && position + 1 < line.size() && line[position + 1] == '|') {
+            position += 2;
+            continue;
+        }
+        if (character == '|' || character == '\r' || character == '\n') return position;
+        if (static_cast<unsigned char>(character) < 0x80) {
+            ++position;
+            continue;
+        }
+        std::size_t next = position;
+        if (UnicodeText::decodeNext(line, next) < 0) return position;
+        position = next;
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-        return isContinuation(1, low, high) && isContinuation(2) && isContinuation(3) ? 4 : 0;
-    }
-    return 0;
+    return position;
 }
 
-bool isWellFormed(std::string_view text) {
-    for (std::size_t position = 0; position < text.size();) {
-        const std::size_t length = sequenceLength(text, position);
-        if (length == 0) return false;
-        position += length;
-    }
-    return true;
-}
-
-// The cells of a row, as written: an optional leading pipe, then cells separated by pipes
-// that no backslash escapes, then an optional trailing pipe. Empty when the line is no row.
+// The cells of a row, as written: an optional leading pipe, then cells separated by pipes,
+// then an optional trailing pipe. Empty when the line is no row.
 std::vector<std::string_view> rowCells(std::string_view line) {
     std::vector<std::string_view> cells;
     std::size_t position = 0;
     skipPipe(line, position);
     while (position < line.size()) {
         const std::size_t start = position;
-        while (position < line.size()) {
-            const char character = line[position];
-            if (character == '\\' && position + 1 < line.size() && line[position + 1] == '|') {
-                position += 2;
-                continue;
-            }
-            if (character == '|' || character == '\r' || character == '\n') break;
-            const std::size_t length = sequenceLength(line, position);
-            if (length == 0) break;
-            position += length;
-        }
+        position = cellEnd(line, position);
         const std::size_t end = position;
         const bool piped = skipPipe(line, position);
         if (end > start || piped) cells.push_back(line.substr(start, end - start));
@@ -183,9 +162,9 @@ bool isDelimiterRow(std::string_view line) {
     return endOfLine(line, position).has_value();
 }
 
-// A cell's text as the inline parser reads it: "\|" stands for a pipe, and white space
-// around the text goes.
-std::string cellText(std::string_view written) {
+// The text the library keeps of a cell, or of the lines above a header: "\|" stands for a
+// pipe, and white space around the text goes.
+std::string unescapedText(std::string_view written) {
     std::string text;
     text.reserve(written.size());
     for (std::size_t index = 0; index < written.size(); ++index) {
@@ -201,7 +180,7 @@ std::string cellText(std::string_view written) {
 // right, both for center. The colons are read from the trimmed text, as the library does,
 // so one behind a form feed does not count.
 Alignment alignmentOf(std::string_view delimiterCell) {
-    const std::string text = cellText(delimiterCell);
+    const std::string text = unescapedText(delimiterCell);
     const bool left = !text.empty() && text.front() == ':';
     const bool right = !text.empty() && text.back() == ':';
     if (left && right) return Alignment::center;
@@ -220,7 +199,7 @@ cmark_node* addCell(cmark_syntax_extension* extension, cmark_parser* parser, cma
                     std::string_view written) {
     cmark_node* cell = cmark_parser_add_child(parser, row, nodeTypes().cell, cmark_node_get_start_column(row));
     cmark_node_set_syntax_extension(cell, extension);
-    cmark_node_set_string_content(cell, cellText(written).c_str());
+    cmark_node_set_string_content(cell, unescapedText(written).c_str());
     return cell;
 }
 
@@ -244,7 +223,8 @@ bool isWellFormedUpTo(DocumentTables& tables, cmark_node* node, std::string_view
     if (paragraph.node != node || paragraph.startLine != startLine || paragraph.checked > end)
         paragraph = {.node = node, .startLine = startLine, .checked = 0, .wellFormed = true};
     // Lines end with a line feed, so `checked` always stands at the start of a sequence.
-    paragraph.wellFormed = paragraph.wellFormed && isWellFormed(content.substr(paragraph.checked, end - paragraph.checked));
+    paragraph.wellFormed =
+        paragraph.wellFormed && UnicodeText::isValidUTF8(content.substr(paragraph.checked, end - paragraph.checked));
     paragraph.checked = end;
     return paragraph.wellFormed;
 }
@@ -266,14 +246,15 @@ cmark_node* openTable(cmark_syntax_extension* extension, cmark_parser* parser, c
     DocumentTables& tables = tablesOf(extension);
     if (!isWellFormedUpTo(tables, paragraph, content, lastLineStart)) return nullptr;
 
-    if (lastLineStart > 0) {
-        cmark_node* before = cmark_node_new_with_mem(CMARK_NODE_PARAGRAPH, paragraph->content.mem);
-        cmark_node_set_string_content(before, cellText(content.substr(0, lastLineStart)).c_str());
-        if (!cmark_node_insert_before(paragraph, before)) cmark_node_free(before);
-    }
+    const std::string above = unescapedText(content.substr(0, lastLineStart));
     cmark_node* table = paragraph;
     if (!cmark_node_set_type(table, nodeTypes().table)) return nullptr;
     cmark_node_set_syntax_extension(table, extension);
+    if (lastLineStart > 0) {
+        cmark_node* before = cmark_node_new_with_mem(CMARK_NODE_PARAGRAPH, table->content.mem);
+        cmark_node_set_string_content(before, above.c_str());
+        if (!cmark_node_insert_before(table, before)) cmark_node_free(before);
+    }
     TableLayout& layout = tables.layouts.emplace_back();
     for (const std::string_view cell : delimiterCells) layout.alignments.push_back(alignmentOf(cell));
     cmark_node_set_user_data(table, &layout);
