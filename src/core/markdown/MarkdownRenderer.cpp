@@ -16,9 +16,10 @@
 
 #include <dlfcn.h>
 
-#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include "core/markdown/MarkdownTableExtension.h"
 #include "core/markdown/MathMarkup.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
@@ -32,14 +33,15 @@ namespace {
 
 constexpr int converterOptions = CMARK_OPT_UNSAFE;  // raw HTML of authors and imports passes through
 
-// Never "tagfilter": embeds kept raw from imported posts must reach the page.
-using ExtensionList = std::array<cmark_syntax_extension*, 4>;
+// Never "tagfilter": embeds kept raw from imported posts must reach the page. Tables are
+// our own (MarkdownTableExtension), made for each document.
+using ExtensionList = std::array<cmark_syntax_extension*, 3>;
 
 const ExtensionList& extensions() {
     static const ExtensionList found = [] {
-        cmark_gfm_core_extensions_ensure_registered();
-        return ExtensionList{cmark_find_syntax_extension("table"), cmark_find_syntax_extension("strikethrough"),
-                             cmark_find_syntax_extension("autolink"), cmark_find_syntax_extension("tasklist")};
+        MarkdownTableExtension::registerNodeTypes();
+        return ExtensionList{cmark_find_syntax_extension("strikethrough"), cmark_find_syntax_extension("autolink"),
+                             cmark_find_syntax_extension("tasklist")};
     }();
     return found;
 }
@@ -236,6 +238,8 @@ struct ParsedMarkdown {
     // Outlives the parser and the document, which may live in the thread's document memory.
     std::optional<DocumentMemory::Use> memoryUse;
     cmark_mem* memory = nullptr;
+    // Outlives the parser and the document too: its nodes refer to it.
+    std::unique_ptr<MarkdownTableExtension> tables;
     std::unique_ptr<cmark_parser, ParserDeleter> parser;
     Document document;
 };
@@ -249,7 +253,10 @@ ParsedMarkdown parsed(std::string_view markdown) {
     }
     result.parser.reset(cmark_parser_new_with_mem(converterOptions, result.memory));
     cmark_parser* parser = result.parser.get();
-    for (cmark_syntax_extension* extension : extensions()) {
+    const ExtensionList& attached = extensions();
+    result.tables = std::make_unique<MarkdownTableExtension>(markdown.size());
+    cmark_parser_attach_syntax_extension(parser, result.tables->extension());
+    for (cmark_syntax_extension* extension : attached) {
         if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
     cmark_parser_feed(parser, markdown.data(), markdown.size());

@@ -1,0 +1,452 @@
+#include "core/markdown/MarkdownTableExtension.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+// The parser's own records, for what its functions do not give: the length of a paragraph's
+// text without measuring it again, and the buffer an extension writes its HTML into.
+#include <cmark-gfm/node.h>
+#include <cmark-gfm/render.h>
+
+#include "core/support/UnicodeText.h"
+
+namespace loomwright {
+
+namespace {
+
+struct NodeTypes {
+    cmark_node_type table;
+    cmark_node_type row;
+    cmark_node_type cell;
+};
+
+const NodeTypes& nodeTypes() {
+    static const NodeTypes types = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        return NodeTypes{.table = cmark_syntax_extension_add_node(0),
+                         .row = cmark_syntax_extension_add_node(0),
+                         .cell = cmark_syntax_extension_add_node(0)};
+    }();
+    return types;
+}
+
+enum class Alignment : char { none, left, center, right };
+
+struct TableLayout {
+    std::vector<Alignment> alignments;  // one per column
+};
+
+// What the tables of one document share between parsing and rendering.
+struct DocumentTables {
+    std::size_t fillableCells = 0;
+    // Deques keep each element where the node that points to it expects it.
+    std::deque<TableLayout> layouts;  // one per table
+    // The empty cells a row shorter than its header gets, one per such row. They are
+    // written with the row rather than made nodes, which would cost a node each.
+    std::deque<std::size_t> filledCells;
+    std::size_t renderedColumn = 0;   // the column of the next cell while a row is written
+    // How much of the open paragraph's text is known to be well-formed, so that each
+    // delimiter row under it reads only the lines added since the last one. A paragraph is
+    // known by its node and first line: a node freed during parsing may be made again at
+    // the same address, but never for a paragraph that starts on the same line.
+    struct {
+        const cmark_node* node = nullptr;
+        int startLine = 0;
+        std::size_t checked = 0;
+        bool wellFormed = true;
+    } paragraph;
+};
+
+DocumentTables& tablesOf(cmark_syntax_extension* extension) {
+    return *static_cast<DocumentTables*>(cmark_syntax_extension_get_private(extension));
+}
+
+const TableLayout& layoutOf(cmark_node* table) {
+    return *static_cast<const TableLayout*>(cmark_node_get_user_data(table));
+}
+
+// ---- Reading lines ---------------------------------------------------------------------------
+
+// White space inside a row; a line never holds a line break before its end.
+bool isTableSpace(char character) {
+    return character == ' ' || character == '\t' || character == '\v' || character == '\f';
+}
+
+// White space trimmed from a cell's text: not the vertical tab and form feed.
+bool isTrimmed(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r';
+}
+
+// Steps over a pipe and the white space after it, if one stands at `position`.
+bool skipPipe(std::string_view line, std::size_t& position) {
+    if (position >= line.size() || line[position] != '|') return false;
+    ++position;
+    while (position < line.size() && isTableSpace(line[position])) ++position;
+    return true;
+}
+
+// The end of the line after `position` when only white space and the line break remain.
+std::optional<std::size_t> endOfLine(std::string_view line, std::size_t position) {
+    while (position < line.size() && isTableSpace(line[position])) ++position;
+    if (position < line.size() && line[position] == '\r') ++position;
+    if (position >= line.size() || line[position] != '\n') return std::nullopt;
+    return position + 1;
+}
+
+// Where the cell that starts at `position` ends: at the first pipe that no backslash
+// escapes, at the line's end, or at a malformed sequence, which the library does not read
+// past, so that a line holding one is no row.
+std::size_t cellEnd(std::string_view line, std::size_t position) {
+    while (position < line.size()) {
+        const char character = line[position];
+        if (character == '\\' && position + 1 < line.size() && line[position + 1] == '|') {
+            position += 2;
+            continue;
+        }
+        if (character == '|' || character == '\r' || character == '\n') return position;
+        if (static_cast<unsigned char>(character) < 0x80) {
+            ++position;
+            continue;
+        }
+        std::size_t next = position;
+        if (UnicodeText::decodeNext(line, next) < 0) return position;
+        position = next;
+    }
+    return position;
+}
+
+// The cells of a row, as written: an optional leading pipe, then cells separated by pipes,
+// then an optional trailing pipe. Empty when the line is no row.
+std::vector<std::string_view> rowCells(std::string_view line) {
+    std::vector<std::string_view> cells;
+    std::size_t position = 0;
+    skipPipe(line, position);
+    while (position < line.size()) {
+        const std::size_t start = position;
+        position = cellEnd(line, position);
+        const std::size_t end = position;
+        const bool piped = skipPipe(line, position);
+        if (end > start || piped) cells.push_back(line.substr(start, end - start));
+        if (piped) continue;
+        if (const auto lineEnd = endOfLine(line, position)) position = *lineEnd;
+        break;
+    }
+    if (position != line.size()) cells.clear();
+    return cells;
+}
+
+// Whether the line is a delimiter row ("| :-- | :-: | --: |"): each cell a run of hyphens
+// with an optional colon on either side.
+bool isDelimiterRow(std::string_view line) {
+    std::size_t position = 0;
+    if (position < line.size() && line[position] == '|') ++position;
+    while (true) {
+        while (position < line.size() && isTableSpace(line[position])) ++position;
+        if (position < line.size() && line[position] == ':') ++position;
+        const std::size_t dashes = position;
+        while (position < line.size() && line[position] == '-') ++position;
+        if (position == dashes) return false;
+        if (position < line.size() && line[position] == ':') ++position;
+        while (position < line.size() && isTableSpace(line[position])) ++position;
+        if (position >= line.size() || line[position] != '|') break;
+        ++position;
+        if (endOfLine(line, position)) break;
+    }
+    return endOfLine(line, position).has_value();
+}
+
+// The text the library keeps of a cell, or of the lines above a header: "\|" stands for a
+// pipe, and white space around the text goes.
+std::string unescapedText(std::string_view written) {
+    std::string text;
+    text.reserve(written.size());
+    for (std::size_t index = 0; index < written.size(); ++index) {
+        if (written[index] == '\\' && index + 1 < written.size() && written[index + 1] == '|') continue;
+        text.push_back(written[index]);
+    }
+    const auto first = std::find_if_not(text.begin(), text.end(), isTrimmed);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), isTrimmed).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+// A column's alignment from its cell in the delimiter row: a colon first for left, last for
+// right, both for center. The colons are read from the trimmed text, as the library does,
+// so one behind a form feed does not count.
+Alignment alignmentOf(std::string_view delimiterCell) {
+    const std::string text = unescapedText(delimiterCell);
+    const bool left = !text.empty() && text.front() == ':';
+    const bool right = !text.empty() && text.back() == ':';
+    if (left && right) return Alignment::center;
+    if (left) return Alignment::left;
+    if (right) return Alignment::right;
+    return Alignment::none;
+}
+
+std::string_view lineAt(unsigned char* input, int length, int start) {
+    return {reinterpret_cast<const char*>(input) + start, static_cast<std::size_t>(length - start)};
+}
+
+// ---- Building the table ----------------------------------------------------------------------
+
+cmark_node* addCell(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* row,
+                    std::string_view written) {
+    cmark_node* cell = cmark_parser_add_child(parser, row, nodeTypes().cell, cmark_node_get_start_column(row));
+    cmark_node_set_syntax_extension(cell, extension);
+    cmark_node_set_string_content(cell, unescapedText(written).c_str());
+    return cell;
+}
+
+cmark_node* addRow(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* table) {
+    cmark_node* row = cmark_parser_add_child(parser, table, nodeTypes().row, cmark_node_get_start_column(table));
+    cmark_node_set_syntax_extension(row, extension);
+    return row;
+}
+
+// The rest of the line is the row's: nothing else is read from it.
+void consumeLine(cmark_parser* parser, unsigned char* input, int length) {
+    cmark_parser_advance_offset(parser, reinterpret_cast<const char*>(input),
+                                length - 1 - cmark_parser_get_offset(parser), 0);
+}
+
+// Whether the paragraph's text up to `end` is well-formed UTF-8, as the library reads every
+// line of a paragraph above a delimiter row and finds no header where one is malformed.
+bool isWellFormedUpTo(DocumentTables& tables, cmark_node* node, std::string_view content, std::size_t end) {
+    auto& paragraph = tables.paragraph;
+    const int startLine = cmark_node_get_start_line(node);
+    if (paragraph.node != node || paragraph.startLine != startLine || paragraph.checked > end)
+        paragraph = {.node = node, .startLine = startLine, .checked = 0, .wellFormed = true};
+    // Lines end with a line feed, so `checked` always stands at the start of a sequence.
+    paragraph.wellFormed =
+        paragraph.wellFormed && UnicodeText::isValidUTF8(content.substr(paragraph.checked, end - paragraph.checked));
+    paragraph.checked = end;
+    return paragraph.wellFormed;
+}
+
+// A delimiter row under a paragraph whose last line has as many cells turns that line into
+// the header of a table; the lines above it stay a paragraph of their own. Only the last
+// line is read, so a long paragraph costs nothing more for each row that fails to match it.
+cmark_node* openTable(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* paragraph,
+                      unsigned char* input, int length) {
+    const std::string_view delimiters = lineAt(input, length, cmark_parser_get_first_nonspace(parser));
+    if (!isDelimiterRow(delimiters)) return nullptr;
+    const std::vector<std::string_view> delimiterCells = rowCells(delimiters);
+    const std::string_view content(reinterpret_cast<const char*>(paragraph->content.ptr),
+                                   static_cast<std::size_t>(paragraph->content.size));
+    const std::size_t previousBreak = content.size() < 2 ? std::string_view::npos : content.rfind('\n', content.size() - 2);
+    const std::size_t lastLineStart = previousBreak == std::string_view::npos ? 0 : previousBreak + 1;
+    const std::vector<std::string_view> header = rowCells(content.substr(lastLineStart));
+    if (header.empty() || header.size() != delimiterCells.size()) return nullptr;
+    DocumentTables& tables = tablesOf(extension);
+    if (!isWellFormedUpTo(tables, paragraph, content, lastLineStart)) return nullptr;
+
+    const std::string above = unescapedText(content.substr(0, lastLineStart));
+    cmark_node* table = paragraph;
+    if (!cmark_node_set_type(table, nodeTypes().table)) return nullptr;
+    cmark_node_set_syntax_extension(table, extension);
+    if (lastLineStart > 0) {
+        cmark_node* before = cmark_node_new_with_mem(CMARK_NODE_PARAGRAPH, table->content.mem);
+        cmark_node_set_string_content(before, above.c_str());
+        if (!cmark_node_insert_before(table, before)) cmark_node_free(before);
+    }
+    TableLayout& layout = tables.layouts.emplace_back();
+    for (const std::string_view cell : delimiterCells) layout.alignments.push_back(alignmentOf(cell));
+    cmark_node_set_user_data(table, &layout);
+
+    cmark_node* row = addRow(extension, parser, table);
+    for (const std::string_view cell : header) addCell(extension, parser, row, cell);
+    consumeLine(parser, input, length);
+    // The table, not its header, holds the rest of the line: a list whose item ends with a
+    // table of a header alone is loose, as the library has it.
+    return table;
+}
+
+// A row under a table: its first cells up to the header's width, then empty cells up to
+// that width as long as the document may still fill some in.
+cmark_node* openRow(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* table,
+                    unsigned char* input, int length) {
+    if (cmark_parser_is_blank(parser)) return nullptr;
+    const std::vector<std::string_view> cells =
+        rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser)));
+    if (cells.empty()) return nullptr;
+    const std::size_t columns = layoutOf(table).alignments.size();
+
+    cmark_node* row = addRow(extension, parser, table);
+    const std::size_t written = std::min(cells.size(), columns);
+    for (std::size_t column = 0; column < written; ++column) addCell(extension, parser, row, cells[column]);
+    DocumentTables& tables = tablesOf(extension);
+    if (const std::size_t filled = std::min(columns - written, tables.fillableCells)) {
+        tables.fillableCells -= filled;
+        cmark_node_set_user_data(row, &tables.filledCells.emplace_back(filled));
+    }
+    consumeLine(parser, input, length);
+    return row;
+}
+
+cmark_node* tryOpeningBlock(cmark_syntax_extension* extension, int indented, cmark_parser* parser,
+                            cmark_node* container, unsigned char* input, int length) {
+    if (indented) return nullptr;
+    const cmark_node_type type = cmark_node_get_type(container);
+    if (type == CMARK_NODE_PARAGRAPH) return openTable(extension, parser, container, input, length);
+    if (type == nodeTypes().table) return openRow(extension, parser, container, input, length);
+    return nullptr;
+}
+
+// A table goes on while its lines are rows.
+int continuesBlock(cmark_syntax_extension*, cmark_parser* parser, unsigned char* input, int length,
+                   cmark_node* container) {
+    if (cmark_node_get_type(container) != nodeTypes().table) return 0;
+    return rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser))).empty() ? 0 : 1;
+}
+
+bool isHeaderRow(cmark_node* row) { return cmark_node_first_child(cmark_node_parent(row)) == row; }
+
+const char* typeName(cmark_syntax_extension*, cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type == nodeTypes().table) return "table";
+    if (type == nodeTypes().row) return isHeaderRow(node) ? "table_header" : "table_row";
+    if (type == nodeTypes().cell) return "table_cell";
+    return "<unknown>";
+}
+
+int canContain(cmark_syntax_extension*, cmark_node* node, cmark_node_type child) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type == nodeTypes().table) return child == nodeTypes().row;
+    if (type == nodeTypes().row) return child == nodeTypes().cell;
+    if (type == nodeTypes().cell) return (child & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
+    return 0;
+}
+
+int containsInlines(cmark_syntax_extension*, cmark_node* node) {
+    return cmark_node_get_type(node) == nodeTypes().cell;
+}
+
+// ---- Writing HTML ----------------------------------------------------------------------------
+
+// A line break unless the HTML is empty or already ends with one, as the library's renderer
+// writes them between blocks.
+void breakLine(cmark_strbuf* html) {
+    if (html->size > 0 && html->ptr[html->size - 1] != '\n') cmark_strbuf_putc(html, '\n');
+}
+
+void put(cmark_strbuf* html, std::string_view text) {
+    cmark_strbuf_put(html, reinterpret_cast<const unsigned char*>(text.data()), static_cast<bufsize_t>(text.size()));
+}
+
+std::string_view alignmentAttribute(Alignment alignment) {
+    switch (alignment) {
+        case Alignment::none: return "";
+        case Alignment::left: return R"( align="left")";
+        case Alignment::center: return R"( align="center")";
+        case Alignment::right: return R"( align="right")";
+    }
+    return "";
+}
+
+void renderTable(cmark_strbuf* html, cmark_node* table, bool entering) {
+    breakLine(html);
+    if (entering) {
+        put(html, "<table>");
+        return;
+    }
+    if (cmark_node_last_child(table) != cmark_node_first_child(table)) {
+        put(html, "</tbody>");
+        breakLine(html);
+    }
+    put(html, "</table>");
+    breakLine(html);
+}
+
+// th in the header, td below it, with the alignment of its column.
+void openCell(cmark_strbuf* html, const TableLayout& layout, std::size_t column, bool header) {
+    breakLine(html);
+    put(html, header ? "<th" : "<td");
+    if (column < layout.alignments.size()) put(html, alignmentAttribute(layout.alignments[column]));
+    put(html, ">");
+}
+
+void closeCell(cmark_strbuf* html, bool header) {
+    put(html, header ? "</th>" : "</td>");
+    breakLine(html);
+}
+
+void renderRow(cmark_strbuf* html, DocumentTables& tables, cmark_node* row, bool entering) {
+    const bool header = isHeaderRow(row);
+    if (!entering) {
+        if (const auto* filled = static_cast<const std::size_t*>(cmark_node_get_user_data(row))) {
+            const TableLayout& layout = layoutOf(cmark_node_parent(row));
+            for (std::size_t cell = 0; cell < *filled; ++cell) {
+                openCell(html, layout, tables.renderedColumn++, header);
+                closeCell(html, header);
+            }
+        }
+        breakLine(html);
+        put(html, "</tr>");
+        if (!header) return;
+        breakLine(html);
+        put(html, "</thead>");
+        return;
+    }
+    breakLine(html);
+    if (header || cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row))) {
+        put(html, header ? "<thead>" : "<tbody>");
+        breakLine(html);
+    }
+    put(html, "<tr>");
+    tables.renderedColumn = 0;
+}
+
+void renderCell(cmark_strbuf* html, DocumentTables& tables, cmark_node* cell, bool entering) {
+    cmark_node* row = cmark_node_parent(cell);
+    const bool header = isHeaderRow(row);
+    if (entering) {
+        openCell(html, layoutOf(cmark_node_parent(row)), tables.renderedColumn, header);
+        return;
+    }
+    closeCell(html, header);
+    ++tables.renderedColumn;
+}
+
+void renderHTML(cmark_syntax_extension* extension, cmark_html_renderer* renderer, cmark_node* node,
+                cmark_event_type event, int) {
+    const bool entering = event == CMARK_EVENT_ENTER;
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type == nodeTypes().table) renderTable(renderer->html, node, entering);
+    if (type == nodeTypes().row) renderRow(renderer->html, tablesOf(extension), node, entering);
+    if (type == nodeTypes().cell) renderCell(renderer->html, tablesOf(extension), node, entering);
+}
+
+}  // namespace
+
+std::size_t MarkdownTableExtension::fillableCells(std::size_t markdownSize) {
+    constexpr std::size_t enoughForTablesByHand = 64 * 1024;
+    return std::max(enoughForTablesByHand, markdownSize);
+}
+
+void MarkdownTableExtension::registerNodeTypes() { nodeTypes(); }
+
+MarkdownTableExtension::MarkdownTableExtension(std::size_t markdownSize) {
+    nodeTypes();
+    extension_ = cmark_syntax_extension_new("table");
+    cmark_syntax_extension_set_private(extension_, new DocumentTables{.fillableCells = fillableCells(markdownSize)},
+                                       nullptr);
+    cmark_syntax_extension_set_open_block_func(extension_, &tryOpeningBlock);
+    cmark_syntax_extension_set_match_block_func(extension_, &continuesBlock);
+    cmark_syntax_extension_set_get_type_string_func(extension_, &typeName);
+    cmark_syntax_extension_set_can_contain_func(extension_, &canContain);
+    cmark_syntax_extension_set_contains_inlines_func(extension_, &containsInlines);
+    cmark_syntax_extension_set_html_render_func(extension_, &renderHTML);
+}
+
+MarkdownTableExtension::~MarkdownTableExtension() {
+    delete &tablesOf(extension_);
+    cmark_syntax_extension_free(cmark_get_default_mem_allocator(), extension_);
+}
+
+}  // namespace loomwright

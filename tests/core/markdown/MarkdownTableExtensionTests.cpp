@@ -1,0 +1,155 @@
+#include "core/markdown/MarkdownTableExtension.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <gtest/gtest.h>
+
+#include "core/markdown/MarkdownRenderer.h"
+
+namespace loomwright {
+namespace {
+
+// What the parser library writes with its own table extension and the other extensions the
+// renderer attaches.
+std::string libraryHTML(std::string_view markdown) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
+    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    char* html = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
+    std::string result(html);
+    cmark_get_default_mem_allocator()->free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return result;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
+        ++count;
+    return count;
+}
+
+TEST(MarkdownTableExtensionTest, WritesEveryTableAsTheLibrarysOwnExtensionDoes) {
+    const std::string_view documents[] = {
+        "| a | b | c | d |\n|:--|:-:|--:|---|\n| 1 | 2 | 3 | 4 |",
+        "a|b\n-|-\nc|d",
+        "| a \\| b | `c \\| d` |\n|---|---|\n| x \\\\| y | z \\\\\\| w |",
+        "| *em* | **strong** | ~~del~~ | [link](/u \"t\") | ![i](/i.png) |\n|-|-|-|-|-|\n"
+        "| www.example.com | <b>raw</b> | `code` | &amp; &copy; | x@y.z |",
+        "| header | only |\n| --- | --- |",
+        "| a | b |\n|---|---|\n| 1 | 2 |\n\nafter a blank line",
+        "| a | b |\n|---|---|\n| 1 | 2 |\n> a quote\n\n| a |\n|---|\n# heading\n\n| a |\n|---|\n- item",
+        "| a | b |\n|---|---|\n| 1 | 2 |\n    indented\n\n| a |\n|---|\n```\nfence\n```\n\n| a |\n|---|\n***",
+        "- | a | b |\n  |---|---|\n  | 1 | 2 |\n- next",
+        // A header alone ending an item makes the list loose, in the library as here.
+        "- | a | b |\n  |---|---|\n- next",
+        "> | a | b |\n> |---|---|\n> | 1 | 2 |\nlazy | line\n\n> | a |\n> |---|\n>\n> after",
+        "1. a | b\n   -- | --\n   c | d\n\n   more\n2. > x | y\n   > - | -",
+        "| a | b | c |\n|---|---|---|\n| 1 |\n|\n| 1 | 2 | 3 | 4 | 5 |\n| | |",
+        // The lines above the header stay a paragraph, its "\|" read as a pipe even in code,
+        // and a reference definition among them is not one.
+        "Words before\nand `code \\| here` *more*   \n| a | b |\n|---|---|\n| 1 | 2 |",
+        "[ref]: /url\n| a |\n|---|\n\n[ref]",
+        "| a | b |\n|---|\n| 1 | 2 |",
+        "| a |\n| - |\n|\n| |\n||\nx",
+        "| a |\n|:-|\n| \\\n| a\\ |",
+        "\t| a |\t\n  | :-: |  \n|\x0B x \x0B|\f y \f|",
+        "| a |\n|\f:-:|\n| b |",
+        "| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n",
+        "a | b\n--|--\n\n|a|\n:-\n\na\n:-:|\n\n| a |\n|-|-",
+        // Malformed UTF-8 in a row, or anywhere above the header, means no table there.
+        "| a |\n|---|\n| caf\xC3 |\n| b |",
+        "caf\xC3\nsecond\n| a |\n|---|\n| b |",
+        "| caf\xC3\xA9 | \xE2\x82\xAC | \xF0\x9F\x98\x80 |\n|-|-|-|\n| \xED\xA0\x80 |",
+    };
+    for (const std::string_view markdown : documents) {
+        SCOPED_TRACE(markdown);
+        EXPECT_EQ(MarkdownRenderer::html(markdown), libraryHTML(markdown));
+    }
+}
+
+// Counts the parser's allocations: a table that reads the paragraph above it again for
+// every delimiter row under it allocates for every cell of every line it reads.
+struct CountedMemory {
+    static std::size_t& calls() {
+        thread_local std::size_t count = 0;
+        return count;
+    }
+    static void* zeroed(std::size_t count, std::size_t size) {
+        ++calls();
+        return std::calloc(count, size);
+    }
+    static void* resized(void* block, std::size_t size) {
+        ++calls();
+        return std::realloc(block, size);
+    }
+    static void released(void* block) { std::free(block); }
+};
+
+std::size_t allocationsToRender(std::string_view markdown) {
+    cmark_mem memory{.calloc = &CountedMemory::zeroed, .realloc = &CountedMemory::resized, .free = &CountedMemory::released};
+    const MarkdownTableExtension tables(markdown.size());
+    CountedMemory::calls() = 0;
+    cmark_parser* parser = cmark_parser_new_with_mem(CMARK_OPT_UNSAFE, &memory);
+    cmark_parser_attach_syntax_extension(parser, tables.extension());
+    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    cmark_node* document = cmark_parser_finish(parser);
+    char* html = cmark_render_html_with_mem(document, CMARK_OPT_UNSAFE, nullptr, &memory);
+    memory.free(html);
+    cmark_node_free(document);
+    cmark_parser_free(parser);
+    return CountedMemory::calls();
+}
+
+// Delimiter rows of two and three cells in turn under a header of three: none matches the
+// line above it, so all of it is one paragraph that grows by a line with each of them.
+TEST(MarkdownTableExtensionTest, DelimiterRowsUnderALongParagraphCostInProportionToIt) {
+    const auto alternating = [](int lines) {
+        std::string markdown = "a|b|c\n";
+        for (int line = 0; line < lines; ++line) markdown += line % 2 ? "|-|-|-|\n" : "|-|-|\n";
+        return markdown;
+    };
+    const std::string shorter = alternating(1'000);
+    const std::string longer = alternating(4'000);
+    EXPECT_EQ(MarkdownRenderer::html(shorter), libraryHTML(shorter));
+    EXPECT_LE(allocationsToRender(longer), 5 * allocationsToRender(shorter));
+}
+
+// A wide header over many one-word rows: the empty cells filled in stop at the document's
+// share, and the rows after that keep only their own cells.
+TEST(MarkdownTableExtensionTest, FillsInEmptyCellsOnlyUpToTheDocumentsShare) {
+    const struct {
+        int columns, rows;
+    } rows[] = {
+        {300, 2'000},   // less than the share every document gets
+        {300, 40'000},  // a share the size of the document
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rows);
+        std::string markdown;
+        for (int column = 0; column < row.columns; ++column) markdown += "| h ";
+        markdown += "|\n";
+        for (int column = 0; column < row.columns; ++column) markdown += "|---";
+        markdown += "|\n";
+        for (int line = 0; line < row.rows; ++line) markdown += "w\n";
+        const std::string html = MarkdownRenderer::html(markdown);
+
+        const std::size_t fillable = MarkdownTableExtension::fillableCells(markdown.size());
+        EXPECT_EQ(occurrences(html, "<td></td>"), fillable);
+        EXPECT_EQ(occurrences(html, "<td>w</td>"), static_cast<std::size_t>(row.rows));
+        EXPECT_LT(fillable, static_cast<std::size_t>((row.columns - 1) * row.rows));
+        EXPECT_TRUE(html.ends_with("<tr>\n<td>w</td>\n</tr>\n</tbody>\n</table>\n"));
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
