@@ -13,6 +13,8 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/RedirectRules.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/StaticSiteGenerator+Sitemap.h"
 #include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
@@ -63,7 +65,7 @@ bool isPlainLanguageCode(std::string_view code) {
     });
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     std::string result;
     result.reserve(text.size() + openingQuote.size() + closingQuote.size());
     result.append(openingQuote).append(text).append(closingQuote);
@@ -71,7 +73,7 @@ std::string quoted(std::string_view text) {
 }
 
 std::string quotedTitle(const SiteEntry& entry) {
-    return quoted(entry.title.empty() ? std::string_view("Untitled entry") : std::string_view(entry.title));
+    return inQuotes(entry.title.empty() ? std::string_view("Untitled entry") : std::string_view(entry.title));
 }
 
 // What routeProblems needs of one entry, worked out once.
@@ -90,28 +92,89 @@ bool hasOverlongSegment(std::string_view slug) {
     return false;
 }
 
-std::optional<std::string> slugProblem(const SiteEntry& entry, const EntryRoute& route,
-                                       const std::unordered_set<std::string>& languageRoutes) {
+// What the check of one entry's slug compares it with, worked out once for all entries.
+struct RouteNeighbours {
+    std::unordered_set<std::string> languageRoutes;
+    // The names of a split sitemap's files ("sitemap-1.xml", ...): empty when the sitemap is
+    // one file, or when no slug could take one of their places.
+    std::unordered_set<std::string> sitemapParts;
+    // Each normalised route and the first entry whose page is written there.
+    std::unordered_map<std::string_view, std::size_t> pageAt;
+};
+
+// The first entry whose page, "index.html" in its folder, lies where this route needs a
+// folder: at a segment "index.html" after a route that is another entry's.
+std::optional<std::size_t> pageInTheWay(std::string_view route, const RouteNeighbours& neighbours) {
+    constexpr std::string_view page = "index.html";
+    for (std::size_t start = route.find('/'); start != std::string_view::npos; start = route.find('/', start + 1)) {
+        const std::string_view rest = route.substr(start + 1);
+        if (!rest.starts_with(page) || (rest.size() > page.size() && rest[page.size()] != '/')) continue;
+        if (const auto found = neighbours.pageAt.find(route.substr(0, start)); found != neighbours.pageAt.end())
+            return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries, std::size_t index,
+                                       const EntryRoute& route, const RouteNeighbours& neighbours) {
+    const SiteEntry& entry = *entries[index];
     if (route.normalized.empty()) return quotedTitle(entry) + " needs a URL slug.";
     if (!StaticSiteGenerator::isSafeEntrySlug(entry.slug))
-        return "The URL slug " + quoted(entry.slug) + " is not a safe route.";
+        return "The URL slug " + inQuotes(entry.slug) + " is not a safe route.";
     const std::string_view first = firstSegment(route.normalized);
-    if (isReserved(first)) return "The URL slug " + quoted(entry.slug) + " uses the reserved route " + quoted(first) + ".";
+    if (isReserved(first)) return "The URL slug " + inQuotes(entry.slug) + " uses the reserved route " + inQuotes(first) + ".";
     // In the site's language the slug is the whole route: a first segment that is another
     // language's code lands among that language's pages, on its home page for a lone code.
-    if (!route.languageRoute && languageRoutes.contains(std::string(first)))
-        return "The URL slug " + quoted(entry.slug) + " uses the language route " + quoted(first) + ".";
+    if (!route.languageRoute && neighbours.languageRoutes.contains(std::string(first)))
+        return "The URL slug " + inQuotes(entry.slug) + " uses the language route " + inQuotes(first) + ".";
+    if (neighbours.sitemapParts.contains(std::string(first)))
+        return "The URL slug " + inQuotes(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
+            + inQuotes(first) + ".";
+    if (const auto other = pageInTheWay(route.normalized, neighbours))
+        return "The URL slug " + inQuotes(entry.slug) + " of " + quotedTitle(entry) + " collides with the page of "
+            + quotedTitle(*entries[*other]) + ".";
     return std::nullopt;
+}
+
+// Whether the segment could name a file of a split sitemap: "sitemap-" and a number ".xml".
+bool looksLikeSitemapPart(std::string_view segment) {
+    constexpr std::string_view prefix = "sitemap-";
+    constexpr std::string_view suffix = ".xml";
+    if (!segment.starts_with(prefix) || !segment.ends_with(suffix)) return false;
+    const std::string_view number = segment.substr(prefix.size(), segment.size() - prefix.size() - suffix.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char digit) { return digit >= '0' && digit <= '9'; });
+}
+
+// The files a split sitemap of the listed entries takes, exactly as the generation makes
+// it; worked out only when a slug could take the place of one, since it costs a pass over
+// every listed address.
+std::unordered_set<std::string> sitemapParts(const LoomwrightSite& site, std::span<const SiteEntry* const> listingEntries,
+                                             const std::vector<EntryRoute>& routes) {
+    if (std::none_of(routes.begin(), routes.end(),
+                     [](const EntryRoute& route) { return looksLikeSitemapPart(firstSegment(route.normalized)); }))
+        return {};
+    std::vector<const SiteEntry*> posts;
+    std::vector<const SiteEntry*> indexed;
+    for (const SiteEntry* entry : listingEntries) {
+        if (entry->kind == SiteEntryKind::post) posts.push_back(entry);
+        if (entry->isIndexable()) indexed.push_back(entry);
+    }
+    std::vector<std::string> collectionRoutes =
+        StaticSiteGenerator::collectionRoutes(StaticSiteGenerator::collectionListings(site, posts), site);
+    collectionRoutes.push_back("/search/");
+    std::vector<std::string> names = StaticSiteGenerator::sitemapFileNames(site, indexed, collectionRoutes);
+    return {std::make_move_iterator(names.begin() + 1), std::make_move_iterator(names.end())};
 }
 
 std::optional<std::string> languageProblem(const SiteEntry& entry, const EntryRoute& route) {
     if (!route.languageRoute) return std::nullopt;
     const std::string stored = entry.languageCode.value_or("");
     if (!isPlainLanguageCode(*route.languageRoute))
-        return "The language code " + quoted(stored) + " of " + quotedTitle(entry) + " is not a safe route.";
+        return "The language code " + inQuotes(stored) + " of " + quotedTitle(entry) + " is not a safe route.";
     if (isReserved(*route.languageRoute))
-        return "The language code " + quoted(stored) + " of " + quotedTitle(entry) + " uses the reserved route "
-            + quoted(*route.languageRoute) + ".";
+        return "The language code " + inQuotes(stored) + " of " + quotedTitle(entry) + " uses the reserved route "
+            + inQuotes(*route.languageRoute) + ".";
     return std::nullopt;
 }
 
@@ -134,7 +197,7 @@ void appendSharedSlugProblems(std::span<const SiteEntry* const> entries, const s
             if (!sentence.empty()) sentence.append(" and ");
             sentence.append(quotedTitle(*entries[index]));
         }
-        sentence.append(" use the same URL slug ").append(quoted(route)).append(".");
+        sentence.append(" use the same URL slug ").append(inQuotes(route)).append(".");
         problems.push_back(std::move(sentence));
     }
 }
@@ -148,7 +211,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (StaticSiteGenerator::isSafeCollectionSlug(items[index].slug)) continue;
         const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
-        problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
+        problems.push_back("The " + std::string(kind) + " " + inQuotes(name) + " needs a safe URL slug.");
     }
 
     std::unordered_map<std::string_view, std::size_t> counts;
@@ -158,7 +221,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
         if (counts[slug]++ == 0) order.push_back(slug);
     }
     for (const std::string_view slug : order)
-        if (counts.at(slug) > 1) problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + quoted(slug) + ".");
+        if (counts.at(slug) > 1) problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + inQuotes(slug) + ".");
 }
 
 // Ascending scalar order of the composed texts; equal sentences all stay.
@@ -205,10 +268,17 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
 template <typename>
 std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite& site,
                                                             std::span<const SiteEntry* const> entries) {
+    return routeProblems(site, entries, entries);
+}
+
+std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite& site,
+                                                            std::span<const SiteEntry* const> entries,
+                                                            std::span<const SiteEntry* const> listingEntries) {
     const std::string siteCode = SiteLanguageSupport::normalizedCode(site.locale);
 
     std::vector<EntryRoute> routes;
-    std::unordered_set<std::string> languageRoutes;
+    RouteNeighbours neighbours;
+    std::unordered_set<std::string>& languageRoutes = neighbours.languageRoutes;
     for (const auto& language : site.resolvedLanguages()) {
         std::string code = SiteLanguageSupport::normalizedCode(language.code);
         if (code != siteCode) languageRoutes.insert(std::move(code));
@@ -235,11 +305,17 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
     });
     for (const EntryRoute& route : routes)
         if (route.languageRoute) languageRoutes.insert(*route.languageRoute);
+    neighbours.sitemapParts = sitemapParts(site, listingEntries, routes);
+    // Only a route with an "index.html" segment inside can run into another entry's page.
+    if (std::any_of(routes.begin(), routes.end(),
+                    [](const EntryRoute& route) { return route.normalized.find("/index.html") != std::string::npos; }))
+        for (std::size_t index = 0; index < routes.size(); ++index)
+            if (!routes[index].normalized.empty()) neighbours.pageAt.try_emplace(routes[index].normalized, index);
 
     std::vector<std::optional<std::string>> slugProblems(entries.size());
     std::vector<std::optional<std::string>> languageProblems(entries.size());
     forEachPiece([&](std::size_t index) {
-        slugProblems[index] = slugProblem(*entries[index], routes[index], languageRoutes);
+        slugProblems[index] = slugProblem(entries, index, routes[index], neighbours);
         languageProblems[index] = languageProblem(*entries[index], routes[index]);
     });
     std::vector<std::string> problems;
