@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+HomeLayouts.h"
@@ -378,16 +379,16 @@ std::vector<StaticSiteGenerator::CollectionListing> StaticSiteGenerator::collect
     listings.push_back({.title = site.themeText("latest"),
                         .description = site.description,
                         .posts = {posts.begin(), posts.end()},
-                        .basePath = "archive"});
+                        .basePath = std::string(OutputNames::archive)});
     const auto describeTag = [](const SiteTag& tag) {
         return std::pair<std::string_view, std::string_view>(tag.name, tag.description);
     };
-    appendCarried(listings, site.resolvedTopics(), "topic", topics, describeTag);
-    if (site.topics) appendCarried(listings, site.tags, "tag", tags, describeTag);
+    appendCarried(listings, site.resolvedTopics(), OutputNames::topics, topics, describeTag);
+    if (site.topics) appendCarried(listings, site.tags, OutputNames::tags, tags, describeTag);
     const auto describeAuthor = [](const SiteAuthor& author) {
         return std::pair<std::string_view, std::string_view>(author.name, author.bio);
     };
-    appendCarried(listings, site.authors, "author", authors, describeAuthor);
+    appendCarried(listings, site.authors, OutputNames::authors, authors, describeAuthor);
     return listings;
 }
 

@@ -23,6 +23,7 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/content/SitePublishing.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/SiteBuildCache.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
@@ -343,7 +344,7 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                      generation.stop);
                 return;
             case 2:
-                return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
+                return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css", stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
     });
@@ -380,7 +381,7 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
             return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code,
                                                   generation.now);
         };
-        generation.writePage(home(defaultCode), "index.html", task.files);
+        generation.writePage(home(defaultCode), OutputNames::homePage, task.files);
         for (const SiteLanguage& language : site.resolvedLanguages()) {
             const std::string code = SiteLanguageSupport::normalizedCode(language.code);
             if (code == defaultCode || !byLanguage.contains(code)) continue;
@@ -464,32 +465,32 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     add([&generation, &indexEntries](PageTask& task) {
         StaticSiteGenerator::SearchFiles search = StaticSiteGenerator::searchFiles(
             indexEntries, generation.site, generation.now, generation.threadCount);
-        generation.writePage(std::move(search.page), "search/index.html", task.files);
-        generation.write(search.index, "search-index.json", task.files);
+        generation.writePage(std::move(search.page), fs::path(OutputNames::search) / "index.html", task.files);
+        generation.write(search.index, OutputNames::searchIndex, task.files);
         for (const StaticSiteGenerator::SearchRecordFile& file : search.recordFiles)
             generation.write(file.text, file.path, task.files);
     });
     add([&generation, &listingPosts](PageTask& task) {
-        generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), "rss.xml", task.files);
+        generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), OutputNames::feed, task.files);
     });
     add([&generation](PageTask& task) {
-        generation.write(StaticSiteGenerator::robotsFile(generation.site), "robots.txt", task.files);
+        generation.write(StaticSiteGenerator::robotsFile(generation.site), OutputNames::robots, task.files);
     });
     if (!site.discovery || site.discovery->generatesLLMSText) {
         add([&generation, &indexEntries](PageTask& task) {
-            generation.write(StaticSiteGenerator::llmsText(generation.site, indexEntries), "llms.txt", task.files);
+            generation.write(StaticSiteGenerator::llmsText(generation.site, indexEntries), OutputNames::llmsText, task.files);
         });
         if (site.discovery && site.discovery->generatesLLMSFullText) {
             add([&generation, &indexEntries](PageTask& task) {
-                generation.write(StaticSiteGenerator::llmsFullText(generation.site, indexEntries), "llms-full.txt",
+                generation.write(StaticSiteGenerator::llmsFullText(generation.site, indexEntries), OutputNames::llmsFullText,
                                  task.files);
             });
         }
     }
     add([&generation](PageTask& task) {
-        generation.write(StaticSiteGenerator::headersText(), "_headers", task.files);
+        generation.write(StaticSiteGenerator::headersText(), OutputNames::headers, task.files);
         const std::string redirects = StaticSiteGenerator::redirectsText(generation.site);
-        if (!redirects.empty()) generation.write(redirects, "_redirects", task.files);
+        if (!redirects.empty()) generation.write(redirects, OutputNames::redirects, task.files);
     });
 }
 
@@ -577,7 +578,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
             generation.write(file.text, file.name, task.files);
     };
     tasks.push_back({.run = [&](PageTask& task) {
-        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), "404.html", task.files);
+        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), OutputNames::notFoundPage, task.files);
     }});
     ParallelWork::forEachIndex(
         tasks.size(), threadCount, stop, [&](std::size_t index) { tasks[index].run(tasks[index]); },

@@ -12,6 +12,7 @@
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/RedirectRules.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+Sitemap.h"
@@ -24,12 +25,7 @@ namespace loomwright {
 namespace {
 
 // The names below which the generator writes its own files and folders.
-constexpr std::array<std::string_view, 16> reservedFirstSegments{
-    "assets", "topic", "tag", "author",
-    "archive", "search", "search-index.json", "404.html",
-    "sitemap.xml", "rss.xml", "robots.txt", "llms.txt",
-    "llms-full.txt", "_headers", "_redirects", "index.html",
-};
+constexpr const auto& reservedFirstSegments = OutputNames::all;
 
 constexpr std::string_view openingQuote = "\u201C";
 constexpr std::string_view closingQuote = "\u201D";

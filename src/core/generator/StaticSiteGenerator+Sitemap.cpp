@@ -7,6 +7,7 @@
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/support/ISO8601.h"
 #include "core/support/URL.h"
@@ -266,16 +267,16 @@ std::string StaticSiteGenerator::sitemap(const LoomwrightSite& site, std::span<c
 std::vector<StaticSiteGenerator::SitemapFile> StaticSiteGenerator::sitemapFiles(
     const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
     const std::vector<std::string>& collectionRoutes, std::size_t addressLimit, std::size_t byteLimit) {
-    if (site.discovery && !site.discovery->searchIndexing) return {{"sitemap.xml", emptyURLSet()}};
+    if (site.discovery && !site.discovery->searchIndexing) return {{std::string(OutputNames::sitemap), emptyURLSet()}};
     const SitemapAddresses addresses(site, entries, collectionRoutes);
     std::vector<URLSet> sets = urlSets(addresses, std::max<std::size_t>(addressLimit, 1), byteLimit, Texts::kept);
-    if (sets.size() == 1) return {{"sitemap.xml", std::move(sets.front().text)}};
+    if (sets.size() == 1) return {{std::string(OutputNames::sitemap), std::move(sets.front().text)}};
 
     std::vector<SitemapFile> files;
     files.reserve(sets.size() + 1);
     std::string index;
     index.append(declaration).append(sitemapIndexOpening);
-    files.push_back({"sitemap.xml", {}});
+    files.push_back({std::string(OutputNames::sitemap), {}});
     for (std::size_t part = 1; part <= sets.size(); ++part) {
         URLSet& set = sets[part - 1];
         std::string name = partName(part);
@@ -299,7 +300,7 @@ std::vector<std::string> StaticSiteGenerator::sitemapFileNames(const LoomwrightS
                                                                std::span<const SiteEntry* const> entries,
                                                                const std::vector<std::string>& collectionRoutes,
                                                                std::size_t addressLimit, std::size_t byteLimit) {
-    std::vector<std::string> names = {"sitemap.xml"};
+    std::vector<std::string> names = {std::string(OutputNames::sitemap)};
     if (site.discovery && !site.discovery->searchIndexing) return names;
     const SitemapAddresses addresses(site, entries, collectionRoutes);
     const std::size_t parts =

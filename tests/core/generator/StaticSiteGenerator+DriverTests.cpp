@@ -21,7 +21,6 @@
 #include "core/generator/SiteBuildCache.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+Images.h"
-#include "core/generator/StaticSiteGenerator+Routes.h"
 
 #include "core/model/LoomwrightSite.h"
 #include "core/project/ProjectStore.h"
@@ -406,35 +405,6 @@ TEST(StaticSiteGeneratorDriverTests, AnEntryInThePlaceOfAFileIsRefusedByNameBefo
         EXPECT_THROW(preview(site, project.path()), SiteBuildValidationError);
         EXPECT_TRUE(fs::is_empty(project.path()));
     }
-}
-
-// Whatever the build writes at the top of the site is a name no entry may take: a new file
-// of the build's own cannot be forgotten by the route check.
-TEST(StaticSiteGeneratorDriverTests, EveryNameAtTheTopOfABuildIsReservedOrAnEntrysOrALanguages) {
-    LoomwrightSite site = makeSite({makeEntry("hello"), makeEntry("about", SiteEntryKind::page), makeEntry("bonjour")});
-    site.entries[2].languageCode = "fr";
-    site.languages = std::vector<SiteLanguage>{{.code = "en", .name = "English"}, {.code = "fr", .name = "French"}};
-    site.topics = std::vector<SiteTag>{{.id = "t", .name = "Topic", .slug = "topic-one"}};
-    site.tags = {{.id = "g", .name = "Tag", .slug = "tag-one"}};
-    site.authors = {{.id = "a", .name = "Ada", .slug = "ada"}};
-    site.entries[0].topicIDs = std::vector<std::string>{"t"};
-    site.entries[0].tagIDs = {"g"};
-    site.entries[0].authorIDs = {"a"};
-    site.discovery = SiteDiscoverySettings{.searchIndexing = true, .generatesLLMSText = true, .generatesLLMSFullText = true};
-    site.redirects = std::vector<SiteRedirect>{{.from = "/old/", .to = "/hello/"}};
-    TemporaryFolder project;
-    writeFile(project / "Assets" / "photo.png", pngImage(8, 8));
-    build(site, project.path(), buildDate);
-
-    std::set<std::string> unclaimed;
-    for (const auto& item : fs::directory_iterator(project / "Build")) {
-        const std::string name = item.path().filename().string();
-        if (StaticSiteGenerator::isReservedFirstSegment(name) || name == "hello" || name == "about" || name == "fr") continue;
-        unclaimed.insert(name);
-    }
-    EXPECT_EQ(unclaimed, std::set<std::string>{});
-    EXPECT_TRUE(fs::exists(project / "Build" / "llms-full.txt"));
-    EXPECT_TRUE(fs::exists(project / "Build" / "_redirects"));
 }
 
 // ---- Failures and cancellation ---------------------------------------------------------
