@@ -363,11 +363,13 @@ std::vector<StaticSiteGenerator::CollectionListing> StaticSiteGenerator::collect
         using Identifiers = const std::vector<std::string>&;
         switch (index) {
             case 0:
-                topics = postsByIdentifier(posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
+                topics = postsByIdentifier(
+                    posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
                 return;
             case 1:
                 if (site.topics)
-                    tags = postsByIdentifier(posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTagIDs(); });
+                    tags = postsByIdentifier(
+                        posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTagIDs(); });
                 return;
             default:
                 authors = postsByIdentifier(posts, [](const SiteEntry& post) -> Identifiers { return post.authorIDs; });

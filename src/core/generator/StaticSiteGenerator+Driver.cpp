@@ -344,7 +344,8 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                      generation.stop);
                 return;
             case 2:
-                return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css", stylesheetFiles);
+                return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css",
+                                        stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
     });
@@ -449,7 +450,8 @@ struct BuildCollections {
 
 void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
                     BuildCollections& collections) {
-    collections.listings = StaticSiteGenerator::collectionListings(generation.site, listingPosts, generation.threadCount);
+    collections.listings =
+        StaticSiteGenerator::collectionListings(generation.site, listingPosts, generation.threadCount);
     throwIfCancelled(generation.stop);
     for (const StaticSiteGenerator::CollectionListing& listing : collections.listings)
         addCollection(tasks, generation, listing.title, listing.description, listing.posts, listing.basePath);
@@ -651,9 +653,11 @@ void shareFolder(const fs::path& from, const fs::path& to, const std::stop_token
     });
 }
 
-// Whether an entry is in a preview's lists: public at this moment.
-bool isPublicNow(const SiteEntry& entry) {
-    return SitePublishing::isPublic(entry, currentDate());
+// The entries a preview made now lists: those public at this moment.
+std::vector<const SiteEntry*> listedNow(const LoomwrightSite& site) {
+    const Date now = currentDate();
+    return entriesAt(site,
+                     positionsWhere(site, [now](const SiteEntry& entry) { return SitePublishing::isPublic(entry, now); }));
 }
 
 bool isShown(const SiteEntry& entry) {
@@ -859,7 +863,7 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     if (!fs::exists(previewFolder / "index.html")) return preview(site, projectDirectory, std::move(stop));
 
     const std::vector<const SiteEntry*> shownEntries = entriesAt(site, positionsWhere(site, isShown));
-    validateRoutes(site, shownEntries, entriesAt(site, positionsWhere(site, isPublicNow)));
+    validateRoutes(site, shownEntries, listedNow(site));
 
     const auto found = std::find_if(site.entries.begin(), site.entries.end(),
                                     [&](const SiteEntry& entry) { return entry.id == entryID; });
@@ -891,7 +895,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
                                                                                std::stop_token stop) {
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     if (!fs::exists(previewFolder / "index.html")) return {};
-    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), entriesAt(site, positionsWhere(site, isPublicNow)));
+    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listedNow(site));
     throwIfCancelled(stop);
 
     PreviewFirstPages result;

@@ -61,15 +61,17 @@ bool isPlainLanguageCode(std::string_view code) {
     });
 }
 
-std::string inQuotes(std::string_view text) {
+std::string quoted(std::string_view text) {
     std::string result;
     result.reserve(text.size() + openingQuote.size() + closingQuote.size());
     result.append(openingQuote).append(text).append(closingQuote);
     return result;
 }
+// Taken over std::quoted, which argument lookup finds for a std::string.
+std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
 
 std::string quotedTitle(const SiteEntry& entry) {
-    return inQuotes(entry.title.empty() ? std::string_view("Untitled entry") : std::string_view(entry.title));
+    return quoted(entry.title.empty() ? std::string_view("Untitled entry") : std::string_view(entry.title));
 }
 
 // What routeProblems needs of one entry, worked out once.
@@ -116,18 +118,18 @@ std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries
     const SiteEntry& entry = *entries[index];
     if (route.normalized.empty()) return quotedTitle(entry) + " needs a URL slug.";
     if (!StaticSiteGenerator::isSafeEntrySlug(entry.slug))
-        return "The URL slug " + inQuotes(entry.slug) + " is not a safe route.";
+        return "The URL slug " + quoted(entry.slug) + " is not a safe route.";
     const std::string_view first = firstSegment(route.normalized);
-    if (isReserved(first)) return "The URL slug " + inQuotes(entry.slug) + " uses the reserved route " + inQuotes(first) + ".";
+    if (isReserved(first)) return "The URL slug " + quoted(entry.slug) + " uses the reserved route " + quoted(first) + ".";
     // In the site's language the slug is the whole route: a first segment that is another
     // language's code lands among that language's pages, on its home page for a lone code.
     if (!route.languageRoute && neighbours.languageRoutes.contains(std::string(first)))
-        return "The URL slug " + inQuotes(entry.slug) + " uses the language route " + inQuotes(first) + ".";
+        return "The URL slug " + quoted(entry.slug) + " uses the language route " + quoted(first) + ".";
     if (neighbours.sitemapParts.contains(std::string(first)))
-        return "The URL slug " + inQuotes(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
-            + inQuotes(first) + ".";
+        return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
+            + quoted(first) + ".";
     if (const auto other = pageInTheWay(route.normalized, neighbours))
-        return "The URL slug " + inQuotes(entry.slug) + " of " + quotedTitle(entry) + " collides with the page of "
+        return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " collides with the page of "
             + quotedTitle(*entries[*other]) + ".";
     return std::nullopt;
 }
@@ -145,7 +147,8 @@ bool looksLikeSitemapPart(std::string_view segment) {
 // The files a split sitemap of the listed entries takes, exactly as the generation makes
 // it; worked out only when a slug could take the place of one, since it costs a pass over
 // every listed address.
-std::unordered_set<std::string> sitemapParts(const LoomwrightSite& site, std::span<const SiteEntry* const> listingEntries,
+std::unordered_set<std::string> sitemapParts(const LoomwrightSite& site,
+                                             std::span<const SiteEntry* const> listingEntries,
                                              const std::vector<EntryRoute>& routes) {
     if (std::none_of(routes.begin(), routes.end(),
                      [](const EntryRoute& route) { return looksLikeSitemapPart(firstSegment(route.normalized)); }))
@@ -167,10 +170,10 @@ std::optional<std::string> languageProblem(const SiteEntry& entry, const EntryRo
     if (!route.languageRoute) return std::nullopt;
     const std::string stored = entry.languageCode.value_or("");
     if (!isPlainLanguageCode(*route.languageRoute))
-        return "The language code " + inQuotes(stored) + " of " + quotedTitle(entry) + " is not a safe route.";
+        return "The language code " + quoted(stored) + " of " + quotedTitle(entry) + " is not a safe route.";
     if (isReserved(*route.languageRoute))
-        return "The language code " + inQuotes(stored) + " of " + quotedTitle(entry) + " uses the reserved route "
-            + inQuotes(*route.languageRoute) + ".";
+        return "The language code " + quoted(stored) + " of " + quotedTitle(entry) + " uses the reserved route "
+            + quoted(*route.languageRoute) + ".";
     return std::nullopt;
 }
 
@@ -193,7 +196,7 @@ void appendSharedSlugProblems(std::span<const SiteEntry* const> entries, const s
             if (!sentence.empty()) sentence.append(" and ");
             sentence.append(quotedTitle(*entries[index]));
         }
-        sentence.append(" use the same URL slug ").append(inQuotes(route)).append(".");
+        sentence.append(" use the same URL slug ").append(quoted(route)).append(".");
         problems.push_back(std::move(sentence));
     }
 }
@@ -207,7 +210,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (StaticSiteGenerator::isSafeCollectionSlug(items[index].slug)) continue;
         const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
-        problems.push_back("The " + std::string(kind) + " " + inQuotes(name) + " needs a safe URL slug.");
+        problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
     }
 
     std::unordered_map<std::string_view, std::size_t> counts;
@@ -217,7 +220,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
         if (counts[slug]++ == 0) order.push_back(slug);
     }
     for (const std::string_view slug : order)
-        if (counts.at(slug) > 1) problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + inQuotes(slug) + ".");
+        if (counts.at(slug) > 1) problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + quoted(slug) + ".");
 }
 
 // Ascending scalar order of the composed texts; equal sentences all stay.
