@@ -5,14 +5,18 @@
 #include <charconv>
 #include <cstddef>
 #include <span>
+#include <unordered_map>
+#include <utility>
 
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+HomeLayouts.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/support/HeapPages.h"
+#include "core/support/ParallelWork.h"
 
 namespace loomwright {
 
@@ -311,6 +315,93 @@ std::int64_t StaticSiteGenerator::collectionPageCount(std::size_t postCount, con
 
 std::string StaticSiteGenerator::collectionPagePath(std::string_view basePath, std::int64_t page) {
     return pagePath(basePath, page);
+}
+
+namespace {
+
+// For each identifier carried by the posts, the posts that carry it, in the posts' order
+// (each post once, however often it names the identifier). Built once per generation, so
+// that a collection costs its own posts and not a pass over every post.
+template <typename IdentifiersOf>
+std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier(
+    std::span<const SiteEntry* const> posts, IdentifiersOf identifiersOf) {
+    std::unordered_map<std::string, std::vector<const SiteEntry*>> result;
+    for (const SiteEntry* post : posts) {
+        for (const std::string& identifier : identifiersOf(*post)) {
+            auto& carriers = result[identifier];
+            if (carriers.empty() || carriers.back() != post) carriers.push_back(post);
+        }
+    }
+    return result;
+}
+
+using PostsByIdentifier = std::unordered_map<std::string, std::vector<const SiteEntry*>>;
+
+template <typename Item, typename Describe>
+void appendCarried(std::vector<StaticSiteGenerator::CollectionListing>& listings, const std::vector<Item>& items,
+                   std::string_view folder, const PostsByIdentifier& carriers, Describe describe) {
+    for (const Item& item : items) {
+        const auto found = carriers.find(item.id);
+        if (found == carriers.end()) continue;
+        const auto [title, description] = describe(item);
+        listings.push_back({.title = std::string(title),
+                            .description = std::string(description),
+                            .posts = found->second,
+                            .basePath = std::string(folder) + "/" + item.slug});
+    }
+}
+
+}  // namespace
+
+std::vector<StaticSiteGenerator::CollectionListing> StaticSiteGenerator::collectionListings(
+    const LoomwrightSite& site, std::span<const SiteEntry* const> posts, unsigned threadCount) {
+    PostsByIdentifier topics;
+    PostsByIdentifier tags;
+    PostsByIdentifier authors;
+    // Three passes over every post, independent of each other: made at once.
+    ParallelWork::forEachIndex(3, threadCount, {}, [&](std::size_t index) {
+        using Identifiers = const std::vector<std::string>&;
+        switch (index) {
+            case 0:
+                topics = postsByIdentifier(
+                    posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
+                return;
+            case 1:
+                if (site.topics)
+                    tags = postsByIdentifier(
+                        posts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTagIDs(); });
+                return;
+            default:
+                authors = postsByIdentifier(posts, [](const SiteEntry& post) -> Identifiers { return post.authorIDs; });
+                return;
+        }
+    });
+
+    std::vector<CollectionListing> listings;
+    listings.push_back({.title = site.themeText("latest"),
+                        .description = site.description,
+                        .posts = {posts.begin(), posts.end()},
+                        .basePath = std::string(OutputNames::archive)});
+    const auto describeTag = [](const SiteTag& tag) {
+        return std::pair<std::string_view, std::string_view>(tag.name, tag.description);
+    };
+    appendCarried(listings, site.resolvedTopics(), OutputNames::topics, topics, describeTag);
+    if (site.topics) appendCarried(listings, site.tags, OutputNames::tags, tags, describeTag);
+    const auto describeAuthor = [](const SiteAuthor& author) {
+        return std::pair<std::string_view, std::string_view>(author.name, author.bio);
+    };
+    appendCarried(listings, site.authors, OutputNames::authors, authors, describeAuthor);
+    return listings;
+}
+
+std::vector<std::string> StaticSiteGenerator::collectionRoutes(std::span<const CollectionListing> collections,
+                                                               const LoomwrightSite& site) {
+    std::vector<std::string> routes;
+    for (const CollectionListing& collection : collections) {
+        const std::int64_t pageCount = pageCountOf(collection.posts.size(), site);
+        for (std::int64_t page = 1; page <= pageCount; ++page) routes.push_back(pagePath(collection.basePath, page));
+    }
+    return routes;
 }
 
 StaticSiteGenerator::CollectionPage StaticSiteGenerator::collectionPage(

@@ -51,6 +51,25 @@ std::int64_t collectionPageCount(std::size_t postCount, const LoomwrightSite& si
 // "/archive/", "/archive/page/2/".
 std::string collectionPagePath(std::string_view basePath, std::int64_t page);
 
+// One collection a generation writes pages for: the archive, a topic, a tag or an author.
+struct CollectionListing {
+    std::string title;
+    std::string description;
+    std::vector<const SiteEntry*> posts;  // in the order of the posts given
+    std::string basePath;                 // "archive", "topic/travel"
+};
+
+// The collections of a generation that lists `posts` (newest first), in the order their
+// pages are written: the archive, even without posts; then each resolved topic, each tag
+// (only when the site keeps a topics list of its own) and each author that at least one of
+// the posts carries. Works on up to `threadCount` threads.
+std::vector<CollectionListing> collectionListings(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
+                                                  unsigned threadCount = 1);
+
+// The site path of every page of the collections, in the order written: what the sitemap
+// lists of them.
+std::vector<std::string> collectionRoutes(std::span<const CollectionListing> collections, const LoomwrightSite& site);
+
 // One page of a collection as `writeCollectionPages` writes it for a build, unwritten, so a
 // build can make the pages of one collection on several threads.
 struct CollectionPage {

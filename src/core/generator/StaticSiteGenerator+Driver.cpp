@@ -23,6 +23,7 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/content/SitePublishing.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/SiteBuildCache.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
@@ -221,22 +222,6 @@ private:
     unsigned threadCount_ = 1;
 };
 
-// For each identifier carried by the posts, the posts that carry it, in the posts' order
-// (each post once, however often it names the identifier). Built once per generation, so
-// that a collection costs its own posts and not a pass over every post.
-template <typename IdentifiersOf>
-std::unordered_map<std::string, std::vector<const SiteEntry*>> postsByIdentifier(
-    const std::vector<const SiteEntry*>& posts, IdentifiersOf identifiersOf) {
-    std::unordered_map<std::string, std::vector<const SiteEntry*>> result;
-    for (const SiteEntry* post : posts) {
-        for (const std::string& identifier : identifiersOf(*post)) {
-            auto& carriers = result[identifier];
-            if (carriers.empty() || carriers.back() != post) carriers.push_back(post);
-        }
-    }
-    return result;
-}
-
 // ---- Generation ----------------------------------------------------------------------
 
 // Gives `target` the previous output's file when that holds exactly `text`: a link, so
@@ -359,7 +344,8 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                      generation.stop);
                 return;
             case 2:
-                return generation.write(stylesheet(generation.site), fs::path("assets") / "site.css", stylesheetFiles);
+                return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css",
+                                        stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
     });
@@ -396,7 +382,7 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
             return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code,
                                                   generation.now);
         };
-        generation.writePage(home(defaultCode), "index.html", task.files);
+        generation.writePage(home(defaultCode), OutputNames::homePage, task.files);
         for (const SiteLanguage& language : site.resolvedLanguages()) {
             const std::string code = SiteLanguageSupport::normalizedCode(language.code);
             if (code == defaultCode || !byLanguage.contains(code)) continue;
@@ -434,14 +420,12 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
 }
 
 // The pages of one collection in groups of consecutive pages, so that the archive of a
-// large site is not one long task; their site paths go to `routes`, in order.
+// large site is not one long task.
 void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::string title, std::string description,
-                   std::span<const SiteEntry* const> posts, std::string basePath, std::vector<std::string>& routes) {
+                   std::span<const SiteEntry* const> posts, std::string basePath) {
     requireWithinOutput(generation.staging / basePath / "index.html", generation.staging);
     constexpr std::int64_t groupSize = 16;
     const std::int64_t pageCount = StaticSiteGenerator::collectionPageCount(posts.size(), generation.site);
-    for (std::int64_t page = 1; page <= pageCount; ++page)
-        routes.push_back(StaticSiteGenerator::collectionPagePath(basePath, page));
     for (std::int64_t first = 1; first <= pageCount; first += groupSize) {
         const std::int64_t last = std::min(pageCount, first + groupSize - 1);
         tasks.push_back({.run = [&generation, title, description, posts, basePath, first, last](PageTask& task) {
@@ -457,60 +441,21 @@ void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::st
     }
 }
 
-// The identifier lists by which posts join collections, made once per build, and the site
-// paths of the collections' pages. They must outlive the tasks that read them.
-struct CollectionCarriers {
-    std::unordered_map<std::string, std::vector<const SiteEntry*>> topics;
-    std::unordered_map<std::string, std::vector<const SiteEntry*>> tags;
-    std::unordered_map<std::string, std::vector<const SiteEntry*>> authors;
+// The collections of a build and the site paths of their pages, made once per build. They
+// must outlive the tasks that read them.
+struct BuildCollections {
+    std::vector<StaticSiteGenerator::CollectionListing> listings;
     std::vector<std::string> routes;
 };
 
-template <typename Item, typename Describe>
-void addCollectionsOf(std::vector<PageTask>& tasks, Generation& generation, const std::vector<Item>& items,
-                      std::string_view folder, const std::unordered_map<std::string, std::vector<const SiteEntry*>>& carriers,
-                      Describe describe, std::vector<std::string>& routes) {
-    for (const Item& item : items) {
-        const auto found = carriers.find(item.id);
-        if (found == carriers.end()) continue;
-        const auto [title, description] = describe(item);
-        addCollection(tasks, generation, std::string(title), std::string(description), found->second,
-                      std::string(folder) + "/" + item.slug, routes);
-    }
-}
-
 void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
-                    CollectionCarriers& carriers) {
-    const LoomwrightSite& site = generation.site;
-    // Three passes over every post, independent of each other: made at once.
-    ParallelWork::forEachIndex(3, generation.threadCount, generation.stop, [&](std::size_t index) {
-        using Identifiers = const std::vector<std::string>&;
-        switch (index) {
-            case 0:
-                carriers.topics = postsByIdentifier(
-                    listingPosts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTopicIDs(); });
-                return;
-            case 1:
-                if (site.topics)
-                    carriers.tags = postsByIdentifier(
-                        listingPosts, [](const SiteEntry& post) -> Identifiers { return post.resolvedTagIDs(); });
-                return;
-            default:
-                carriers.authors =
-                    postsByIdentifier(listingPosts, [](const SiteEntry& post) -> Identifiers { return post.authorIDs; });
-                return;
-        }
-    });
-
-    addCollection(tasks, generation, site.themeText("latest"), site.description, listingPosts, "archive",
-                  carriers.routes);
-    const auto describeTag = [](const SiteTag& tag) { return std::pair<std::string_view, std::string_view>(tag.name, tag.description); };
-    addCollectionsOf(tasks, generation, site.resolvedTopics(), "topic", carriers.topics, describeTag, carriers.routes);
-    if (site.topics) addCollectionsOf(tasks, generation, site.tags, "tag", carriers.tags, describeTag, carriers.routes);
-    const auto describeAuthor = [](const SiteAuthor& author) {
-        return std::pair<std::string_view, std::string_view>(author.name, author.bio);
-    };
-    addCollectionsOf(tasks, generation, site.authors, "author", carriers.authors, describeAuthor, carriers.routes);
+                    BuildCollections& collections) {
+    collections.listings =
+        StaticSiteGenerator::collectionListings(generation.site, listingPosts, generation.threadCount);
+    throwIfCancelled(generation.stop);
+    for (const StaticSiteGenerator::CollectionListing& listing : collections.listings)
+        addCollection(tasks, generation, listing.title, listing.description, listing.posts, listing.basePath);
+    collections.routes = StaticSiteGenerator::collectionRoutes(collections.listings, generation.site);
 }
 
 // The files for search engines, feed readers and the host, each its own task but for the
@@ -522,39 +467,40 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     add([&generation, &indexEntries](PageTask& task) {
         StaticSiteGenerator::SearchFiles search = StaticSiteGenerator::searchFiles(
             indexEntries, generation.site, generation.now, generation.threadCount);
-        generation.writePage(std::move(search.page), "search/index.html", task.files);
-        generation.write(search.index, "search-index.json", task.files);
+        generation.writePage(std::move(search.page), fs::path(OutputNames::search) / "index.html", task.files);
+        generation.write(search.index, OutputNames::searchIndex, task.files);
         for (const StaticSiteGenerator::SearchRecordFile& file : search.recordFiles)
             generation.write(file.text, file.path, task.files);
     });
     add([&generation, &listingPosts](PageTask& task) {
-        generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), "rss.xml", task.files);
+        generation.write(StaticSiteGenerator::feed(generation.site, listingPosts), OutputNames::feed, task.files);
     });
     add([&generation](PageTask& task) {
-        generation.write(StaticSiteGenerator::robotsFile(generation.site), "robots.txt", task.files);
+        generation.write(StaticSiteGenerator::robotsFile(generation.site), OutputNames::robots, task.files);
     });
     if (!site.discovery || site.discovery->generatesLLMSText) {
         add([&generation, &indexEntries](PageTask& task) {
-            generation.write(StaticSiteGenerator::llmsText(generation.site, indexEntries), "llms.txt", task.files);
+            generation.write(StaticSiteGenerator::llmsText(generation.site, indexEntries), OutputNames::llmsText, task.files);
         });
         if (site.discovery && site.discovery->generatesLLMSFullText) {
             add([&generation, &indexEntries](PageTask& task) {
-                generation.write(StaticSiteGenerator::llmsFullText(generation.site, indexEntries), "llms-full.txt",
+                generation.write(StaticSiteGenerator::llmsFullText(generation.site, indexEntries), OutputNames::llmsFullText,
                                  task.files);
             });
         }
     }
     add([&generation](PageTask& task) {
-        generation.write(StaticSiteGenerator::headersText(), "_headers", task.files);
+        generation.write(StaticSiteGenerator::headersText(), OutputNames::headers, task.files);
         const std::string redirects = StaticSiteGenerator::redirectsText(generation.site);
-        if (!redirects.empty()) generation.write(redirects, "_redirects", task.files);
+        if (!redirects.empty()) generation.write(redirects, OutputNames::redirects, task.files);
     });
 }
 
 // The problems that keep entries from being written where they belong: the route check,
 // and any page that would land outside the output folder.
-void validateRoutes(const LoomwrightSite& site, const std::vector<const SiteEntry*>& entries) {
-    std::vector<std::string> problems = StaticSiteGenerator::routeProblems(site, entries);
+void validateRoutes(const LoomwrightSite& site, const std::vector<const SiteEntry*>& entries,
+                    const std::vector<const SiteEntry*>& listingEntries) {
+    std::vector<std::string> problems = StaticSiteGenerator::routeProblems(site, entries, listingEntries);
     if (!problems.empty()) throw SiteBuildValidationError(std::move(problems));
 }
 
@@ -577,7 +523,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
                          std::stop_token stop, const SiteBuildProgress* progress, unsigned threadCount,
                          ReplacedOutput replaced = ReplacedOutput::removed) {
     throwIfCancelled(stop);
-    validateRoutes(site, entriesAt(site, pagePositions));
+    validateRoutes(site, entriesAt(site, pagePositions), entriesAt(site, listingPositions.value_or(pagePositions)));
 
     const fs::path output = projectDirectory / outputDirectoryName;
     StagingFolder staging(output, stagingPath(output));
@@ -617,7 +563,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     // The search files first, the longest single task, then the pages in a one-thread
     // run's order; whatever the timing, the error of the first failing task is thrown.
     std::vector<PageTask> tasks;
-    CollectionCarriers carriers;
+    BuildCollections collections;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     // Early among the tasks, so that it does not run alone at the end; it is given its work
     // once the collections' routes are known.
@@ -626,15 +572,15 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     addHomePages(tasks, generation, listingPosts, listingPages);
     const auto contents = resolved.contentsByEntry();
     addEntryPages(tasks, generation, entryPages, contents);
-    addCollections(tasks, generation, listingPosts, carriers);
-    carriers.routes.push_back("/search/");
-    tasks[sitemapTask].run = [&generation, &indexEntries, &carriers](PageTask& task) {
+    addCollections(tasks, generation, listingPosts, collections);
+    collections.routes.push_back("/search/");
+    tasks[sitemapTask].run = [&generation, &indexEntries, &collections](PageTask& task) {
         for (const StaticSiteGenerator::SitemapFile& file :
-             StaticSiteGenerator::sitemapFiles(generation.site, indexEntries, carriers.routes))
+             StaticSiteGenerator::sitemapFiles(generation.site, indexEntries, collections.routes))
             generation.write(file.text, file.name, task.files);
     };
     tasks.push_back({.run = [&](PageTask& task) {
-        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), "404.html", task.files);
+        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), OutputNames::notFoundPage, task.files);
     }});
     ParallelWork::forEachIndex(
         tasks.size(), threadCount, stop, [&](std::size_t index) { tasks[index].run(tasks[index]); },
@@ -705,6 +651,13 @@ void shareFolder(const fs::path& from, const fs::path& to, const std::stop_token
         fs::copy(source, target, fs::copy_options::none, copyError);
         if (copyError) throw FileSystemError(FileSystemError::Case::cannotWrite, target, copyError.message());
     });
+}
+
+// The entries a preview made now lists: those public at this moment.
+std::vector<const SiteEntry*> listedNow(const LoomwrightSite& site) {
+    const Date now = currentDate();
+    return entriesAt(site,
+                     positionsWhere(site, [now](const SiteEntry& entry) { return SitePublishing::isPublic(entry, now); }));
 }
 
 bool isShown(const SiteEntry& entry) {
@@ -910,7 +863,7 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     if (!fs::exists(previewFolder / "index.html")) return preview(site, projectDirectory, std::move(stop));
 
     const std::vector<const SiteEntry*> shownEntries = entriesAt(site, positionsWhere(site, isShown));
-    validateRoutes(site, shownEntries);
+    validateRoutes(site, shownEntries, listedNow(site));
 
     const auto found = std::find_if(site.entries.begin(), site.entries.end(),
                                     [&](const SiteEntry& entry) { return entry.id == entryID; });
@@ -942,7 +895,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
                                                                                std::stop_token stop) {
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     if (!fs::exists(previewFolder / "index.html")) return {};
-    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)));
+    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listedNow(site));
     throwIfCancelled(stop);
 
     PreviewFirstPages result;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/generator/OutputNames.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
 #include "core/support/ImageFile.h"
@@ -22,7 +23,7 @@ namespace loomwright {
 namespace {
 
 constexpr std::string_view projectAssetFolderName = "Assets";
-constexpr std::string_view outputAssetFolderName = "assets";
+constexpr std::string_view outputAssetFolderName = OutputNames::assets;
 
 std::string systemReason(int errorNumber) {
     return std::generic_category().message(errorNumber);

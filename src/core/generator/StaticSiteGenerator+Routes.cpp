@@ -12,7 +12,10 @@
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/RedirectRules.h"
+#include "core/generator/StaticSiteGenerator+Collections.h"
+#include "core/generator/StaticSiteGenerator+Sitemap.h"
 #include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
@@ -22,12 +25,7 @@ namespace loomwright {
 namespace {
 
 // The names below which the generator writes its own files and folders.
-constexpr std::array<std::string_view, 16> reservedFirstSegments{
-    "assets", "topic", "tag", "author",
-    "archive", "search", "search-index.json", "404.html",
-    "sitemap.xml", "rss.xml", "robots.txt", "llms.txt",
-    "llms-full.txt", "_headers", "_redirects", "index.html",
-};
+constexpr const auto& reservedFirstSegments = OutputNames::all;
 
 constexpr std::string_view openingQuote = "\u201C";
 constexpr std::string_view closingQuote = "\u201D";
@@ -69,6 +67,8 @@ std::string quoted(std::string_view text) {
     result.append(openingQuote).append(text).append(closingQuote);
     return result;
 }
+// Taken over std::quoted, which argument lookup finds for a std::string.
+std::string quoted(const std::string& text) { return quoted(std::string_view(text)); }
 
 std::string quotedTitle(const SiteEntry& entry) {
     return quoted(entry.title.empty() ? std::string_view("Untitled entry") : std::string_view(entry.title));
@@ -90,8 +90,32 @@ bool hasOverlongSegment(std::string_view slug) {
     return false;
 }
 
-std::optional<std::string> slugProblem(const SiteEntry& entry, const EntryRoute& route,
-                                       const std::unordered_set<std::string>& languageRoutes) {
+// What the check of one entry's slug compares it with, worked out once for all entries.
+struct RouteNeighbours {
+    std::unordered_set<std::string> languageRoutes;
+    // The names of a split sitemap's files ("sitemap-1.xml", ...): empty when the sitemap is
+    // one file, or when no slug could take one of their places.
+    std::unordered_set<std::string> sitemapParts;
+    // Each normalised route and the first entry whose page is written there.
+    std::unordered_map<std::string_view, std::size_t> pageAt;
+};
+
+// The first entry whose page, "index.html" in its folder, lies where this route needs a
+// folder: at a segment "index.html" after a route that is another entry's.
+std::optional<std::size_t> pageInTheWay(std::string_view route, const RouteNeighbours& neighbours) {
+    constexpr std::string_view page = "index.html";
+    for (std::size_t start = route.find('/'); start != std::string_view::npos; start = route.find('/', start + 1)) {
+        const std::string_view rest = route.substr(start + 1);
+        if (!rest.starts_with(page) || (rest.size() > page.size() && rest[page.size()] != '/')) continue;
+        if (const auto found = neighbours.pageAt.find(route.substr(0, start)); found != neighbours.pageAt.end())
+            return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries, std::size_t index,
+                                       const EntryRoute& route, const RouteNeighbours& neighbours) {
+    const SiteEntry& entry = *entries[index];
     if (route.normalized.empty()) return quotedTitle(entry) + " needs a URL slug.";
     if (!StaticSiteGenerator::isSafeEntrySlug(entry.slug))
         return "The URL slug " + quoted(entry.slug) + " is not a safe route.";
@@ -99,9 +123,47 @@ std::optional<std::string> slugProblem(const SiteEntry& entry, const EntryRoute&
     if (isReserved(first)) return "The URL slug " + quoted(entry.slug) + " uses the reserved route " + quoted(first) + ".";
     // In the site's language the slug is the whole route: a first segment that is another
     // language's code lands among that language's pages, on its home page for a lone code.
-    if (!route.languageRoute && languageRoutes.contains(std::string(first)))
+    if (!route.languageRoute && neighbours.languageRoutes.contains(std::string(first)))
         return "The URL slug " + quoted(entry.slug) + " uses the language route " + quoted(first) + ".";
+    if (neighbours.sitemapParts.contains(std::string(first)))
+        return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
+            + quoted(first) + ".";
+    if (const auto other = pageInTheWay(route.normalized, neighbours))
+        return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " collides with the page of "
+            + quotedTitle(*entries[*other]) + ".";
     return std::nullopt;
+}
+
+// Whether the segment could name a file of a split sitemap: "sitemap-" and a number ".xml".
+bool looksLikeSitemapPart(std::string_view segment) {
+    constexpr std::string_view prefix = "sitemap-";
+    constexpr std::string_view suffix = ".xml";
+    if (!segment.starts_with(prefix) || !segment.ends_with(suffix)) return false;
+    const std::string_view number = segment.substr(prefix.size(), segment.size() - prefix.size() - suffix.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char digit) { return digit >= '0' && digit <= '9'; });
+}
+
+// The files a split sitemap of the listed entries takes, exactly as the generation makes
+// it; worked out only when a slug could take the place of one, since it costs a pass over
+// every listed address.
+std::unordered_set<std::string> sitemapParts(const LoomwrightSite& site,
+                                             std::span<const SiteEntry* const> listingEntries,
+                                             const std::vector<EntryRoute>& routes) {
+    if (std::none_of(routes.begin(), routes.end(),
+                     [](const EntryRoute& route) { return looksLikeSitemapPart(firstSegment(route.normalized)); }))
+        return {};
+    std::vector<const SiteEntry*> posts;
+    std::vector<const SiteEntry*> indexed;
+    for (const SiteEntry* entry : listingEntries) {
+        if (entry->kind == SiteEntryKind::post) posts.push_back(entry);
+        if (entry->isIndexable()) indexed.push_back(entry);
+    }
+    std::vector<std::string> collectionRoutes =
+        StaticSiteGenerator::collectionRoutes(StaticSiteGenerator::collectionListings(site, posts), site);
+    collectionRoutes.push_back("/search/");
+    std::vector<std::string> names = StaticSiteGenerator::sitemapFileNames(site, indexed, collectionRoutes);
+    return {std::make_move_iterator(names.begin() + 1), std::make_move_iterator(names.end())};
 }
 
 std::optional<std::string> languageProblem(const SiteEntry& entry, const EntryRoute& route) {
@@ -205,10 +267,17 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
 template <typename>
 std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite& site,
                                                             std::span<const SiteEntry* const> entries) {
+    return routeProblems(site, entries, entries);
+}
+
+std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite& site,
+                                                            std::span<const SiteEntry* const> entries,
+                                                            std::span<const SiteEntry* const> listingEntries) {
     const std::string siteCode = SiteLanguageSupport::normalizedCode(site.locale);
 
     std::vector<EntryRoute> routes;
-    std::unordered_set<std::string> languageRoutes;
+    RouteNeighbours neighbours;
+    std::unordered_set<std::string>& languageRoutes = neighbours.languageRoutes;
     for (const auto& language : site.resolvedLanguages()) {
         std::string code = SiteLanguageSupport::normalizedCode(language.code);
         if (code != siteCode) languageRoutes.insert(std::move(code));
@@ -235,11 +304,17 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
     });
     for (const EntryRoute& route : routes)
         if (route.languageRoute) languageRoutes.insert(*route.languageRoute);
+    neighbours.sitemapParts = sitemapParts(site, listingEntries, routes);
+    // Only a route with an "index.html" segment inside can run into another entry's page.
+    if (std::any_of(routes.begin(), routes.end(),
+                    [](const EntryRoute& route) { return route.normalized.find("/index.html") != std::string::npos; }))
+        for (std::size_t index = 0; index < routes.size(); ++index)
+            if (!routes[index].normalized.empty()) neighbours.pageAt.try_emplace(routes[index].normalized, index);
 
     std::vector<std::optional<std::string>> slugProblems(entries.size());
     std::vector<std::optional<std::string>> languageProblems(entries.size());
     forEachPiece([&](std::size_t index) {
-        slugProblems[index] = slugProblem(*entries[index], routes[index], languageRoutes);
+        slugProblems[index] = slugProblem(entries, index, routes[index], neighbours);
         languageProblems[index] = languageProblem(*entries[index], routes[index]);
     });
     std::vector<std::string> problems;

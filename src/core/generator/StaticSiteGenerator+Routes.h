@@ -53,12 +53,19 @@ bool isSafeCollectionSlug(std::string_view slug);
 // site's topics, tags, authors and redirects, sorted; empty when the site can be
 // generated. Slugs compare without regard to letter case or language. Besides empty,
 // unsafe (including slugs that are not `isWritableRoute`), reserved and shared slugs it refuses an entry whose language route is not a
-// plain code (1 to 8 lower-case ASCII letters or digits, and not a reserved name), and a
+// plain code (1 to 8 lower-case ASCII letters or digits, and not a reserved name), a
 // slug whose first segment is another language's route, where that language's pages and
-// home page live. Never fails.
+// home page live, a slug whose first segment is the name of a file of the site's split
+// sitemap ("sitemap-2.xml" on a site of more addresses than one sitemap file holds), and a
+// slug that needs a folder where another entry's page is written ("news/index.html" beside
+// "news"); these last two name the entry by its title. Never fails.
 std::vector<std::string> routeProblems(const LoomwrightSite& site, const std::vector<SiteEntry>& entries);
 template <typename = void>
 std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<const SiteEntry* const> entries);
+// The same for a generation whose lists, search files and sitemap are made of
+// `listingEntries` rather than of the entries that get pages (a preview's).
+std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
+                                       std::span<const SiteEntry* const> listingEntries);
 
 // Appends a sentence for every item whose slug is empty, holds "/" or a backslash, is "."
 // or "..", or is not `isWritableRoute`, and one for every slug (letter case ignored) that several items share.

@@ -11,6 +11,7 @@
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
@@ -429,7 +430,8 @@ StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const
         std::string text;
         text.reserve(size);
         text.append("[\n").append(begin, last).append("\n]");
-        std::string path = "search/records-" + std::to_string(files.recordFiles.size() + 1) + ".json";
+        std::string path =
+            std::string(OutputNames::search) + "/records-" + std::to_string(files.recordFiles.size() + 1) + ".json";
         writer.string("/" + path);
         files.recordFiles.push_back({std::move(path), std::move(text)});
         first = end;

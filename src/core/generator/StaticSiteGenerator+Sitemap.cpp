@@ -7,8 +7,10 @@
 
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/support/ISO8601.h"
+#include "core/support/URL.h"
 #include "core/support/UnicodeText.h"
 
 namespace loomwright {
@@ -32,15 +34,21 @@ bool isSitemapCharacter(std::int32_t codePoint) {
 
 bool isPlainXMLByte(unsigned char byte) { return byte >= 0x20 && byte < 0x80; }
 
-// Appends the value escaped, leaving out what a sitemap cannot hold.
-void appendXMLValue(std::string& document, std::string_view value) {
+// Appends the value, leaving out what a sitemap cannot hold; `escaped` says whether what is
+// kept is escaped for XML as it goes.
+enum class Escaping { escaped, asIs };
+void appendSitemapCharacters(std::string& document, std::string_view value, Escaping escaping) {
     std::size_t position = 0;
     while (position < value.size()) {
         // Runs of printable ASCII, the usual case, go through in one piece.
         std::size_t end = position;
         while (end < value.size() && isPlainXMLByte(static_cast<unsigned char>(value[end]))) ++end;
         if (end > position) {
-            GeneratorInternal::appendEscaped(document, value.substr(position, end - position));
+            const std::string_view run = value.substr(position, end - position);
+            if (escaping == Escaping::escaped)
+                GeneratorInternal::appendEscaped(document, run);
+            else
+                document.append(run);
             position = end;
             continue;
         }
@@ -48,6 +56,39 @@ void appendXMLValue(std::string& document, std::string_view value) {
         if (isSitemapCharacter(UnicodeText::decodeNext(value, position)))
             document.append(value.substr(start, position - start));
     }
+}
+
+// Appends the value escaped, leaving out what a sitemap cannot hold.
+void appendXMLValue(std::string& document, std::string_view value) {
+    appendSitemapCharacters(document, value, Escaping::escaped);
+}
+
+std::string sitemapCharacters(std::string_view value) {
+    std::string kept;
+    kept.reserve(value.size());
+    appendSitemapCharacters(kept, value, Escaping::asIs);
+    return kept;
+}
+
+// The protocol asks for RFC 3986 addresses: what an address cannot hold is percent-encoded
+// (the UTF-8 bytes of "é" as "%C3%A9"), escapes already written are kept, and the result is
+// escaped for XML. What XML cannot hold is left out first, as browsers leave out tabs and
+// line breaks.
+void appendAddress(std::string& document, std::string_view address) {
+    GeneratorInternal::appendEscaped(document, percentEncodedURI(sitemapCharacters(address)));
+}
+
+// The absolute address of a site path. In a path made from slugs, "?", "#", "[" and "]"
+// are part of a folder's name, not the start of a query or fragment.
+std::string siteAddress(std::string_view path, const LoomwrightSite& site) {
+    return StaticSiteGenerator::absoluteURL(percentEncodedURI(sitemapCharacters(path), "?#[]"), site);
+}
+
+// A feature image's address: an address of its own as written, a project image at its site
+// path. Made readable as an address before it is told apart, so that a web address holding
+// "é" stays a web address.
+std::string imageAddress(std::string_view featureImage, const LoomwrightSite& site) {
+    return StaticSiteGenerator::socialImageURL(percentEncodedURI(sitemapCharacters(featureImage)), site);
 }
 
 // The UTC calendar day of an internet date-time written without fractional seconds.
@@ -71,7 +112,7 @@ std::optional<std::string> dayOf(const SiteEntry& entry) {
 void appendURL(std::string& document, std::string_view address, const std::optional<std::string>& day,
                const std::optional<std::string>& imageAddress = std::nullopt) {
     document.append("<url><loc>");
-    appendXMLValue(document, address);
+    appendAddress(document, address);
     document.append("</loc>");
     if (day) {
         document.append("<lastmod>");
@@ -80,7 +121,7 @@ void appendURL(std::string& document, std::string_view address, const std::optio
     }
     if (imageAddress) {
         document.append("<image:image><image:loc>");
-        appendXMLValue(document, *imageAddress);
+        appendAddress(document, *imageAddress);
         document.append("</image:loc></image:image>");
     }
     document.append("</url>");
@@ -126,16 +167,6 @@ public:
         return days_[index - 1];
     }
 
-    // The addresses [first, end) as a URL set.
-    std::string urlSet(std::size_t first, std::size_t end) const {
-        std::string document;
-        document.reserve(256 + (end - first) * 160);
-        document.append(declaration).append(urlSetOpening);
-        for (std::size_t index = first; index < end; ++index) appendElement(document, index);
-        document.append(urlSetClosing);
-        return document;
-    }
-
     // The latest day among the addresses [first, end).
     std::optional<std::string> latestDay(std::size_t first, std::size_t end) const {
         std::optional<std::string> latest;
@@ -146,26 +177,77 @@ public:
         return latest;
     }
 
-private:
     void appendElement(std::string& document, std::size_t index) const {
-        using StaticSiteGenerator::absoluteURL;
-        if (index == 0) return appendURL(document, absoluteURL("/", site_), latestDay_);
+        if (index == 0) return appendURL(document, siteAddress("/", site_), latestDay_);
         if (index <= entries_.size()) {
             const SiteEntry& entry = *entries_[index - 1];
-            std::optional<std::string> imageAddress;
-            if (entry.featureImage) imageAddress = StaticSiteGenerator::socialImageURL(*entry.featureImage, site_);
-            return appendURL(document, absoluteURL(SiteLanguageSupport::route(entry, site_), site_), days_[index - 1],
-                             imageAddress);
+            std::optional<std::string> image;
+            if (entry.featureImage) image = imageAddress(*entry.featureImage, site_);
+            return appendURL(document, siteAddress(SiteLanguageSupport::route(entry, site_), site_), days_[index - 1],
+                             image);
         }
-        appendURL(document, absoluteURL(collectionRoutes_[index - 1 - entries_.size()], site_), latestDay_);
+        appendURL(document, siteAddress(collectionRoutes_[index - 1 - entries_.size()], site_), latestDay_);
     }
 
+private:
     const LoomwrightSite& site_;
     std::span<const SiteEntry* const> entries_;
     const std::vector<std::string>& collectionRoutes_;
     std::vector<std::optional<std::string>> days_;
     std::optional<std::string> latestDay_;
 };
+
+// One URL set of a split sitemap: the addresses [first, end), and its text unless only the
+// split was asked for.
+struct URLSet {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::string text;
+};
+
+enum class Texts { kept, measuredOnly };
+
+// The addresses cut into URL sets in their order: each set takes the next address while it
+// then holds no more than `addressLimit` addresses and `byteLimit` bytes, closing tag
+// included, and takes at least one (an address longer than the limit alone goes into a set
+// of its own, as the smallest file it can be). One pass on one thread, so the cut is the
+// same however the build is shared out.
+std::vector<URLSet> urlSets(const SitemapAddresses& addresses, std::size_t addressLimit, std::size_t byteLimit,
+                            Texts texts) {
+    const std::size_t frame = declaration.size() + urlSetOpening.size() + urlSetClosing.size();
+    std::vector<URLSet> sets;
+    URLSet current;
+    std::size_t currentBytes = frame;
+    const auto open = [&](std::size_t first) {
+        current = {.first = first, .end = first, .text = {}};
+        currentBytes = frame;
+        if (texts == Texts::kept) current.text.append(declaration).append(urlSetOpening);
+    };
+    const auto close = [&] {
+        if (texts == Texts::kept) current.text.append(urlSetClosing);
+        sets.push_back(std::move(current));
+    };
+    open(0);
+    std::string element;
+    for (std::size_t index = 0; index < addresses.count(); ++index) {
+        element.clear();
+        addresses.appendElement(element, index);
+        const std::size_t held = current.end - current.first;
+        if (held > 0 && (held >= addressLimit || currentBytes + element.size() > byteLimit)) {
+            close();
+            open(index);
+        }
+        currentBytes += element.size();
+        if (texts == Texts::kept) current.text.append(element);
+        current.end = index + 1;
+    }
+    close();
+    return sets;
+}
+
+std::string partName(std::size_t part) {
+    return "sitemap-" + std::to_string(part) + ".xml";
+}
 
 }  // namespace
 
@@ -174,39 +256,58 @@ std::string StaticSiteGenerator::sitemap(const LoomwrightSite& site, std::span<c
                                          const std::vector<std::string>& collectionRoutes) {
     if (site.discovery && !site.discovery->searchIndexing) return emptyURLSet();
     const SitemapAddresses addresses(site, entries, collectionRoutes);
-    return addresses.urlSet(0, addresses.count());
+    std::string document;
+    document.reserve(256 + addresses.count() * 160);
+    document.append(declaration).append(urlSetOpening);
+    for (std::size_t index = 0; index < addresses.count(); ++index) addresses.appendElement(document, index);
+    document.append(urlSetClosing);
+    return document;
 }
 
 std::vector<StaticSiteGenerator::SitemapFile> StaticSiteGenerator::sitemapFiles(
     const LoomwrightSite& site, std::span<const SiteEntry* const> entries,
-    const std::vector<std::string>& collectionRoutes, std::size_t addressLimit) {
-    if (site.discovery && !site.discovery->searchIndexing) return {{"sitemap.xml", emptyURLSet()}};
+    const std::vector<std::string>& collectionRoutes, std::size_t addressLimit, std::size_t byteLimit) {
+    if (site.discovery && !site.discovery->searchIndexing) return {{std::string(OutputNames::sitemap), emptyURLSet()}};
     const SitemapAddresses addresses(site, entries, collectionRoutes);
-    const std::size_t count = addresses.count();
-    addressLimit = std::max<std::size_t>(addressLimit, 1);
-    if (count <= addressLimit) return {{"sitemap.xml", addresses.urlSet(0, count)}};
+    std::vector<URLSet> sets = urlSets(addresses, std::max<std::size_t>(addressLimit, 1), byteLimit, Texts::kept);
+    if (sets.size() == 1) return {{std::string(OutputNames::sitemap), std::move(sets.front().text)}};
 
     std::vector<SitemapFile> files;
+    files.reserve(sets.size() + 1);
     std::string index;
     index.append(declaration).append(sitemapIndexOpening);
-    files.push_back({"sitemap.xml", {}});
-    for (std::size_t first = 0, part = 1; first < count; first += addressLimit, ++part) {
-        const std::size_t end = std::min(count, first + addressLimit);
-        std::string name = "sitemap-" + std::to_string(part) + ".xml";
+    files.push_back({std::string(OutputNames::sitemap), {}});
+    for (std::size_t part = 1; part <= sets.size(); ++part) {
+        URLSet& set = sets[part - 1];
+        std::string name = partName(part);
         index.append("<sitemap><loc>");
-        appendXMLValue(index, absoluteURL("/" + name, site));
+        appendAddress(index, siteAddress("/" + name, site));
         index.append("</loc>");
-        if (const std::optional<std::string> day = addresses.latestDay(first, end)) {
+        if (const std::optional<std::string> day = addresses.latestDay(set.first, set.end)) {
             index.append("<lastmod>");
             appendXMLValue(index, *day);
             index.append("</lastmod>");
         }
         index.append("</sitemap>");
-        files.push_back({std::move(name), addresses.urlSet(first, end)});
+        files.push_back({std::move(name), std::move(set.text)});
     }
     index.append(sitemapIndexClosing);
     files.front().text = std::move(index);
     return files;
+}
+
+std::vector<std::string> StaticSiteGenerator::sitemapFileNames(const LoomwrightSite& site,
+                                                               std::span<const SiteEntry* const> entries,
+                                                               const std::vector<std::string>& collectionRoutes,
+                                                               std::size_t addressLimit, std::size_t byteLimit) {
+    std::vector<std::string> names = {std::string(OutputNames::sitemap)};
+    if (site.discovery && !site.discovery->searchIndexing) return names;
+    const SitemapAddresses addresses(site, entries, collectionRoutes);
+    const std::size_t parts =
+        urlSets(addresses, std::max<std::size_t>(addressLimit, 1), byteLimit, Texts::measuredOnly).size();
+    if (parts == 1) return names;
+    for (std::size_t part = 1; part <= parts; ++part) names.push_back(partName(part));
+    return names;
 }
 
 template std::string StaticSiteGenerator::sitemap<>(

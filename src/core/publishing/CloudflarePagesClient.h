@@ -17,6 +17,7 @@
 #include "core/publishing/CloudflareError.h"
 #include "core/publishing/CloudflarePublishProgress.h"
 #include "core/publishing/CloudflareRecords.h"
+#include "core/support/HostLimits.h"
 #include "core/support/HttpClient.h"
 
 namespace loomwright {
@@ -42,7 +43,7 @@ public:
 
     // Fixed limits of a Pages deployment.
     static constexpr std::int64_t maximumFileCount = 20000;
-    static constexpr std::int64_t maximumFileSize = 26214400;  // 25 MiB; a file of exactly this size is fine
+    static constexpr std::int64_t maximumFileSize = HostLimits::maximumFileSize;
     static constexpr std::size_t uploadBatchSize = 20;
 
     using ProgressHandler = std::function<void(const CloudflarePublishProgress& progress)>;

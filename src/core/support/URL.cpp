@@ -443,6 +443,28 @@ std::string percentEncoded(std::string_view text, std::string_view alsoAllowed) 
     return encoded;
 }
 
+std::string percentEncodedURI(std::string_view text, std::string_view alsoEncoded) {
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    std::array<bool, 256> encodedToo{};
+    for (const char character : alsoEncoded) encodedToo[static_cast<unsigned char>(character)] = true;
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char character = text[index];
+        const auto byte = static_cast<unsigned char>(character);
+        const bool keeps = character == '%' ? startsEscape(text, index) && !encodedToo[byte]
+                                            : !isIn(character, rejected) && !encodedToo[byte];
+        if (keeps) {
+            encoded += character;
+            continue;
+        }
+        encoded += '%';
+        encoded += hexDigits[byte >> 4];
+        encoded += hexDigits[byte & 0x0F];
+    }
+    return encoded;
+}
+
 std::string_view trimmingSlashes(std::string_view text) {
     const auto first = text.find_first_not_of('/');
     if (first == std::string_view::npos) return {};

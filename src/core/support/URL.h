@@ -61,6 +61,14 @@ std::optional<std::string> percentDecoded(std::string_view text);
 // digits, "-", ".", "_", "~") and the given extra allowed characters.
 std::string percentEncoded(std::string_view text, std::string_view alsoAllowed = "");
 
+// The text as an RFC 3986 URI holds it: every byte `URL::parse` rejects (controls, space,
+// DEL, < > " { } | \ ^ and backquote, and each byte of a non-ASCII character, so "é"
+// becomes "%C3%A9"), every "%" that does not begin an escape, and the characters of
+// `alsoEncoded` are percent-encoded (upper-case hex); escapes already written stay as they
+// are, so an encoded address is never encoded twice. A path made from a slug passes "?#[]",
+// which are data there and not delimiters.
+std::string percentEncodedURI(std::string_view text, std::string_view alsoEncoded = "");
+
 // A path or route without the slashes at either end ("/a/b/" is "a/b"; "///" is empty).
 std::string_view trimmingSlashes(std::string_view text);
 

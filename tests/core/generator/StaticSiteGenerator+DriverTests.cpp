@@ -368,6 +368,45 @@ TEST(StaticSiteGeneratorDriverTests, ValidationErrorListsEveryProblem) {
     EXPECT_TRUE(fs::is_empty(project.path()));
 }
 
+// A page where the build writes a file of its own, or where another page needs a folder,
+// used to stop the build halfway with the file system's sentence about "index.html".
+TEST(StaticSiteGeneratorDriverTests, AnEntryInThePlaceOfAFileIsRefusedByNameBeforeAnythingIsWritten) {
+    std::vector<SiteEntry> manyPages;
+    for (int index = 0; index < 50'000; ++index) manyPages.push_back(makeEntry("p-" + std::to_string(index), SiteEntryKind::page));
+    const struct {
+        const char* name;
+        std::vector<SiteEntry> entries;
+        std::string problem;
+    } rows[] = {
+        {"a folder through another entry's page",
+         {makeEntry("news"), makeEntry("news/index.html")},
+         "The URL slug \u201Cnews/index.html\u201D of \u201CTitle of news/index.html\u201D collides with the page of "
+         "\u201CTitle of news\u201D."},
+        {"a file of the split sitemap",
+         [&] {
+             std::vector<SiteEntry> entries = manyPages;
+             entries.push_back(makeEntry("sitemap-1.xml"));
+             return entries;
+         }(),
+         "The URL slug \u201Csitemap-1.xml\u201D of \u201CTitle of sitemap-1.xml\u201D uses the reserved route "
+         "\u201Csitemap-1.xml\u201D."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder project;
+        const LoomwrightSite site = makeSite(row.entries);
+        try {
+            build(site, project.path(), buildDate);
+            FAIL() << "the build went ahead";
+        } catch (const SiteBuildValidationError& refused) {
+            EXPECT_EQ(refused.problems(), std::vector<std::string>{row.problem});
+        }
+        EXPECT_TRUE(fs::is_empty(project.path()));
+        EXPECT_THROW(preview(site, project.path()), SiteBuildValidationError);
+        EXPECT_TRUE(fs::is_empty(project.path()));
+    }
+}
+
 // ---- Failures and cancellation ---------------------------------------------------------
 
 TEST(StaticSiteGeneratorDriverTests, FailedOrCancelledBuildLeavesThePreviousBuildAsItWas) {
@@ -376,10 +415,12 @@ TEST(StaticSiteGeneratorDriverTests, FailedOrCancelledBuildLeavesThePreviousBuil
     std::vector<SiteEntry> entries;
     for (int index = 0; index < 12; ++index) entries.push_back(makeEntry("post-" + std::to_string(index)));
     const LoomwrightSite second = makeSite(entries);
-    // A page whose folder would have to stand where another page's file already is.
-    LoomwrightSite clashing = second;
-    clashing.entries.push_back(makeEntry("a", SiteEntryKind::page));
-    clashing.entries.push_back(makeEntry("a/index.html", SiteEntryKind::page));
+    // A page whose path is longer than the file system takes, below a project folder nested
+    // deep: the route itself is sound.
+    LoomwrightSite overlong = second;
+    std::string longSlug;
+    for (int segment = 0; segment < 10; ++segment) longSlug += std::string(200, 'x') + "/";
+    overlong.entries.push_back(makeEntry(longSlug, SiteEntryKind::page));
 
     TemporaryFolder reference;
     const std::int64_t totalFiles = build(second, reference.path(), buildDate).filesWritten;
@@ -392,12 +433,16 @@ TEST(StaticSiteGeneratorDriverTests, FailedOrCancelledBuildLeavesThePreviousBuil
         {"stop requested before", second, 0},
         {"stop after the first pages", second, 4},
         {"stop after the last file", second, totalFiles},
-        {"a file that cannot be written", clashing, -1},
+        {"a file that cannot be written", overlong, -1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        TemporaryFolder project;
-        build(first, project.path(), buildDate);
+        TemporaryFolder folder;
+        fs::path project = folder.path();
+        if (row.stopAfterFiles < 0)
+            for (int level = 0; level < 9; ++level) project /= std::string(240, 'd');
+        fs::create_directories(project);
+        build(first, project, buildDate);
         writeFile(project / "Build/kept-by-hand.txt", "mine");
         const auto before = snapshot(project / "Build");
 
@@ -407,12 +452,12 @@ TEST(StaticSiteGeneratorDriverTests, FailedOrCancelledBuildLeavesThePreviousBuil
             if (row.stopAfterFiles > 0 && filesWritten >= row.stopAfterFiles) source.request_stop();
         };
         if (row.stopAfterFiles >= 0)
-            EXPECT_THROW(build(row.site, project.path(), buildDate, progress, source.get_token()), CancellationError);
+            EXPECT_THROW(build(row.site, project, buildDate, progress, source.get_token()), CancellationError);
         else
-            EXPECT_THROW(build(row.site, project.path(), buildDate, progress, source.get_token()), FileSystemError);
+            EXPECT_THROW(build(row.site, project, buildDate, progress, source.get_token()), FileSystemError);
 
         EXPECT_EQ(snapshot(project / "Build"), before);
-        EXPECT_FALSE(hasStagingFolder(project.path()));
+        EXPECT_FALSE(hasStagingFolder(project));
     }
 }
 

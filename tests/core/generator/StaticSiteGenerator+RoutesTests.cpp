@@ -143,6 +143,81 @@ TEST(StaticSiteGeneratorRoutesTest, RefusesSlugsThatNoFolderOrAddressCanHold) {
     }
 }
 
+// A page in the place of a file or folder the build writes itself, or where another entry's
+// page is, would stop the build halfway with the file system's sentence, naming no entry.
+TEST(StaticSiteGeneratorRoutesTest, RefusesEverySlugInThePlaceOfAFileTheBuildWrites) {
+    const auto reserved = [](std::string_view slug, std::string_view name) {
+        return "The URL slug \u201C" + std::string(slug) + "\u201D uses the reserved route \u201C" + std::string(name) +
+               "\u201D.";
+    };
+    const auto collides = [](std::string_view slug) {
+        return "The URL slug \u201C" + std::string(slug) +
+               "\u201D of \u201CB\u201D collides with the page of \u201CA\u201D.";
+    };
+    const struct {
+        std::string_view first, second;  // the slugs of "A" and "B"
+        std::optional<std::string> secondLanguage;
+        Problems expected;
+    } rows[] = {
+        {"about", "sitemap.xml", std::nullopt, {reserved("sitemap.xml", "sitemap.xml")}},
+        {"about", "rss.xml", std::nullopt, {reserved("rss.xml", "rss.xml")}},
+        {"about", "Robots.TXT", std::nullopt, {reserved("Robots.TXT", "robots.txt")}},
+        {"about", "llms.txt", std::nullopt, {reserved("llms.txt", "llms.txt")}},
+        {"about", "llms-full.txt/more", std::nullopt, {reserved("llms-full.txt/more", "llms-full.txt")}},
+        {"about", "_headers", std::nullopt, {reserved("_headers", "_headers")}},
+        {"about", "search-index.json", std::nullopt, {reserved("search-index.json", "search-index.json")}},
+        {"about", "search/records-1.json", std::nullopt, {reserved("search/records-1.json", "search")}},
+        {"about", "assets/site.css", std::nullopt, {reserved("assets/site.css", "assets")}},
+        {"about", "archive/page/2", std::nullopt, {reserved("archive/page/2", "archive")}},
+        // "news" is written as "news/index.html": no folder can stand there.
+        {"news", "news/index.html", std::nullopt, {collides("news/index.html")}},
+        {"/News/", "news/INDEX.HTML/more", std::nullopt, {collides("news/INDEX.HTML/more")}},
+        {"guides/setup", "guides/setup/index.html", std::nullopt, {collides("guides/setup/index.html")}},
+        // Slugs compare without their language, as shared slugs do.
+        {"news", "news/index.html", "fr", {collides("news/index.html")}},
+        {"news", "news/index.htm", std::nullopt, {}},
+        {"news", "news/other/index.html", std::nullopt, {}},
+        {"news", "news/archive", std::nullopt, {}},
+        {"other", "news/index.html", std::nullopt, {}},
+    };
+    const auto site = englishSite();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.first) + " / " + std::string(row.second));
+        const std::vector<SiteEntry> entries = {entry("A", std::string(row.first)),
+                                                entry("B", std::string(row.second), row.secondLanguage)};
+        EXPECT_EQ(StaticSiteGenerator::routeProblems(site, entries), row.expected);
+        // Whichever comes first.
+        EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {entries[1], entries[0]}), row.expected);
+    }
+}
+
+// Past 50,000 addresses the sitemap is split into "sitemap-1.xml", "sitemap-2.xml", ...: a
+// slug may take such a name only where the site has no such file.
+TEST(StaticSiteGeneratorRoutesTest, RefusesTheNamesOfTheSitesSplitSitemapFiles) {
+    const auto site = englishSite();
+    const std::vector<std::string> candidates = {"sitemap-1.xml", "SITEMAP-2.xml/x", "sitemap-3.xml", "sitemap-02.xml"};
+    std::vector<SiteEntry> entries;
+    for (const std::string& slug : candidates) entries.push_back(entry("Map " + slug, slug));
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(site, entries), Problems{});  // one sitemap file
+
+    // The home page, 49,999 pages, the four above, the archive and the search page: 50,006
+    // addresses in two files.
+    for (int index = 0; index < 49'999; ++index) {
+        entries.push_back(entry("Page", "page-" + std::to_string(index)));
+        entries.back().kind = SiteEntryKind::page;
+    }
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(site, entries),
+              (Problems{"The URL slug \u201CSITEMAP-2.xml/x\u201D of \u201CMap SITEMAP-2.xml/x\u201D uses the reserved "
+                        "route \u201Csitemap-2.xml\u201D.",
+                        "The URL slug \u201Csitemap-1.xml\u201D of \u201CMap sitemap-1.xml\u201D uses the reserved route "
+                        "\u201Csitemap-1.xml\u201D."}));
+
+    // Entries kept out of search engines' lists are not in the sitemap: one file again.
+    for (SiteEntry& listed : entries)
+        if (listed.kind == SiteEntryKind::page) listed.excludeFromIndex = true;
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(site, entries), Problems{});
+}
+
 TEST(StaticSiteGeneratorRoutesTest, SharedSlugsIgnoreLetterCaseOuterSlashesAndLanguage) {
     const auto site = englishSite();
     EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {entry("A", "/About/"), entry("B", "about")}),

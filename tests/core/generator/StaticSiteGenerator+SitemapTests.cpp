@@ -9,6 +9,9 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include "core/support/HostLimits.h"
+#include "core/support/URL.h"
+
 namespace loomwright {
 namespace {
 
@@ -198,15 +201,15 @@ TEST(StaticSiteGeneratorSitemapTest, StaysWellFormedWhateverTheValuesHold) {
     const struct {
         std::string_view slug, expectedLoc;
     } rows[] = {
-        {"fish & chips", "https://ex.org/fish & chips/"},
-        {"<b>\"quoted\"</b>'s", "https://ex.org/<b>\"quoted\"</b>'s/"},
-        {"]]>end", "https://ex.org/]]>end/"},
+        {"fish & chips", "https://ex.org/fish%20&%20chips/"},
+        {"<b>\"quoted\"</b>'s", "https://ex.org/%3Cb%3E%22quoted%22%3C/b%3E's/"},
+        {"]]>end", "https://ex.org/%5D%5D%3Eend/"},
         {"a\x01" "b\x0B" "c\x1F" "d", "https://ex.org/abcd/"},
         {"tab\there\nnew\rline", "https://ex.org/tabherenewline/"},
         {"bad\xFF" "byte\xC3", "https://ex.org/badbyte/"},
         {"surrogate\xED\xA0\x80" "x", "https://ex.org/surrogatex/"},
         {"non\xEF\xBF\xBE" "char\xEF\xBF\xBF", "https://ex.org/nonchar/"},
-        {"caf\xC3\xA9\xC2\x85\xF0\x9F\x98\x80", "https://ex.org/caf\xC3\xA9\xC2\x85\xF0\x9F\x98\x80/"},
+        {"caf\xC3\xA9\xC2\x85\xF0\x9F\x98\x80", "https://ex.org/caf%C3%A9%C2%85%F0%9F%98%80/"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.slug);
@@ -228,10 +231,50 @@ TEST(StaticSiteGeneratorSitemapTest, CleansTheBaseAddressImagesAndCollectionRout
     ASSERT_EQ(parsed.error, "") << xml;
     const std::vector<SitemapURL> expected = {
         {"https://ex.org/?a=1&b=2/", std::nullopt, std::nullopt},
-        {"https://ex.org/?a=1&b=2/post/", std::nullopt, "https://ex.org/?a=1&b=2/img<>.jpg"},
-        {"https://ex.org/?a=1&b=2/tag/\"x\"\x7F/", std::nullopt, std::nullopt},
+        {"https://ex.org/?a=1&b=2/post/", std::nullopt, "https://ex.org/?a=1&b=2/img%3C%3E.jpg"},
+        {"https://ex.org/?a=1&b=2/tag/%22x%22%7F/", std::nullopt, std::nullopt},
     };
     EXPECT_EQ(parsed.urls, expected);
+}
+
+// The protocol asks for RFC 3986 addresses: what an address cannot hold is percent-encoded
+// as UTF-8 bytes, escapes already written stay, and "&" is then escaped for XML.
+TEST(StaticSiteGeneratorSitemapTest, PercentEncodesAddressesOnceAndEscapesThemForXML) {
+    const struct {
+        std::string_view slug, featureImage, expectedLoc, expectedImage;
+    } rows[] = {
+        {"plain-ascii", "/assets/a.jpg", "https://example.com/plain-ascii/", "https://example.com/assets/a.jpg"},
+        {"caf\u00E9-6", "/assets/caf\u00E9.jpg", "https://example.com/caf%C3%A9-6/",
+         "https://example.com/assets/caf%C3%A9.jpg"},
+        {"\U0001F600", "assets/\U0001F600.png", "https://example.com/%F0%9F%98%80/",
+         "https://example.com/assets/%F0%9F%98%80.png"},
+        {"two words", "https://cdn.example.org/a b.jpg", "https://example.com/two%20words/",
+         "https://cdn.example.org/a%20b.jpg"},
+        {"caf%C3%A9-6", "https://cdn.example.org/caf%C3%A9.jpg?w=1&h=2", "https://example.com/caf%C3%A9-6/",
+         "https://cdn.example.org/caf%C3%A9.jpg?w=1&h=2"},
+        {"caf\u00E9", "https://cdn.example.org/\u00E9t\u00E9.jpg#x", "https://example.com/caf%C3%A9/",
+         "https://cdn.example.org/%C3%A9t%C3%A9.jpg#x"},
+        {"100%", "/assets/100%.jpg", "https://example.com/100%25/", "https://example.com/assets/100%25.jpg"},
+        {"c#/why?/[1]", "/assets/a.jpg", "https://example.com/c%23/why%3F/%5B1%5D/", "https://example.com/assets/a.jpg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.slug);
+        const std::string xml = StaticSiteGenerator::sitemap(
+            site("https://example.com/"), {entry(std::string(row.slug), std::nullopt, std::string(row.featureImage))}, {});
+        const ParsedSitemap parsed = SitemapReader::parse(xml);
+        ASSERT_EQ(parsed.error, "") << xml;
+        ASSERT_EQ(parsed.urls.size(), 2u);
+        EXPECT_EQ(parsed.urls[1].loc, row.expectedLoc);
+        EXPECT_EQ(parsed.urls[1].image, row.expectedImage);
+        EXPECT_TRUE(URL::parse(parsed.urls[1].loc));
+        EXPECT_TRUE(URL::parse(*parsed.urls[1].image));
+    }
+    const std::string xml = StaticSiteGenerator::sitemap(
+        site("https://example.com/bl\u00F6g"), {entry("x", std::nullopt, "https://cdn.example.org/a.jpg?w=1&h=2")},
+        {"/topic/caf\u00E9/"});
+    EXPECT_NE(xml.find("<loc>https://example.com/bl%C3%B6g/x/</loc>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<image:loc>https://cdn.example.org/a.jpg?w=1&amp;h=2</image:loc>"), std::string::npos);
+    EXPECT_NE(xml.find("<loc>https://example.com/bl%C3%B6g/topic/caf%C3%A9/</loc>"), std::string::npos);
 }
 
 }  // namespace
@@ -296,6 +339,78 @@ TEST(StaticSiteGeneratorSitemapTest, SplitsAddressesPastTheLimitIntoFilesUnderAS
     const auto hiddenFiles = StaticSiteGenerator::sitemapFiles(hidden, pointersTo(entries), routes, 3);
     ASSERT_EQ(hiddenFiles.size(), 1u);
     EXPECT_EQ(hiddenFiles[0].text, StaticSiteGenerator::sitemap(hidden, entries, routes));
+}
+
+// Each file stays within the host's limit for a file as well as the protocol's count: cut by
+// bytes, in order, whatever the count. Shown with a small limit.
+TEST(StaticSiteGeneratorSitemapTest, CutsFilesByBytesAsWellAsByAddresses) {
+    const LoomwrightSite notes = site("https://example.com/");
+    std::vector<SiteEntry> entries;
+    for (const char* slug : {"a", "b", "c", "d", "e"})
+        entries.push_back(entry(std::string(slug) + std::string(100, 'x'), "2024-05-01T10:20:30Z"));
+    const std::vector<std::string> routes = {"/search/"};
+    const std::string whole = StaticSiteGenerator::sitemap(notes, entries, routes);
+    // An entry's element is some 170 bytes; the frame of a URL set about 190.
+    const std::size_t limit = 600;
+
+    const auto files = StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes, 50'000, limit);
+    ASSERT_GT(files.size(), 2u);
+    EXPECT_EQ(StaticSiteGenerator::sitemapFileNames(notes, pointersTo(entries), routes, 50'000, limit).size(),
+              files.size());
+    std::vector<SitemapURL> split;
+    for (std::size_t part = 1; part < files.size(); ++part) {
+        SCOPED_TRACE(files[part].name);
+        EXPECT_EQ(files[part].name, "sitemap-" + std::to_string(part) + ".xml");
+        EXPECT_LE(files[part].text.size(), limit);
+        const ParsedSitemap parsed = SitemapReader::parse(files[part].text);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_FALSE(parsed.urls.empty());
+        split.insert(split.end(), parsed.urls.begin(), parsed.urls.end());
+    }
+    EXPECT_EQ(split, SitemapReader::parse(whole).urls);
+    EXPECT_EQ(StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes, 50'000, limit), files);
+
+    // An address longer than the limit on its own still gets a file, alone.
+    entries[2] = entry(std::string(700, 'y'));
+    const auto oversized = StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes, 50'000, limit);
+    std::size_t holding = 0;
+    for (std::size_t part = 1; part < oversized.size(); ++part) {
+        if (oversized[part].text.find(std::string(700, 'y')) == std::string::npos) continue;
+        ++holding;
+        EXPECT_EQ(SitemapReader::parse(oversized[part].text).urls.size(), 1u);
+    }
+    EXPECT_EQ(holding, 1u);
+}
+
+// 52,000 entries with long slugs and image addresses made a first file of 27.9 MB, which
+// the host refuses.
+TEST(StaticSiteGeneratorSitemapTest, ABigSiteWithLongAddressesWritesNoFileOverTheHostsLimit) {
+    const LoomwrightSite notes = site("https://www.example-publication.com/");
+    std::vector<SiteEntry> entries;
+    entries.reserve(52'000);
+    const std::string image = "https://images.example-cdn.com/" + std::string(300, 'p');
+    for (int index = 0; index < 52'000; ++index) {
+        std::string slug = std::to_string(index) + "-";
+        slug.append(80 - slug.size(), 's');
+        entries.push_back(entry(std::move(slug), "2024-05-01T10:20:30Z", image + "/" + std::to_string(index) + ".jpg"));
+    }
+    const std::vector<std::string> routes = {"/archive/", "/search/"};
+
+    const auto files = StaticSiteGenerator::sitemapFiles(notes, pointersTo(entries), routes);
+    ASSERT_GE(files.size(), 3u);
+    std::size_t addresses = 0;
+    for (const StaticSiteGenerator::SitemapFile& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_LE(file.text.size(), StaticSiteGenerator::sitemapFileSizeLimit);
+        EXPECT_LT(file.text.size(), static_cast<std::size_t>(HostLimits::maximumFileSize));
+        if (file.name == "sitemap.xml") continue;
+        const ParsedSitemap parsed = SitemapReader::parse(file.text);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_LE(parsed.urls.size(), StaticSiteGenerator::sitemapAddressLimit);
+        addresses += parsed.urls.size();
+    }
+    EXPECT_EQ(addresses, 1 + entries.size() + routes.size());
+    EXPECT_EQ(StaticSiteGenerator::sitemapFileNames(notes, pointersTo(entries), routes).size(), files.size());
 }
 
 }  // namespace

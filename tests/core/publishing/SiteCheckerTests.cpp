@@ -182,6 +182,30 @@ TEST(SiteCheckerTest, ColorFindings) {
                      21);
 }
 
+// An entry in the place of a file the build writes, or of another entry's page, would stop
+// the build halfway: the check names it first.
+TEST(SiteCheckerTest, EntriesInThePlaceOfTheBuildsFilesAreRouteErrors) {
+    const struct {
+        const char* name;
+        std::vector<SiteEntry> added;
+        std::string expected;
+    } rows[] = {
+        {"the feed's file", {entry("rss.xml", "Feed", SiteEntryKind::page, "")},
+         "The URL slug \u201Crss.xml\u201D uses the reserved route \u201Crss.xml\u201D."},
+        {"a file of the search page", {entry("search/records-1.json", "Records", SiteEntryKind::page, "")},
+         "The URL slug \u201Csearch/records-1.json\u201D uses the reserved route \u201Csearch\u201D."},
+        {"another entry's page",
+         {entry("news", "News", SiteEntryKind::page, ""), entry("news/index.html", "Old news", SiteEntryKind::page, "")},
+         "The URL slug \u201Cnews/index.html\u201D of \u201COld news\u201D collides with the page of \u201CNews\u201D."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        checked.site.entries.insert(checked.site.entries.end(), row.added.begin(), row.added.end());
+        EXPECT_EQ(checked.findings(), (Findings{{"route-0", error, "A public URL needs attention", row.expected}}));
+    }
+}
+
 TEST(SiteCheckerTest, EntryFindings) {
     {
         SCOPED_TRACE("no title and no slug");

@@ -308,6 +308,30 @@ TEST(SupportURL, PercentEncodesOutsideTheUnreservedAndAllowedCharacters) {
     }
 }
 
+TEST(SupportURL, PercentEncodesWhatAURICannotHoldAndNoEscapeTwice) {
+    const struct {
+        std::string_view text, alsoEncoded, encoded;
+    } rows[] = {
+        {"https://example.com/a-b_c.d~e/?q=1&r=2#top", "", "https://example.com/a-b_c.d~e/?q=1&r=2#top"},
+        {"/caf\u00E9-6/", "", "/caf%C3%A9-6/"},
+        {"/\U0001F600/", "", "/%F0%9F%98%80/"},
+        {"/two words/", "", "/two%20words/"},
+        {"/<a>\"{b}|\\^`\x7F\x01/", "", "/%3Ca%3E%22%7Bb%7D%7C%5C%5E%60%7F%01/"},
+        {"/caf%C3%A9-6/", "", "/caf%C3%A9-6/"},   // already encoded
+        {"/caf%c3%a9/", "", "/caf%c3%a9/"},       // lower-case escapes stay as written
+        {"/100%/50%2/%zz", "", "/100%25/50%252/%25zz"},
+        {"/c#/why?/[x]", "?#[]", "/c%23/why%3F/%5Bx%5D"},
+        {"/!$&'()*+,;=:@/", "", "/!$&'()*+,;=:@/"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const std::string encoded = percentEncodedURI(row.text, row.alsoEncoded);
+        EXPECT_EQ(encoded, row.encoded);
+        EXPECT_EQ(percentEncodedURI(encoded, row.alsoEncoded), encoded);  // encoding twice changes nothing
+        EXPECT_TRUE(URL::parse(encoded));
+    }
+}
+
 TEST(SupportURL, EncodingEveryByteRoundTripsAndParsesAsAPath) {
     std::string everyByte;
     for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
