@@ -20,6 +20,7 @@
 #include <cmark-gfm.h>
 
 #include "core/markdown/DocumentMemory.h"
+#include "core/markdown/MarkdownLimits.h"
 #include "core/markdown/MathMarkup.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
@@ -107,6 +108,8 @@ struct ParsedMarkdown {
 };
 
 ParsedMarkdown parsed(std::string_view markdown) {
+    const std::optional<std::string> bounded = MarkdownLimits::bounded(markdown);
+    if (bounded) markdown = *bounded;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
     if (markdown.size() <= largestInDocumentMemory) {
