@@ -4,9 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
