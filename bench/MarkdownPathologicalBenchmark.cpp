@@ -1,5 +1,7 @@
 // The inputs that make Markdown parsers slow or greedy, each at 100 KB and 1 MB, rendered by
-// MarkdownRenderer::html on one thread. Counters:
+// MarkdownRenderer::html on one thread, once, in memory the process has just given back, as
+// a real document is: a rendering repeated in memory already at hand would hide the cost of
+// taking that memory, which grows with the input. Counters:
 //   peakMiB    the most memory the process held above what it held before the run
 //   outputMiB  the size of the HTML
 // Targets: at 1 MB, under 2 s and 300 MiB; from 100 KB to 1 MB, at most about 12 times the
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
                                      [&input, &smallRuns](benchmark::State& state) { render(state, input, smallRuns); })
             ->Arg(smallSize)
             ->Arg(largeSize)
+            ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

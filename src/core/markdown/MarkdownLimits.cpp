@@ -80,7 +80,9 @@ void boundImageOpeners(std::string_view markdown, const std::vector<Stretch>& pa
     }
     const std::size_t allowed = bracketWalkFloor + bracketWalkPerByte * markdown.size();
     if (total <= allowed) return;
-    std::sort(costs.begin(), costs.end(), [](const Cost& left, const Cost& right) { return left.walk > right.walk; });
+    std::sort(costs.begin(), costs.end(), [](const Cost& left, const Cost& right) {
+        return left.walk != right.walk ? left.walk > right.walk : left.stretch->start < right.stretch->start;
+    });
     for (const Cost& cost : costs) {
         if (total <= allowed) break;
         total -= cost.walk;
