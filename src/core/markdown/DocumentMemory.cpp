@@ -13,6 +13,8 @@
 
 #include <cmark-gfm.h>
 
+#include "core/support/HeapPages.h"
+
 namespace loomwright {
 
 namespace {
@@ -29,6 +31,7 @@ static_assert(sizeof(BlockHeader) <= header);
 constexpr std::size_t smallestChunk = 256 * 1024;
 // What a thread keeps between documents; the chunks of a larger one go back.
 constexpr std::size_t keptBetweenDocuments = 2 * 1024 * 1024;
+constexpr std::size_t hugePagesFrom = 4 * 1024 * 1024;
 // Blocks above this size come from the system allocator, which gives their memory back as
 // they are freed; the size classes below would hold a big block's memory for blocks of its
 // size alone.
@@ -180,6 +183,8 @@ private:
             const std::size_t chunkSize = std::max({smallestChunk, last * 2, needed});
             auto* bytes = static_cast<std::byte*>(std::malloc(chunkSize));
             if (bytes == nullptr) outOfMemory();
+            // A long document fills its big chunks whole: one fault for each 2 MiB of them.
+            if (chunkSize >= hugePagesFrom) HeapPages::preferHugePages(bytes, chunkSize);
             chunks_.push_back({.bytes = std::unique_ptr<std::byte, FreeDeleter>(bytes), .size = chunkSize});
         }
         Chunk& chunk = chunks_[current_];
