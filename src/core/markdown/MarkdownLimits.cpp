@@ -59,6 +59,13 @@ using Insertions = std::vector<std::size_t>;
 
 // ---- Image openers --------------------------------------------------------------------------
 
+std::size_t imageOpenerCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t found = text.find("!["); found != std::string_view::npos; found = text.find("![", found + 2))
+        ++count;
+    return count;
+}
+
 // Each link the parser closes walks back over every image opener still open before it, so
 // a stretch costs at most its image openers times its closing brackets.
 void boundImageOpeners(std::string_view markdown, const std::vector<Stretch>& parts, Insertions& insertions) {
@@ -70,9 +77,7 @@ void boundImageOpeners(std::string_view markdown, const std::vector<Stretch>& pa
     std::size_t total = 0;
     for (const Stretch& stretch : parts) {
         const std::string_view text = markdown.substr(stretch.start, stretch.end - stretch.start);
-        std::size_t openers = 0;
-        for (std::size_t found = text.find("!["); found != std::string_view::npos; found = text.find("![", found + 2))
-            ++openers;
+        const std::size_t openers = imageOpenerCount(text);
         if (openers == 0) continue;
         const auto closers = static_cast<std::size_t>(std::count(text.begin(), text.end(), ']'));
         costs.push_back({openers * closers, &stretch});
@@ -221,12 +226,21 @@ void boundReferences(std::string_view markdown, const std::vector<Stretch>& part
 }  // namespace
 
 std::optional<std::string> MarkdownLimits::bounded(std::string_view markdown) {
-    // Most texts hold neither an image nor a definition and need no closer look.
-    if (markdown.find('[') == std::string_view::npos) return std::nullopt;
+    // A writer's text needs no closer look: its image openers times its closing brackets are
+    // far within the bound of any stretch, and most hold no definition at all.
+    // (Closing brackets are fewer than bytes, so a text with few image openers is within
+    // the bound without counting its brackets.)
+    const std::size_t openers = imageOpenerCount(markdown);
+    const bool mayWalkTooFar =
+        openers > bracketWalkPerByte &&
+        openers * static_cast<std::size_t>(std::count(markdown.begin(), markdown.end(), ']')) >
+            bracketWalkFloor + bracketWalkPerByte * markdown.size();
+    const bool mayHoldDefinitions = markdown.find("]:") != std::string_view::npos;
+    if (!mayWalkTooFar && !mayHoldDefinitions) return std::nullopt;
     const std::vector<Stretch> parts = stretches(markdown);
     Insertions insertions;
-    boundImageOpeners(markdown, parts, insertions);
-    boundReferences(markdown, parts, insertions);
+    if (mayWalkTooFar) boundImageOpeners(markdown, parts, insertions);
+    if (mayHoldDefinitions) boundReferences(markdown, parts, insertions);
     if (insertions.empty()) return std::nullopt;
     std::sort(insertions.begin(), insertions.end());
     insertions.erase(std::unique(insertions.begin(), insertions.end()), insertions.end());
