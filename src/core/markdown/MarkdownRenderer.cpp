@@ -4,9 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +16,8 @@
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
 
+#include "core/markdown/DocumentMemory.h"
+#include "core/markdown/MarkdownLimits.h"
 #include "core/markdown/MarkdownTableExtension.h"
 #include "core/markdown/MathMarkup.h"
 #include "core/support/HTMLDocument.h"
@@ -86,144 +85,9 @@ bool unmarkingIsReplaced() {
     return replaced;
 }
 
-// ---- Memory of a document ------------------------------------------------------------------
-
-// The parser allocates every node of a document, and every piece of text it holds, on its
-// own and frees them one by one with the document: a few thousand small blocks for an
-// entry, which on a big site's build cost the system allocator more time than the parsing.
-// A document is built instead in memory of its thread's own, taken back whole once the
-// thread holds no document, and filled again by the next one.
-class DocumentMemory {
-public:
-    // Documents of more than this much Markdown use the system's allocator: memory taken
-    // back only as a whole would grow with all the garbage of a long document.
-    static constexpr std::size_t largestMarkdown = 1024 * 1024;
-
-    // Marks a document in use on this thread, from its parser's making to its freeing.
-    class Use {
-    public:
-        Use() { ++memory().users_; }
-        Use(Use&& other) noexcept : held_(std::exchange(other.held_, false)) {}
-        Use& operator=(Use&&) = delete;
-        ~Use() {
-            if (!held_) return;
-            DocumentMemory& own = memory();
-            if (--own.users_ == 0) own.reset();
-        }
-
-    private:
-        bool held_ = true;
-    };
-
-    static cmark_mem* allocator() {
-        static cmark_mem functions{.calloc = &zeroed, .realloc = &resized, .free = &released};
-        return &functions;
-    }
-
-private:
-    // Each block is preceded by its size and keeps the alignment malloc gives.
-    static constexpr std::size_t alignment = alignof(std::max_align_t);
-    static constexpr std::size_t header = alignment;
-    static constexpr std::size_t smallestChunk = 256 * 1024;
-    // What a thread keeps between documents; the chunks of a larger one go back.
-    static constexpr std::size_t keptBetweenDocuments = 2 * 1024 * 1024;
-
-    struct FreeDeleter {
-        void operator()(std::byte* bytes) const noexcept { std::free(bytes); }
-    };
-    struct Chunk {
-        std::unique_ptr<std::byte, FreeDeleter> bytes;
-        std::size_t size = 0;
-        std::size_t used = 0;
-    };
-
-    static DocumentMemory& memory() {
-        thread_local DocumentMemory own;
-        return own;
-    }
-
-    static std::size_t rounded(std::size_t size) { return (size + alignment - 1) / alignment * alignment; }
-    static std::size_t& sizeOf(void* block) {
-        return *reinterpret_cast<std::size_t*>(static_cast<std::byte*>(block) - header);
-    }
-
-    // A block of `size` bytes, its contents unset. Like the parser's own allocator, ends the
-    // process when the system has no memory left.
-    void* take(std::size_t size) {
-        if (size > std::numeric_limits<std::size_t>::max() / 2) std::abort();
-        const std::size_t needed = header + rounded(size);
-        while (current_ < chunks_.size() && chunks_[current_].size - chunks_[current_].used < needed) ++current_;
-        if (current_ == chunks_.size()) {
-            const std::size_t last = chunks_.empty() ? 0 : chunks_.back().size;
-            const std::size_t chunkSize = std::max({smallestChunk, last * 2, needed});
-            auto* bytes = static_cast<std::byte*>(std::malloc(chunkSize));
-            if (bytes == nullptr) std::abort();
-            chunks_.push_back({.bytes = std::unique_ptr<std::byte, FreeDeleter>(bytes), .size = chunkSize});
-        }
-        Chunk& chunk = chunks_[current_];
-        std::byte* block = chunk.bytes.get() + chunk.used + header;
-        chunk.used += needed;
-        sizeOf(block) = size;
-        return block;
-    }
-
-    // The offset of `block` in the current chunk when it is the last block taken there, so
-    // that it can grow or go back in place.
-    std::optional<std::size_t> lastBlockStart(void* block) {
-        if (current_ >= chunks_.size()) return std::nullopt;
-        const Chunk& chunk = chunks_[current_];
-        const auto* bytes = static_cast<const std::byte*>(block);
-        if (bytes < chunk.bytes.get() || bytes >= chunk.bytes.get() + chunk.used) return std::nullopt;
-        const auto start = static_cast<std::size_t>(bytes - chunk.bytes.get());
-        if (start + rounded(sizeOf(block)) != chunk.used) return std::nullopt;
-        return start;
-    }
-
-    void reset() {
-        std::size_t kept = 0;
-        std::size_t count = 0;
-        for (; count < chunks_.size() && kept + chunks_[count].size <= keptBetweenDocuments; ++count) {
-            kept += chunks_[count].size;
-            chunks_[count].used = 0;
-        }
-        chunks_.resize(count);
-        current_ = 0;
-    }
-
-    static void* zeroed(std::size_t count, std::size_t size) {
-        if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) std::abort();
-        void* block = memory().take(count * size);
-        std::memset(block, 0, count * size);
-        return block;
-    }
-
-    static void* resized(void* block, std::size_t size) {
-        DocumentMemory& own = memory();
-        if (block == nullptr) return own.take(size);
-        if (const auto start = own.lastBlockStart(block)) {
-            Chunk& chunk = own.chunks_[own.current_];
-            if (size <= std::numeric_limits<std::size_t>::max() / 2 && *start + rounded(size) <= chunk.size) {
-                chunk.used = *start + rounded(size);
-                sizeOf(block) = size;
-                return block;
-            }
-        }
-        const std::size_t oldSize = sizeOf(block);
-        void* moved = own.take(size);
-        std::memcpy(moved, block, std::min(oldSize, size));
-        return moved;
-    }
-
-    static void released(void* block) {
-        if (block == nullptr) return;
-        DocumentMemory& own = memory();
-        if (const auto start = own.lastBlockStart(block)) own.chunks_[own.current_].used = *start - header;
-    }
-
-    std::vector<Chunk> chunks_;
-    std::size_t current_ = 0;
-    int users_ = 0;
-};
+// Documents of more than this much Markdown use the system's allocator, which gives a long
+// document's memory back block by block as the parser frees it.
+constexpr std::size_t largestInDocumentMemory = 1024 * 1024;
 
 struct ParserDeleter {
     void operator()(cmark_parser* parser) const noexcept { cmark_parser_free(parser); }
@@ -245,9 +109,11 @@ struct ParsedMarkdown {
 };
 
 ParsedMarkdown parsed(std::string_view markdown) {
+    const std::optional<std::string> bounded = MarkdownLimits::bounded(markdown);
+    if (bounded) markdown = *bounded;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
-    if (markdown.size() <= DocumentMemory::largestMarkdown) {
+    if (markdown.size() <= largestInDocumentMemory) {
         result.memoryUse.emplace();
         result.memory = DocumentMemory::allocator();
     }

@@ -210,6 +210,10 @@ TEST(MarkdownRendererTest, RendersAsTheParserLibraryDoesWhateverTheDocumentsBefo
     std::string table = "| a | b |\n|---|---|\n";
     for (int row = 0; row < 3000; ++row) table += "| " + std::to_string(row) + " | *x* www.example.com |\n";
     documents.push_back(table);
+    // Blocks the table extension frees and takes again at each line.
+    std::string alternating = "a|b|c\n";
+    for (int line = 0; line < 400; ++line) alternating += line % 2 == 0 ? "|-|-|\n" : "|-|-|-|\n";
+    documents.push_back(alternating);
     std::string large;
     while (large.size() < 1050 * 1024) large += "- item with `code` and [a link](https://example.com)\n  > quoted\n\n";
     documents.push_back(large);

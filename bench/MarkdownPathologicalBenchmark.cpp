@@ -1,0 +1,209 @@
+// The inputs that make Markdown parsers slow or greedy, each at 100 KB and 1 MB, rendered by
+// MarkdownRenderer::html on one thread, once, in memory the process has just given back, as
+// a real document is: a rendering repeated in memory already at hand would hide the cost of
+// taking that memory, which grows with the input. Counters:
+//   peakMiB    the most memory the process held above what it held before the run
+//   outputMiB  the size of the HTML
+// Targets: at 1 MB, under 2 s and 300 MiB; from 100 KB to 1 MB, at most about 12 times the
+// time and the memory. An input whose 100 KB run already took over a second of processor
+// time or 100 MiB is not run at 1 MB, where it would take more than ten times as much: the
+// run says so, with the figures at 100 KB, instead of holding the others up for an hour or
+// taking the machine's memory.
+
+#include <malloc.h>
+#include <time.h>
+
+#include <cstddef>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "ProcessFigures.h"
+#include "core/markdown/MarkdownRenderer.h"
+
+namespace {
+
+using namespace loomwright;
+
+// `unit` repeated while the text stays within `size` bytes, between `before` and `after`.
+std::string repeated(std::string_view before, std::string_view unit, std::string_view after, std::size_t size) {
+    std::string text(before);
+    const std::size_t room = size - std::min(size, before.size() + after.size());
+    text.reserve(size);
+    for (std::size_t used = 0; used + unit.size() <= room; used += unit.size()) text.append(unit);
+    text.append(after);
+    return text;
+}
+
+// `opening` n times, `middle`, `closing` n times, within `size` bytes.
+std::string nested(std::string_view opening, std::string_view middle, std::string_view closing, std::size_t size) {
+    const std::size_t depth = (size - middle.size()) / (opening.size() + closing.size());
+    std::string text;
+    text.reserve(size);
+    for (std::size_t level = 0; level < depth; ++level) text.append(opening);
+    text.append(middle);
+    for (std::size_t level = 0; level < depth; ++level) text.append(closing);
+    return text;
+}
+
+// Each item indented one step further than the one before: depth grows with the square
+// root of the size.
+std::string indentedList(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t level = 0;; ++level) {
+        const std::string line = std::string(2 * level, ' ') + "* a\n";
+        if (text.size() + line.size() > size) return text;
+        text += line;
+    }
+}
+
+// Code spans opened by runs of one, two, three… backticks, none closed.
+std::string backtickRuns(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (std::size_t run = 1; text.size() + run + 1 <= size; ++run) {
+        text += 'e';
+        text.append(run, '`');
+    }
+    return text;
+}
+
+// Link reference definitions, each used once, the definitions first.
+std::string referenceDefinitions(std::size_t size) {
+    std::string definitions, uses;
+    for (std::size_t index = 0;; ++index) {
+        const std::string label = "[label" + std::to_string(index) + "]";
+        if (definitions.size() + uses.size() + 2 * label.size() + 24 > size) break;
+        definitions += label + ": https://example.com/" + std::to_string(index % 10) + "\n";
+        uses += label + " ";
+    }
+    return definitions + "\n" + uses;
+}
+
+// A table header of a column for every 4,000 bytes of the input, then rows of one short
+// cell, each of which the table fills out to the header's width.
+std::string wideTable(std::size_t size) {
+    const std::size_t columns = size / 4000;
+    std::string header = "|", delimiter = "|";
+    for (std::size_t column = 0; column < columns; ++column) {
+        header += "a|";
+        delimiter += "-|";
+    }
+    return repeated(header + "\n" + delimiter + "\n", "a\n", "", size);
+}
+
+struct PathologicalInput {
+    std::string_view name;
+    std::function<std::string(std::size_t)> make;
+};
+
+const std::vector<PathologicalInput>& inputs() {
+    static const std::vector<PathologicalInput> all = {
+        {"nestedQuotes", [](std::size_t size) { return repeated("", "> ", "a\n", size); }},
+        {"nestedLists/indented", indentedList},
+        {"nestedLists/oneLine", [](std::size_t size) { return repeated("", "1. ", "a\n", size); }},
+        {"nestedEmphasis", [](std::size_t size) { return nested("*a **a ", "b", " a** a*", size); }},
+        {"nestedEmphasis/runs", [](std::size_t size) { return nested("*", "a", "*", size); }},
+        {"nestedLinks", [](std::size_t size) { return nested("[", "a", "](b)", size); }},
+        {"nestedBrackets", [](std::size_t size) { return nested("[", "a", "]", size); }},
+        {"nestedHTML", [](std::size_t size) { return nested("<span>", "a", "</span>", size); }},
+        {"unclosedBrackets/openers", [](std::size_t size) { return repeated("", "[a", "", size); }},
+        {"unclosedBrackets/closers", [](std::size_t size) { return repeated("", "a]", "", size); }},
+        {"unclosedBrackets/parenthesis", [](std::size_t size) { return repeated("", "[ (](", "", size); }},
+        {"unclosedBrackets/angleAddress", [](std::size_t size) { return repeated("", "[a](<b", "", size); }},
+        {"unclosedBrackets/address", [](std::size_t size) { return repeated("", "[a](b", "", size); }},
+        {"unclosedBrackets/imageOpeners", [](std::size_t size) { return repeated("", "![[]()", "", size); }},
+        {"unclosedBrackets/emphasisClosers", [](std::size_t size) { return repeated("", "[ a_", "", size); }},
+        {"unclosedEmphasis/openers", [](std::size_t size) { return repeated("", "_a ", "", size); }},
+        {"unclosedEmphasis/closers", [](std::size_t size) { return repeated("", "a_ ", "", size); }},
+        {"unclosedEmphasis/mismatched", [](std::size_t size) { return repeated("", "*a_ ", "", size); }},
+        {"unclosedEmphasis/multipleOfThree", [](std::size_t size) { return repeated("a**b", "c* ", "", size); }},
+        {"unclosedEmphasis/strikethrough", [](std::size_t size) { return repeated("", "~~a ", "", size); }},
+        {"unclosedBackticks", backtickRuns},
+        {"unclosedHTMLComments", [](std::size_t size) { return repeated("</", "<!--", "", size); }},
+        {"referenceDefinitions", referenceDefinitions},
+        {"referenceDefinitions/longAddressUsedOften",
+         [](std::size_t size) { return repeated("[a]: /" + std::string(size / 2, 'x') + "\n\n", "[a]", "", size); }},
+        {"tables/alternatingRows", [](std::size_t size) { return repeated("a|b|c\n", "|-|-|\n|-|-|-|\n", "", size); }},
+        {"tables/wideShortRows", wideTable},
+    };
+    return all;
+}
+
+constexpr std::size_t smallSize = 100'000;
+constexpr std::size_t largeSize = 1'000'000;
+// A run at the small size past these takes the large one far past its targets.
+constexpr double smallSecondsAllowed = 1;
+constexpr double smallMiBAllowed = 100;
+
+// The processor time of this thread: a busy machine stretches the wall-clock time of a run,
+// but not this.
+double threadSeconds() {
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// What each input took at the small size, by name, filled as the runs go.
+struct SmallRun {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+using SmallRuns = std::map<std::string, SmallRun, std::less<>>;
+
+void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& smallRuns) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    if (size == largeSize) {
+        const auto small = smallRuns.find(input.name);
+        if (small != smallRuns.end() &&
+            (small->second.seconds > smallSecondsAllowed || small->second.peakMiB > smallMiBAllowed)) {
+            state.SkipWithError(("not run: 100 KB already took " + std::to_string(small->second.seconds) + " s and " +
+                                 std::to_string(small->second.peakMiB) + " MiB")
+                                    .c_str());
+            return;
+        }
+    }
+    const std::string markdown = input.make(size);
+    // Freed memory goes back to the system first, so that the peak counts this input alone.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = ProcessFigures::statusKiB("VmRSS");
+    std::size_t output = 0;
+    const double start = threadSeconds();
+    for (auto _ : state) {
+        const std::string html = MarkdownRenderer::html(markdown);
+        output = html.size();
+        benchmark::DoNotOptimize(html.data());
+    }
+    const double seconds = (threadSeconds() - start) / double(state.iterations());
+    const double peakMiB = double(ProcessFigures::statusKiB("VmHWM") - before) / 1024;
+    if (size == smallSize) smallRuns[std::string(input.name)] = {seconds, peakMiB};
+    state.counters["peakMiB"] = peakMiB;
+    state.counters["outputMiB"] = double(output) / (1024 * 1024);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SmallRuns smallRuns;
+    for (const PathologicalInput& input : inputs()) {
+        benchmark::RegisterBenchmark(std::string(input.name).c_str(),
+                                     [&input, &smallRuns](benchmark::State& state) { render(state, input, smallRuns); })
+            ->Arg(smallSize)
+            ->Arg(largeSize)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
