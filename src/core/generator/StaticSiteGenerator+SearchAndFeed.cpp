@@ -390,6 +390,12 @@ std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsig
     return costs;
 }
 
+std::size_t longestText(const std::vector<TextCost>& costs) {
+    std::size_t longest = 0;
+    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
+    return longest;
+}
+
 // What the texts cut to one limit add to the records: their JSON-escaped bytes together,
 // and whether each record's text stays within the room its record has.
 struct TextSpend {
@@ -417,10 +423,8 @@ std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const st
         }
         return spend;
     };
-    std::size_t longest = 0;
-    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
     std::size_t low = 0;
-    std::size_t high = longest / TextCost::step + 1;
+    std::size_t high = longestText(costs) / TextCost::step + 1;
     while (low + 1 < high) {
         const std::size_t middle = low + (high - low) / 2;
         (fits(piecesSpend(middle)) ? low : high) = middle;
@@ -451,12 +455,6 @@ std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const st
     std::size_t extra = 0;
     while (extra + 1 < TextCost::step && fits(within[extra + 1])) ++extra;
     return low * TextCost::step + extra;
-}
-
-std::size_t longestText(const std::vector<TextCost>& costs) {
-    std::size_t longest = 0;
-    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
-    return longest;
 }
 
 // The records of a search index, each with the separator before it: "[\n" + records
@@ -591,7 +589,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     // size for a limit is worked out instead from what each text costs in JSON up to every
     // 64th grapheme; the page adds its fixed frame and at most what the whole index needed
     // to be safe inside a script element.
-    std::vector<TextCost> costs = textCosts(entries, threadCount);
+    const std::vector<TextCost> costs = textCosts(entries, threadCount);
     const std::size_t longest = longestText(costs);
     const std::size_t frame = wholePageSize - std::min(wholePageSize, wholeIndexSize);
     const std::size_t textless = wholeIndexSize - wholeText;
@@ -601,7 +599,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     });
     // One file cannot hold a useful share of every text: files of their own can.
     if (limit < searchTextUsefulLength)
-        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, std::move(costs),
+        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, costs,
                                           fileSizeLimit, textBudget);
     std::string best = indexFor(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
