@@ -61,8 +61,8 @@ inline constexpr std::size_t searchFileSizeLimit = 20 * 1024 * 1024;
 inline constexpr std::size_t searchTextBudget = 32 * 1024 * 1024;
 
 // The fewest graphemes of each record's text worth keeping once texts are cut: about two
-// sentences beyond the excerpt. Fewer would cost as many bytes per record as the title and
-// find almost nothing, so a cut that short leaves the texts out altogether.
+// sentences beyond the excerpt. Fewer finds little that the title and excerpt do not, so a
+// cut that short leaves the texts out altogether (and the site check says so).
 inline constexpr std::size_t searchTextUsefulLength = 200;
 
 // One file of search records, for a site whose records do not fit in one file.
@@ -85,7 +85,7 @@ struct SearchFiles {
 };
 
 // The site's search files: byte for byte the whole records when both fit in
-// searchFileSizeLimit; otherwise every record's plain `text` is cut to the same number of
+// `fileSizeLimit`; otherwise every record's plain `text` is cut to the same number of
 // graphemes, the largest with which both fit (titles, addresses, excerpts, topics, tags and
 // authors are never cut). When that leaves fewer than searchTextUsefulLength graphemes of a
 // text, or the records do not fit in one file even without their texts (a site of many
