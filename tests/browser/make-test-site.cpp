@@ -1,10 +1,13 @@
-// make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile]
+// make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile | --record-files]
 // Builds a site into FOLDER.loomwright/Build for a real browser to open. Without --corpus
 // the site is a handful of entries with words found nowhere else, which the search page
 // test looks for; with --corpus it is the benchmarks' synthetic project of that many
 // entries, images included, for looking at a theme the way a real site fills it; with
 // --hostile it is 21 posts under a topic and an author whose slugs and names are script
-// payloads, so that their collections have two pages.
+// payloads, so that their collections have two pages. With --record-files the small site
+// gains a long letter, and its search files are made again with limits as small as a
+// site of a hundred thousand entries meets at full size: the records go into files the
+// page loads, each text cut to a share of a small budget.
 
 #include <charconv>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,9 +25,13 @@
 
 #include "CorpusGenerator.h"
 
+#include "core/content/SiteEntryText.h"
+#include "core/content/SitePublishing.h"
 #include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/project/SiteProjectFactory.h"
+#include "core/support/AtomicFile.h"
 #include "core/support/ISO8601.h"
 #include "core/support/RawValue.h"
 
@@ -32,10 +40,11 @@ namespace {
 using namespace loomwright;
 
 constexpr std::string_view usage =
-    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile]\n"
+    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile | --record-files]\n"
     "  Builds a small site with distinctive words (or, with --corpus, a synthetic site of\n"
     "  that many entries; with --hostile, collections named and addressed by script\n"
-    "  payloads) into FOLDER.loomwright/Build and prints that folder.\n";
+    "  payloads; with --record-files, search records in files of their own with their\n"
+    "  texts cut) into FOLDER.loomwright/Build and prints that folder.\n";
 
 // Later than every entry of both sites, and fixed, so two runs build the same pages.
 constexpr std::string_view buildMoment = "2026-06-01T12:00:00Z";
@@ -45,6 +54,7 @@ struct Arguments {
     SiteTheme theme = SiteTheme::journal;
     int corpusEntries = 0;
     bool hostile = false;
+    bool recordFiles = false;
 };
 
 // Why the command line cannot be used.
@@ -74,12 +84,17 @@ Arguments parseArguments(int argc, char** argv) {
             arguments.hostile = true;
             continue;
         }
+        if (option == "--record-files") {
+            arguments.recordFiles = true;
+            continue;
+        }
         if (option.starts_with("-")) throw UsageError{"unknown option " + std::string(option)};
         if (!arguments.project.empty()) throw UsageError{"only one project folder, please"};
         arguments.project = option;
     }
     if (arguments.project.empty()) throw UsageError{"the project folder is missing"};
-    if (arguments.hostile && arguments.corpusEntries > 0) throw UsageError{"--hostile and --corpus exclude each other"};
+    if (int(arguments.hostile) + int(arguments.corpusEntries > 0) + int(arguments.recordFiles) > 1)
+        throw UsageError{"--hostile, --corpus and --record-files exclude each other"};
     return arguments;
 }
 
@@ -152,6 +167,37 @@ LoomwrightSite hostileSite(SiteTheme theme, Date now) {
     return site;
 }
 
+// The search page test with record files relies on these words of the letter: "marjoram"
+// early in its text, within every record's share, and "tarragon" at its end, past it.
+// Neither is in its excerpt.
+SiteEntry longLetter() {
+    std::string body = "The keeper writes of marjoram drying in the lamp room.";
+    while (body.size() < 4'000) body += "\n\nThe tide turned twice and the gulls kept their distance from the glass.";
+    body += "\n\nA postscript on tarragon.";
+    SiteEntry letter = publishedEntry("lighthouse-letter", "A letter from the lighthouse", std::move(body),
+                                      "2025-02-10T16:00:00Z");
+    letter.excerpt = "News from the lamp room.";
+    return letter;
+}
+
+// The search files of a site's build made again as a site too big for one file would have
+// them: the entries a build searches (the public ones that may be indexed, in site order,
+// their text derived from their bodies), in files of 2,000 bytes at most, every text cut to
+// a share of 1,500 bytes, which leaves the letter about a thousand graphemes.
+void rewriteSearchFilesAsRecordFiles(const LoomwrightSite& site, const std::filesystem::path& output, Date now) {
+    std::vector<SiteEntry> entries;
+    for (const SiteEntry& entry : SitePublishing::publicEntries(site, now))
+        if (entry.isIndexable()) entries.push_back(SiteEntryText::resolvingPlainText(entry));
+    std::vector<const SiteEntry*> pointers;
+    for (const SiteEntry& entry : entries) pointers.push_back(&entry);
+    const StaticSiteGenerator::SearchFiles files = StaticSiteGenerator::searchFiles(pointers, site, now, 1, 2'000, 1'500);
+    if (files.recordFiles.empty()) throw std::runtime_error("the search records should be in record files");
+    AtomicFile::write(output / "search-index.json", files.index);
+    AtomicFile::write(output / "search" / "index.html", files.page);
+    for (const StaticSiteGenerator::SearchRecordFile& file : files.recordFiles)
+        AtomicFile::write(output / file.path, file.text);
+}
+
 // The corpus writes its images with libvips, which has to be started first.
 LoomwrightSite corpusSite(const std::filesystem::path& project, int entries, SiteTheme theme) {
     constexpr std::uint64_t seed = 1;
@@ -165,9 +211,11 @@ int run(const char* programName, const Arguments& arguments) {
     const Date now = *ISO8601::parse(buildMoment);
     std::filesystem::create_directories(arguments.project);
     if (arguments.corpusEntries == 0) {
-        const LoomwrightSite site =
+        LoomwrightSite site =
             arguments.hostile ? hostileSite(arguments.theme, now) : distinctiveSite(arguments.theme, now);
+        if (arguments.recordFiles) site.entries.push_back(longLetter());
         const auto report = StaticSiteGenerator::build(site, arguments.project, now);
+        if (arguments.recordFiles) rewriteSearchFilesAsRecordFiles(site, report.outputDirectory, now);
         std::cout << report.outputDirectory.string() << "\n";
         return 0;
     }

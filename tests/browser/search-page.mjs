@@ -1,7 +1,9 @@
-// node search-page.mjs BUILD-FOLDER
+// node search-page.mjs BUILD-FOLDER [--record-files]
 // Opens the search page of a site built by make-test-site in a real Chromium, searches it
-// the way a reader does and checks what it lists. Exits 1 with the reason on the first
-// thing that is wrong, and gives up after a minute rather than hang.
+// the way a reader does and checks what it lists. With --record-files the site is the one
+// make-test-site --record-files builds: its records lie in files the page loads, with a
+// long letter whose text is cut. Exits 1 with the reason on the first thing that is wrong,
+// and gives up after a minute rather than hang.
 
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -56,7 +58,17 @@ async function checkSearchIndexFile(buildFolder) {
     `search-index.json should hold the 5 public entries, it holds ${Array.isArray(records) ? records.length : 'no list'}`);
 }
 
-async function checkSearchPage(context, origin) {
+// search-index.json lists the record files, which hold the 6 public entries between them.
+async function checkRecordFiles(buildFolder) {
+  const files = JSON.parse(await readFile(join(buildFolder, 'search-index.json'), 'utf8'));
+  check(Array.isArray(files) && files.length >= 1 && files.every((file) => typeof file === 'string'),
+    `search-index.json should list the record files, it holds ${JSON.stringify(files)}`);
+  let count = 0;
+  for (const file of files) count += JSON.parse(await readFile(join(buildFolder, file), 'utf8')).length;
+  check(count === 6, `the record files should hold the 6 public entries, they hold ${count}`);
+}
+
+async function checkSearchPage(context, origin, recordFiles) {
   const page = await context.newPage();
   const scriptErrors = [];
   page.on('pageerror', (error) => scriptErrors.push(error.message));
@@ -77,6 +89,11 @@ async function checkSearchPage(context, origin) {
   await expectSearch(page, 'xylophonic', '0 results', []);
   await expectSearch(page, 'quarantined', '0 results', []);
   await expectSearch(page, '   ', '', []);
+  if (recordFiles) {
+    // A word of the letter's body within its share of the text is found; one past it is not.
+    await expectSearch(page, 'Marjoram', '1 result', ['A letter from the lighthouse']);
+    await expectSearch(page, 'tarragon', '0 results', []);
+  }
 
   // The address can carry the query, and a result leads to its entry.
   await page.goto(`${origin}/search/?q=cobblestone`, { timeout: stepLimit });
@@ -93,16 +110,17 @@ async function checkSearchPage(context, origin) {
 }
 
 async function main() {
-  const buildFolder = process.argv[2];
-  if (!buildFolder) {
-    console.error('usage: node search-page.mjs BUILD-FOLDER');
+  const [buildFolder, option] = process.argv.slice(2);
+  if (!buildFolder || (option !== undefined && option !== '--record-files')) {
+    console.error('usage: node search-page.mjs BUILD-FOLDER [--record-files]');
     process.exit(2);
   }
-  await checkSearchIndexFile(buildFolder);
+  const recordFiles = option === '--record-files';
+  await (recordFiles ? checkRecordFiles(buildFolder) : checkSearchIndexFile(buildFolder));
   const server = await serveFolder(buildFolder);
   const browser = await launchChromium();
   try {
-    await checkSearchPage(browser.context, server.origin);
+    await checkSearchPage(browser.context, server.origin, recordFiles);
   } finally {
     await browser.close();
     await server.close();

@@ -1,8 +1,10 @@
 #include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -389,6 +391,73 @@ std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsig
     return costs;
 }
 
+std::size_t longestText(const std::vector<TextCost>& costs) {
+    std::size_t longest = 0;
+    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
+    return longest;
+}
+
+// What the texts cut to one limit add to the records: their JSON-escaped bytes together,
+// and whether each record's text stays within the room its record has.
+struct TextSpend {
+    std::size_t total = 0;
+    bool recordsFit = true;
+};
+
+// The largest number of graphemes to cut every text to for which `fits` accepts what the
+// texts then add; `fits` must accept no text at all, and accept fewer graphemes wherever
+// it accepts more. `rooms` holds the most each record's text may add, or is empty for no
+// such bound. At or beyond the longest text's length, every text is whole.
+template <typename Fits>
+std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const std::vector<TextCost>& costs,
+                             const std::vector<std::size_t>& rooms, unsigned threadCount, const Fits& fits) {
+    const auto exceedsRoom = [&](std::size_t index, std::size_t text) {
+        return !rooms.empty() && text > rooms[index];
+    };
+    // Whole pieces first: the largest number of them that fits for every text.
+    const auto piecesSpend = [&](std::size_t pieces) {
+        TextSpend spend;
+        for (std::size_t index = 0; index < costs.size(); ++index) {
+            const std::size_t text = costs[index].escapedUpTo(pieces * TextCost::step);
+            spend.total += text;
+            if (exceedsRoom(index, text)) spend.recordsFit = false;
+        }
+        return spend;
+    };
+    std::size_t low = 0;
+    std::size_t high = longestText(costs) / TextCost::step + 1;
+    while (low + 1 < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        (fits(piecesSpend(middle)) ? low : high) = middle;
+    }
+    // Then the graphemes of the next piece, counted one by one in each text, a few hundred
+    // texts to a share of the work; the shares' sums are added up in their order.
+    constexpr std::size_t textsPerShare = 256;
+    using Spends = std::array<TextSpend, TextCost::step>;
+    const std::size_t shareCount = (entries.size() + textsPerShare - 1) / textsPerShare;
+    std::vector<Spends> shares(shareCount);
+    ParallelWork::forEachIndex(shareCount, std::max(1u, threadCount), {}, [&](std::size_t share) {
+        const std::size_t end = std::min(entries.size(), (share + 1) * textsPerShare);
+        for (std::size_t index = share * textsPerShare; index < end; ++index) {
+            std::string converted;
+            const std::vector<std::size_t> piece = pieceCosts(searchText(*entries[index], converted), costs[index], low);
+            for (std::size_t j = 0; j < TextCost::step; ++j) {
+                shares[share][j].total += piece[j];
+                if (exceedsRoom(index, piece[j])) shares[share][j].recordsFit = false;
+            }
+        }
+    });
+    Spends within{};
+    for (const Spends& share : shares)
+        for (std::size_t j = 0; j < TextCost::step; ++j) {
+            within[j].total += share[j].total;
+            within[j].recordsFit = within[j].recordsFit && share[j].recordsFit;
+        }
+    std::size_t extra = 0;
+    while (extra + 1 < TextCost::step && fits(within[extra + 1])) ++extra;
+    return low * TextCost::step + extra;
+}
+
 // The records of a search index, each with the separator before it: "[\n" + records
 // joined by ",\n" + "\n]". Each record ends in a line "  }": strings hold no raw line
 // break, and a record holds no object but itself.
@@ -443,11 +512,41 @@ StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const
     return files;
 }
 
+// Record files holding every text cut evenly to fit `textBudget` together (texts shorter
+// than the common cut stay whole), each record with room in a file of its own; a cut too
+// short to be of use leaves the texts out.
+StaticSiteGenerator::SearchFiles searchRecordFilesWithTexts(std::span<const SiteEntry* const> entries,
+                                                            const LoomwrightSite& site, Date now, unsigned threadCount,
+                                                            const std::string& textlessIndex,
+                                                            const std::vector<TextCost>& costs,
+                                                            std::size_t fileSizeLimit, std::size_t textBudget) {
+    constexpr std::size_t frame = 4;  // "[\n" and "\n]"
+    const std::vector<std::string_view> records = recordsOf(textlessIndex);
+    // A record that passes the limit even without its text has a file to itself anyway; its
+    // text is held to the common cut like any other.
+    std::vector<std::size_t> rooms(records.size(), std::numeric_limits<std::size_t>::max());
+    for (std::size_t index = 0; index < records.size(); ++index)
+        if (records[index].size() + frame <= fileSizeLimit) rooms[index] = fileSizeLimit - frame - records[index].size();
+    std::size_t limit = largestTextLimit(entries, costs, rooms, threadCount, [textBudget](const TextSpend& spend) {
+        return spend.recordsFit && spend.total <= textBudget;
+    });
+    const std::size_t longest = longestText(costs);
+    if (limit < longest && limit < StaticSiteGenerator::searchTextUsefulLength) limit = 0;
+    if (limit == 0) {
+        StaticSiteGenerator::SearchFiles files = searchRecordFiles(textlessIndex, site, now, fileSizeLimit);
+        files.leavesOutTexts = longest > 0;
+        return files;
+    }
+    return searchRecordFiles(StaticSiteGenerator::searchIndex(entries, site, threadCount, limit), site, now,
+                             fileSizeLimit);
+}
+
 }  // namespace
 
 StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
                                                                   const LoomwrightSite& site, Date now,
-                                                                  unsigned threadCount, std::size_t fileSizeLimit) {
+                                                                  unsigned threadCount, std::size_t fileSizeLimit,
+                                                                  std::size_t textBudget) {
     // Only the index is made for each trial: the page's size follows from it, and the page
     // is made once, for the index chosen.
     const SearchPageFrame pageFrame = searchPageFrame(site, now);
@@ -466,11 +565,14 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         files.index = std::move(index);
         return files;
     };
+    const std::string textlessIndex = indexFor(0);
+    if (!indexFits(textlessIndex))
+        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, textCosts(entries, threadCount),
+                                          fileSizeLimit, textBudget);
+
     // The whole files' sizes without writing them, which on a big site means twice tens of
     // megabytes: the files with every text left out, plus what each text adds in JSON and
     // inside the page's script element.
-    const std::string textlessIndex = indexFor(0);
-    if (!indexFits(textlessIndex)) return searchRecordFiles(textlessIndex, site, now, fileSizeLimit);
     const std::vector<WholeText> texts = wholeTexts(entries, threadCount);
     std::size_t wholeText = 0;
     std::size_t textGrowth = 0;
@@ -490,41 +592,22 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     // 64th grapheme; the page adds its fixed frame and at most what the whole index needed
     // to be safe inside a script element.
     const std::vector<TextCost> costs = textCosts(entries, threadCount);
-    std::size_t longest = 0;
-    for (const TextCost& cost : costs) longest = std::max(longest, cost.graphemes);
+    const std::size_t longest = longestText(costs);
     const std::size_t frame = wholePageSize - std::min(wholePageSize, wholeIndexSize);
-    const auto sure = [&](std::size_t indexSize) {
+    const std::size_t textless = wholeIndexSize - wholeText;
+    std::size_t limit = largestTextLimit(entries, costs, {}, threadCount, [&](const TextSpend& spend) {
+        const std::size_t indexSize = textless + spend.total;
         return indexSize <= fileSizeLimit && indexSize + frame <= fileSizeLimit;
-    };
-    // Whole pieces first: the largest number of them that fits for every text.
-    const auto piecesSize = [&](std::size_t pieces) {
-        std::size_t text = 0;
-        for (const TextCost& cost : costs) text += cost.escapedUpTo(pieces * TextCost::step);
-        return wholeIndexSize - wholeText + text;
-    };
-    std::size_t low = 0;
-    std::size_t high = longest / TextCost::step + 1;
-    while (low + 1 < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        (sure(piecesSize(middle)) ? low : high) = middle;
-    }
-    // Then the graphemes of the next piece, counted one by one in each text.
-    std::vector<std::size_t> within(TextCost::step, wholeIndexSize - wholeText);
-    std::vector<std::vector<std::size_t>> pieces(entries.size());
-    ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
-        std::string converted;
-        pieces[index] = pieceCosts(searchText(*entries[index], converted), costs[index], low);
     });
-    for (const std::vector<std::size_t>& piece : pieces)
-        for (std::size_t j = 0; j < TextCost::step; ++j) within[j] += piece[j];
-    std::size_t extra = 0;
-    while (extra + 1 < TextCost::step && sure(within[extra + 1])) ++extra;
-    std::size_t limit = low * TextCost::step + extra;
+    // One file cannot hold a useful share of every text: files of their own can.
+    if (limit < searchTextUsefulLength)
+        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, costs,
+                                          fileSizeLimit, textBudget);
     std::string best = indexFor(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
     // few longer limits may fit too, and they are tried with the files themselves.
     const bool escapes = textGrowth > 0 || GeneratorInternal::scriptSafeGrowth(textlessIndex) > 0;
-    high = escapes ? std::min(limit + TextCost::step, longest) + 1 : limit + 1;
+    std::size_t high = escapes ? std::min(limit + TextCost::step, longest) + 1 : limit + 1;
     while (limit + 1 < high) {
         const std::size_t middle = limit + (high - limit) / 2;
         std::string trial = indexFor(middle);
@@ -535,8 +618,6 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
             high = middle;
         }
     }
-    // Titles, addresses, excerpts and names are never cut: with no text left at all, the
-    // files are as small as they can be.
     return filesWith(std::move(best));
 }
 

@@ -52,6 +52,19 @@ std::string searchIndex(std::span<const SiteEntry* const> entries, const Loomwri
 // for one file (26,214,400 bytes for Cloudflare Pages).
 inline constexpr std::size_t searchFileSizeLimit = 20 * 1024 * 1024;
 
+// The most the texts of all records may add up to (JSON-escaped) when the records lie in
+// files of their own. The page's first search fetches, parses and lower-cases every one of
+// those files; a site of a hundred thousand entries has about 32 MiB of records without
+// their texts, and this at most doubles what that first search waits for (hosts compress
+// JSON several times over on the way). On such a site it leaves each record a few hundred
+// graphemes of its text.
+inline constexpr std::size_t searchTextBudget = 32 * 1024 * 1024;
+
+// The fewest graphemes of each record's text worth keeping once texts are cut: about two
+// sentences beyond the excerpt. Fewer finds little that the title and excerpt do not, so a
+// cut that short leaves the texts out altogether (and the site check says so).
+inline constexpr std::size_t searchTextUsefulLength = 200;
+
 // One file of search records, for a site whose records do not fit in one file.
 struct SearchRecordFile {
     std::string path;  // below the output folder: "search/records-1.json", ...
@@ -66,18 +79,26 @@ struct SearchFiles {
     std::string index;
     std::string page;
     std::vector<SearchRecordFile> recordFiles;
+    // Whether the records go without their texts although some entry has one: the page then
+    // finds entries by their titles, excerpts, topics and authors only.
+    bool leavesOutTexts = false;
 };
 
 // The site's search files: byte for byte the whole records when both fit in
-// searchFileSizeLimit; otherwise every record's plain `text` is cut to the same number of
+// `fileSizeLimit`; otherwise every record's plain `text` is cut to the same number of
 // graphemes, the largest with which both fit (titles, addresses, excerpts, topics, tags and
-// authors are never cut). When even the records without any text do not fit (a site of
-// many tens of thousands of entries), they go without text into record files of at most
-// searchFileSizeLimit each, in their order; "search-index.json" and the page then hold the
-// list of those files' site-rooted addresses, and the page loads them. Build and preview
-// both write these.
+// authors are never cut). When that leaves fewer than searchTextUsefulLength graphemes of a
+// text, or the records do not fit in one file even without their texts (a site of many
+// tens of thousands of entries), the records go into record files of at most
+// `fileSizeLimit` each, in their order, with their texts cut evenly to fit `textBudget`
+// together: texts shorter than the common cut stay whole, longer ones are cut to it, the
+// largest cut that fits the budget and leaves every record room in a file of its own. A cut
+// shorter than searchTextUsefulLength leaves the texts out. "search-index.json" and the page
+// then hold the list of those files' site-rooted addresses, and the page loads them. Build
+// and preview both write these; the bytes are the same on any number of threads.
 SearchFiles searchFiles(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, Date now,
-                        unsigned threadCount, std::size_t fileSizeLimit = searchFileSizeLimit);
+                        unsigned threadCount, std::size_t fileSizeLimit = searchFileSizeLimit,
+                        std::size_t textBudget = searchTextBudget);
 
 // The text of "rss.xml": an RSS 2.0 channel with the first 30 of `posts`, in the order
 // given. Characters that XML 1.0 does not allow are left out of every value, so an

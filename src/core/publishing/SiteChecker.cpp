@@ -228,6 +228,7 @@ SiteCheckReport SiteChecker::check(const LoomwrightSite& site,
     const std::vector<SiteEntry> entries = SitePublishing::publicEntries(site, at);
     addEntryFindings(entries, findings);
     addRouteFindings(site, entries, findings);
+    append(searchFindings(site, entries, at));
     append(compositionFindings(site));
     append(referenceFindings(site, entries, projectDirectory));
     return report;

@@ -2,6 +2,7 @@
 
 // The steps of the site check, shared by its source files and open to their tests.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -9,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/publishing/SiteCheckReport.h"
+#include "core/support/Date.h"
 
 namespace loomwright::SiteChecker {
 
@@ -70,5 +73,12 @@ bool assetExists(std::string_view reference, const std::filesystem::path& projec
 // entries and navigation items that lead to no published page.
 std::vector<SiteCheckFinding> referenceFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries,
                                                 const std::optional<std::filesystem::path>& projectDirectory);
+
+// A warning when the site's search files leave the entries' texts out (a site too big for
+// the search page to load them), so that search finds entries by title, excerpt, topic and
+// author only. Decided as a build decides it, from the public entries' derived plain text.
+std::vector<SiteCheckFinding> searchFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries, Date at,
+                                             std::size_t fileSizeLimit = StaticSiteGenerator::searchFileSizeLimit,
+                                             std::size_t textBudget = StaticSiteGenerator::searchTextBudget);
 
 }  // namespace loomwright::SiteChecker

@@ -3,6 +3,7 @@
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -315,8 +316,8 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchFilesOverTheLineCutEveryTextTo
                 searchPageWithIndex(site, larger, now).size() > searchFileSizeLimit);
 }
 
-// Records that do not fit in one file even without their texts go, textless and in order,
-// into record files the page loads; shown with a small limit.
+// Records that do not fit in one file even without their texts go, in order, into record
+// files the page loads; shown with a small limit. Short texts all fit the budget whole.
 TEST(StaticSiteGeneratorSearchAndFeedTests, SearchRecordsTooManyForOneFileGoIntoRecordFilesThePageLoads) {
     const LoomwrightSite site = plainSite();
     std::vector<SiteEntry> entries;
@@ -332,6 +333,7 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchRecordsTooManyForOneFileGoInto
     const SearchFiles files = searchFiles(pointers, site, now, 4, limit);
     ASSERT_GE(files.recordFiles.size(), 3u);
     ASSERT_LE(files.recordFiles.size(), 4u);
+    EXPECT_FALSE(files.leavesOutTexts);
     nlohmann::json list = nlohmann::json::array();
     nlohmann::json records = nlohmann::json::array();
     for (std::size_t index = 0; index < files.recordFiles.size(); ++index) {
@@ -344,10 +346,10 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchRecordsTooManyForOneFileGoInto
         ASSERT_TRUE(part.is_array());
         // Each file is what the index would hold for its records alone.
         const std::size_t first = records.size();
-        EXPECT_EQ(file.text, searchIndex(std::span(pointers).subspan(first, part.size()), site, 1, 0));
+        EXPECT_EQ(file.text, searchIndex(std::span(pointers).subspan(first, part.size()), site, 1, std::nullopt));
         records.insert(records.end(), part.begin(), part.end());
     }
-    EXPECT_EQ(records, nlohmann::json::parse(textless));
+    EXPECT_EQ(records, nlohmann::json::parse(searchIndex(entries, site)));
     EXPECT_EQ(nlohmann::json::parse(files.index), list);
     EXPECT_EQ(files.page, searchPageWithRecordFiles(site, files.index, now));
     EXPECT_LT(files.page.size(), textless.size());
@@ -358,6 +360,116 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, SearchRecordsTooManyForOneFileGoInto
     const SearchFiles fitting = searchFiles(pointers, site, now, 4, textless.size() + 16'384);
     EXPECT_TRUE(fitting.recordFiles.empty());
     EXPECT_EQ(fitting.page, searchPageWithIndex(site, fitting.index, now));
+}
+
+// The records of a site's search files, from the one index or from its record files.
+nlohmann::json recordsOf(const SearchFiles& files) {
+    if (files.recordFiles.empty()) return nlohmann::json::parse(files.index);
+    nlohmann::json records = nlohmann::json::array();
+    for (const SearchRecordFile& file : files.recordFiles) {
+        const nlohmann::json part = nlohmann::json::parse(file.text);  // throws on malformed UTF-8
+        records.insert(records.end(), part.begin(), part.end());
+    }
+    return records;
+}
+
+// The titles of the records the search page lists for one lower-case word: it looks in the
+// title, excerpt, text, topics and authors, lower-cased.
+std::vector<std::string> titlesFound(const nlohmann::json& records, std::string_view word) {
+    std::vector<std::string> titles;
+    for (const nlohmann::json& record : records) {
+        std::string haystack = record.at("title").get<std::string>() + " " + record.at("excerpt").get<std::string>() +
+                               " " + record.at("text").get<std::string>();
+        for (const auto* list : {&record.at("topics"), &record.at("authors")})
+            for (const nlohmann::json& name : *list) haystack += " " + name.get<std::string>();
+        for (char& character : haystack) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+        if (haystack.find(word) != std::string::npos) titles.push_back(record.at("title"));
+    }
+    return titles;
+}
+
+// The bytes of a text inside the quotes of a JSON string.
+std::size_t escapedSize(std::string_view text) { return nlohmann::json(std::string(text)).dump().size() - 2; }
+
+// A site too big for one search file keeps every text it can: split into record files, the
+// texts are cut evenly to fit a budget for all of them, short ones whole and long ones to the
+// same length, the longest that fits; too small a share leaves them out.
+TEST(StaticSiteGeneratorSearchAndFeedTests, RecordFilesKeepAnEvenCutOfEveryTextWithinTheBudget) {
+    const LoomwrightSite site = plainSite();
+    // 290 short texts and 10 long ones with combining accents, so graphemes and bytes differ,
+    // and quotes and line breaks, which JSON escapes. One long text says "marjoram" early on
+    // and "tarragon" near its end; the excerpts say neither.
+    std::string paragraph;
+    while (paragraph.size() < 30'000) paragraph += "Cafe\xcc\x81 \"au lait\" by the river,\nna\xc3\xafve and slow. ";
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 300; ++index) {
+        entries.push_back(post("post-" + std::to_string(index)));
+        entries.back().excerpt = "Excerpt " + std::to_string(index);
+        if (index % 30 == 7) entries.back().plainText = std::to_string(index) + paragraph;
+    }
+    entries[37].plainText = "On marjoram. " + entries[37].plainText + " On tarragon.";
+    const std::vector<const SiteEntry*> pointers = GeneratorInternal::pointersTo(entries);
+    const Date now(std::chrono::milliseconds(1'780'000'000'000));
+    const std::size_t textless = searchIndex(pointers, site, 4, 0).size();
+    const std::size_t textlessPage = searchPageWithIndex(site, searchIndex(pointers, site, 4, 0), now).size();
+    std::size_t shortTexts = 0;
+    for (const SiteEntry& entry : entries)
+        if (entry.plainText.size() < 1'000) shortTexts += entry.plainText.size();
+
+    const struct {
+        const char* name;
+        std::size_t fileSizeLimit;
+        std::size_t textBudget;
+        bool splits;
+        bool leavesOutTexts;
+    } rows[] = {
+        // Textless records need several files; the long texts share about 20 kB.
+        {"too many records for one file", textless / 3, shortTexts + 20'000, true, false},
+        // The textless records fit one file, which has room for only a few graphemes of each
+        // text: files of their own hold more.
+        {"one file too small for a useful cut", textlessPage + 1'500, shortTexts + 20'000, true, false},
+        // The budget leaves each long text fewer than a useful number of graphemes.
+        {"budget too small", textless / 3, shortTexts + 10 * 150, true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const SearchFiles files = searchFiles(pointers, site, now, 8, row.fileSizeLimit, row.textBudget);
+        EXPECT_EQ(!files.recordFiles.empty(), row.splits);
+        EXPECT_EQ(files.leavesOutTexts, row.leavesOutTexts);
+        // The same bytes on one thread.
+        const SearchFiles oneThread = searchFiles(pointers, site, now, 1, row.fileSizeLimit, row.textBudget);
+        EXPECT_EQ(oneThread.index, files.index);
+        EXPECT_EQ(oneThread.recordFiles, files.recordFiles);
+        for (const SearchRecordFile& file : files.recordFiles) EXPECT_LE(file.text.size(), row.fileSizeLimit);
+
+        const nlohmann::json records = recordsOf(files);
+        ASSERT_EQ(records.size(), entries.size());
+        if (row.leavesOutTexts) {
+            for (const nlohmann::json& record : records) EXPECT_EQ(record.at("text"), "");
+            EXPECT_EQ(titlesFound(records, "marjoram"), std::vector<std::string>{});
+            continue;
+        }
+        const std::size_t cap = graphemes(records[37].at("text").get<std::string>());
+        EXPECT_GE(cap, searchTextUsefulLength);
+        std::size_t keptText = 0;
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+            SCOPED_TRACE(index);
+            const std::string text = records[index].at("text");
+            EXPECT_TRUE(entries[index].plainText.starts_with(text));
+            EXPECT_EQ(graphemes(text), std::min(cap, graphemes(entries[index].plainText)));
+            keptText += escapedSize(text);
+        }
+        // Within the budget (the JSON text of each, without its quotes), and the largest such
+        // cut: one grapheme more passes it.
+        EXPECT_LE(keptText, row.textBudget);
+        std::size_t moreText = 0;
+        for (const SiteEntry& entry : entries)
+            moreText += escapedSize(GeneratorInternal::prefixCharacters(entry.plainText, cap + 1));
+        EXPECT_GT(moreText, row.textBudget);
+        // The search finds a word of the body within the cut, not one past it.
+        EXPECT_EQ(titlesFound(records, "marjoram"), std::vector<std::string>{"Title post-37"});
+        EXPECT_EQ(titlesFound(records, "tarragon"), std::vector<std::string>{});
+    }
 }
 
 // ---- Feed ------------------------------------------------------------------------------------

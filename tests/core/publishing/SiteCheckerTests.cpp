@@ -384,6 +384,36 @@ TEST(SiteCheckerTest, AssetLookupStaysInsideTheAssetsFolder) {
     for (const auto& row : rows) EXPECT_EQ(SiteChecker::assetExists(row.reference, project.path()), row.exists) << row.reference;
 }
 
+// Shown with limits a small site passes: 40 records need several files of 2,000 bytes.
+TEST(SiteCheckerTest, SearchFindingWhenTheSearchFilesLeaveTextsOut) {
+    const Findings leftOut{{"search-text", warning, "Search covers titles and excerpts only",
+                            "The site holds more text than its search page can load, so words further into an entry "
+                            "are not found. Excerpts that name what each entry is about help readers find it."}};
+    const struct {
+        const char* name;
+        std::string body;
+        bool excludedFromIndex;
+        std::size_t textBudget;
+        Findings expected;
+    } rows[] = {
+        {"a useful cut of every text fits", std::string(400, 'w'), false, 40 * 250, {}},
+        {"too little room for any text", std::string(400, 'w'), false, 40 * 100, leftOut},
+        {"no entry has text", "", false, 0, {}},
+        {"the long texts are not searched", std::string(400, 'w'), true, 0, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<SiteEntry> entries;
+        for (int index = 0; index < 40; ++index) {
+            entries.push_back(entry("post-" + std::to_string(index), "Post", SiteEntryKind::post, row.body));
+            entries.back().excerpt = "An excerpt.";
+            entries.back().excludeFromIndex = row.excludedFromIndex;
+        }
+        EXPECT_EQ(SiteChecker::searchFindings(CheckedSite().site, entries, checkMoment(), 2'000, row.textBudget),
+                  row.expected);
+    }
+}
+
 TEST(SiteCheckerTest, OnlyErrorsStopPublishing) {
     const SiteCheckReport report{{{"logo", warning, "No site logo", ""}, {"site-title", error, "Site name is missing", ""}}};
     EXPECT_FALSE(report.isReady());
