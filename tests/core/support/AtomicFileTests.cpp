@@ -194,6 +194,35 @@ TEST(SupportAtomicFile, ReplacedFilesKeepTheirGroup) {
     EXPECT_EQ(permissionBits(existing), 0640u);
 }
 
+// A writer who may not give the new file the old one's group gives that group's bits to no
+// other group: its own group would otherwise read what it could not read before.
+TEST(SupportAtomicFile, AGroupThatCannotBeKeptGetsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as another user";
+    TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const fs::path existing = folder / "site.loomwright.json";
+    testing::writeFile(existing, "old");
+    // Owned by a user who is no member of the file's group.
+    constexpr uid_t user = 65534;
+    constexpr gid_t userGroup = 65534;
+    constexpr gid_t foreignGroup = 54321;
+    ASSERT_EQ(::chown(existing.c_str(), user, foreignGroup), 0);
+    ASSERT_EQ(::chmod(existing.c_str(), 0664), 0);
+
+    {
+        // Back to root however the write ends, so that no later test runs as the user.
+        struct ActingAsUser {
+            ActingAsUser() { EXPECT_TRUE(::setegid(userGroup) == 0 && ::seteuid(user) == 0); }
+            ~ActingAsUser() { EXPECT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0); }
+        } actingAsUser;
+        EXPECT_NO_THROW(AtomicFile::write(existing, "new"));
+    }
+
+    EXPECT_EQ(testing::readFile(existing), "new");
+    EXPECT_EQ(groupOf(existing), userGroup);
+    EXPECT_EQ(permissionBits(existing), 0604u);
+}
+
 TEST(SupportAtomicFile, OwnerOnlyFilesAreNeverReadableByOthers) {
     const TemporaryFolder folder;
     const auto replaced = folder / "replaced";
