@@ -82,13 +82,13 @@ private:
 
 }  // namespace
 
-LoomwrightApp::Options LoomwrightApp::parseArguments(const QStringList& arguments) {
+LoomwrightApp::Options LoomwrightApp::parseArguments(const std::vector<std::string>& arguments) {
     Options options;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString& argument = arguments[index];
-        if (argument == QStringLiteral("--smoke-test")) options.smokeTest = true;
-        else if (argument == QStringLiteral("--new-site")) options.newSite = true;
-        else if (!argument.startsWith(QStringLiteral("--"))) options.paths.emplace_back(argument.toStdString());
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--smoke-test") options.smokeTest = true;
+        else if (argument == "--new-site") options.newSite = true;
+        else if (!argument.starts_with("--")) options.paths.emplace_back(argument);
     }
     options.quitWhenReady = qEnvironmentVariable("LOOMWRIGHT_QUIT_WHEN_READY") == QStringLiteral("1");
     return options;

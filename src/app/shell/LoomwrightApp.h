@@ -2,9 +2,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
-
-#include <QStringList>
 
 #include "app/shell/AppController.h"
 
@@ -29,7 +28,9 @@ public:
         std::vector<std::filesystem::path> paths;
     };
 
-    static Options parseArguments(const QStringList& arguments);
+    // The arguments as the system gave them, bytes and all: a path is passed on as it is,
+    // never decoded to text, since a name that is not UTF-8 would come back as another name.
+    static Options parseArguments(const std::vector<std::string>& arguments);
 
     explicit LoomwrightApp(AppController::ServicesFactory makeServices);
     ~LoomwrightApp();

@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <QApplication>
 
 #include "app/platform/DesktopServices.h"
@@ -19,5 +22,6 @@ int main(int argc, char* argv[]) {
     // Ready before the first window's first image, and out of the way of the window's start.
     loomwright::ImageFile::prepareInBackground();
     loomwright::LoomwrightApp app(loomwright::desktopServices);
-    return app.run(loomwright::LoomwrightApp::parseArguments(QApplication::arguments()));
+    // argv as QApplication left it (its own options taken out), undecoded: a path is bytes.
+    return app.run(loomwright::LoomwrightApp::parseArguments(std::vector<std::string>(argv, argv + argc)));
 }
