@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "app/model/RecentProjectMemory.h"
 #include "app/model/UserInteraction.h"
 #include "core/importers/AssetMigrator.h"
 #include "core/importers/GhostImporter.h"
@@ -306,7 +307,7 @@ void AppModel::finishImport(const ImportFlow& flow, WrittenImport& written) {
     setBuildNeedsUpdate(false);
     scheduleNextPublication();
     refreshMediaLibrary();
-    storeSetting(recentProjectPathKey, written.folder.string());
+    RecentProjectMemory::remember(*services_.settings, written.folder);
     setShowingImportReport(true);
     if (!flow.ghost && !assetFailures_.empty()) {
         setAlertTitle("Site imported with missing assets");

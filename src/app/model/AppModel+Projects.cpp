@@ -9,6 +9,7 @@
 
 #include "app/model/FreedMemory.h"
 #include "app/model/ProjectFileWorker.h"
+#include "app/model/RecentProjectMemory.h"
 #include "app/model/UserInteraction.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/HeapPages.h"
@@ -148,7 +149,7 @@ void AppModel::adopt(const fs::path& folder, LoadResult& result) {
     setPublicationOverview(std::nullopt);
     // The build counts as out of date, so this only ends a wait armed for the previous project.
     scheduleNextPublication();
-    storeSetting(recentProjectPathKey, folder.string());
+    RecentProjectMemory::remember(*services_.settings, folder);
 
     const QPointer<AppModel> alive(this);
     offerCredentialImportIfNeeded(folder);
@@ -185,9 +186,9 @@ void AppModel::inspectExistingBuild(const fs::path& folder, std::shared_ptr<cons
 }
 
 void AppModel::selectRecentProject() {
-    const std::optional<std::string> path = storedSetting(recentProjectPathKey);
-    if (!path || path->empty()) return;
-    const fs::path folder(*path);
+    const std::optional<fs::path> recent = RecentProjectMemory::recall(*services_.settings);
+    if (!recent) return;
+    const fs::path& folder = *recent;
     std::error_code error;
     if (!fs::exists(folder / ProjectStore::projectFilename, error)) return;
     openProject(folder, std::string(loadingLastProjectTitle));

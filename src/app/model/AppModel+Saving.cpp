@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include "app/model/ProjectFileWorker.h"
+#include "app/model/RecentProjectMemory.h"
 #include "app/model/UserInteraction.h"
 #include "core/generator/StaticSiteGenerator.h"
 #include "core/project/ProjectHistoryStore.h"
@@ -106,7 +107,7 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
     setBuildNeedsUpdate(false);
     scheduleNextPublication();
     refreshMediaLibrary();
-    storeSetting(recentProjectPathKey, folder.string());
+    RecentProjectMemory::remember(*services_.settings, folder);
     return true;
 }
 

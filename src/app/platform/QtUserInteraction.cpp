@@ -1,5 +1,11 @@
 #include "app/platform/QtUserInteraction.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +23,7 @@
 
 #include "app/platform/AlertText.h"
 #include "app/platform/AlertWindow.h"
+#include "app/platform/LocalPath.h"
 
 namespace {
 
@@ -105,8 +112,14 @@ QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const c
     return field;
 }
 
-std::filesystem::path filePath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+// Said when a chosen name cannot be told from another (see LocalPath::fromShown), rather
+// than opening or replacing the other one.
+loomwright::AlertRequest unclearNameAlert(const QString& path) {
+    return {.style = loomwright::AlertRequest::Style::warning,
+            .message = QStringLiteral("\u201C%1\u201D cannot be used.").arg(QFileInfo(QDir::cleanPath(path)).fileName()),
+            .informativeText = QStringLiteral("Its name holds characters that cannot be read, and another item in the "
+                                              "same folder reads the same. Rename it in the file manager, then choose "
+                                              "it again.")};
 }
 
 // Qt's open dialog chooses either files or folders. Where both are allowed it chooses
@@ -118,6 +131,15 @@ public:
 
     void accept() override {
         const QStringList chosen = selectedFiles();
+        // Qt looks a name up by its text, which for a name that is not UTF-8 finds nothing
+        // (or another item); such names are looked up by their bytes, and one that cannot
+        // be told apart is taken, to be refused with a reason once the panel is closed.
+        if (std::any_of(chosen.begin(), chosen.end(), [](const QString& path) { return path.contains(QChar(0xFFFD)); })) {
+            if (std::all_of(chosen.begin(), chosen.end(), [this](const QString& path) { return isChoosable(path); })) {
+                QDialog::accept();
+                return;
+            }
+        }
         const bool allFolders = filesAndFolders_ && !chosen.isEmpty() && std::all_of(chosen.begin(), chosen.end(), [](const QString& path) {
             return QFileInfo(path).isDir();
         });
@@ -130,6 +152,17 @@ public:
     }
 
 private:
+    // Whether the item exists, and is of a kind this panel chooses; an item whose name
+    // cannot be told apart from another's counts, so that the refusal can say why.
+    bool isChoosable(const QString& path) const {
+        const std::optional<std::filesystem::path> file = loomwright::LocalPath::fromShown(path);
+        if (!file) return true;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(*file, error);
+        if (std::filesystem::is_directory(status)) return filesAndFolders_ || fileMode() == QFileDialog::Directory;
+        return std::filesystem::exists(status) && fileMode() != QFileDialog::Directory;
+    }
+
     bool filesAndFolders_;
 };
 
@@ -219,10 +252,17 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
 
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::filesystem::path> chosen;
-    for (QString path : dialog.selectedFiles()) {
-        if (!request.chooseFolders && QFileInfo(path).isDir()) continue;
-        if (QFileInfo(path).isDir() && !path.endsWith(u'/')) path += u'/';
-        chosen.push_back(filePath(path));
+    for (const QString& path : dialog.selectedFiles()) {
+        std::optional<std::filesystem::path> file = LocalPath::fromShown(path);
+        if (!file) {
+            runAlert(unclearNameAlert(path));
+            return {};
+        }
+        std::error_code error;
+        const bool isFolder = std::filesystem::is_directory(*file, error);
+        if (!request.chooseFolders && isFolder) continue;
+        if (isFolder && file->has_filename()) *file += "/";
+        chosen.push_back(std::move(*file));
     }
     return chosen;
 }
@@ -242,5 +282,7 @@ std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return filePath(chosen.first());
+    const std::optional<std::filesystem::path> file = LocalPath::fromShown(chosen.first());
+    if (!file) runAlert(unclearNameAlert(chosen.first()));
+    return file;
 }

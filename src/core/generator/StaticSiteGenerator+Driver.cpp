@@ -94,6 +94,16 @@ void requireWithinOutputOnDisk(const fs::path& candidate, const fs::path& folder
         {"The address \u201C" + candidate.lexically_relative(folder).generic_string() + "\u201D lies outside the site."});
 }
 
+// An output folder that is a link would have the site written where it leads, and the
+// files found there linked into the new output; like a linked "Assets", it is refused,
+// and left standing with everything behind it untouched.
+void refuseLinkedOutput(const fs::path& output) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(output, error))) return;
+    throw SiteBuildValidationError({"The folder \u201C" + output.filename().string() +
+                                    "\u201D is a link; nothing was written into it."});
+}
+
 // ---- Staging -------------------------------------------------------------------------
 
 // The staging folder of one output folder: "." + the output's name + ".staging" beside it,
@@ -526,6 +536,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     validateRoutes(site, entriesAt(site, pagePositions), entriesAt(site, listingPositions.value_or(pagePositions)));
 
     const fs::path output = projectDirectory / outputDirectoryName;
+    refuseLinkedOutput(output);
     StagingFolder staging(output, stagingPath(output));
     const std::vector<std::size_t> pageOrder = inPageOrder(site, pagePositions);
     std::jthread folders(
@@ -860,6 +871,7 @@ fs::path StaticSiteGenerator::preview(const LoomwrightSite& site, const fs::path
 fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const LoomwrightSite& site,
                                            const fs::path& projectDirectory, std::stop_token stop) {
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
+    refuseLinkedOutput(previewFolder);
     if (!fs::exists(previewFolder / "index.html")) return preview(site, projectDirectory, std::move(stop));
 
     const std::vector<const SiteEntry*> shownEntries = entriesAt(site, positionsWhere(site, isShown));
@@ -894,6 +906,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
                                                                                const std::optional<std::string>& entryID,
                                                                                std::stop_token stop) {
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
+    refuseLinkedOutput(previewFolder);
     if (!fs::exists(previewFolder / "index.html")) return {};
     validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listedNow(site));
     throwIfCancelled(stop);
@@ -944,9 +957,11 @@ std::optional<std::string> StaticSiteGenerator::entryAtPreviewFile(const Loomwri
 fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const fs::path& projectDirectory,
                                                std::stop_token stop, ReplacedOutput replaced) {
     const fs::path buildFolder = projectDirectory / ProjectStore::buildDirectoryName;
+    const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
+    refuseLinkedOutput(buildFolder);
+    refuseLinkedOutput(previewFolder);
     if (!fs::exists(buildFolder / "index.html")) return preview(site, projectDirectory, std::move(stop), replaced);
 
-    const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     StagingFolder staging(previewFolder, stagingPath(previewFolder), StagingFolder::Preparation::clearedOnly);
     throwIfCancelled(stop);
     shareFolder(buildFolder, staging.path(), stop);
@@ -981,6 +996,9 @@ std::optional<StaticSiteGenerator::ExistingSiteBuild> StaticSiteGenerator::inspe
     const LoomwrightSite& site, const fs::path& projectDirectory, Date at) {
     const fs::path buildFolder = projectDirectory / ProjectStore::buildDirectoryName;
     const fs::path homePage = buildFolder / "index.html";
+    // A linked "Build" is not this project's build, and is not looked into.
+    std::error_code linkError;
+    if (fs::is_symlink(fs::symlink_status(buildFolder, linkError))) return std::nullopt;
     if (!fs::exists(homePage)) return std::nullopt;
 
     const std::int64_t fileCount = regularFileCount(buildFolder);

@@ -97,7 +97,9 @@ fs::path historyFolderOf(const fs::path& projectFolder) {
 
 void writeSnapshot(std::string_view bytes, const fs::path& projectFolder) {
     const auto historyFolder = historyFolderOf(projectFolder);
-    AtomicFile::write(historyFolder / snapshotFilename(currentDate()), bytes);
+    // A snapshot holds what the project file holds, and is no more readable than it.
+    AtomicFile::write(historyFolder / snapshotFilename(currentDate()), bytes,
+                      projectFolder / ProjectStore::projectFilename);
     trim(historyFolder);
 }
 
@@ -127,7 +129,7 @@ void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
         // the date only until the save renames the new one over it.
         ::utimensat(AT_FDCWD, snapshot.c_str(), nullptr, 0);
     } else {
-        AtomicFile::write(snapshot, AtomicFile::read(projectFile));
+        AtomicFile::write(snapshot, AtomicFile::read(projectFile), projectFile);
     }
     trim(historyFolder);
 }

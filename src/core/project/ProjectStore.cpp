@@ -113,18 +113,24 @@ void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumS
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
 
     const auto temporaryFile = to / ProjectStore::temporaryProjectFilename;
+    const auto projectFile = to / ProjectStore::projectFilename;
     // A save killed midway leaves its scratch file; without this they would pile up,
     // each as large as the project file.
     AtomicFile::removeLeftovers(temporaryFile);
     try {
-        AtomicFile::writeStreaming(temporaryFile, [&](const AtomicFile::ByteOutput& output) {
-            std::uintmax_t written = 0;
-            produce([&](std::string_view bytes) {
-                written += bytes.size();
-                if (written > maximumSize) throw tooLarge(maximumSize);
-                output(bytes);
-            });
-        });
+        // The temporary file is renamed over the project file, so it takes that file's
+        // permissions: a project kept private stays private.
+        AtomicFile::writeStreaming(
+            temporaryFile,
+            [&](const AtomicFile::ByteOutput& output) {
+                std::uintmax_t written = 0;
+                produce([&](std::string_view bytes) {
+                    written += bytes.size();
+                    if (written > maximumSize) throw tooLarge(maximumSize);
+                    output(bytes);
+                });
+            },
+            projectFile);
     } catch (const JSONEncodingError& failure) {
         throw ProjectStoreError(ProjectStoreError::Case::cannotEncode, failure.description());
     } catch (const FileSystemError& failure) {
@@ -133,7 +139,7 @@ void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumS
 
     // rename(2) replaces an existing project file in one step, and moves the temporary
     // file into place when there is none; either way the old file survives any failure.
-    std::filesystem::rename(temporaryFile, to / ProjectStore::projectFilename, error);
+    std::filesystem::rename(temporaryFile, projectFile, error);
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotReplace, error.message());
 }
 

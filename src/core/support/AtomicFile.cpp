@@ -152,11 +152,19 @@ int writeAll(int descriptor, std::string_view bytes) {
     return 0;
 }
 
-// A new file gets 0644 less the umask; a replaced one keeps its permission bits.
-int applyTargetPermissions(int descriptor, const std::filesystem::path& target) {
-    struct stat status {};
-    if (::stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-    return ::fchmod(descriptor, status.st_mode & 07777) == 0 ? 0 : errno;
+// A new file gets 0644 less the umask. One that takes the place of `model` gets its group,
+// where the process may give it, and then its permission bits; a group it cannot be given
+// gets none of them, so that no one reads the new file who could not read the old one.
+int applyPermissionsOf(int descriptor, const std::filesystem::path& model) {
+    struct stat modelStatus {};
+    if (::stat(model.c_str(), &modelStatus) != 0 || !S_ISREG(modelStatus.st_mode)) return 0;
+    struct stat ownStatus {};
+    if (::fstat(descriptor, &ownStatus) != 0) return errno;
+    mode_t mode = modelStatus.st_mode & 07777;
+    // The group first: a change of group clears the set-id bits that the mode brings back.
+    if (ownStatus.st_gid != modelStatus.st_gid && ::fchown(descriptor, static_cast<uid_t>(-1), modelStatus.st_gid) != 0)
+        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    return ::fchmod(descriptor, mode) == 0 ? 0 : errno;
 }
 
 constexpr std::uintmax_t noLimit = UINTMAX_MAX;
@@ -324,7 +332,9 @@ std::size_t readInParallel(int descriptor, char* into, std::size_t size) {
     return shorter ? 0 : size;
 }
 
+// `permissionsOf` is the file whose permissions the written one takes (see applyPermissionsOf).
 void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access access,
+                             const std::filesystem::path& permissionsOf,
                              const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
     const mode_t mode = access == AtomicFile::Access::ownerOnly ? 0600 : 0644;
     int descriptor = -1;
@@ -344,7 +354,7 @@ void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access
         }
     });
     if (access == AtomicFile::Access::standard) {
-        if (const int error = applyTargetPermissions(file.get(), to)) {
+        if (const int error = applyPermissionsOf(file.get(), permissionsOf)) {
             throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
         }
     }
@@ -370,12 +380,23 @@ void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes) 
 }
 
 void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes, Access access) {
-    writeThroughScratchFile(to, access, [bytes](const ByteOutput& output) { output(bytes); });
+    writeThroughScratchFile(to, access, to, [bytes](const ByteOutput& output) { output(bytes); });
+}
+
+void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes,
+                       const std::filesystem::path& permissionsOf) {
+    writeThroughScratchFile(to, Access::standard, permissionsOf, [bytes](const ByteOutput& output) { output(bytes); });
 }
 
 void AtomicFile::writeStreaming(const std::filesystem::path& to,
                                 const std::function<void(const ByteOutput& output)>& produce) {
-    writeThroughScratchFile(to, Access::standard, produce);
+    writeThroughScratchFile(to, Access::standard, to, produce);
+}
+
+void AtomicFile::writeStreaming(const std::filesystem::path& to,
+                                const std::function<void(const ByteOutput& output)>& produce,
+                                const std::filesystem::path& permissionsOf) {
+    writeThroughScratchFile(to, Access::standard, permissionsOf, produce);
 }
 
 std::string AtomicFile::read(const std::filesystem::path& from) {

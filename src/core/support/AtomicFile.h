@@ -34,14 +34,22 @@ namespace AtomicFile {
 
 // Who may read the written file.
 enum class Access {
-    standard,   // 0644 less the umask for a new file; a replaced file keeps its permission bits
+    standard,   // 0644 less the umask for a new file; a replaced file keeps its group, where
+                // the process may keep it, and its permission bits (see `write`)
     ownerOnly,  // 0600 from the moment the scratch file exists, whatever the replaced file had
 };
 
 // Writes `bytes` to a scratch file in the same folder, flushes it to disk and renames it
 // over `to`, so that `to` is either the old file or the whole new one. The folder must
 // exist. A failure removes the scratch file and throws FileSystemError; `to` is untouched.
+// A file that replaces another keeps its permission bits and its group; where the group
+// cannot be given to the new file, the group's bits are dropped rather than handed to
+// another group, so no write ever widens who may read a file.
 void write(const std::filesystem::path& to, std::string_view bytes);
+
+// Like `write`, but the permissions are those of `permissionsOf` (0644 less the umask when it
+// does not exist): for a file that a later rename puts in that file's place, or a copy of it.
+void write(const std::filesystem::path& to, std::string_view bytes, const std::filesystem::path& permissionsOf);
 
 // Like `write`, with the given access: `ownerOnly` suits files that hold secrets, which are
 // never readable by others, not even for the moment before a chmod.
@@ -55,6 +63,9 @@ using ByteOutput = std::function<void(std::string_view bytes)>;
 // content never has to be in memory. The guarantees are those of `write`. Whatever
 // `produce` throws removes the scratch file and reaches the caller unchanged.
 void writeStreaming(const std::filesystem::path& to, const std::function<void(const ByteOutput& output)>& produce);
+// Like `writeStreaming`, with the permissions of `permissionsOf` as the second `write` gives them.
+void writeStreaming(const std::filesystem::path& to, const std::function<void(const ByteOutput& output)>& produce,
+                    const std::filesystem::path& permissionsOf);
 
 // Removes the scratch files that writes of `to` left behind when their process was killed
 // before it could clean up. Only for a file whose writes run one at a time: a write under

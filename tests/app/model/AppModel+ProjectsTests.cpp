@@ -359,6 +359,32 @@ TEST_F(AppModelProjects, TheRecentProjectReopensWhileItsProjectFileExists) {
     EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString().toStdString(), folder.string());
 }
 
+// A folder whose name is not UTF-8 is remembered by its bytes and reopens as itself, never
+// as the folder whose name reads the same; the text that versions without the bytes read
+// then names no project. Text such a version wrote later is its choice, and is followed.
+TEST_F(AppModelProjects, TheRecentProjectIsRememberedByTheBytesOfItsName) {
+    const fs::path latin1 = temporary / "caf\xE9.loomwright";
+    testing::writeProject(latin1, siteWith("Latin-1", {entryNamed("A")}));
+    project("caf\xEF\xBF\xBD", {entryNamed("A")});  // reads as the name above
+    const fs::path other = project("Other", {entryNamed("A")});
+    openAndSettle(latin1);
+    EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString(), QString());
+
+    const auto reopened = [&]() -> std::optional<fs::path> {
+        AppModel next(scripted.services());
+        next.selectRecentProject();
+        if (!next.isLoadingProject()) return std::nullopt;
+        if (!waitUntil([&] { return !next.isLoadingProject(); })) return std::nullopt;
+        return next.projectURL();
+    };
+    EXPECT_EQ(reopened(), latin1);
+    scripted.settings->setValue("RecentProjectPath", QString::fromStdString(other.string()));
+    EXPECT_EQ(reopened(), other);
+    openAndSettle(other);
+    EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString().toStdString(), other.string());
+    EXPECT_EQ(reopened(), other);
+}
+
 TEST_F(AppModelProjects, EncryptedCredentialsAreOfferedOncePerFolderWhenNoKeyIsSet) {
     const fs::path folder = project("Portable", {entryNamed("A")});
     testing::writeFile(folder / ".service-credentials.loomwright", "{}");

@@ -3,6 +3,7 @@
 #include "app/platform/AlertWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include <QApplication>
@@ -297,6 +298,40 @@ TEST_F(QtUserInteractionPanels, cancelledPanelsChooseNothing) {
     EXPECT_TRUE(interaction.runOpenPanel({}).empty());
     whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
     EXPECT_EQ(interaction.runSavePanel({}), std::nullopt);
+}
+
+// A chosen folder whose name is not UTF-8 is handed on as its bytes, as a folder; once
+// another name in the folder reads the same, the choice is refused with the reason, and
+// neither folder is handed on.
+TEST_F(QtUserInteractionPanels, openPanelChoosesANameThatIsNotUTF8ByItsBytes) {
+    const std::filesystem::path latin1 = pathOf(folder.path()) / "caf\xE9.loomwright";
+    std::filesystem::create_directory(latin1);
+    const QString shownName = QFile::decodeName("caf\xE9.loomwright");
+    const OpenPanelRequest request{.chooseFiles = true, .chooseFolders = true};
+    const auto choose = [&](QString* alert) {
+        whenModal([&, alert](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            dialog->setDirectory(folder.path());
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(shownName);
+            if (alert) {
+                whenModal([alert](QWidget* shown) {
+                    auto* box = qobject_cast<QMessageBox*>(shown);
+                    ASSERT_NE(box, nullptr);
+                    *alert = box->text() + u'\n' + box->informativeText();
+                });
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        return interaction.runOpenPanel(request);
+    };
+    EXPECT_EQ(choose(nullptr), std::vector<std::filesystem::path>{latin1 / ""});
+
+    std::filesystem::create_directory(pathOf(folder.path()) / "caf\xEF\xBF\xBD.loomwright");
+    QString alert;
+    EXPECT_TRUE(choose(&alert).empty());
+    EXPECT_EQ(alert, QStringLiteral("\u201Ccaf\uFFFD.loomwright\u201D cannot be used.\nIts name holds characters that "
+                                    "cannot be read, and another item in the same folder reads the same. Rename it "
+                                    "in the file manager, then choose it again."));
 }
 
 TEST_F(QtUserInteractionPanels, savePanelProposesTheName) {

@@ -118,17 +118,30 @@ TEST(ProjectWindow, routesAnOpenedFileToItselfOrANewWindow) {
     EXPECT_FALSE(fixture.controller.windows().back()->request()->ghostExportPath);
 }
 
-// `loomwright …/site.loomwright.json`, as the desktop hands the file over: the project opens.
-TEST(ProjectWindow, theProjectFileGivenAtStartOpensItsProject) {
+// `loomwright …/site.loomwright.json`, as the desktop hands the file over, or the folder:
+// the project opens by the bytes of its name, never one whose name only reads the same.
+TEST(ProjectWindow, theProjectGivenAtStartOpens) {
     Fixture fixture;
     const auto project = fixture.project("Field Notes");
+    const auto latin1 = fixture.folder / "caf\xE9.loomwright";
+    testing::writeProject(latin1, testing::siteWith("Latin-1", {testing::entryNamed("A")}));
+    // What the name above reads as, with U+FFFD for the byte that is not UTF-8.
+    testing::writeProject(fixture.folder / "caf\xEF\xBF\xBD.loomwright",
+                          testing::siteWith("Lookalike", {testing::entryNamed("A")}));
     LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
-    app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", (project / "site.loomwright.json").string()}));
+    app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", (project / "site.loomwright.json").string(),
+                                                        (latin1 / "site.loomwright.json").string(), latin1.string()}));
     const std::vector<ProjectWindow*> windows = app.controller().windows();
-    ASSERT_EQ(windows.size(), 1u);
-    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(windows.front()); }));
-    EXPECT_EQ(windows.front()->model().projectURL(), project);
-    EXPECT_EQ(windows.front()->model().site()->title, "Field Notes");
+    // The project's file and its folder name one project: one window shows it.
+    ASSERT_EQ(windows.size(), 2u);
+    const struct { std::filesystem::path folder; const char* title; } expected[] = {
+        {project, "Field Notes"}, {latin1, "Latin-1"}};
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(windows[index]); }));
+        EXPECT_EQ(windows[index]->model().projectURL(), expected[index].folder);
+        EXPECT_EQ(windows[index]->model().site()->title, expected[index].title);
+    }
 }
 
 // The window's alert (a failed update check, asked for in the About tab) shows over the

@@ -562,6 +562,63 @@ TEST(StaticSiteGeneratorDriverTests, UnchangedPagesAreTheReplacedBuildsFilesAgai
     EXPECT_EQ(readFile(changedAside), oldChanged);
 }
 
+// An output folder that is a link to a folder elsewhere is refused as a linked "Assets" is:
+// nothing there is read, linked into the output or changed, and the link stays.
+TEST(StaticSiteGeneratorDriverTests, AnOutputFolderThatIsALinkIsRefusedAndLeftStanding) {
+    const LoomwrightSite site = makeSite({makeEntry("post")});
+    TemporaryFolder fresh;
+    build(site, fresh.path(), buildDate);
+    using Operation = void (*)(const LoomwrightSite&, const fs::path&);
+    const struct {
+        const char* linked;
+        bool withBuild;  // a build of the project's own stands beside the link
+        Operation operation;
+    } rows[] = {
+        {"Build", false, [](const LoomwrightSite& site, const fs::path& project) { build(site, project, buildDate); }},
+        {".Preview", false, [](const LoomwrightSite& site, const fs::path& project) { preview(site, project); }},
+        {".Preview", false,
+         [](const LoomwrightSite& site, const fs::path& project) { previewEntry(site.entries[0].id, site, project); }},
+        {".Preview", false,
+         [](const LoomwrightSite& site, const fs::path& project) {
+             StaticSiteGenerator::previewFirstPages(site, project, site.entries[0].id);
+         }},
+        {"Build", false, [](const LoomwrightSite& site, const fs::path& project) { previewFromBuild(site, project); }},
+        {".Preview", true, [](const LoomwrightSite& site, const fs::path& project) { previewFromBuild(site, project); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.linked) + (row.withBuild ? " beside a build" : ""));
+        TemporaryFolder outside;
+        // The very files this build would write, so that any of them could be reused.
+        fs::copy(fresh / "Build", outside.path(), fs::copy_options::recursive);
+        const auto before = snapshot(outside.path());
+        TemporaryFolder project;
+        writeFile(project / "site.loomwright.json", "{}");
+        if (row.withBuild) build(site, project.path(), buildDate);
+        fs::create_directory_symlink(outside.path(), project / row.linked);
+
+        try {
+            row.operation(site, project.path());
+            ADD_FAILURE() << "not refused";
+        } catch (const SiteBuildValidationError& refused) {
+            EXPECT_EQ(refused.problems(), std::vector<std::string>{"The folder \u201C" + std::string(row.linked) +
+                                                                   "\u201D is a link; nothing was written into it."});
+        }
+        EXPECT_TRUE(fs::is_symlink(project / row.linked));
+        EXPECT_EQ(fs::read_symlink(project / row.linked), outside.path());
+        EXPECT_EQ(snapshot(outside.path()), before);
+        for (const auto& item : fs::recursive_directory_iterator(outside.path()))
+            if (item.is_regular_file()) EXPECT_EQ(item.hard_link_count(), 1u) << item.path();
+        FolderRemoval::waitUntilDone();
+        EXPECT_FALSE(hasStagingFolder(project.path()));
+    }
+
+    // Nor is a linked "Build" taken for the project's build.
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+    fs::create_directory_symlink(fresh / "Build", project / "Build");
+    EXPECT_FALSE(inspectExistingBuild(site, project.path(), buildDate).has_value());
+}
+
 // ---- Previews ------------------------------------------------------------------------
 
 TEST(StaticSiteGeneratorDriverTests, PreviewPagesShownDraftsButListsOnlyPublicEntries) {

@@ -103,6 +103,28 @@ TEST(ProjectHistoryStore, ASnapshotKeepsItsBytesAndIsDatedWhenTaken) {
     }
 }
 
+// Snapshots hold what the project file holds, so none is more readable than it was, whether
+// it keeps the old file's bytes or copies them (a file with a second name is copied).
+TEST(ProjectHistoryStore, SnapshotsAreNoMoreReadableThanTheProjectFile) {
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "with a second name" : "plain file");
+        TemporaryFolder project;
+        const auto projectFile = project / "site.loomwright.json";
+        ProjectHistoryStore::save(siteTitled("First"), project.path());
+        ASSERT_EQ(::chmod(projectFile.c_str(), 0600), 0);
+        if (secondName) fs::create_hard_link(projectFile, project / "backup.json");
+
+        ProjectHistoryStore::save(siteTitled("Second"), project.path());
+        ProjectHistoryStore::record(siteTitled("Recorded"), project.path());
+
+        EXPECT_EQ(fs::status(projectFile).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        const std::vector<fs::path> snapshots = snapshotFilesIn(historyOf(project));
+        ASSERT_EQ(snapshots.size(), 2u);
+        for (const fs::path& snapshot : snapshots)
+            EXPECT_EQ(fs::status(snapshot).permissions(), fs::perms::owner_read | fs::perms::owner_write) << snapshot;
+    }
+}
+
 TEST(ProjectHistoryStore, AProjectFileThatExistsButCannotBeReadStopsTheSave) {
     TemporaryFolder project;
     testing::writeFile(project / "site.loomwright.json/keep", "x");

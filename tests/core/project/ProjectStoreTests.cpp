@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <unicode/locid.h>
 
 #include <gtest/gtest.h>
@@ -162,6 +164,30 @@ TEST(ProjectStore, SaveOverwritesATemporaryFileLeftByAnEarlierFailure) {
     ProjectStore::save(tinySite(), folder.path());
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
     EXPECT_EQ(testing::readFile(folder / "site.loomwright.json"), tinySiteFile);
+}
+
+// A project kept from other eyes stays so through every save, whatever the temporary file
+// an earlier failure left; a new project file follows the umask.
+TEST(ProjectStore, SavingKeepsTheProjectFilesPermissions) {
+    TemporaryFolder folder;
+    const auto projectFile = folder / "site.loomwright.json";
+    const auto permissions = [&] {
+        struct stat status {};
+        ::stat(projectFile.c_str(), &status);
+        return status.st_mode & 07777;
+    };
+    const mode_t mask = ::umask(022);
+    ProjectStore::save(tinySite(), folder.path());
+    EXPECT_EQ(permissions(), 0644u);
+    for (const mode_t mode : {0600, 0640, 0664}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(projectFile.c_str(), mode), 0);
+        testing::writeFile(folder / ".site.loomwright.json.tmp", "half of an old save");
+        ProjectStore::save(tinySite(), folder.path());
+        EXPECT_EQ(permissions(), mode);
+        EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
+    }
+    ::umask(mask);
 }
 
 TEST(ProjectStore, FailedSavesKeepThePreviousProjectFile) {

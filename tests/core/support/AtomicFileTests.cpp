@@ -1,5 +1,6 @@
 #include "core/support/AtomicFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -111,21 +113,114 @@ TEST(SupportAtomicFile, TellsWhetherAFileHoldsExactlyTheBytes) {
     EXPECT_THROW(AtomicFile::holds(folder.path() / "missing", ""), FileSystemError);
 }
 
-TEST(SupportAtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirPermissions) {
+// Sets the umask for the life of the object.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+gid_t groupOf(const fs::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_gid : static_cast<gid_t>(-1);
+}
+
+TEST(SupportAtomicFile, NewFilesFollowTheUmask) {
     TemporaryFolder folder;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    const struct { mode_t umask, expected; } rows[] = {{077, 0600}, {022, 0644}, {002, 0644}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.umask);
+        const UmaskScope umask(row.umask);
+        const fs::path created = folder / ("created-" + std::to_string(row.umask));
+        AtomicFile::write(created, "{}");
+        EXPECT_EQ(permissionBits(created), row.expected);
+        // A model that does not exist leaves the new file to the umask as well.
+        AtomicFile::write(folder / "copy", "{}", folder / "missing");
+        EXPECT_EQ(permissionBits(folder / "copy"), row.expected);
+        fs::remove(folder / "copy");
+    }
+}
 
-    const fs::path created = folder / "created.json";
-    AtomicFile::write(created, "{}");
-    EXPECT_EQ(permissionBits(created), 0644 & ~mask);
+// Whatever the umask, every way of writing gives a replaced file its old permissions, and
+// a file written to be renamed over another (or to copy it) takes that one's.
+TEST(SupportAtomicFile, ReplacedFilesKeepTheirPermissions) {
+    TemporaryFolder folder;
+    const UmaskScope umask(022);
+    const fs::path existing = folder / "site.loomwright.json";
+    const fs::path beside = folder / ".site.loomwright.json.tmp";
+    for (const mode_t mode : {0600, 0640, 0644, 0664}) {
+        SCOPED_TRACE(mode);
+        testing::writeFile(existing, "old");
+        ASSERT_EQ(::chmod(existing.c_str(), mode), 0);
 
-    const fs::path existing = folder / "private.json";
+        AtomicFile::write(existing, "new");
+        EXPECT_EQ(permissionBits(existing), mode);
+        AtomicFile::writeStreaming(existing, [](const AtomicFile::ByteOutput& output) { output("streamed"); });
+        EXPECT_EQ(permissionBits(existing), mode);
+        EXPECT_EQ(testing::readFile(existing), "streamed");
+
+        AtomicFile::writeStreaming(beside, [](const AtomicFile::ByteOutput& output) { output("next"); }, existing);
+        EXPECT_EQ(permissionBits(beside), mode);
+        AtomicFile::write(beside, "next", existing);
+        EXPECT_EQ(permissionBits(beside), mode);
+        fs::remove(beside);
+    }
+}
+
+// A file shared through its group stays shared with that group, not with the writer's own.
+TEST(SupportAtomicFile, ReplacedFilesKeepTheirGroup) {
+    TemporaryFolder folder;
+    const fs::path existing = folder / "site.loomwright.json";
     testing::writeFile(existing, "old");
-    ASSERT_EQ(::chmod(existing.c_str(), 0600), 0);
+    // Any group will do for a process that may give files any group; others need one of their own.
+    gid_t other = ::getegid() + 1000;
+    if (::geteuid() != 0) {
+        gid_t groups[64] = {};
+        const int count = ::getgroups(64, groups);
+        const auto found = std::find_if(groups, groups + std::max(count, 0), [](gid_t group) { return group != ::getegid(); });
+        if (found == groups + std::max(count, 0)) GTEST_SKIP() << "the process belongs to one group only";
+        other = *found;
+    }
+    ASSERT_EQ(::chown(existing.c_str(), static_cast<uid_t>(-1), other), 0);
+    ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+
     AtomicFile::write(existing, "new");
-    EXPECT_EQ(permissionBits(existing), 0600u);
+    EXPECT_EQ(groupOf(existing), other);
+    EXPECT_EQ(permissionBits(existing), 0640u);
+}
+
+// A writer who may not give the new file the old one's group gives that group's bits to no
+// other group: its own group would otherwise read what it could not read before.
+TEST(SupportAtomicFile, AGroupThatCannotBeKeptGetsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to act as another user";
+    TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const fs::path existing = folder / "site.loomwright.json";
+    testing::writeFile(existing, "old");
+    // Owned by a user who is no member of the file's group.
+    constexpr uid_t user = 65534;
+    constexpr gid_t userGroup = 65534;
+    constexpr gid_t foreignGroup = 54321;
+    ASSERT_EQ(::chown(existing.c_str(), user, foreignGroup), 0);
+    ASSERT_EQ(::chmod(existing.c_str(), 0664), 0);
+
+    {
+        // Back to root however the write ends, so that no later test runs as the user.
+        struct ActingAsUser {
+            ActingAsUser() { EXPECT_TRUE(::setegid(userGroup) == 0 && ::seteuid(user) == 0); }
+            ~ActingAsUser() { EXPECT_TRUE(::seteuid(0) == 0 && ::setegid(0) == 0); }
+        } actingAsUser;
+        EXPECT_NO_THROW(AtomicFile::write(existing, "new"));
+    }
+
     EXPECT_EQ(testing::readFile(existing), "new");
+    EXPECT_EQ(groupOf(existing), userGroup);
+    EXPECT_EQ(permissionBits(existing), 0604u);
 }
 
 TEST(SupportAtomicFile, OwnerOnlyFilesAreNeverReadableByOthers) {
