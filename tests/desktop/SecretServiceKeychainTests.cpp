@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <QCoreApplication>
@@ -17,13 +19,21 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include "app/model/AppModel.h"
 #include "app/model/KeychainStore.h"
+#include "app/support/ScriptedServices.h"
 
 namespace loomwright {
 namespace {
 
 const std::string accounts[] = {KeychainStore::cloudflareAccount, KeychainStore::unsplashAccount,
                                 KeychainStore::pexelsAccount};
+
+// The sentence a refusal begins with where no keyring can be reached.
+const std::string noKeyringAnswered =
+    "No keyring answered. Start your desktop’s keyring service (such as GNOME Keyring or KWallet) and try again.";
+// Tells the processes of the unreachable cases what the library says after that sentence.
+constexpr const char* libraryWordsVariable = "LOOMWRIGHT_TEST_KEYRING_WORDS";
 
 // A key no file holds by chance.
 std::string freshKey(const char* prefix) {
@@ -187,27 +197,43 @@ TEST_F(SecretServiceKeychainTest, aLongEventWhileWaitingDoesNotUseUpTheKeyringsT
     EXPECT_EQ(patient.load(account, true), "stored before");
 }
 
-// Where no Secret Service answers, the keychain answers within about two seconds. The
-// session bus is chosen once per process, so each case runs in a process of its own
-// (the disabled test below), on a bus address that leads nowhere or to a socket that
-// takes connections and never speaks.
-TEST(SecretServiceKeychainUnreachable, answersWithinTwoSeconds) {
+// Where no keyring can be reached, the keychain answers within about two seconds and a
+// refusal says so in words a person can act on, then in the library's own. The session bus
+// is chosen once per process, so each case runs in a process of its own (the disabled tests
+// below): on a bus address that leads nowhere, on no address with nothing to start a bus
+// (as where dbus-launch is not installed), or on a socket that takes connections and never
+// speaks.
+TEST(SecretServiceKeychainUnreachable, answersWithinTwoSecondsAndSaysNoKeyringAnswered) {
     QTemporaryDir folder;
     const QString silentBus = folder.filePath(QStringLiteral("silent-bus"));
     SilentSocket silentSocket(silentBus);
     ASSERT_TRUE(silentSocket.listening());
+    QTemporaryDir emptyFolder;
     const struct {
         const char* name;
-        QString address;
+        std::optional<QString> address;
+        const char* libraryWords;  // what the library says after the sentence, if anything
     } rows[] = {
-        {"no bus", QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("missing-bus"))},
-        {"a bus that never answers", QStringLiteral("unix:path=") + silentBus},
+        {"no bus at the address", QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("missing-bus")),
+         "Could not connect"},
+        {"no bus address and no dbus-launch", std::nullopt, "dbus-launch"},
+        {"a bus that never answers", QStringLiteral("unix:path=") + silentBus, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QProcess child;
         auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), row.address);
+        if (row.address) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), *row.address);
+        } else {
+            // With no address, a bus is looked for in the runtime folder and then started by
+            // dbus-launch, found on the PATH: neither finds anything.
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), emptyFolder.path());
+            environment.insert(QStringLiteral("PATH"), emptyFolder.path());
+        }
+        environment.insert(QString::fromLatin1(libraryWordsVariable), QString::fromLatin1(row.libraryWords));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));  // the library's words in English
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The request left waiting on the silent bus is never freed, on purpose; every other
         // check of the sanitizer stays as the suite set it.
@@ -221,13 +247,38 @@ TEST(SecretServiceKeychainUnreachable, answersWithinTwoSeconds) {
         ASSERT_TRUE(child.waitForFinished(60000));
         const QByteArray output = child.readAll();
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.toStdString();
     }
 }
+
+namespace {
 
 // The keychain gives up after 2 s; a bus left to its own timeout would wait 25 s. The
 // bound lies between, with room for a busy machine.
 constexpr double unansweredBound = 12;
+
+// The refusal's text, or "" when `store` stored.
+std::string refusalOf(const std::function<void()>& store) {
+    try {
+        store();
+    } catch (const KeychainError& refusal) {
+        return refusal.what();
+    }
+    return {};
+}
+
+// The sentence, then the library's own words when it gave any (the row's words among them).
+void expectNoKeyringAnswered(const std::string& message) {
+    const std::string words = qEnvironmentVariable(libraryWordsVariable).toStdString();
+    if (words.empty()) {
+        EXPECT_EQ(message, noKeyringAnswered);
+        return;
+    }
+    EXPECT_TRUE(message.starts_with(noKeyringAnswered + "\n\n")) << message;
+    EXPECT_NE(message.find(words, noKeyringAnswered.size()), std::string::npos) << message;
+}
+
+}  // namespace
 
 TEST(SecretServiceKeychainUnreachable, DISABLED_readsNothingAndRefusesToStore) {
     SecretServiceKeychain keychain;
@@ -238,18 +289,50 @@ TEST(SecretServiceKeychainUnreachable, DISABLED_readsNothingAndRefusesToStore) {
     EXPECT_LT(secondsSince(timer), unansweredBound);
 
     timer.restart();
-    EXPECT_THROW(keychain.insert("key", KeychainStore::cloudflareAccount, true), KeychainError);
+    expectNoKeyringAnswered(refusalOf([&] { keychain.insert("key", KeychainStore::cloudflareAccount, true); }));
     EXPECT_LT(secondsSince(timer), unansweredBound);
 
     timer.restart();
     keychain.remove(KeychainStore::cloudflareAccount);
+    expectNoKeyringAnswered(refusalOf([&] { keychain.removeVariant(KeychainStore::cloudflareAccount, false); }));
     EXPECT_LT(secondsSince(timer), unansweredBound);
 
     // The model's whole reading of three keys, and a store, stay within the bound too.
     timer.restart();
     for (const auto& account : accounts) EXPECT_EQ(KeychainStore::readKey(keychain, account), "");
-    EXPECT_THROW(KeychainStore::storeKey(keychain, "key", KeychainStore::pexelsAccount), KeychainError);
+    expectNoKeyringAnswered(
+        refusalOf([&] { KeychainStore::storeKey(keychain, "key", KeychainStore::pexelsAccount); }));
     EXPECT_LT(secondsSince(timer), unansweredBound);
+}
+
+// The window reads the keys at its start without a word, and says plainly why a key could
+// not be saved, under the key's own title.
+TEST(SecretServiceKeychainUnreachable, DISABLED_theWindowSaysNoKeyringAnsweredWhenAKeyIsSaved) {
+    testing::ScriptedServices scripted;
+    AppServices services = scripted.services();
+    services.keychain = std::make_shared<SecretServiceKeychain>();
+    AppModel model(services);
+    EXPECT_FALSE(model.showingAlert());
+    EXPECT_TRUE(model.portableServiceCredentials().isEmpty());
+
+    const struct {
+        void (AppModel::*set)(std::string);
+        void (AppModel::*save)();
+        const char* title;
+    } rows[] = {
+        {&AppModel::setCloudflareAPIToken, &AppModel::saveCloudflareToken, "Could not save API token"},
+        {&AppModel::setUnsplashAccessKey, &AppModel::saveUnsplashAccessKey, "Could not save Unsplash key"},
+        {&AppModel::setPexelsAPIKey, &AppModel::savePexelsAPIKey, "Could not save Pexels key"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        model.setShowingAlert(false);
+        (model.*row.set)("key-0123456789abcdef");
+        (model.*row.save)();
+        EXPECT_TRUE(model.showingAlert());
+        EXPECT_EQ(model.alertTitle(), row.title);
+        expectNoKeyringAnswered(model.alertMessage());
+    }
 }
 
 }  // namespace loomwright

@@ -7,7 +7,8 @@
 
 namespace loomwright {
 
-// The keyring refused to store an item; the text is the keyring's own.
+// The keyring refused to store an item; the text is the keyring's own, after a sentence a
+// person can act on when no keyring could be reached at all.
 class KeychainError : public LoomwrightError {
 public:
     using LoomwrightError::LoomwrightError;

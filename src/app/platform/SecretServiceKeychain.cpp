@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -11,6 +13,11 @@
 #include "app/model/KeychainStore.h"
 
 namespace {
+
+// What a person reads when no keyring could be reached. The library's own words ("Could not
+// connect: No such file or directory") name a socket or a helper program, not what to do.
+constexpr const char* noKeyringText =
+    "No keyring answered. Start your desktop’s keyring service (such as GNOME Keyring or KWallet) and try again.";
 
 QString serviceName(bool synchronizable) {
     return QString::fromLatin1(synchronizable ? loomwright::KeychainStore::service
@@ -24,6 +31,43 @@ std::unique_ptr<Job> makeJob(bool synchronizable, const std::string& account) {
     job->setInsecureFallback(false);
     job->setKey(QString::fromStdString(account));
     return job;
+}
+
+// Whether a keyring holds its name on the session bus: the Secret Service, or KWallet, which
+// QtKeychain talks to on a KDE desktop. Each question waits at most `timeout`.
+bool keyringOnSessionBus(std::chrono::milliseconds timeout) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {
+        QDBusMessage question =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        question << QString::fromLatin1(name);
+        const QDBusMessage answer = bus.call(question, QDBus::Block, static_cast<int>(timeout.count()));
+        if (answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool()) return true;
+    }
+    return false;
+}
+
+// Whether a request that ended with `error` failed because no keyring could be reached.
+// QtKeychain gives its catch-all error both for a refusal of the keyring and for a session
+// bus it could not reach (no address, nothing there, dbus-launch missing), so for that one
+// the bus is asked.
+bool isUnreachable(QKeychain::Error error, std::chrono::milliseconds timeout) {
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+        return true;
+    case QKeychain::OtherError:
+        return !keyringOnSessionBus(timeout);
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+    case QKeychain::CouldNotDeleteEntry:
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+    case QKeychain::NotImplemented:
+        return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -68,10 +112,9 @@ void loomwright::SecretServiceKeychain::replace(const std::string& text, const s
 
 void loomwright::SecretServiceKeychain::removeVariant(const std::string& account, bool synchronizable) {
     const auto outcome = run(makeJob<QKeychain::DeletePasswordJob>(synchronizable, account));
-    if (!outcome.answered) throw KeychainError(outcome.errorText.toStdString());
-    if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound) return;
-    throw KeychainError(outcome.errorText.isEmpty() ? std::string("The keyring refused to remove the item.")
-                                                    : outcome.errorText.toStdString());
+    if (outcome.answered && (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound))
+        return;
+    throw refusal(outcome, "The keyring refused to remove the item.");
 }
 
 void loomwright::SecretServiceKeychain::write(const std::string& text, const std::string& account,
@@ -79,16 +122,20 @@ void loomwright::SecretServiceKeychain::write(const std::string& text, const std
     auto job = makeJob<QKeychain::WritePasswordJob>(synchronizable, account);
     job->setTextData(QString::fromStdString(text));
     const auto outcome = run(std::move(job));
-    if (!outcome.answered) throw KeychainError(outcome.errorText.toStdString());
-    if (outcome.error != QKeychain::NoError) {
-        throw KeychainError(outcome.errorText.isEmpty() ? std::string("The keyring refused the item.")
-                                                        : outcome.errorText.toStdString());
-    }
+    if (outcome.answered && outcome.error == QKeychain::NoError) return;
+    throw refusal(outcome, "The keyring refused the item.");
+}
+
+loomwright::KeychainError loomwright::SecretServiceKeychain::refusal(const Outcome& outcome,
+                                                                     const char* otherwise) const {
+    if (!outcome.answered) return KeychainError(noKeyringText);
+    const std::string own = outcome.errorText.isEmpty() ? std::string(otherwise) : outcome.errorText.toStdString();
+    if (isUnreachable(outcome.error, timeout_)) return KeychainError(std::string(noKeyringText) + "\n\n" + own);
+    return KeychainError(own);
 }
 
 loomwright::SecretServiceKeychain::Outcome loomwright::SecretServiceKeychain::run(std::unique_ptr<QKeychain::Job> job) {
-    const QString unansweredText = QStringLiteral("The keyring did not answer.");
-    if (unanswered_) return {.errorText = unansweredText};
+    if (unanswered_) return {};
 
     Outcome outcome;
     QEventLoop loop;
@@ -119,5 +166,5 @@ loomwright::SecretServiceKeychain::Outcome loomwright::SecretServiceKeychain::ru
     // Deleting a running job would leave the keyring's answer a dangling pointer to call.
     job->setAutoDelete(true);
     unanswered_ = job.release();
-    return {.errorText = unansweredText};
+    return {};
 }

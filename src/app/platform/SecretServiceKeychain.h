@@ -42,6 +42,11 @@ private:
     // Writes the item whether or not one is there; throws KeychainError when refused.
     void write(const std::string& text, const std::string& account, bool synchronizable);
 
+    // The error for a request that failed: the keyring's own words, or `otherwise` when it
+    // gave none; when no keyring could be reached, a sentence saying so and what starts one
+    // comes first.
+    KeychainError refusal(const Outcome& outcome, const char* otherwise) const;
+
     // Runs the job to its end. A job that does not end in time is left to finish on its
     // own and delete itself.
     Outcome run(std::unique_ptr<QKeychain::Job> job);

@@ -58,6 +58,16 @@ protected:
         return texts.join(QStringLiteral(" | "));
     }
 
+    // The search requests the stand-ins received, of either service. The previews of the
+    // cards in view are fetched from the same server, on threads of their own, whenever
+    // those get to it: counting every request would count them or not by chance.
+    std::vector<testing::LocalWebServer::ReceivedRequest> searches() const {
+        std::vector<testing::LocalWebServer::ReceivedRequest> found;
+        for (auto& request : services.server.received())
+            if (request.path == "/search/photos" || request.path == "/v1/search") found.push_back(std::move(request));
+        return found;
+    }
+
     std::vector<QAbstractButton*> thumbnails() const {
         std::vector<QAbstractButton*> found;
         for (QAbstractButton* button : picker->findChildren<QAbstractButton*>(QStringLiteral("thumbnail")))
@@ -105,7 +115,7 @@ TEST_F(StockPhotoPickerSheet, resultsShowAsCardsWithReferralLinksAndChooseThePho
     searchFor(QStringLiteral("  sea  "));
     EXPECT_EQ(page(), "results");
     ASSERT_EQ(picker->photos().size(), 2u);
-    const auto requests = services.server.received();
+    const auto requests = searches();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests.front().target.find("query=sea&"), std::string::npos) << requests.front().target;
     EXPECT_NE(requests.front().target.find("per_page=24"), std::string::npos) << requests.front().target;
@@ -142,12 +152,12 @@ TEST_F(StockPhotoPickerSheet, resultsShowAsCardsWithReferralLinksAndChooseThePho
     ASSERT_EQ(chosenPexels.size(), 1u);
     EXPECT_EQ(chosenPexels.front().id, 101);
 
-    const std::size_t before = services.server.received().size();
+    const std::size_t before = searches().size();
     picker->setProvider(Provider::unsplash);
     EXPECT_EQ(page(), "results");
     EXPECT_EQ(thumbnails().size(), 2u);
-    for (std::size_t i = before; i < services.server.received().size(); ++i)
-        EXPECT_FALSE(services.server.received()[i].path.starts_with("/search")) << "searched again";
+    EXPECT_FALSE(picker->isSearching());
+    EXPECT_EQ(searches().size(), before) << "searched again";
 }
 
 TEST_F(StockPhotoPickerSheet, noResultsAndFailuresHaveTheirOwnStates) {
