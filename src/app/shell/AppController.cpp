@@ -117,7 +117,7 @@ void AppController::openSettings() {
 void AppController::chooseSitesToOpen() {
     const std::vector<std::filesystem::path> chosen = makeServices_(nullptr).interaction->runOpenPanel(
         {.title = QStringLiteral("Open a Site Project"), .chooseFiles = true, .chooseFolders = true, .multiple = true});
-    for (const std::filesystem::path& item : chosen) openWindow(ProjectWindowRequest::openingProject(folderOf(item)));
+    for (const std::filesystem::path& item : chosen) openOrRaiseWindow(ProjectWindowRequest::openingProject(folderOf(item)));
 }
 
 void AppController::chooseWordPressExport() {

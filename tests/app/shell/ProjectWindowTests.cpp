@@ -111,10 +111,16 @@ TEST(ProjectWindow, routesAnOpenedFileToItselfOrANewWindow) {
     ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
     EXPECT_EQ(fixture.controller.windows().size(), 1u);
 
-    // The project's own file opens that project in a window of its own.
+    // The file of the project it shows brings that window forward: two windows of one
+    // project would save over each other's edits.
     window->openFile(project / "site.loomwright.json");
+    EXPECT_EQ(fixture.controller.windows().size(), 1u);
+
+    // Another project's own file opens that project in a window of its own.
+    const auto other = fixture.project("Other Notes");
+    window->openFile(other / "site.loomwright.json");
     ASSERT_EQ(fixture.controller.windows().size(), 2u);
-    EXPECT_EQ(fixture.controller.windows().back()->request()->projectPath, project.string());
+    EXPECT_EQ(fixture.controller.windows().back()->request()->projectPath, other.string());
     EXPECT_FALSE(fixture.controller.windows().back()->request()->ghostExportPath);
 }
 
