@@ -36,6 +36,14 @@ void AppController::setActiveModel(AppModel* model) {
 }
 
 ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> request) {
+    // A project has one window: asked for again, it comes to the front.
+    if (request && request->projectPath) {
+        if (ProjectWindow* open = windowWithProject(*request->projectPath)) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
     auto* window = new ProjectWindow(std::move(request), *this);
     std::erase_if(windows_, [](const QPointer<ProjectWindow>& open) { return open.isNull(); });
     windows_.emplace_back(window);
@@ -49,6 +57,15 @@ std::vector<ProjectWindow*> AppController::windows() const {
         if (window && !window->isClosed()) open.push_back(window);
     }
     return open;
+}
+
+ProjectWindow* AppController::windowWithProject(const std::filesystem::path& folder) const {
+    for (ProjectWindow* window : windows()) {
+        const std::optional<std::filesystem::path>& open = window->model().projectURL();
+        std::error_code error;
+        if (open && std::filesystem::equivalent(*open, folder, error)) return window;
+    }
+    return nullptr;
 }
 
 void AppController::windowClosed(ProjectWindow& window) {

@@ -37,8 +37,11 @@ public:
     void setActiveModel(AppModel* model);
 
     // Opens and shows a project window; none opens a plain window, as at start-up, which
-    // reopens the most recent project.
+    // reopens the most recent project. A project already open in a window brings that
+    // window to the front instead, and it is returned.
     ProjectWindow* openWindow(std::optional<ProjectWindowRequest> request);
+    // The open window showing the project folder `folder` (any spelling of it), or none.
+    ProjectWindow* windowWithProject(const std::filesystem::path& folder) const;
     // The project windows still open, oldest first.
     std::vector<ProjectWindow*> windows() const;
     // A window closes: its model stops being the active one, if it is.
