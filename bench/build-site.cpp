@@ -1,8 +1,10 @@
 // build-site FOLDER.loomwright [--preview] [--at ISO-DATE] [--threads N]
 // Builds (or previews) a project the way the program does, and says what it wrote and how
-// long it took: the quickest way to time the generator on a corpus from make-corpus. As in
-// a project window, the replaced "Build" is removed in the background after the build;
-// the process waits for that before it ends, and says how long it took apart.
+// long it took: the quickest way to time the generator on a corpus from make-corpus. Like a
+// project window, it holds the project while it runs, and is refused (status 1, nothing
+// written) while a window or another build-site holds it. As in a project window, the
+// replaced "Build" is removed in the background after the build; the process waits for
+// that before it ends, and says how long it took apart.
 
 #include <charconv>
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "core/content/SitePublishing.h"
 #include "core/generator/StaticSiteGenerator+Driver.h"
+#include "core/project/ProjectLock.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/Date.h"
 #include "core/support/FolderRemoval.h"
@@ -103,6 +106,11 @@ std::size_t regularFileCount(const std::filesystem::path& folder) {
 // Loads the project and generates it; "Seconds" covers the generation alone.
 int run(const Arguments& arguments) {
     using namespace loomwright;
+    // Held to the end, as a window holds its project: another build of the project meanwhile,
+    // or a window saving it, is refused rather than mixed with this one. A folder that is not
+    // there is left to the load to report.
+    std::optional<ProjectLock> lock;
+    if (std::filesystem::is_directory(arguments.project)) lock.emplace(arguments.project);
     // As in a window, which has the image library at hand long before its first build.
     ImageFile::prepareInBackground();
     const auto loadStart = std::chrono::steady_clock::now();

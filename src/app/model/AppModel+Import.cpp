@@ -43,6 +43,9 @@ struct AppModel::ImportedExport {
 // or the error that stopped it.
 struct AppModel::WrittenImport {
     fs::path folder;
+    // The claim on the folder, taken before anything is written; none when the window held
+    // it already.
+    std::optional<ProjectLock> lock;
     std::optional<LoomwrightSite> site;
     std::optional<GhostImportReport> ghostReport;
     StaticSiteGenerator::SiteBuildReport buildReport;
@@ -245,13 +248,15 @@ void AppModel::continueImport(const ImportFlow& flow, const fs::path& file, std:
     };
     inBackground<WrittenImport>(
         this,
-        [imported, folder = *folder, copy = *copyImages, at, showDetail, &flow] {
+        [imported, folder = *folder, copy = *copyImages, at, showDetail, &flow, held = holdsProject(*folder)] {
             auto written = std::make_shared<WrittenImport>();
             written->folder = folder;
             written->ghostReport = imported->ghostReport;
             try {
                 LoomwrightSite site = std::move(*imported->site);
                 fs::create_directories(folder);
+                // A folder another window or process has open is left as it is.
+                if (!held) written->lock.emplace(folder);
                 if (copy) {
                     written->copiedImages = true;
                     showDetail(flow.copyingDetail);
@@ -270,6 +275,7 @@ void AppModel::continueImport(const ImportFlow& flow, const fs::path& file, std:
                 StaticSiteGenerator::preview(site, folder);
                 written->site = std::move(site);
             } catch (const std::exception& error) {
+                written->lock.reset();
                 written->site.reset();
                 written->error = error.what();
             }
@@ -296,6 +302,7 @@ void AppModel::finishImport(const ImportFlow& flow, WrittenImport& written) {
     }
     if (!selected && !written.site->entries.empty()) selected = written.site->entries.front().id;
 
+    if (written.lock) projectLock_ = std::move(written.lock);
     setSite(std::move(written.site));
     setProjectURL(written.folder);
     setPublicationOverview(std::nullopt);

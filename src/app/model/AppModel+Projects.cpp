@@ -23,6 +23,9 @@ namespace loomwright {
 // inspection, a copy of what it reads of the site, made on the loading thread so that the
 // main thread never copies a site; or the error's text.
 struct AppModel::LoadResult {
+    // The claim on the folder, taken once it reads as a project; none when the window held
+    // it already.
+    std::optional<ProjectLock> lock;
     std::optional<LoadedProject> project;
     std::shared_ptr<const LoomwrightSite> inspectionSite;
     std::string error;
@@ -99,12 +102,18 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
     const std::stop_token replaced = projectLoadTask_->stop.get_token();
     // A replaced load still runs to its end; its result is dropped on the main thread.
     QThreadPool::globalInstance()->start(
-        [model = QPointer<AppModel>(this), folder = at, replaced, limit = projectFileSizeLimit()] {
+        [model = QPointer<AppModel>(this), folder = at, replaced, limit = projectFileSizeLimit(),
+         held = holdsProject(at)] {
             auto result = std::make_shared<LoadResult>();
             try {
                 result->project.emplace(LoadedProject{ProjectStore::load(folder, limit)});
+                // Claimed once it reads as a project, so that a folder that is none gets no
+                // file of ours; off the main thread, as a lock on a network folder can take a
+                // moment. Another holder refuses at once: nothing waits for it.
+                if (!held) result->lock.emplace(folder);
                 result->inspectionSite = inspectionCopy(result->project->site);
             } catch (const std::exception& error) {
+                result->lock.reset();
                 result->project.reset();
                 result->error = error.what();
             }
@@ -136,6 +145,8 @@ void AppModel::adopt(const fs::path& folder, LoadResult& result) {
     std::optional<std::string> first;
     if (!result.project->site.entries.empty()) first = result.project->site.entries.front().id;
 
+    // The previous project's claim goes with it.
+    if (result.lock) projectLock_ = std::move(result.lock);
     setSite(std::move(result.project->site));
     setProjectURL(folder);
     setSelectedEntryID(first);
@@ -192,6 +203,15 @@ void AppModel::selectRecentProject() {
     std::error_code error;
     if (!fs::exists(folder / ProjectStore::projectFilename, error)) return;
     openProject(folder, std::string(loadingLastProjectTitle));
+}
+
+bool AppModel::holdsProject(const fs::path& folder) const {
+    return projectLock_ && projectLock_->holds(folder);
+}
+
+std::optional<ProjectLock> AppModel::claimProject(const fs::path& folder) const {
+    if (holdsProject(folder)) return std::nullopt;
+    return std::optional<ProjectLock>(std::in_place, folder);
 }
 
 bool AppModel::hasExistingPreview(const fs::path& in) {

@@ -81,10 +81,13 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
                                                       timezone, theme, now);
 
     StaticSiteGenerator::SiteBuildReport report;
+    std::optional<ProjectLock> lock;
     try {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, folder, error.message());
+        // A folder another window or process has open is left as it is.
+        lock = claimProject(folder);
         // Every file goes through the atomic writer: a new folder chosen over an old project
         // holds either its old project file or the whole new one.
         ProjectHistoryStore::save(site, folder);
@@ -97,6 +100,7 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
         return false;
     }
 
+    if (lock) projectLock_ = std::move(lock);
     setSite(std::move(site));
     setProjectURL(folder);
     setPublicationOverview(std::nullopt);

@@ -30,6 +30,7 @@
 #include "core/model/LoomwrightSite.h"
 #include "core/project/ProjectAssetStore.h"
 #include "core/project/ProjectHistoryStore.h"
+#include "core/project/ProjectLock.h"
 #include "core/publishing/BuildFileHashes.h"
 #include "core/publishing/CloudflarePublishProgress.h"
 #include "core/publishing/CloudflareRecords.h"
@@ -1315,6 +1316,16 @@ private:
     // Runs a file job on the worker and waits for it: the explicit saves must land after any
     // write already queued there (an autosave under way).
     void runOnWorkerAndWait(const std::function<void()>& job);
+
+    // The claim on the open project's folder, so that no other window or process writes it
+    // meanwhile. Declared before the worker, so that it goes after it: a build still under
+    // way when the window closes finishes holding it.
+    std::optional<ProjectLock> projectLock_;
+    // The claim on `folder` for a project this window is about to take up: none when this
+    // window holds it already. Throws ProjectLockError when another holds it.
+    std::optional<ProjectLock> claimProject(const std::filesystem::path& folder) const;
+    // Whether this window holds `folder` already.
+    bool holdsProject(const std::filesystem::path& folder) const;
 
     // Declared last, so that it goes first: the queued file jobs finish while the rest of
     // the model still stands (they never touch it, but their results are dropped after).

@@ -13,6 +13,7 @@
 
 #include <QThread>
 
+#include "core/project/ProjectLock.h"
 #include "core/services/PortableServiceCredentialStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
@@ -44,15 +45,19 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-bool isBuildStaging(const std::string& name) {
-    return name.starts_with('.') && (name.ends_with(".staging") || name.find(".staging-") != std::string::npos);
+// Scratch of a running or dead build, or the open project's claim: no part of the site.
+bool isScratch(const std::string& name) {
+    if (name == ProjectLock::filename) return true;
+    return name.starts_with('.') && (name.ends_with(".staging") || name.find(".staging-") != std::string::npos ||
+                                     name.find(".staging.replaced-") != std::string::npos);
 }
 
 // Copies the folder `from` as the new folder `to`, item by item: links are made again as
 // links to the same target, never followed, so a link pointing outside the project (or
 // back into it) neither drags in foreign files nor loops. Sockets, pipes and devices are
 // no part of a project and are left out. At the project's top, the builds' staging folders
-// (the spare output a build writes over next, or one a crash left) are scratch, not the site.
+// (the spare output a build writes over next, or one a crash left) and the claim of the
+// window that has the project open are scratch, not the site.
 void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop, bool projectTop = false) {
     std::error_code error;
     fs::create_directory(to, from, error);
@@ -63,7 +68,7 @@ void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token&
         throwIfCancelled(stop);
         const fs::path source = items->path();
         const fs::path target = to / source.filename();
-        if (projectTop && isBuildStaging(source.filename().string())) continue;
+        if (projectTop && isScratch(source.filename().string())) continue;
         const fs::file_status status = fs::symlink_status(source, error);
         if (error) throw FileSystemError(FileSystemError::Case::cannotRead, source, error.message());
         switch (status.type()) {

@@ -52,23 +52,18 @@ void AppController::setActiveModel(AppModel* model) {
 }
 
 ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> request) {
+    // A project has one window: asked for again, it comes to the front.
+    if (request && request->projectPath) {
+        if (ProjectWindow* open = windowWithProject(*request->projectPath)) {
+            raiseWindow(*open);
+            return open;
+        }
+    }
     auto* window = new ProjectWindow(std::move(request), *this);
     std::erase_if(windows_, [](const QPointer<ProjectWindow>& open) { return open.isNull(); });
     windows_.emplace_back(window);
     window->show();
     return window;
-}
-
-ProjectWindow* AppController::openOrRaiseWindow(ProjectWindowRequest request) {
-    if (request.projectPath) {
-        for (ProjectWindow* window : windows()) {
-            const std::optional<std::filesystem::path> project = projectOf(*window);
-            if (!project || !isSameFolder(*project, *request.projectPath)) continue;
-            raiseWindow(*window);
-            return window;
-        }
-    }
-    return openWindow(std::move(request));
 }
 
 void AppController::raiseWindow(ProjectWindow& window) {
@@ -84,6 +79,14 @@ std::vector<ProjectWindow*> AppController::windows() const {
         if (window && !window->isClosed()) open.push_back(window);
     }
     return open;
+}
+
+ProjectWindow* AppController::windowWithProject(const std::filesystem::path& folder) const {
+    for (ProjectWindow* window : windows()) {
+        const std::optional<std::filesystem::path> project = projectOf(*window);
+        if (project && isSameFolder(*project, folder)) return window;
+    }
+    return nullptr;
 }
 
 void AppController::windowClosed(ProjectWindow& window) {
@@ -117,7 +120,7 @@ void AppController::openSettings() {
 void AppController::chooseSitesToOpen() {
     const std::vector<std::filesystem::path> chosen = makeServices_(nullptr).interaction->runOpenPanel(
         {.title = QStringLiteral("Open a Site Project"), .chooseFiles = true, .chooseFolders = true, .multiple = true});
-    for (const std::filesystem::path& item : chosen) openOrRaiseWindow(ProjectWindowRequest::openingProject(folderOf(item)));
+    for (const std::filesystem::path& item : chosen) openWindow(ProjectWindowRequest::openingProject(folderOf(item)));
 }
 
 void AppController::chooseWordPressExport() {

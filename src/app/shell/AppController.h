@@ -37,14 +37,14 @@ public:
     void setActiveModel(AppModel* model);
 
     // Opens and shows a project window; none opens a plain window, as at start-up, which
-    // reopens the most recent project.
+    // reopens the most recent project. A project already open in a window brings that
+    // window to the front instead, and it is returned.
     ProjectWindow* openWindow(std::optional<ProjectWindowRequest> request);
-    // As openWindow, except that a request for a project that a window already shows (or
-    // is loading) brings that window to the front instead: two windows of one project
-    // would each save over the other's edits.
-    ProjectWindow* openOrRaiseWindow(ProjectWindowRequest request);
     // Shows a window above the others and gives it the focus, restoring it when minimised.
     static void raiseWindow(ProjectWindow& window);
+    // The open window showing the project folder `folder` (any spelling of it), or loading
+    // it, or none.
+    ProjectWindow* windowWithProject(const std::filesystem::path& folder) const;
     // The project windows still open, oldest first.
     std::vector<ProjectWindow*> windows() const;
     // A window closes: its model stops being the active one, if it is.

@@ -126,7 +126,7 @@ std::vector<ProjectWindow*> LoomwrightApp::openWindowsFor(const std::vector<std:
     std::vector<ProjectWindow*> windows;
     for (const std::filesystem::path& path : paths) {
         windows.push_back(
-            controller_->openOrRaiseWindow(ProjectWindowRequest::forOpenedFile(std::filesystem::absolute(path))));
+            controller_->openWindow(ProjectWindowRequest::forOpenedFile(std::filesystem::absolute(path))));
     }
     if (newSite) windows.push_back(controller_->openWindow(ProjectWindowRequest::creatingSite()));
     return windows;

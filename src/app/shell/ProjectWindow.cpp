@@ -97,7 +97,7 @@ void ProjectWindow::performInitialLoad() {
 
 void ProjectWindow::openFile(const std::filesystem::path& item) {
     if (!model_->site()) return model_->handleOpen(item);
-    controller_.openOrRaiseWindow(ProjectWindowRequest::forOpenedFile(item));
+    controller_.openWindow(ProjectWindowRequest::forOpenedFile(item));
 }
 
 bool ProjectWindow::closeSavingChanges() {

@@ -104,14 +104,6 @@ void refuseLinkedOutput(const fs::path& output) {
                                     "\u201D is a link; nothing was written into it."});
 }
 
-// ---- Staging -------------------------------------------------------------------------
-
-// The staging folder of one output folder: "." + the output's name + ".staging" beside it,
-// so that a run left unfinished by a crash is cleared by the next run for the same output.
-fs::path stagingPath(const fs::path& output) {
-    return output.parent_path() / ("." + output.filename().string() + ".staging");
-}
-
 // ---- Entry order and groups ------------------------------------------------------------
 
 
@@ -240,15 +232,22 @@ private:
 // never truncate a file the previous output shares (no writer changes an output's file in
 // place otherwise).
 bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const fs::path& target) {
-    if (StaticSiteGenerator::holdsExactly(previous, text)) {
-        if (::link(previous.c_str(), target.c_str()) == 0) return true;
-        if (errno == ENOENT) {
+    StaticSiteGenerator::FileIdentity compared;
+    if (StaticSiteGenerator::holdsExactly(previous, text, &compared)) {
+        bool linked = ::link(previous.c_str(), target.c_str()) == 0;
+        if (!linked && errno == ENOENT) {
             std::error_code error;
             fs::create_directories(target.parent_path(), error);
-            if (!error && ::link(previous.c_str(), target.c_str()) == 0) return true;
-        } else if (errno == EEXIST && ::unlink(target.c_str()) == 0 && ::link(previous.c_str(), target.c_str()) == 0) {
-            return true;
+            linked = !error && ::link(previous.c_str(), target.c_str()) == 0;
+        } else if (!linked && errno == EEXIST) {
+            linked = ::unlink(target.c_str()) == 0 && ::link(previous.c_str(), target.c_str()) == 0;
         }
+        // Another run for the same output may have swapped in its own between the
+        // comparison and the link: only the very file compared may be shared.
+        struct stat status {};
+        if (linked && ::lstat(target.c_str(), &status) == 0 &&
+            StaticSiteGenerator::FileIdentity{.device = status.st_dev, .inode = status.st_ino} == compared)
+            return true;
     }
     ::unlink(target.c_str());
     return false;
@@ -537,7 +536,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
 
     const fs::path output = projectDirectory / outputDirectoryName;
     refuseLinkedOutput(output);
-    StagingFolder staging(output, stagingPath(output));
+    StagingFolder staging(output);
     const std::vector<std::size_t> pageOrder = inPageOrder(site, pagePositions);
     std::jthread folders(
         [&](const std::stop_token& ownStop) { makePageFolders(site, pageOrder, staging.path(), ownStop, stop); });
@@ -962,7 +961,7 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     refuseLinkedOutput(previewFolder);
     if (!fs::exists(buildFolder / "index.html")) return preview(site, projectDirectory, std::move(stop), replaced);
 
-    StagingFolder staging(previewFolder, stagingPath(previewFolder), StagingFolder::Preparation::clearedOnly);
+    StagingFolder staging(previewFolder, StagingFolder::Preparation::clearedOnly);
     throwIfCancelled(stop);
     shareFolder(buildFolder, staging.path(), stop);
 

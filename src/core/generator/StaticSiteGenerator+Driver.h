@@ -15,10 +15,10 @@
 
 // The entrance to the generator: a whole build into "Build", the live preview in
 // ".Preview" (whole, one entry at a time, or as a copy of the last build), and the look at
-// a build found on disk when a project opens. A generation fills a staging folder beside
-// the output folder and swaps it into place in one step, so an output folder is always
-// either absent or the complete result of one run; a failed or cancelled run leaves it
-// exactly as it was. A file whose bytes are those of the replaced output's file is that
+// a build found on disk when a project opens. A generation fills a staging folder of its
+// own beside the output folder and swaps it into place in one step, so an output folder is
+// always either absent or the complete result of one run, even when two runs for it
+// overlap (the last to finish stands); a failed or cancelled run leaves it exactly as it was. A file whose bytes are those of the replaced output's file is that
 // file again (a link), not written anew; the home page is always written anew.
 namespace loomwright {
 class SiteBuildCache;

@@ -307,13 +307,17 @@ void StaticSiteGenerator::writeUnpublished(std::string_view text, const std::fil
     if (const int error = output.close()) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
 }
 
-bool StaticSiteGenerator::holdsExactly(const std::filesystem::path& file, std::string_view text) noexcept {
+bool StaticSiteGenerator::holdsExactly(const std::filesystem::path& file, std::string_view text,
+                                       FileIdentity* compared) noexcept {
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) != text.size())
         return false;
     const Descriptor input(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return input.get() >= 0 && holdsBytes(input.get(), text);
+    if (input.get() < 0 || ::fstat(input.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!holdsBytes(input.get(), text)) return false;
+    if (compared) *compared = {.device = status.st_dev, .inode = status.st_ino};
+    return true;
 }
 
 bool StaticSiteGenerator::matchingFileMetadata(const std::filesystem::path& source,
@@ -336,6 +340,23 @@ void StaticSiteGenerator::replaceCopy(const std::filesystem::path& of, const std
     copyPlainFile(of, temporary);
     moveIntoPlace(temporary, at);
 }
+
+namespace {
+
+// Copies a scaled image of the previous output. False when it went meanwhile: another run
+// for the same output swapped in its own and took the old one away, and the image is then
+// scaled anew. Any other failure is thrown.
+bool copiedFromPreviousOutput(const std::filesystem::path& reused, const std::filesystem::path& at) {
+    try {
+        StaticSiteGenerator::replaceCopy(reused, at);
+        return true;
+    } catch (const FileSystemError&) {
+        if (isPlainFile(reused)) throw;
+        return false;
+    }
+}
+
+}  // namespace
 
 std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchronizeLocalAsset(
     const std::filesystem::path& source, const std::filesystem::path& destination,
@@ -375,12 +396,11 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
         const std::filesystem::path reusedVariant = reusableAssets / variantName;
         requireInside(destination, variant);
         if (unchanged && isPlainFile(reusedVariant)) {
-            if (!samePath(variant, reusedVariant)) {
-                replaceCopy(reusedVariant, variant);
-                ++filesWritten;
+            if (samePath(variant, reusedVariant) || copiedFromPreviousOutput(reusedVariant, variant)) {
+                if (!samePath(variant, reusedVariant)) ++filesWritten;
+                asset.variants.push_back({.filename = variantName, .width = width});
+                continue;
             }
-            asset.variants.push_back({.filename = variantName, .width = width});
-            continue;
         }
         if (!encodeVariant(source, width, destination, variant)) {
             failed = true;

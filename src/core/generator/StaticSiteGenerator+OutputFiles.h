@@ -83,8 +83,18 @@ void write(std::string_view text, const std::filesystem::path& to);
 // A link at the file's place is refused. Counts nothing. Throws FileSystemError.
 void writeUnpublished(std::string_view text, const std::filesystem::path& to);
 
-// Whether `file` is a plain file (not a link) holding exactly `text`. Never throws.
-bool holdsExactly(const std::filesystem::path& file, std::string_view text) noexcept;
+// The file a path led to when it was read: a path can lead elsewhere a moment later.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether `file` is a plain file (not a link) holding exactly `text`; when it is, and
+// `compared` is given, which file that was. Never throws.
+bool holdsExactly(const std::filesystem::path& file, std::string_view text,
+                  FileIdentity* compared = nullptr) noexcept;
 
 // Whether `candidate` is a plain file (not a link) with the size of `source` and a
 // modification time less than a millisecond apart from it: how an earlier copy is

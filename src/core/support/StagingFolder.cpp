@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include <fcntl.h>
@@ -79,40 +81,87 @@ void removeQuietly(const std::filesystem::path& path) noexcept {
     FolderRemoval::removeNow(path, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Where the leftover at a fixed staging path is renamed to be removed: its own hidden name
-// beside it, which nothing else ever reads or writes.
-std::string setAsidePrefix(const std::filesystem::path& stagingPath) {
-    return stagingPath.filename().string() + ".replaced-";
+// Every name a run for `destination` gives what it leaves beside it starts with this:
+// "<prefix>-<random>" its folder, "<prefix>-<random>.lock" the folder's marker,
+// "<prefix>-<random>.replaced-<random>" an old output set aside for removal. Earlier
+// versions of the program used "<prefix>" itself and "<prefix>.replaced-<random>".
+std::string stagingPrefix(const std::filesystem::path& destination) {
+    return "." + destination.filename().string() + ".staging";
 }
 
-// The folders that runs with this staging path set aside and did not finish removing.
-std::vector<std::filesystem::path> setAsideLeftovers(const std::filesystem::path& stagingPath) {
-    std::vector<std::filesystem::path> found;
-    const std::string prefix = setAsidePrefix(stagingPath);
-    const std::filesystem::path parent = stagingPath.parent_path().empty() ? "." : stagingPath.parent_path();
-    std::error_code error;
-    for (auto item = std::filesystem::directory_iterator(parent, error);
-         !error && item != std::filesystem::directory_iterator(); item.increment(error)) {
-        if (item->path().filename().string().starts_with(prefix)) found.push_back(item->path());
-    }
-    return found;
+constexpr std::string_view markerSuffix = ".lock";
+constexpr std::string_view setAsideInfix = ".replaced-";
+
+std::filesystem::path markerOf(const std::filesystem::path& stagingPath) {
+    std::filesystem::path marker = stagingPath;
+    marker += markerSuffix;
+    return marker;
 }
 
-// Renames what lies at the staging path to a set-aside name; false when nothing was there
-// or the rename failed (then it is still there).
+// Renames what lies at the staging path to a set-aside name of its own beside it, which
+// nothing else ever reads or writes; false when nothing was there or the rename failed
+// (then it is still there).
 bool setAside(const std::filesystem::path& stagingPath, std::filesystem::path& aside) {
     if (!pathExists(stagingPath)) return false;
     for (int attempt = 0; attempt < 10; ++attempt) {
-        aside = stagingPath.parent_path() / (setAsidePrefix(stagingPath) + randomHex());
+        aside = stagingPath.parent_path() / (stagingPath.filename().string() + std::string(setAsideInfix) + randomHex());
         if (pathExists(aside)) continue;
         return ::rename(stagingPath.c_str(), aside.c_str()) == 0;
     }
     return false;
 }
 
+// Whether the run that made the staging folder at `stagingPath` has ended without taking
+// it away. A live run holds its marker from before its folder exists until after the
+// folder is gone, so a folder without a marker is a dead run's.
+bool isLeftover(const std::filesystem::path& stagingPath) {
+    return !pathExists(markerOf(stagingPath));
+}
+
+// Hands to the background removal what runs for `destination` left behind and can no
+// longer want: the folders of runs that died, old outputs set aside whose removal the
+// process's end cut short, and the markers of dead runs. A live run's folder is never
+// touched, in this process or another.
+void clearLeftovers(const std::filesystem::path& destination) {
+    const std::string prefix = stagingPrefix(destination);
+    const std::filesystem::path parent = destination.parent_path().empty() ? "." : destination.parent_path();
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::filesystem::path> markers;
+    std::error_code error;
+    for (auto item = std::filesystem::directory_iterator(parent, error);
+         !error && item != std::filesystem::directory_iterator(); item.increment(error)) {
+        const std::string name = item->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        if (rest.find(setAsideInfix) != std::string_view::npos || rest.empty()) {
+            FolderRemoval::removeInBackground(item->path());
+        } else if (rest.starts_with('-') && rest.ends_with(markerSuffix)) {
+            markers.push_back(item->path());
+        } else if (rest.starts_with('-')) {
+            folders.push_back(item->path());
+        }
+    }
+    for (const std::filesystem::path& folder : folders)
+        if (isLeftover(folder)) FolderRemoval::removeInBackground(folder);
+    for (const std::filesystem::path& marker : markers) {
+        // Only a marker nobody holds can be taken; taking it shows its run dead, and
+        // letting go of it removes it.
+        std::variant<LockFile, LockFileRefusal> taken = LockFileRefusal::heldElsewhere;
+        try {
+            taken = LockFile::acquire(marker, LockFile::Creation::existingOnly);
+        } catch (const FileSystemError&) {
+            continue;
+        }
+        if (!std::holds_alternative<LockFile>(taken)) continue;
+        std::filesystem::path folder = marker;
+        folder.replace_extension();
+        if (pathExists(folder)) FolderRemoval::removeInBackground(std::move(folder));
+    }
+}
+
 }  // namespace
 
-StagingFolder::StagingFolder(std::filesystem::path destination)
+StagingFolder::StagingFolder(std::filesystem::path destination, Preparation preparation)
     : destination_(withoutTrailingSeparator(std::move(destination))) {
     const std::filesystem::path parent = destination_.parent_path();
     if (!parent.empty()) {
@@ -120,37 +169,31 @@ StagingFolder::StagingFolder(std::filesystem::path destination)
         std::filesystem::create_directories(parent, error);
         if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, parent, error.message());
     }
-    const std::string prefix = "." + destination_.filename().string() + ".staging-";
-    int error = 0;
+    clearLeftovers(destination_);
+
+    const std::string prefix = stagingPrefix(destination_) + "-";
+    int error = EEXIST;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::filesystem::path candidate = parent / (prefix + randomHex());
-        if (::mkdir(candidate.c_str(), 0755) == 0) {
-            path_ = candidate;
-            return;
+        if (pathExists(candidate)) continue;
+        std::variant<LockFile, LockFileRefusal> taken = LockFile::acquire(markerOf(candidate));
+        if (const LockFileRefusal* refusal = std::get_if<LockFileRefusal>(&taken)) {
+            // Another run clearing leftovers holds the name for a moment: take another.
+            if (*refusal == LockFileRefusal::heldElsewhere) continue;
+            throw FileSystemError(FileSystemError::Case::cannotCreateFolder, markerOf(candidate),
+                                  "Its marker cannot be locked here.");
         }
-        error = errno;
-        if (error != EEXIST) break;
+        LockFile marker = std::move(std::get<LockFile>(taken));
+        if (preparation == Preparation::created && ::mkdir(candidate.c_str(), 0755) != 0) {
+            error = errno;
+            if (error == EEXIST) continue;
+            break;
+        }
+        marker_.emplace(std::move(marker));
+        path_ = candidate;
+        return;
     }
     throw FileSystemError(FileSystemError::Case::cannotCreateFolder, parent / prefix, systemReason(error));
-}
-
-StagingFolder::StagingFolder(std::filesystem::path destination, std::filesystem::path stagingPath,
-                             Preparation preparation)
-    : destination_(withoutTrailingSeparator(std::move(destination))), path_(std::move(stagingPath)) {
-    // What an earlier run left here can be a whole old output, whose removal can take longer
-    // than the run: it steps aside in one rename and goes after the run.
-    std::vector<std::filesystem::path> leftovers = setAsideLeftovers(path_);
-    std::filesystem::path aside;
-    if (setAside(path_, aside)) leftovers.push_back(std::move(aside));
-    for (std::filesystem::path& leftover : leftovers) FolderRemoval::removeInBackground(std::move(leftover));
-    // Only when the rename failed is anything still here; only what cannot be removed is reported.
-    removeQuietly(path_);
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-    if (error) throw FileSystemError(FileSystemError::Case::cannotRemove, path_, error.message());
-    if (preparation == Preparation::clearedOnly) return;
-    std::filesystem::create_directories(path_, error);
-    if (error) throw FileSystemError(FileSystemError::Case::cannotCreateFolder, path_, error.message());
 }
 
 StagingFolder::~StagingFolder() {
@@ -172,7 +215,7 @@ void StagingFolder::commit(ReplacedOutput replaced) {
     if (error != 0) throw FileSystemError(FileSystemError::Case::cannotReplace, destination_, systemReason(error));
     committed_ = true;
     // The old output now sits at the staging path. Should it fail to step aside, the next
-    // run for the same output clears it.
+    // run for the same output clears it once this run's marker is gone.
     std::filesystem::path aside;
     if (replaced == ReplacedOutput::removed)
         removeQuietly(path_);

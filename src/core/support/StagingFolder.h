@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/support/FolderRemoval.h"
+#include "core/support/LockFile.h"
 
 namespace loomwright {
 
@@ -14,29 +16,26 @@ enum class ReplacedOutput {
                           // (`FolderRemoval::removeInBackground`)
 };
 
-// A fresh, empty folder beside an output folder. A generation fills it and then
-// `commit()` puts it in the output folder's place in one step; until then, and whenever
-// the work fails or is cancelled, the output folder stays exactly as it was. The staging
-// folder is removed when this object goes away without a commit. While it lives, the
-// process's background removal of old outputs holds off.
+// A fresh, empty folder beside an output folder, of this run alone. A generation fills it
+// and then `commit()` puts it in the output folder's place in one step; until then, and
+// whenever the work fails or is cancelled, the output folder stays exactly as it was. The
+// staging folder is removed when this object goes away without a commit. While it lives,
+// the process's background removal of old outputs holds off.
+//
+// Each run's folder, "<parent>/.<name>.staging-<random>", is marked by a locked file beside
+// it ("….lock") for as long as the run lives, so that runs for the same output, in this
+// process or another, never share one, and the leftovers of runs that died (a crash, a kill)
+// are known by their marker being free: each new run clears those, and never the folder of
+// a run still going.
 class StagingFolder {
 public:
-    // Creates "<parent>/.<name>.staging-<random>" (and the parent if needed).
-    // Throws FileSystemError.
-    explicit StagingFolder(std::filesystem::path destination);
-
     enum class Preparation {
         created,      // an empty folder is made at the staging path
         clearedOnly,  // the path is left free for a folder that a copy will make
     };
 
-    // A staging folder at a fixed place beside the destination, so that whatever an
-    // unfinished earlier run left there is cleared by the next run. What it finds there (a
-    // run cut short) is renamed aside at once and handed to the background removal, together
-    // with whatever an earlier run set aside and the process ended before removing; that
-    // touches nothing but those renamed folders, after the run. Throws FileSystemError.
-    StagingFolder(std::filesystem::path destination, std::filesystem::path stagingPath,
-                  Preparation preparation = Preparation::created);
+    // Throws FileSystemError when the folder or its marker cannot be made.
+    explicit StagingFolder(std::filesystem::path destination, Preparation preparation = Preparation::created);
     ~StagingFolder();
 
     StagingFolder(const StagingFolder&) = delete;
@@ -54,6 +53,8 @@ public:
     void commit(ReplacedOutput replaced = ReplacedOutput::removed);
 
 private:
+    // Declared first, so that it goes last: the marker outlives the folder it marks.
+    std::optional<LockFile> marker_;
     std::filesystem::path destination_;
     std::filesystem::path path_;
     bool committed_ = false;

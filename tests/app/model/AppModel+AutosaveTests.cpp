@@ -148,7 +148,9 @@ TEST_F(AppModelAutosave, WithoutAProjectFolderNothingIsWritten) {
 TEST_F(AppModelAutosave, AClosedWindowWritesNothing) {
     open({entryNamed("A")}, "A");
     model->updateSelectedContent("Text");
-    const auto before = folderState(folder);
+    auto before = folderState(folder);
+    // The window's claim on the project goes with it; nothing else changes.
+    EXPECT_EQ(before.erase(".loomwright.lock"), 1u);
     model.reset();
     scripted.scheduler->advance(10);
     EXPECT_EQ(folderState(folder), before);

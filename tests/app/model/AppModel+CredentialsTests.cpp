@@ -371,6 +371,7 @@ TEST_F(AppModelCredentials, AFailedImportOffersTryAgainAndKeepsTheKeysStoredBefo
 
 TEST_F(AppModelCredentials, OpeningAProjectWithCredentialsOffersTheImportThatAsksForThePassword) {
     PortableServiceCredentialStore::write(someKeys, "secret", folder, 1);
+    model.reset();  // its window closes, letting the project go
     AppModel fresh(scripted.services());
     scripted.interaction->alertAnswers = {{.button = 0}, typed("secret")};
     testing::openAndSettle(fresh, folder);

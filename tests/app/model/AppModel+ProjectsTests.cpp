@@ -17,6 +17,7 @@
 #include "core/generator/StaticSiteGenerator.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/ISO8601.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -145,7 +146,10 @@ TEST_F(AppModelProjects, AnUnreadableBuildCountsAsNoBuildAndIsNotReported) {
     EXPECT_FALSE(model->lastBuildReport());
     EXPECT_TRUE(model->buildNeedsUpdate());
     EXPECT_FALSE(model->showingAlert());
-    EXPECT_EQ(testing::folderState(folder), before);
+    // Nothing written but the window's claim on the project.
+    auto after = testing::folderState(folder);
+    EXPECT_EQ(after.erase(".loomwright.lock"), 1u);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(AppModelProjects, BadProjectsShowTheirErrorAndLeaveTheOpenSiteUntouched) {
@@ -259,6 +263,57 @@ TEST_F(AppModelProjects, AnInspectionOfAProjectNoLongerOpenIsDropped) {
     EXPECT_TRUE(model->buildNeedsUpdate());
 }
 
+// A project is open in one window of one process at a time: a window's claim refuses
+// another process and another window, and goes with the project.
+TEST_F(AppModelProjects, AProjectHeldElsewhereIsRefusedAndLeftAsItIs) {
+    const fs::path open = project("Open", {entryNamed("A")});
+    const fs::path held = project("Held", {entryNamed("H")});
+    openAndSettle(open);
+    const std::string refusal =
+        "This project is open in another Loomwright window or process. Close it there first.";
+    const auto holdInAnotherProcess = [](const fs::path& folder) {
+        auto holder = std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{LOOMWRIGHT_HOLD_PROJECT_LOCK, folder.string()});
+        return std::pair(holder->readLine(), std::move(holder));
+    };
+
+    {
+        auto [said, holder] = holdInAnotherProcess(held);
+        ASSERT_EQ(said, "held");
+        const auto before = testing::folderState(held);
+        model->openProject(held, "Loading site…");
+        ASSERT_TRUE(waitUntil([&] { return !model->isLoadingProject(); }));
+        settleWorker();
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), "Could not open project");
+        EXPECT_EQ(model->alertMessage(), refusal);
+        EXPECT_EQ(model->projectURL(), open);
+        EXPECT_EQ(model->site()->title, "Open");
+        EXPECT_EQ(testing::folderState(held), before);
+        // The holder dies, as a crashed program would.
+        holder->kill();
+    }
+
+    model->setShowingAlert(false);
+    openAndSettle(held);
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_EQ(model->projectURL(), held);
+    // Opened again in the same window, it stays this window's.
+    openAndSettle(held);
+    EXPECT_FALSE(model->showingAlert());
+    EXPECT_EQ(holdInAnotherProcess(held).first, refusal);
+    ScriptedServices otherServices;
+    AppModel otherWindow(otherServices.services());
+    testing::openAndSettle(otherWindow, held);
+    EXPECT_EQ(otherWindow.alertMessage(), refusal);
+    EXPECT_FALSE(otherWindow.projectURL());
+    // The previous project was let go when this one was taken up, and this one goes with
+    // the next.
+    EXPECT_EQ(holdInAnotherProcess(open).first, "held");
+    openAndSettle(open);
+    EXPECT_EQ(holdInAnotherProcess(held).first, "held");
+}
+
 TEST_F(AppModelProjects, AModelReleasedWhileItsWorkRunsIsLeftAlone) {
     const fs::path folder = project("Closed", {entryNamed("A")});
     StaticSiteGenerator::build(ProjectStore::load(folder), folder, scripted.clock->now());
@@ -344,6 +399,7 @@ TEST_F(AppModelProjects, TheRecentProjectReopensWhileItsProjectFileExists) {
 
     const fs::path folder = project("Recent", {entryNamed("A")});
     openAndSettle(folder);
+    model.reset();  // its window closes, letting the project go
     AppModel next(scripted.services());
     next.selectRecentProject();
     EXPECT_TRUE(next.isLoadingProject());

@@ -109,7 +109,8 @@ TEST_F(AppModelSaving, ANewSiteIsWrittenBuiltAndOpened) {
     // Only whole files: no scratch file or staging folder is left beside them.
     std::set<std::string> items;
     for (const auto& item : fs::directory_iterator(folder)) items.insert(item.path().filename().string());
-    EXPECT_EQ(items, (std::set<std::string>{".Preview", "Build", "site.loomwright.json"}));
+    // The window's claim on the project stays while the project is open.
+    EXPECT_EQ(items, (std::set<std::string>{".Preview", ".loomwright.lock", "Build", "site.loomwright.json"}));
     EXPECT_TRUE(fs::exists(folder / "Build" / "index.html"));
     EXPECT_TRUE(fs::exists(folder / ".Preview" / "index.html"));
 
@@ -212,6 +213,7 @@ TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCrede
 
     auto expected = contents(folder);
     expected.erase(".service-credentials.loomwright");
+    expected.erase(".loomwright.lock");  // the claim of the window that has the original open
     expected.erase(".Build.staging/index.html");
     expected.erase("..Preview.staging-1a2b/index.html");
     EXPECT_EQ(contents(copy), expected);

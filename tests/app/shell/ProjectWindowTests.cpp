@@ -111,17 +111,20 @@ TEST(ProjectWindow, routesAnOpenedFileToItselfOrANewWindow) {
     ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
     EXPECT_EQ(fixture.controller.windows().size(), 1u);
 
-    // The file of the project it shows brings that window forward: two windows of one
-    // project would save over each other's edits.
-    window->openFile(project / "site.loomwright.json");
-    EXPECT_EQ(fixture.controller.windows().size(), 1u);
-
-    // Another project's own file opens that project in a window of its own.
+    // A project's own file opens that project in a window of its own.
     const auto other = fixture.project("Other Notes");
     window->openFile(other / "site.loomwright.json");
     ASSERT_EQ(fixture.controller.windows().size(), 2u);
-    EXPECT_EQ(fixture.controller.windows().back()->request()->projectPath, other.string());
-    EXPECT_FALSE(fixture.controller.windows().back()->request()->ghostExportPath);
+    ProjectWindow* second = fixture.controller.windows().back();
+    EXPECT_EQ(second->request()->projectPath, other.string());
+    EXPECT_FALSE(second->request()->ghostExportPath);
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(second); }));
+
+    // A project open already is not opened twice: its window comes forward.
+    second->openFile(project / "site.loomwright.json");
+    EXPECT_EQ(fixture.controller.windows(), (std::vector<ProjectWindow*>{window, second}));
+    EXPECT_EQ(fixture.controller.openWindow(ProjectWindowRequest::openingProject(project / "")), window);
+    EXPECT_EQ(fixture.controller.windows().size(), 2u);
 }
 
 // `loomwright …/site.loomwright.json`, as the desktop hands the file over, or the folder:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <expat.h>
@@ -103,8 +105,11 @@ std::set<std::string> filesBelow(const fs::path& folder) {
     return names;
 }
 
+// A staging folder, its marker or an old output set aside, of any run.
 bool hasStagingFolder(const fs::path& project) {
-    return fs::exists(project / ".Build.staging") || fs::exists(project / "..Preview.staging");
+    for (const std::string& name : namesIn(project))
+        if (name.find(".staging") != std::string::npos) return true;
+    return false;
 }
 
 // A grey PNG of the given size, with stored (uncompressed) deflate blocks: enough for the
@@ -469,6 +474,8 @@ TEST(StaticSiteGeneratorDriverTests, NewBuildReplacesTheOldOneWholeAndClearsLeft
     build(makeSite({makeEntry("new")}), project.path(), buildDate);
     EXPECT_FALSE(fs::exists(project / "Build/gone"));
     EXPECT_TRUE(fs::exists(project / "Build/new/index.html"));
+    // The leftover goes in the background, after the run.
+    FolderRemoval::waitUntilDone();
     EXPECT_FALSE(hasStagingFolder(project.path()));
 
     TemporaryFolder fresh;
@@ -541,6 +548,55 @@ TEST(StaticSiteGeneratorDriverTests, ABuildBesideWhatACrashOrAHandLeftComesOutAs
     const auto inspected = inspectExistingBuild(site, project.path(), buildDate);
     ASSERT_TRUE(inspected.has_value());
     EXPECT_FALSE(inspected->needsUpdate);
+}
+
+// Two builds of one project at once (a window's and the command line's, say): each has a
+// staging folder of its own, both succeed, and "Build" is the whole of the one that swapped
+// in last, never pages of both.
+TEST(StaticSiteGeneratorDriverTests, TwoBuildsAtOnceLeaveOneWholeVersion) {
+    std::vector<SiteEntry> entries;
+    for (int index = 0; index < 240; ++index) entries.push_back(makeEntry("post-" + std::to_string(index)));
+    const LoomwrightSite first = makeSite(entries);
+    LoomwrightSite second = first;
+    for (std::size_t index = 0; index < second.entries.size(); index += 3) second.entries[index].markdown = "Revised.";
+    second.entries.push_back(makeEntry("only-in-the-second"));
+    const LoomwrightSite* versions[] = {&first, &second};
+
+    std::map<std::string, std::string> expected[2];
+    for (int index = 0; index < 2; ++index) {
+        TemporaryFolder reference;
+        build(*versions[index], reference.path(), buildDate);
+        expected[index] = snapshot(reference / "Build");
+    }
+
+    TemporaryFolder project;
+    build(first, project.path(), buildDate);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::string failures[2];
+        std::atomic<int> ready{0};
+        auto run = [&](int index) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            try {
+                SiteBuildCache cache;
+                build(*versions[(index + round) % 2], project.path(), buildDate, {}, {}, 2, cache,
+                      round % 2 ? ReplacedOutput::removedInBackground : ReplacedOutput::removed);
+            } catch (const std::exception& error) {
+                failures[index] = error.what();
+            }
+        };
+        std::thread one(run, 0);
+        std::thread other(run, 1);
+        one.join();
+        other.join();
+        EXPECT_EQ(failures[0], "");
+        EXPECT_EQ(failures[1], "");
+        const auto built = snapshot(project / "Build");
+        EXPECT_TRUE(built == expected[0] || built == expected[1]);
+        FolderRemoval::waitUntilDone();
+        EXPECT_EQ(namesIn(project.path()), std::set<std::string>{"Build"});
+    }
 }
 
 // An unchanged page of the new build is the old build's file again, never a copy; a page

@@ -117,18 +117,20 @@ TEST(SupportStagingFolder, FailedSwapLeavesTheDestinationUnchanged) {
 TEST(SupportStagingFolder, ABackgroundCommitTakesTheOldOutputAwayOnlyAfterTheRun) {
     TemporaryFolder folder;
     const fs::path output = folder / "Output";
-    const fs::path stagingPath = folder / ".Output.staging";
     writeOldOutput(output);
     const auto old = snapshot(output);
     {
-        StagingFolder staging(output, stagingPath);
+        StagingFolder staging(output);
         testing::writeFile(staging.path() / "index.html", "<p>new</p>");
         staging.commit(ReplacedOutput::removedInBackground);
-        // While a run lives, the old output waits under a hidden name, whole.
-        const std::set<std::string> names = namesIn(folder.path());
-        ASSERT_EQ(names.size(), 2u);
-        const std::string aside = *names.begin() == "Output" ? *names.rbegin() : *names.begin();
-        EXPECT_TRUE(aside.starts_with(".Output.staging.replaced-")) << aside;
+        // While a run lives, the old output waits under a hidden name, whole, beside the
+        // run's marker.
+        std::set<std::string> names = namesIn(folder.path());
+        EXPECT_EQ(names.erase("Output"), 1u);
+        EXPECT_EQ(names.erase(staging.path().filename().string() + ".lock"), 1u);
+        ASSERT_EQ(names.size(), 1u);
+        const std::string aside = *names.begin();
+        EXPECT_TRUE(aside.starts_with(staging.path().filename().string() + ".replaced-")) << aside;
         EXPECT_EQ(snapshot(folder / aside), old);
     }
     FolderRemoval::waitUntilDone();
@@ -138,36 +140,66 @@ TEST(SupportStagingFolder, ABackgroundCommitTakesTheOldOutputAwayOnlyAfterTheRun
     // A commit into a missing destination leaves nothing behind either.
     fs::remove_all(output);
     {
-        StagingFolder staging(output, stagingPath);
+        StagingFolder staging(output);
         staging.commit(ReplacedOutput::removedInBackground);
     }
     FolderRemoval::waitUntilDone();
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Output"});
 }
 
-TEST(SupportStagingFolder, LeftoversOfRunsCutShortGoAfterTheNextRun) {
+TEST(SupportStagingFolder, LeftoversOfRunsThatDiedGoAfterTheNextRun) {
     TemporaryFolder folder;
     const fs::path output = folder / "Output";
-    const fs::path stagingPath = folder / ".Output.staging";
-    // A run cut short, and an old output whose removal the process's end cut short.
-    writeOldOutput(stagingPath);
+    // Runs of earlier versions at the fixed name, and an old output whose removal the
+    // process's end cut short.
+    writeOldOutput(folder / ".Output.staging");
     writeOldOutput(folder / ".Output.staging.replaced-0123");
+    // Runs that died: with their marker free, without one, and a marker alone.
+    writeOldOutput(folder / ".Output.staging-00aa");
+    testing::writeFile(folder / ".Output.staging-00aa.lock", "process 1\n");
+    writeOldOutput(folder / ".Output.staging-00bb");
+    writeOldOutput(folder / ".Output.staging-00bb.replaced-44");
+    testing::writeFile(folder / ".Output.staging-00cc.lock", "");
+    // Another output's are not this run's business.
+    writeOldOutput(folder / ".Other.staging-00dd");
     {
-        StagingFolder staging(output, stagingPath);
-        EXPECT_TRUE(fs::is_empty(stagingPath));
+        StagingFolder staging(output);
+        EXPECT_TRUE(fs::is_empty(staging.path()));
     }
     FolderRemoval::waitUntilDone();
-    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{});
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{".Other.staging-00dd"});
+}
+
+TEST(SupportStagingFolder, RunsForOneOutputEachHaveTheirOwnAndNeverClearALiveOne) {
+    TemporaryFolder folder;
+    const fs::path output = folder / "Output";
+    StagingFolder first(output);
+    testing::writeFile(first.path() / "index.html", "<p>first</p>");
+    {
+        StagingFolder second(output, StagingFolder::Preparation::clearedOnly);
+        EXPECT_NE(second.path(), first.path());
+        EXPECT_FALSE(fs::exists(second.path()));
+    }
+    {
+        StagingFolder third(output);
+        testing::writeFile(third.path() / "index.html", "<p>third</p>");
+        third.commit();
+    }
+    FolderRemoval::waitUntilDone();
+    EXPECT_EQ(testing::readFile(first.path() / "index.html"), "<p>first</p>");
+    first.commit();
+    EXPECT_EQ(testing::readFile(output / "index.html"), "<p>first</p>");
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"Output", first.path().filename().string() + ".lock"}));
 }
 
 TEST(SupportStagingFolder, ALinkLeftAtTheStagingPathGoesButNotWhatItPointsTo) {
     TemporaryFolder folder;
-    const fs::path stagingPath = folder / ".Output.staging";
     const fs::path elsewhere = folder / "Elsewhere";
     writeOldOutput(elsewhere);
     const auto kept = snapshot(elsewhere);
-    fs::create_directory_symlink(elsewhere, stagingPath);
-    { StagingFolder staging(folder / "Output", stagingPath); }
+    fs::create_directory_symlink(elsewhere, folder / ".Output.staging");
+    fs::create_directory_symlink(elsewhere, folder / ".Output.staging-00ee");
+    { StagingFolder staging(folder / "Output"); }
     FolderRemoval::waitUntilDone();
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"Elsewhere"});
     EXPECT_EQ(snapshot(elsewhere), kept);
