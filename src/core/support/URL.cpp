@@ -63,6 +63,14 @@ int hexValue(char character) {
     return character - 'A' + 10;
 }
 
+// Writes `byte` as "%" and two upper-case hexadecimal digits.
+void appendEscape(std::string& text, unsigned char byte) {
+    static constexpr char hexDigits[] = "0123456789ABCDEF";
+    text += '%';
+    text += hexDigits[byte >> 4];
+    text += hexDigits[byte & 0x0F];
+}
+
 bool startsEscape(std::string_view text, std::size_t percentIndex) {
     return percentIndex + 2 < text.size() && isIn(text[percentIndex + 1], hexDigit) &&
            isIn(text[percentIndex + 2], hexDigit);
@@ -425,7 +433,6 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 }
 
 std::string percentEncoded(std::string_view text, std::string_view alsoAllowed) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::array<bool, 256> allowed{};
     for (const char character : alsoAllowed) allowed[static_cast<unsigned char>(character)] = true;
     std::string encoded;
@@ -436,15 +443,12 @@ std::string percentEncoded(std::string_view text, std::string_view alsoAllowed) 
             encoded += character;
             continue;
         }
-        encoded += '%';
-        encoded += hexDigits[byte >> 4];
-        encoded += hexDigits[byte & 0x0F];
+        appendEscape(encoded, byte);
     }
     return encoded;
 }
 
 std::string percentEncodedURI(std::string_view text, std::string_view alsoEncoded) {
-    static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::array<bool, 256> encodedToo{};
     for (const char character : alsoEncoded) encodedToo[static_cast<unsigned char>(character)] = true;
     std::string encoded;
@@ -458,9 +462,7 @@ std::string percentEncodedURI(std::string_view text, std::string_view alsoEncode
             encoded += character;
             continue;
         }
-        encoded += '%';
-        encoded += hexDigits[byte >> 4];
-        encoded += hexDigits[byte & 0x0F];
+        appendEscape(encoded, byte);
     }
     return encoded;
 }

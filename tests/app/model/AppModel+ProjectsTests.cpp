@@ -425,6 +425,7 @@ TEST_F(AppModelProjects, TheRecentProjectIsRememberedByTheBytesOfItsName) {
     const fs::path other = project("Other", {entryNamed("A")});
     openAndSettle(latin1);
     EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString(), QString());
+    model.reset();  // its window closes, letting the project go
 
     const auto reopened = [&]() -> std::optional<fs::path> {
         AppModel next(scripted.services());
@@ -436,8 +437,10 @@ TEST_F(AppModelProjects, TheRecentProjectIsRememberedByTheBytesOfItsName) {
     EXPECT_EQ(reopened(), latin1);
     scripted.settings->setValue("RecentProjectPath", QString::fromStdString(other.string()));
     EXPECT_EQ(reopened(), other);
+    model = std::make_unique<AppModel>(scripted.services());
     openAndSettle(other);
     EXPECT_EQ(scripted.settings->value("RecentProjectPath").toString().toStdString(), other.string());
+    model.reset();
     EXPECT_EQ(reopened(), other);
 }
 

@@ -662,8 +662,11 @@ TEST(StaticSiteGeneratorDriverTests, AnOutputFolderThatIsALinkIsRefusedAndLeftSt
         EXPECT_TRUE(fs::is_symlink(project / row.linked));
         EXPECT_EQ(fs::read_symlink(project / row.linked), outside.path());
         EXPECT_EQ(snapshot(outside.path()), before);
-        for (const auto& item : fs::recursive_directory_iterator(outside.path()))
-            if (item.is_regular_file()) EXPECT_EQ(item.hard_link_count(), 1u) << item.path();
+        for (const auto& item : fs::recursive_directory_iterator(outside.path())) {
+            if (item.is_regular_file()) {
+                EXPECT_EQ(item.hard_link_count(), 1u) << item.path();
+            }
+        }
         FolderRemoval::waitUntilDone();
         EXPECT_FALSE(hasStagingFolder(project.path()));
     }

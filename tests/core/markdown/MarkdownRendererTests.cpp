@@ -9,11 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
 #include "core/support/HTMLDocument.h"
+#include "support/LibraryHTML.h"
 
 namespace loomwright {
 namespace {
@@ -178,22 +177,6 @@ TEST(MarkdownRendererTest, RendersTheSameOnManyThreadsAsOnOne) {
     EXPECT_EQ(differing, 0);
 }
 
-// What the parser library renders with its own allocator, with the options and extensions
-// the renderer uses.
-std::string libraryHTML(std::string_view markdown) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    char* html = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
-    std::string result(html);
-    cmark_get_default_mem_allocator()->free(html);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-    return result;
-}
 
 // Documents are built in memory that each thread reuses from one document to the next:
 // whatever their size and shape, in turn and on several threads at once, every one must
@@ -219,7 +202,7 @@ TEST(MarkdownRendererTest, RendersAsTheParserLibraryDoesWhateverTheDocumentsBefo
     documents.push_back(large);
     documents.emplace_back();
     std::vector<std::string> expected;
-    for (const std::string& document : documents) expected.push_back(libraryHTML(document));
+    for (const std::string& document : documents) expected.push_back(testing::libraryHTML(document));
 
     for (std::size_t index = 0; index < documents.size(); ++index) {
         // Compared whole, not printed: some of the documents are megabytes long.

@@ -5,31 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 #include <gtest/gtest.h>
 
 #include "core/markdown/MarkdownRenderer.h"
+#include "support/LibraryHTML.h"
 
 namespace loomwright {
 namespace {
-
-// What the parser library writes with its own table extension and the other extensions the
-// renderer attaches.
-std::string libraryHTML(std::string_view markdown) {
-    cmark_gfm_core_extensions_ensure_registered();
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_UNSAFE);
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    char* html = cmark_render_html(document, CMARK_OPT_UNSAFE, cmark_parser_get_syntax_extensions(parser));
-    std::string result(html);
-    cmark_get_default_mem_allocator()->free(html);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-    return result;
-}
 
 std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
@@ -73,7 +56,7 @@ TEST(MarkdownTableExtensionTest, WritesEveryTableAsTheLibrarysOwnExtensionDoes) 
     };
     for (const std::string_view markdown : documents) {
         SCOPED_TRACE(markdown);
-        EXPECT_EQ(MarkdownRenderer::html(markdown), libraryHTML(markdown));
+        EXPECT_EQ(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown));
     }
 }
 
@@ -120,7 +103,7 @@ TEST(MarkdownTableExtensionTest, DelimiterRowsUnderALongParagraphCostInProportio
     };
     const std::string shorter = alternating(1'000);
     const std::string longer = alternating(4'000);
-    EXPECT_EQ(MarkdownRenderer::html(shorter), libraryHTML(shorter));
+    EXPECT_EQ(MarkdownRenderer::html(shorter), testing::libraryHTML(shorter));
     EXPECT_LE(allocationsToRender(longer), 5 * allocationsToRender(shorter));
 }
 
