@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -152,6 +153,20 @@ using GeneratorInternal::safeLinkURL;
 using GeneratorInternal::safeSourceURL;
 using UnicodeText::trimmingWhiteSpace;
 
+// Whether an address names the web's own schemes, in any letter case, read from its text
+// alone: an address of a web image may hold what a strict reading refuses (a space, an
+// "é"), and is still nobody's site path.
+bool hasWebScheme(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view scheme = address.substr(0, colon);
+    const auto equalsIgnoringCase = [&](std::string_view name) {
+        return std::equal(scheme.begin(), scheme.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    return equalsIgnoringCase("http") || equalsIgnoringCase("https");
+}
+
 // A "</script" in any letter case would end the script element early, and a "<!--"
 // followed by "<script" would keep a later "</script>" from ending it. Both can only
 // stand inside JSON strings, where "\/" and "\u003c" are the same characters.
@@ -232,10 +247,7 @@ std::string StaticSiteGenerator::absoluteURL(std::string_view path, const Loomwr
 }
 
 std::string StaticSiteGenerator::socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site) {
-    if (const auto address = URL::parse(imageAddressOrPath)) {
-        const std::string scheme = address->lowercasedScheme();
-        if (scheme == "http" || scheme == "https") return std::string(imageAddressOrPath);
-    }
+    if (hasWebScheme(imageAddressOrPath)) return std::string(imageAddressOrPath);
     if (imageAddressOrPath.starts_with('/')) return absoluteURL(imageAddressOrPath, site);
     std::string path = "/";
     path.append(imageAddressOrPath);

@@ -96,6 +96,10 @@ TEST(StaticSiteGeneratorDocumentTests, AbsoluteAndSocialImageAddresses) {
          "HTTP://cdn.example.net/c.jpg"},
         {"https://example.com", "ftp://files/c.jpg", "https://example.com/ftp://files/c.jpg",
          "https://example.com/ftp://files/c.jpg"},
+        // A web address that a strict reading refuses is still a web address.
+        {"https://example.com", "https://cdn.example.net/caf\u00E9 au lait.jpg",
+         "https://example.com/https://cdn.example.net/caf\u00E9 au lait.jpg",
+         "https://cdn.example.net/caf\u00E9 au lait.jpg"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.base) + " + " + std::string(row.input));
