@@ -8,16 +8,18 @@
 #include <QTimer>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <optional>
 #include <thread>
+#include <variant>
+
+#include "core/support/AtomicFile.h"
+#include "core/support/LockFile.h"
 
 namespace loomwright {
 namespace {
@@ -66,35 +68,22 @@ std::string displayWithoutScreen(std::string display) {
 
 QString socketName(const std::filesystem::path& path) { return QFile::decodeName(path.c_str()); }
 
-// An exclusive lock on a file beside the socket, held while a launch checks for a running
-// program and listens; closing the file releases it.
-class SocketLock {
-public:
-    explicit SocketLock(const std::filesystem::path& socket)
-        : descriptor_(::open((socket.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {}
-    ~SocketLock() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    SocketLock(const SocketLock&) = delete;
-    SocketLock& operator=(const SocketLock&) = delete;
-
-    // Waits for the lock until `deadline`; false when it could not be had.
-    bool acquire(Clock::time_point deadline) {
-        if (descriptor_ < 0) return false;
-        while (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return false;
-            if (Clock::now() >= deadline) return false;
+// The lock on a file beside the socket, held while a launch checks for a running program
+// and listens, waited for until `deadline`; none when it could not be had.
+std::optional<LockFile> socketLock(const std::filesystem::path& socket, Clock::time_point deadline) {
+    const std::filesystem::path path = socket.string() + ".lock";
+    try {
+        for (;;) {
+            auto result = LockFile::acquire(path);
+            if (auto* lock = std::get_if<LockFile>(&result)) return std::move(*lock);
+            if (std::get<LockFileRefusal>(result) != LockFileRefusal::heldElsewhere) return std::nullopt;
+            if (Clock::now() >= deadline) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return true;
+    } catch (const FileSystemError&) {
+        return std::nullopt;
     }
-    void release() {
-        if (descriptor_ >= 0) ::flock(descriptor_, LOCK_UN);
-    }
-
-private:
-    int descriptor_;
-};
+}
 
 }  // namespace
 
@@ -132,11 +121,11 @@ RunningProgram::RunningProgram(std::filesystem::path socket, Handler handler, st
 RunningProgram::~RunningProgram() { stopListening(); }
 
 RunningProgram::Role RunningProgram::start(const LaunchRequest& request) {
-    SocketLock lock(socket_);
     // A running program that quits while a launch talks to it closes the connection
     // unanswered; the next attempt finds it gone and listens in its place.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!lock.acquire(Clock::now() + answerTimeout_)) return Role::alone;
+        std::optional<LockFile> lock = socketLock(socket_, Clock::now() + answerTimeout_);
+        if (!lock) return Role::alone;
         QLocalSocket socket;
         socket.connectToServer(socketName(socket_));
         if (!socket.waitForConnected(static_cast<int>(answerTimeout_.count()))) {
@@ -146,7 +135,7 @@ RunningProgram::Role RunningProgram::start(const LaunchRequest& request) {
                                 socket.error() == QLocalSocket::ConnectionRefusedError;
             return nobody && listen() ? Role::listening : Role::alone;
         }
-        lock.release();
+        lock.reset();
         switch (handOver(socket, request)) {
         case HandOver::answered: return Role::handedOver;
         case HandOver::unanswered: return Role::alone;
@@ -200,8 +189,7 @@ void RunningProgram::stopListening() {
     if (!server_) return;
     // Under the lock, so that the socket removed on closing is never one that a new
     // program has just put in its place.
-    SocketLock lock(socket_);
-    lock.acquire(Clock::now() + answerTimeout_);
+    const std::optional<LockFile> lock = socketLock(socket_, Clock::now() + answerTimeout_);
     delete server_;
     server_ = nullptr;
 }
