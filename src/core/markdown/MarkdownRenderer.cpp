@@ -230,7 +230,14 @@ std::optional<std::string> readableText(cmark_node* document, std::size_t expect
         }
         // Every other block, the document and the tables' parts included, stands apart;
         // other inline nodes only hold text.
-        if ((type & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK) text.separate();
+        if ((type & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK) continue;
+        text.separate();
+        if (entering) {
+            MarkdownTableExtension::forEachPlainCell(node, [&text](std::string_view cell) {
+                text.append(cell);
+                text.separate();
+            });
+        }
     }
     return text.take();
 }

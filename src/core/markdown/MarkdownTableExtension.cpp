@@ -43,14 +43,29 @@ struct TableLayout {
     std::vector<Alignment> alignments;  // one per column
 };
 
+// What a row node stands for beyond its cells. A row whose cells are all plain text (see
+// `isPlainText`) is no node of its own: it is kept, with the plain rows right after it, as
+// text in one row node without cells, since a node for the row, one for each cell and one
+// for each cell's text cost some hundreds of bytes for a line that may hold two.
+struct RowRecord {
+    bool plain = false;
+    // A row with cells: the empty cells written after them.
+    std::size_t filledCells = 0;
+    // A row node of plain rows: their cells, each ended by cellEnd, each row by rowEnd, and
+    // the empty cells written after each row's own.
+    std::string plainCells;
+    std::vector<std::size_t> plainRowsFilledCells;
+
+    static constexpr char cellEnd = '|';
+    static constexpr char rowEnd = '\n';
+};
+
 // What the tables of one document share between parsing and rendering.
 struct DocumentTables {
     std::size_t fillableCells = 0;
     // Deques keep each element where the node that points to it expects it.
     std::deque<TableLayout> layouts;  // one per table
-    // The empty cells a row shorter than its header gets, one per such row. They are
-    // written with the row rather than made nodes, which would cost a node each.
-    std::deque<std::size_t> filledCells;
+    std::deque<RowRecord> rows;       // one per row node that needs one
     std::size_t renderedColumn = 0;   // the column of the next cell while a row is written
     // How much of the open paragraph's text is known to be well-formed, so that each
     // delimiter row under it reads only the lines added since the last one. A paragraph is
@@ -71,6 +86,8 @@ DocumentTables& tablesOf(cmark_syntax_extension* extension) {
 const TableLayout& layoutOf(cmark_node* table) {
     return *static_cast<const TableLayout*>(cmark_node_get_user_data(table));
 }
+
+const RowRecord* recordOf(cmark_node* row) { return static_cast<const RowRecord*>(cmark_node_get_user_data(row)); }
 
 // ---- Reading lines ---------------------------------------------------------------------------
 
@@ -176,6 +193,27 @@ std::string unescapedText(std::string_view written) {
     return first < last ? std::string(first, last) : std::string();
 }
 
+// Whether the parser would make one text node of the cell's text and the renderer write it
+// as it stands: letters, digits, spaces, other code points than ASCII, and punctuation that
+// neither opens inline markup (emphasis, links, code, entities, HTML, strikethrough, the
+// autolinks' "http:", "www." and "@") nor is escaped in HTML.
+bool isPlainText(std::string_view text) {
+    static constexpr std::string_view punctuation = " #$%'()+,-./;=?^{}";
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= 'A' && byte <= 'Z'))
+            continue;
+        if (punctuation.find(static_cast<char>(byte)) == std::string_view::npos) return false;
+        if (byte == '.' && index >= 3) {
+            const std::string_view before = text.substr(index - 3, 3);
+            if (std::all_of(before.begin(), before.end(), [](char letter) { return (letter | 0x20) == 'w'; }))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A column's alignment from its cell in the delimiter row: a colon first for left, last for
 // right, both for center. The colons are read from the trimmed text, as the library does,
 // so one behind a form feed does not count.
@@ -195,11 +233,10 @@ std::string_view lineAt(unsigned char* input, int length, int start) {
 
 // ---- Building the table ----------------------------------------------------------------------
 
-cmark_node* addCell(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* row,
-                    std::string_view written) {
+cmark_node* addCell(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* row, const std::string& text) {
     cmark_node* cell = cmark_parser_add_child(parser, row, nodeTypes().cell, cmark_node_get_start_column(row));
     cmark_node_set_syntax_extension(cell, extension);
-    cmark_node_set_string_content(cell, unescapedText(written).c_str());
+    cmark_node_set_string_content(cell, text.c_str());
     return cell;
 }
 
@@ -260,33 +297,94 @@ cmark_node* openTable(cmark_syntax_extension* extension, cmark_parser* parser, c
     cmark_node_set_user_data(table, &layout);
 
     cmark_node* row = addRow(extension, parser, table);
-    for (const std::string_view cell : header) addCell(extension, parser, row, cell);
+    for (const std::string_view cell : header) addCell(extension, parser, row, unescapedText(cell));
     consumeLine(parser, input, length);
     // The table, not its header, holds the rest of the line: a list whose item ends with a
     // table of a header alone is loose, as the library has it.
     return table;
 }
 
+// The texts of the cells of the row on the line, up to the table's width; none when the
+// line is no row.
+std::vector<std::string> rowTexts(cmark_parser* parser, unsigned char* input, int length, std::size_t columns) {
+    const std::vector<std::string_view> cells =
+        rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser)));
+    std::vector<std::string> texts;
+    texts.reserve(std::min(cells.size(), columns));
+    for (std::size_t column = 0; column < cells.size() && column < columns; ++column)
+        texts.push_back(unescapedText(cells[column]));
+    return texts;
+}
+
+bool arePlainText(const std::vector<std::string>& texts) {
+    return std::all_of(texts.begin(), texts.end(), [](const std::string& text) { return isPlainText(text); });
+}
+
+// Empty cells up to the header's width for a row of `written` cells, as long as the
+// document may still fill some in.
+std::size_t takeFilledCells(DocumentTables& tables, std::size_t columns, std::size_t written) {
+    const std::size_t filled = std::min(columns - written, tables.fillableCells);
+    tables.fillableCells -= filled;
+    return filled;
+}
+
+void appendPlainRow(DocumentTables& tables, RowRecord& rows, std::size_t columns, const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) {
+        rows.plainCells += text;
+        rows.plainCells += RowRecord::cellEnd;
+    }
+    rows.plainCells += RowRecord::rowEnd;
+    rows.plainRowsFilledCells.push_back(takeFilledCells(tables, columns, texts.size()));
+}
+
 // A row under a table: its first cells up to the header's width, then empty cells up to
-// that width as long as the document may still fill some in.
+// that width as long as the document may still fill some in. A row of plain text starts a
+// row node of plain rows, which takes the plain rows right under it as they come.
 cmark_node* openRow(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* table,
                     unsigned char* input, int length) {
     if (cmark_parser_is_blank(parser)) return nullptr;
-    const std::vector<std::string_view> cells =
-        rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser)));
-    if (cells.empty()) return nullptr;
     const std::size_t columns = layoutOf(table).alignments.size();
+    const std::vector<std::string> texts = rowTexts(parser, input, length, columns);
+    if (texts.empty()) return nullptr;
 
-    cmark_node* row = addRow(extension, parser, table);
-    const std::size_t written = std::min(cells.size(), columns);
-    for (std::size_t column = 0; column < written; ++column) addCell(extension, parser, row, cells[column]);
     DocumentTables& tables = tablesOf(extension);
-    if (const std::size_t filled = std::min(columns - written, tables.fillableCells)) {
-        tables.fillableCells -= filled;
-        cmark_node_set_user_data(row, &tables.filledCells.emplace_back(filled));
+    cmark_node* row = addRow(extension, parser, table);
+    if (arePlainText(texts)) {
+        RowRecord& rows = tables.rows.emplace_back(RowRecord{.plain = true});
+        cmark_node_set_user_data(row, &rows);
+        appendPlainRow(tables, rows, columns, texts);
+    } else {
+        for (const std::string& text : texts) addCell(extension, parser, row, text);
+        if (const std::size_t filled = takeFilledCells(tables, columns, texts.size()))
+            cmark_node_set_user_data(row, &tables.rows.emplace_back(RowRecord{.filledCells = filled}));
     }
     consumeLine(parser, input, length);
     return row;
+}
+
+// Whether no block of the parser's own can start on the line: such lines (a heading, a
+// list item, a thematic break, indented code…) go to the parser, which tries its own blocks
+// before a table's row.
+bool startsNoOtherBlock(cmark_parser* parser, unsigned char* input, int length) {
+    constexpr int codeIndent = 4;
+    const int start = cmark_parser_get_first_nonspace(parser);
+    if (cmark_parser_get_indent(parser) >= codeIndent || start >= length) return false;
+    const unsigned char first = input[start];
+    return first == '|' || first >= 0x80 || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+}
+
+// The next row of plain text goes into the row node of plain rows above it, which the
+// parser then keeps open as it would a row node made for that row.
+bool continuesPlainRows(cmark_syntax_extension* extension, cmark_parser* parser, cmark_node* row,
+                        unsigned char* input, int length) {
+    auto* rows = static_cast<RowRecord*>(cmark_node_get_user_data(row));
+    if (rows == nullptr || !rows->plain || !startsNoOtherBlock(parser, input, length)) return false;
+    const std::size_t columns = layoutOf(cmark_node_parent(row)).alignments.size();
+    const std::vector<std::string> texts = rowTexts(parser, input, length, columns);
+    if (texts.empty() || !arePlainText(texts)) return false;
+    appendPlainRow(tablesOf(extension), *rows, columns, texts);
+    consumeLine(parser, input, length);
+    return true;
 }
 
 cmark_node* tryOpeningBlock(cmark_syntax_extension* extension, int indented, cmark_parser* parser,
@@ -299,9 +397,11 @@ cmark_node* tryOpeningBlock(cmark_syntax_extension* extension, int indented, cma
 }
 
 // A table goes on while its lines are rows.
-int continuesBlock(cmark_syntax_extension*, cmark_parser* parser, unsigned char* input, int length,
+int continuesBlock(cmark_syntax_extension* extension, cmark_parser* parser, unsigned char* input, int length,
                    cmark_node* container) {
-    if (cmark_node_get_type(container) != nodeTypes().table) return 0;
+    const cmark_node_type type = cmark_node_get_type(container);
+    if (type == nodeTypes().row) return continuesPlainRows(extension, parser, container, input, length) ? 1 : 0;
+    if (type != nodeTypes().table) return 0;
     return rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser))).empty() ? 0 : 1;
 }
 
@@ -376,30 +476,62 @@ void closeCell(cmark_strbuf* html, bool header) {
     breakLine(html);
 }
 
-void renderRow(cmark_strbuf* html, DocumentTables& tables, cmark_node* row, bool entering) {
-    const bool header = isHeaderRow(row);
-    if (!entering) {
-        if (const auto* filled = static_cast<const std::size_t*>(cmark_node_get_user_data(row))) {
-            const TableLayout& layout = layoutOf(cmark_node_parent(row));
-            for (std::size_t cell = 0; cell < *filled; ++cell) {
-                openCell(html, layout, tables.renderedColumn++, header);
-                closeCell(html, header);
-            }
-        }
-        breakLine(html);
-        put(html, "</tr>");
-        if (!header) return;
-        breakLine(html);
-        put(html, "</thead>");
-        return;
-    }
+void startRow(cmark_strbuf* html, bool header, bool firstInBody) {
     breakLine(html);
-    if (header || cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row))) {
+    if (header || firstInBody) {
         put(html, header ? "<thead>" : "<tbody>");
         breakLine(html);
     }
     put(html, "<tr>");
-    tables.renderedColumn = 0;
+}
+
+// The empty cells filled in after a row's own, which end at `column`, and the row's end.
+void endRow(cmark_strbuf* html, const TableLayout& layout, bool header, std::size_t column, std::size_t filled) {
+    for (const std::size_t end = column + filled; column < end; ++column) {
+        openCell(html, layout, column, header);
+        closeCell(html, header);
+    }
+    breakLine(html);
+    put(html, "</tr>");
+    if (!header) return;
+    breakLine(html);
+    put(html, "</thead>");
+}
+
+void renderPlainRows(cmark_strbuf* html, const TableLayout& layout, const RowRecord& rows, bool firstInBody) {
+    const std::string_view cells = rows.plainCells;
+    std::size_t position = 0;
+    for (const std::size_t filled : rows.plainRowsFilledCells) {
+        startRow(html, false, firstInBody);
+        firstInBody = false;
+        std::size_t column = 0;
+        for (; cells[position] != RowRecord::rowEnd; ++column) {
+            const std::size_t end = cells.find(RowRecord::cellEnd, position);
+            openCell(html, layout, column, false);
+            put(html, cells.substr(position, end - position));
+            closeCell(html, false);
+            position = end + 1;
+        }
+        ++position;
+        endRow(html, layout, false, column, filled);
+    }
+}
+
+void renderRow(cmark_strbuf* html, DocumentTables& tables, cmark_node* row, bool entering) {
+    const bool header = isHeaderRow(row);
+    const TableLayout& layout = layoutOf(cmark_node_parent(row));
+    const RowRecord* record = recordOf(row);
+    if (record != nullptr && record->plain) {
+        if (entering)
+            renderPlainRows(html, layout, *record, cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row)));
+        return;
+    }
+    if (entering) {
+        startRow(html, header, cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row)));
+        tables.renderedColumn = 0;
+        return;
+    }
+    endRow(html, layout, header, tables.renderedColumn, record != nullptr ? record->filledCells : 0);
 }
 
 void renderCell(cmark_strbuf* html, DocumentTables& tables, cmark_node* cell, bool entering) {
@@ -430,6 +562,23 @@ std::size_t MarkdownTableExtension::fillableCells(std::size_t markdownSize) {
 }
 
 void MarkdownTableExtension::registerNodeTypes() { nodeTypes(); }
+
+void MarkdownTableExtension::forEachPlainCell(cmark_node* node,
+                                              const std::function<void(std::string_view)>& cell) {
+    if (cmark_node_get_type(node) != nodeTypes().row) return;
+    const RowRecord* record = recordOf(node);
+    if (record == nullptr || !record->plain) return;
+    const std::string_view cells = record->plainCells;
+    for (std::size_t position = 0; position < cells.size();) {
+        if (cells[position] == RowRecord::rowEnd) {
+            ++position;
+            continue;
+        }
+        const std::size_t end = cells.find(RowRecord::cellEnd, position);
+        cell(cells.substr(position, end - position));
+        position = end + 1;
+    }
+}
 
 MarkdownTableExtension::MarkdownTableExtension(std::size_t markdownSize) {
     nodeTypes();

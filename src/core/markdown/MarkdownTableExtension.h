@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string_view>
 
+struct cmark_node;
 struct cmark_syntax_extension;
 
 namespace loomwright {
@@ -33,6 +36,11 @@ public:
     // library's own extensions, so that no two threads add node types to the library at once.
     // Call it before using the library's extensions.
     static void registerNodeTypes();
+
+    // Rows of plain text are kept without nodes for their cells: `cell` is called with the
+    // text of each cell of the rows that `node` stands for, in order, where it is such a
+    // row node of a table, and never for any other node.
+    static void forEachPlainCell(cmark_node* node, const std::function<void(std::string_view)>& cell);
 
 private:
     cmark_syntax_extension* extension_ = nullptr;

@@ -242,6 +242,7 @@ TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
         "A [link](https://example.com \"title\") and <https://auto.example> and www.example.org/path and x@y.z",
         "An ![image alt *with* emphasis](a.png) between words![second](b.png)glued",
         "| a | b |\n|---|:-:|\n| 1 | **2** |\n| three | `4` |",
+        "| a | b | c |\n|---|---|---|\n| one | two words |\n| 3 |\n|  | x |\n| *em* | y |\n| caf\u00E9 | z |",
         "Entities: &amp; &lt; &gt; &quot; &nbsp; &copy; &#169; &#x1F600; &bogus; & alone",
         "Non-breaking\u00A0spaces\u00A0and\u2003em\u3000spaces around\u00A0",
         "\u00A0\u2003 leading and trailing Unicode spaces \u3000",

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -53,10 +55,50 @@ TEST(MarkdownTableExtensionTest, WritesEveryTableAsTheLibrarysOwnExtensionDoes) 
         "| a |\n|---|\n| caf\xC3 |\n| b |",
         "caf\xC3\nsecond\n| a |\n|---|\n| b |",
         "| caf\xC3\xA9 | \xE2\x82\xAC | \xF0\x9F\x98\x80 |\n|-|-|-|\n| \xED\xA0\x80 |",
+        // Rows of plain words, which are kept as text, among rows with markup, which are not.
+        "| a | b |\n|:-|-:|\n| 1 | 2 |\n| 3 |\n| *4* | 5 |\n| 6 | 7 |\n| 8 | 9 | 10 |\n| `x` |\n| y |",
+        "| a |\n|---|\n| *1* |\n| 2 |",
+        "| plain www words | www.example.com | WwW.Example | x.www | 3.5 |\n|-|-|-|-|-|\n"
+        "| plain www words | www.example.com | WwW.Example | x.www | 3.5 |",
+        "- | a | b |\n  |---|---|\n  | 1 | 2 |\n  | 3 | 4 |\n- next\n\n"
+        "- | a | b |\n  |---|---|\n  | *1* | 2 |\n  | 3 | 4 |\n\n- loose",
+        "> | a |\n> |---|\n> | 1 |\n> | 2 |\nlazy\n\n| a |\n|---|\n| 1 |\n\n| b |\n|---|\n| 2 |",
+        // After a plain row, lines where a block of the parser's own starts end the table.
+        "| a |\n|---|\n| 1 |\n# heading\n\n| a |\n|---|\n| 1 |\n---\n\n| a |\n|---|\n| 1 |\n- item\n\n"
+        "| a |\n|---|\n| 1 |\n1. item\n\n| a |\n|---|\n| 1 |\n    code\n\n| a |\n|---|\n| 1 |\n   | 2 |\n"
+        "\n| a |\n|---|\n| 1 |\n+ b\n\n| a |\n|---|\n| 1 |\n1) b\n\n| a |\n|---|\n| 1 |\n= b\n| c |",
     };
+    for (char character = ' '; character <= '~'; ++character) {
+        const std::string cell = std::string("a") + character + "b " + character + " c" + character;
+        const std::string row = "| " + cell + " | " + cell + " |\n";
+        for (const std::string& markdown : {"| h | h |\n|---|---|\n" + row + row, "| h | h |\n|---|---|\n" + row}) {
+            SCOPED_TRACE(markdown);
+            EXPECT_EQ(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown));
+        }
+    }
     for (const std::string_view markdown : documents) {
         SCOPED_TRACE(markdown);
         EXPECT_EQ(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown));
+    }
+}
+
+// Documents made at random of lines that tables, the parser's other blocks and containers
+// are made of, so that rows of plain text and rows with markup meet every block start,
+// indentation, container and lazy line in every order.
+TEST(MarkdownTableExtensionTest, WritesTablesAmongOtherBlocksAsTheLibrarysOwnExtensionDoes) {
+    const std::string_view lines[] = {
+        "| a | b |", "|---|:-:|", "a|b", "- | x |", "| *e* | f |", "| 1 |", "| 1 | 2 | 3 |", "text",
+        "# h",       "---",       "- x", "1. y",    "    code",    "   | i |", "> | q |", "> |-|-|",
+        "",          "www.x.y",   "|",   "  - a",   "```",         "| c\\| d |", "= b", "  |---|",
+    };
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(lines) - 1);
+    std::uniform_int_distribution<int> count(1, 14);
+    for (int document = 0; document < 3'000; ++document) {
+        std::string markdown;
+        for (int line = count(random); line > 0; --line) markdown.append(lines[pick(random)]).append("\n");
+        SCOPED_TRACE(markdown);
+        ASSERT_EQ(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown));
     }
 }
 
