@@ -65,8 +65,9 @@ std::string_view word(AIContentUse use) {
     return "reference";
 }
 
+// Parentheses are encoded too, so that the address ends a Markdown link where it ends.
 void appendEntryAddress(std::string& text, const SiteEntry& entry, const LoomwrightSite& site) {
-    appendOnOneLine(text, StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(entry, site), site));
+    appendOnOneLine(text, StaticSiteGenerator::encodedAbsoluteURL(SiteLanguageSupport::route(entry, site), site, "()"));
 }
 
 // Posts by their publication time text, else their update time text, newest first.

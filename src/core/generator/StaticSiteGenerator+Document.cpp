@@ -246,6 +246,11 @@ std::string StaticSiteGenerator::absoluteURL(std::string_view path, const Loomwr
     return result;
 }
 
+std::string StaticSiteGenerator::encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site,
+                                                   std::string_view alsoEncoded) {
+    return absoluteURL(percentEncodedURI(path, "?#[]" + std::string(alsoEncoded)), site);
+}
+
 std::string StaticSiteGenerator::socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site) {
     if (hasWebScheme(imageAddressOrPath)) return std::string(imageAddressOrPath);
     if (imageAddressOrPath.starts_with('/')) return absoluteURL(imageAddressOrPath, site);

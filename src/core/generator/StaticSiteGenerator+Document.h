@@ -43,6 +43,12 @@ std::string escape(std::string_view text);
 // unchanged when the site has no base address.
 std::string absoluteURL(std::string_view path, const LoomwrightSite& site);
 
+// A site path as an RFC 3986 address, for the files that list the site's addresses: what
+// an address cannot hold is percent-encoded ("/caf%C3%A9/"), and so are "?", "#", "[" and
+// "]", which are part of a name in a path made from slugs, and the characters of
+// `alsoEncoded`; escapes already written stay. Then joined as `absoluteURL` joins it.
+std::string encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site, std::string_view alsoEncoded = "");
+
 // An http or https address unchanged; anything else read as a site path and made absolute.
 std::string socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site);
 

@@ -201,7 +201,7 @@ void appendItem(std::string& document, const SiteEntry& post, const LoomwrightSi
                 const DateFormatter& dates) {
     document.append("<item>");
     appendElement(document, "title", post.title);
-    appendElement(document, "link", StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(post, site), site));
+    appendElement(document, "link", StaticSiteGenerator::encodedAbsoluteURL(SiteLanguageSupport::route(post, site), site));
     document.append("<guid isPermaLink=\"false\">");
     appendXMLValue(document, post.id);
     document.append("</guid>");

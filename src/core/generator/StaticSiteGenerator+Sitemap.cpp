@@ -78,10 +78,8 @@ void appendAddress(std::string& document, std::string_view address) {
     GeneratorInternal::appendEscaped(document, percentEncodedURI(sitemapCharacters(address)));
 }
 
-// The absolute address of a site path. In a path made from slugs, "?", "#", "[" and "]"
-// are part of a folder's name, not the start of a query or fragment.
 std::string siteAddress(std::string_view path, const LoomwrightSite& site) {
-    return StaticSiteGenerator::absoluteURL(percentEncodedURI(sitemapCharacters(path), "?#[]"), site);
+    return StaticSiteGenerator::encodedAbsoluteURL(sitemapCharacters(path), site);
 }
 
 // A feature image's address: an address of its own as written, a project image at its site

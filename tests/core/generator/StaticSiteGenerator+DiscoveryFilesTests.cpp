@@ -276,6 +276,10 @@ TEST_F(StaticSiteGeneratorLLMSTest, KeepsUserTextOnTheLineItIsWrittenOn) {
     EXPECT_EQ(StaticSiteGenerator::llmsText(hostile, {post}),
               "# Notes ## Injected\n\n> one two three\n\n## Articles\n\n"
               "- [A - [Fake](https://evil.example/)](https://example.com/post/): first second third\n");
+    // An address ends its link where it ends, whatever the slug holds.
+    const SiteEntry odd = entry(SiteEntryKind::post, "Odd", "caf\u00e9 (x) [y]");
+    EXPECT_TRUE(StaticSiteGenerator::llmsText(hostile, {odd}).ends_with(
+        "- [Odd](https://example.com/caf%C3%A9%20%28x%29%20%5By%5D/): \n"));
     // The body is the author's Markdown and keeps its lines.
     EXPECT_EQ(StaticSiteGenerator::llmsFullText(hostile, {post}),
               "# Notes ## Injected \u2014 Complete public content\n\n> one two three\n\n"

@@ -656,6 +656,15 @@ TEST(StaticSiteGeneratorSearchAndFeedTests, CharactersXMLCannotHoldAreLeftOutOfE
     EXPECT_EQ(item.child(inNamespace(dublinCoreNamespace, "creator"))->text, "Ada");
 }
 
+// A slug may hold spaces and letters beyond ASCII; an item's link is still an address.
+TEST(StaticSiteGeneratorSearchAndFeedTests, ItemLinksArePercentEncodedAddresses) {
+    SiteEntry entry = post("cafe");
+    entry.slug = "caf\u00e9 au lait?";
+    const auto rss = parseXML(feed(plainSite(), {entry}));
+    ASSERT_TRUE(rss);
+    EXPECT_EQ(channelOf(rss.get())->child("item")->child("link")->text, "https://example.com/caf%C3%A9%20au%20lait%3F/");
+}
+
 TEST(StaticSiteGeneratorSearchAndFeedTests, RSSDateIsAnRFC822DateInGMT) {
     const struct {
         std::optional<std::string> publishedAt;
