@@ -1,8 +1,10 @@
 // The inputs that make Markdown parsers slow or greedy, each at 100 KB and 1 MB, rendered by
-// MarkdownRenderer::html on one thread, once, in memory the process has just given back, as
-// a real document is: a rendering repeated in memory already at hand would hide the cost of
-// taking that memory, which grows with the input. Counters:
-//   peakMiB    the most memory the process held above what it held before the run
+// MarkdownRenderer::html on one thread, once, in a process started for that rendering alone:
+// a rendering repeated, or one after others, in memory already at hand would hide the cost
+// of taking that memory, which grows with the input. The time is that processor time; each
+// figure is the median of three such runs.
+// Counters:
+//   peakMiB    the most memory the process held above what it held before the rendering
 //   outputMiB  the size of the HTML
 // Targets: at 1 MB, under 2 s and 300 MiB; from 100 KB to 1 MB, at most about 12 times the
 // time and the memory. An input whose 100 KB run already took over a second of processor
@@ -10,13 +12,16 @@
 // run says so, with the figures at 100 KB, instead of holding the others up for an hour or
 // taking the machine's memory.
 
-#include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +162,48 @@ struct SmallRun {
 };
 using SmallRuns = std::map<std::string, SmallRun, std::less<>>;
 
+struct Measurement {
+    double seconds = 0;
+    long peakKiB = 0;
+    std::size_t outputBytes = 0;
+    std::size_t inputBytes = 0;
+};
+
+constexpr std::string_view measureOneOption = "--measure-one";
+
+// Renders one input in this process, which has just started for it: a process that has
+// rendered other inputs holds memory freed by them (the allocator's, the memory a thread
+// keeps between documents), which a document reuses without it counting in the peak.
+// Writes the figures to standard output.
+int measureOne(std::string_view name, std::size_t size) {
+    const auto input = std::find_if(inputs().begin(), inputs().end(),
+                                    [&](const PathologicalInput& candidate) { return candidate.name == name; });
+    if (input == inputs().end()) return 1;
+    const std::string markdown = input->make(size);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = ProcessFigures::statusKiB("VmRSS");
+    const double start = threadSeconds();
+    const std::string html = MarkdownRenderer::html(markdown);
+    const double seconds = threadSeconds() - start;
+    benchmark::DoNotOptimize(html.data());
+    std::printf("%.9f %ld %zu %zu\n", seconds, ProcessFigures::statusKiB("VmHWM") - before, html.size(),
+                markdown.size());
+    return 0;
+}
+
+std::optional<Measurement> measureInNewProcess(std::string_view name, std::size_t size) {
+    const std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' " +
+                                std::string(measureOneOption) + " '" + std::string(name) + "' " +
+                                std::to_string(size);
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return std::nullopt;
+    Measurement measurement;
+    const int read = std::fscanf(child, "%lf %ld %zu %zu", &measurement.seconds, &measurement.peakKiB,
+                                 &measurement.outputBytes, &measurement.inputBytes);
+    if (::pclose(child) != 0 || read != 4) return std::nullopt;
+    return measurement;
+}
+
 void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& smallRuns) {
     const auto size = static_cast<std::size_t>(state.range(0));
     if (size == largeSize) {
@@ -169,29 +216,26 @@ void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& 
             return;
         }
     }
-    const std::string markdown = input.make(size);
-    // Freed memory goes back to the system first, so that the peak counts this input alone.
-    ::malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = ProcessFigures::statusKiB("VmRSS");
-    std::size_t output = 0;
-    const double start = threadSeconds();
+    std::optional<Measurement> measurement;
     for (auto _ : state) {
-        const std::string html = MarkdownRenderer::html(markdown);
-        output = html.size();
-        benchmark::DoNotOptimize(html.data());
+        measurement = measureInNewProcess(input.name, size);
+        if (!measurement) {
+            state.SkipWithError("the rendering process failed");
+            return;
+        }
+        state.SetIterationTime(measurement->seconds);
     }
-    const double seconds = (threadSeconds() - start) / double(state.iterations());
-    const double peakMiB = double(ProcessFigures::statusKiB("VmHWM") - before) / 1024;
-    if (size == smallSize) smallRuns[std::string(input.name)] = {seconds, peakMiB};
+    const double peakMiB = double(measurement->peakKiB) / 1024;
+    if (size == smallSize) smallRuns[std::string(input.name)] = {measurement->seconds, peakMiB};
     state.counters["peakMiB"] = peakMiB;
-    state.counters["outputMiB"] = double(output) / (1024 * 1024);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+    state.counters["outputMiB"] = double(measurement->outputBytes) / (1024 * 1024);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * measurement->inputBytes));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && argv[1] == measureOneOption) return measureOne(argv[2], std::stoul(argv[3]));
     SmallRuns smallRuns;
     for (const PathologicalInput& input : inputs()) {
         benchmark::RegisterBenchmark(std::string(input.name).c_str(),
@@ -199,6 +243,9 @@ int main(int argc, char** argv) {
             ->Arg(smallSize)
             ->Arg(largeSize)
             ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

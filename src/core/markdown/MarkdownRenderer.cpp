@@ -109,11 +109,14 @@ struct ParsedMarkdown {
 };
 
 ParsedMarkdown parsed(std::string_view markdown) {
+    // Measured as written: the escapes the limits add to a long text must not move it to
+    // the slower allocator.
+    const bool inDocumentMemory = markdown.size() <= largestInDocumentMemory;
     const std::optional<std::string> bounded = MarkdownLimits::bounded(markdown);
     if (bounded) markdown = *bounded;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
-    if (markdown.size() <= largestInDocumentMemory) {
+    if (inDocumentMemory) {
         result.memoryUse.emplace();
         result.memory = DocumentMemory::allocator();
     }
