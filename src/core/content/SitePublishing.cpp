@@ -2,6 +2,7 @@
 
 
 #include "core/support/ISO8601.h"
+#include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
 
@@ -47,9 +48,13 @@ bool SitePublishing::isPublic(const SiteEntry& entry, Date at) {
 }
 
 std::vector<SiteEntry> SitePublishing::publicEntries(const LoomwrightSite& site, Date at) {
-    std::vector<SiteEntry> result;
+    std::vector<const SiteEntry*> chosen;
     for (const auto& entry : site.entries)
-        if (isPublic(entry, at)) result.push_back(entry);
+        if (isPublic(entry, at)) chosen.push_back(&entry);
+    // Copied on all threads: on a big site the copies of the bodies take seconds on one.
+    std::vector<SiteEntry> result(chosen.size());
+    ParallelWork::forEachIndex(chosen.size(), ParallelWork::allThreads(), {},
+                               [&](std::size_t index) { result[index] = *chosen[index]; });
     return result;
 }
 

@@ -9,14 +9,12 @@
 
 namespace loomwright {
 
-std::vector<SiteCheckFinding> SiteChecker::searchFindings(const LoomwrightSite& site,
-                                                          const std::vector<SiteEntry>& entries, Date at,
-                                                          std::size_t fileSizeLimit, std::size_t textBudget) {
+std::vector<SiteCheckFinding> SiteChecker::searchFindings(const LoomwrightSite& site, std::vector<SiteEntry> entries,
+                                                          Date at, std::size_t fileSizeLimit, std::size_t textBudget) {
     // The entries the build's search records are made of: the public ones search engines may
     // index, with the text a build derives from their bodies.
-    std::vector<SiteEntry> searchable;
-    for (const SiteEntry& entry : entries)
-        if (entry.isIndexable()) searchable.push_back(entry);
+    std::vector<SiteEntry>& searchable = entries;
+    std::erase_if(searchable, [](const SiteEntry& entry) { return !entry.isIndexable(); });
     ParallelWork::forEachIndex(searchable.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
         searchable[index] = SiteEntryText::resolvingPlainText(std::move(searchable[index]));
     });

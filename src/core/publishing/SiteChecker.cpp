@@ -225,12 +225,15 @@ SiteCheckReport SiteChecker::check(const LoomwrightSite& site,
         findings.insert(findings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
     append(colorFindings(site));
-    const std::vector<SiteEntry> entries = SitePublishing::publicEntries(site, at);
+    std::vector<SiteEntry> entries = SitePublishing::publicEntries(site, at);
     addEntryFindings(entries, findings);
     addRouteFindings(site, entries, findings);
-    append(searchFindings(site, entries, at));
-    append(compositionFindings(site));
-    append(referenceFindings(site, entries, projectDirectory));
+    std::vector<SiteCheckFinding> composition = compositionFindings(site);
+    std::vector<SiteCheckFinding> references = referenceFindings(site, entries, projectDirectory);
+    // The search step goes last, as it takes the entries, but its findings stand before the others.
+    append(searchFindings(site, std::move(entries), at));
+    append(std::move(composition));
+    append(std::move(references));
     return report;
 }
 

@@ -77,7 +77,9 @@ std::vector<SiteCheckFinding> referenceFindings(const LoomwrightSite& site, cons
 // A warning when the site's search files leave the entries' texts out (a site too big for
 // the search page to load them), so that search finds entries by title, excerpt, topic and
 // author only. Decided as a build decides it, from the public entries' derived plain text.
-std::vector<SiteCheckFinding> searchFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries, Date at,
+// Takes the entries to give them their text in place: on a big site a copy of them all costs
+// more than deciding.
+std::vector<SiteCheckFinding> searchFindings(const LoomwrightSite& site, std::vector<SiteEntry> entries, Date at,
                                              std::size_t fileSizeLimit = StaticSiteGenerator::searchFileSizeLimit,
                                              std::size_t textBudget = StaticSiteGenerator::searchTextBudget);
 
