@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-// These tests use the Secret Service and the session bus they find. Outside a private
-// desktop they would write into the user's own keyring, so they refuse to run. They need no
-// display: they run offscreen unless the caller chose a platform.
+// These tests use the Secret Service, the session bus and the X display they find. Outside a
+// private desktop they would write into the user's own keyring, so they refuse to run. Their
+// Qt windows run offscreen unless the caller chose a platform; the X11 requests are sent to
+// the display itself.
 int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("LOOMWRIGHT_PRIVATE_DESKTOP")) {
         std::fprintf(stderr, "These tests use the keyring and the session bus: run them under scripts/with-desktop.\n");

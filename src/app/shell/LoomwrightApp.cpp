@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "app/editor/EntryEditorView.h"
 #include "app/model/FreedMemory.h"
 #include "app/platform/TimerScheduler.h"
+#include "app/platform/X11Activation.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/shell/RunningProgram.h"
 #include "app/views/EntryListModel.h"
@@ -103,10 +105,15 @@ LoomwrightApp::Options LoomwrightApp::parseArguments(const std::vector<std::stri
     return options;
 }
 
-LaunchRequest LoomwrightApp::launchRequest(const Options& options) {
+LoomwrightApp::DesktopTokens LoomwrightApp::desktopTokens() {
+    return {.activationToken = qgetenv("XDG_ACTIVATION_TOKEN").toStdString(),
+            .startupID = qgetenv("DESKTOP_STARTUP_ID").toStdString()};
+}
+
+LaunchRequest LoomwrightApp::launchRequest(const Options& options, const DesktopTokens& tokens) {
     LaunchRequest request{.newSite = options.newSite,
-                          .activationToken = qgetenv("XDG_ACTIVATION_TOKEN").toStdString(),
-                          .startupID = qgetenv("DESKTOP_STARTUP_ID").toStdString()};
+                          .activationToken = tokens.activationToken,
+                          .startupID = tokens.startupID};
     for (const std::filesystem::path& path : options.paths) {
         request.paths.push_back(std::filesystem::absolute(path).string());
     }
@@ -154,10 +161,15 @@ void LoomwrightApp::handle(const LaunchRequest& request) {
         else if (!open.empty()) windows.push_back(open.back());
         else windows.push_back(controller_->openWindow(ProjectWindowRequest::none()));
     }
-    for (ProjectWindow* window : windows) AppController::raiseWindow(*window);
+    std::vector<QWindow*> handles;
+    for (ProjectWindow* window : windows) {
+        AppController::raiseWindow(*window);
+        handles.push_back(window->windowHandle());
+    }
+    X11Activation::activate(handles, request.startupID);
 }
 
-bool LoomwrightApp::handOverToRunningProgram(const Options& options) {
+bool LoomwrightApp::handOverToRunningProgram(const Options& options, const DesktopTokens& tokens) {
     if (options.smokeTest || options.quitWhenReady) return false;
     const std::optional<std::filesystem::path> socket =
         RunningProgram::socketPath(RunningProgram::keyOfThisProcess(), qgetenv("XDG_RUNTIME_DIR").toStdString(),
@@ -165,7 +177,7 @@ bool LoomwrightApp::handOverToRunningProgram(const Options& options) {
     if (!socket) return false;
     runningProgram_ = std::make_unique<RunningProgram>(
         *socket, [this](const LaunchRequest& request) { handle(request); }, handOverTimeout);
-    if (runningProgram_->start(launchRequest(options)) == RunningProgram::Role::handedOver) return true;
+    if (runningProgram_->start(launchRequest(options, tokens)) == RunningProgram::Role::handedOver) return true;
     // Gone before the windows are: a launch meanwhile finds no program that will not answer.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, runningProgram_.get(), &RunningProgram::stopListening);
     return false;

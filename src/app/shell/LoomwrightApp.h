@@ -33,9 +33,16 @@ public:
 
     // The arguments as the process got them, raw bytes: a file name need not be UTF-8.
     static Options parseArguments(const std::vector<std::string>& arguments);
+    // The desktop's tokens for bringing this launch's window to the front, from the
+    // environment. Qt takes them out of it when the application is made: read them before.
+    struct DesktopTokens {
+        std::string activationToken;  // XDG_ACTIVATION_TOKEN
+        std::string startupID;        // DESKTOP_STARTUP_ID
+    };
+    static DesktopTokens desktopTokens();
     // What a launch with `options` hands to a program already running: its paths made
-    // absolute, and the desktop's activation tokens from the environment.
-    static LaunchRequest launchRequest(const Options& options);
+    // absolute, and the desktop's tokens.
+    static LaunchRequest launchRequest(const Options& options, const DesktopTokens& tokens);
 
     explicit LoomwrightApp(AppController::ServicesFactory makeServices);
     ~LoomwrightApp();
@@ -53,7 +60,7 @@ public:
     // true when that took it; otherwise this process becomes the running program, which
     // takes the requests of later launches. A smoke test and a start that only measures
     // itself are programs of their own: they neither hand over nor take requests.
-    bool handOverToRunningProgram(const Options& options);
+    bool handOverToRunningProgram(const Options& options, const DesktopTokens& tokens);
     // Runs the event loop until the last window closes; returns the exit status.
     int run(const Options& options);
 

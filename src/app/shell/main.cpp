@@ -12,6 +12,7 @@
 int main(int argc, char* argv[]) {
     loomwright::HeapPages::configureAllocator();
     loomwright::WebPreview::prepareBrowserEngine();
+    const auto desktopTokens = loomwright::LoomwrightApp::desktopTokens();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Loomwright"));
     QApplication::setApplicationDisplayName(QStringLiteral("Brae Loomwright CMS"));
@@ -23,7 +24,7 @@ int main(int argc, char* argv[]) {
     // From argv itself, which QApplication has cleared of its own options: a path's bytes
     // reach the program as they are, UTF-8 or not.
     const auto options = loomwright::LoomwrightApp::parseArguments(std::vector<std::string>(argv, argv + argc));
-    if (app.handOverToRunningProgram(options)) return 0;
+    if (app.handOverToRunningProgram(options, desktopTokens)) return 0;
     // Ready before the first window's first image, and out of the way of the window's start.
     loomwright::ImageFile::prepareInBackground();
     return app.run(options);

@@ -469,8 +469,8 @@ TEST(LoomwrightApp, readsItsArguments) {
 TEST(LoomwrightApp, aLaunchRequestCarriesAbsolutePathsAndTheDesktopsTokens) {
     qputenv("XDG_ACTIVATION_TOKEN", "wayland-token");
     qputenv("DESKTOP_STARTUP_ID", "x11-startup");
-    const LaunchRequest request =
-        LoomwrightApp::launchRequest(LoomwrightApp::parseArguments({"loomwright", "Notes.loomwright", "--new-site"}));
+    const LaunchRequest request = LoomwrightApp::launchRequest(
+        LoomwrightApp::parseArguments({"loomwright", "Notes.loomwright", "--new-site"}), LoomwrightApp::desktopTokens());
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
     EXPECT_EQ(request, (LaunchRequest{.paths = {(std::filesystem::current_path() / "Notes.loomwright").string()},
