@@ -139,10 +139,12 @@ std::size_t cellEnd(std::string_view line, std::size_t position) {
     return position;
 }
 
-// The cells of a row, as written: an optional leading pipe, then cells separated by pipes,
-// then an optional trailing pipe. Empty when the line is no row.
-std::vector<std::string_view> rowCells(std::string_view line) {
-    std::vector<std::string_view> cells;
+// Reads a row as written: an optional leading pipe, then cells separated by pipes, then an
+// optional trailing pipe. Calls `cell` with each cell as it goes and returns whether the
+// line is a row; when it is not, the cells already given mean nothing.
+template <typename Cell>
+bool readRow(std::string_view line, Cell&& cell) {
+    bool anyCell = false;
     std::size_t position = 0;
     skipPipe(line, position);
     while (position < line.size()) {
@@ -150,13 +152,27 @@ std::vector<std::string_view> rowCells(std::string_view line) {
         position = cellEnd(line, position);
         const std::size_t end = position;
         const bool piped = skipPipe(line, position);
-        if (end > start || piped) cells.push_back(line.substr(start, end - start));
+        if (end > start || piped) {
+            cell(line.substr(start, end - start));
+            anyCell = true;
+        }
         if (piped) continue;
         if (const auto lineEnd = endOfLine(line, position)) position = *lineEnd;
         break;
     }
-    if (position != line.size()) cells.clear();
+    return anyCell && position == line.size();
+}
+
+// The cells of a row; empty when the line is no row.
+std::vector<std::string_view> rowCells(std::string_view line) {
+    std::vector<std::string_view> cells;
+    if (!readRow(line, [&cells](std::string_view cell) { cells.push_back(cell); })) cells.clear();
     return cells;
+}
+
+// Whether the line is a row, read without keeping its cells: a table asks it of every line.
+bool isRow(std::string_view line) {
+    return readRow(line, [](std::string_view) {});
 }
 
 // Whether the line is a delimiter row ("| :-- | :-: | --: |"): each cell a run of hyphens
@@ -402,7 +418,7 @@ int continuesBlock(cmark_syntax_extension* extension, cmark_parser* parser, unsi
     const cmark_node_type type = cmark_node_get_type(container);
     if (type == nodeTypes().row) return continuesPlainRows(extension, parser, container, input, length) ? 1 : 0;
     if (type != nodeTypes().table) return 0;
-    return rowCells(lineAt(input, length, cmark_parser_get_first_nonspace(parser))).empty() ? 0 : 1;
+    return isRow(lineAt(input, length, cmark_parser_get_first_nonspace(parser))) ? 1 : 0;
 }
 
 bool isHeaderRow(cmark_node* row) { return cmark_node_first_child(cmark_node_parent(row)) == row; }
@@ -521,13 +537,13 @@ void renderRow(cmark_strbuf* html, DocumentTables& tables, cmark_node* row, bool
     const bool header = isHeaderRow(row);
     const TableLayout& layout = layoutOf(cmark_node_parent(row));
     const RowRecord* record = recordOf(row);
+    const bool firstInBody = cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row));
     if (record != nullptr && record->plain) {
-        if (entering)
-            renderPlainRows(html, layout, *record, cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row)));
+        if (entering) renderPlainRows(html, layout, *record, firstInBody);
         return;
     }
     if (entering) {
-        startRow(html, header, cmark_node_previous(row) == cmark_node_first_child(cmark_node_parent(row)));
+        startRow(html, header, firstInBody);
         tables.renderedColumn = 0;
         return;
     }
