@@ -103,6 +103,41 @@ std::string wideTable(std::size_t size) {
     return repeated(header + "\n" + delimiter + "\n", "a\n", "", size);
 }
 
+// Lines made by `line(index)` for as long as they fit in `size` bytes after `before` and
+// before `after`.
+std::string numberedLines(std::string_view before, const std::function<std::string(std::size_t)>& line,
+                          std::string_view after, std::size_t size) {
+    std::string text(before);
+    text.reserve(size);
+    for (std::size_t index = 0;; ++index) {
+        const std::string next = line(index);
+        if (text.size() + next.size() + after.size() > size) break;
+        text += next;
+    }
+    return text.append(after);
+}
+
+// Uses of references, each in a paragraph of its own, then their definitions, whose titles
+// hold an apostrophe.
+std::string referencesWithTitles(std::size_t size) {
+    std::string uses, definitions;
+    for (std::size_t index = 0;; ++index) {
+        const std::string number = std::to_string(index);
+        std::string use = "See [item " + number + "][ref" + number + "].\n\n";
+        std::string definition = "[ref" + number + "]: https://example.com/" + number + " \"Author's page\"\n";
+        if (uses.size() + definitions.size() + use.size() + definition.size() > size) break;
+        uses += use;
+        definitions += definition;
+    }
+    return uses + definitions;
+}
+
+// A definition whose address takes a tenth of the input, used over and over, after another
+// definition of its label in `decoy`.
+std::string referenceAfterDecoy(std::string_view decoy, std::size_t size) {
+    return repeated(std::string(decoy) + "\n\n[x]: /" + std::string(size / 10, 'a') + "\n\n", "[x] ", "", size);
+}
+
 struct PathologicalInput {
     std::string_view name;
     std::function<std::string(std::size_t)> make;
@@ -137,6 +172,32 @@ const std::vector<PathologicalInput>& inputs() {
          [](std::size_t size) { return repeated("[a]: /" + std::string(size / 2, 'x') + "\n\n", "[a]", "", size); }},
         {"tables/alternatingRows", [](std::size_t size) { return repeated("a|b|c\n", "|-|-|\n|-|-|-|\n", "", size); }},
         {"tables/wideShortRows", wideTable},
+        {"writers/referencesWithTitles", referencesWithTitles},
+        {"writers/definitionAboveList",
+         [](std::size_t size) {
+             return numberedLines("[the docs]: https://example.com/docs\n", [](std::size_t index) {
+                 return "- item " + std::to_string(index) + (index % 28 == 0 ? " see [the docs]\n" : "\n");
+             }, "", size);
+         }},
+        {"writers/imagesInTable",
+         [](std::size_t size) {
+             return numberedLines("| logo | name |\n| --- | --- |\n", [](std::size_t index) {
+                 const std::string number = std::to_string(index);
+                 return "| ![logo" + number + "](img/" + number + ".png) | [name" + number + "](https://example.com/" +
+                        number + ") |\n";
+             }, "", size);
+         }},
+        {"writers/imagesInList",
+         [](std::size_t size) {
+             return numberedLines("", [](std::size_t index) {
+                 const std::string number = std::to_string(index);
+                 return "- ![badge](https://img.shields.io/b/" + number + ".svg) [project " + number +
+                        "](https://example.com/" + number + ") - a tool.\n";
+             }, "", size);
+         }},
+        {"referenceDefinitions/decoyInQuote", [](std::size_t size) { return referenceAfterDecoy("> [x]: decoy", size); }},
+        {"referenceDefinitions/decoyInCode",
+         [](std::size_t size) { return referenceAfterDecoy("```\n[x]: decoy\n```", size); }},
     };
     return all;
 }

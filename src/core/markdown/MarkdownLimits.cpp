@@ -2,102 +2,245 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
 #include <unicode/unistr.h>
 
 namespace loomwright {
 
 namespace {
 
-// Steps of the walk over open image brackets, and bytes of copied addresses and titles, that
-// a document may cost: a floor for short texts, then a share of the length.
-constexpr std::size_t bracketWalkFloor = std::size_t{1} << 24;
-constexpr std::size_t bracketWalkPerByte = 16;
-constexpr std::size_t copiedReferencesFloor = std::size_t{1} << 20;
-constexpr std::size_t copiedReferencesPerByte = 8;
+// Steps of the walk over open image brackets, and bytes that copies of references' addresses
+// and titles may cost a document: a floor for short texts, then a share of the length. Both
+// stay well within what a megabyte may cost (two seconds, 300 MB), and far above what a
+// writer's document costs.
+constexpr std::size_t bracketWalkFloor = std::size_t{1} << 26;
+constexpr std::size_t bracketWalkPerByte = 64;
+constexpr std::size_t copiedReferencesFloor = std::size_t{16} << 20;
+constexpr std::size_t copiedReferencesPerByte = 32;
+
+// What a link node costs the parser beside its address and title: the node, its text and
+// their share of the allocator's bookkeeping.
+constexpr std::size_t linkNodeCost = 160;
 
 // The parser reads no label longer than this.
 constexpr std::size_t longestLabel = 999;
 
-// A stretch of lines between blank lines: no paragraph, and so no run of inline markup,
-// reaches across one.
-struct Stretch {
-    std::size_t start = 0;
-    std::size_t end = 0;
+bool isASCIIPunctuation(char character) {
+    return std::string_view("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~").find(character) != std::string_view::npos;
+}
+
+bool isASCIILetter(char character) {
+    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+}
+
+bool isASCIIDigit(char character) {
+    return character >= '0' && character <= '9';
+}
+
+bool isSpace(char character) {
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f' ||
+           character == '\v';
+}
+
+// The first `character` at or after `from`, remembered so that searches from increasing
+// places cost one pass over the text in all.
+class NextCharacter {
+public:
+    NextCharacter(std::string_view text, char character) : text_(text), character_(character) {}
+
+    std::size_t from(std::size_t start) {
+        if (searched_ && start >= searchedFrom_ && (found_ == std::string_view::npos || start <= found_)) return found_;
+        searched_ = true;
+        searchedFrom_ = start;
+        found_ = text_.find(character_, start);
+        return found_;
+    }
+
+private:
+    std::string_view text_;
+    char character_;
+    bool searched_ = false;
+    std::size_t searchedFrom_ = 0;
+    std::size_t found_ = std::string_view::npos;
 };
 
-bool isBlankLine(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-std::vector<Stretch> stretches(std::string_view markdown) {
-    constexpr std::size_t none = std::string_view::npos;
-    std::vector<Stretch> result;
-    std::size_t start = none;
-    for (std::size_t lineStart = 0; lineStart < markdown.size();) {
-        const std::size_t newline = markdown.find('\n', lineStart);
-        const std::size_t lineEnd = newline == std::string_view::npos ? markdown.size() : newline + 1;
-        if (isBlankLine(markdown.substr(lineStart, lineEnd - lineStart))) {
-            if (start != none) result.push_back({start, lineStart});
-            start = none;
-        } else if (start == none) {
-            start = lineStart;
+// The closing run of each run of backticks: the next run of the same length.
+class BacktickRuns {
+public:
+    explicit BacktickRuns(std::string_view text) {
+        for (std::size_t start = text.find('`'); start != std::string_view::npos;) {
+            const std::size_t end = std::min(text.size(), text.find_first_not_of('`', start));
+            starts_[end - start].push_back(start);
+            start = text.find('`', end);
         }
-        lineStart = lineEnd;
     }
-    if (start != none) result.push_back({start, markdown.size()});
-    return result;
-}
 
-// Where a backslash goes in the text to make the markup after it literal.
-using Insertions = std::vector<std::size_t>;
+    // The start of the first run of exactly `length` backticks at or after `from`.
+    std::optional<std::size_t> closing(std::size_t length, std::size_t from) const {
+        const auto runs = starts_.find(length);
+        if (runs == starts_.end()) return std::nullopt;
+        const auto found = std::lower_bound(runs->second.begin(), runs->second.end(), from);
+        if (found == runs->second.end()) return std::nullopt;
+        return *found;
+    }
 
-// ---- Image openers --------------------------------------------------------------------------
+private:
+    std::unordered_map<std::size_t, std::vector<std::size_t>> starts_;
+};
 
-std::size_t imageOpenerCount(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t found = text.find("!["); found != std::string_view::npos; found = text.find("![", found + 2))
-        ++count;
-    return count;
-}
-
-// Each link the parser closes walks back over every image opener still open before it, so
-// a stretch costs at most its image openers times its closing brackets.
-void boundImageOpeners(std::string_view markdown, const std::vector<Stretch>& parts, Insertions& insertions) {
-    struct Cost {
-        std::size_t walk = 0;
-        const Stretch* stretch = nullptr;
+// Brackets of a block's inline content that are markup, read as the parser reads them far
+// enough to tell: a backslash escapes the punctuation after it, and code spans, raw HTML
+// and autolinks hold no brackets. Where the reading here is unsure, it takes the text for
+// markup, which only counts a bracket too many.
+class InlineBrackets {
+public:
+    enum class Kind { linkOpener, imageOpener, closer };
+    struct Bracket {
+        std::size_t at = 0;
+        Kind kind = Kind::linkOpener;
     };
-    std::vector<Cost> costs;
-    std::size_t total = 0;
-    for (const Stretch& stretch : parts) {
-        const std::string_view text = markdown.substr(stretch.start, stretch.end - stretch.start);
-        const std::size_t openers = imageOpenerCount(text);
-        if (openers == 0) continue;
-        const auto closers = static_cast<std::size_t>(std::count(text.begin(), text.end(), ']'));
-        costs.push_back({openers * closers, &stretch});
-        total += openers * closers;
-    }
-    const std::size_t allowed = bracketWalkFloor + bracketWalkPerByte * markdown.size();
-    if (total <= allowed) return;
-    std::sort(costs.begin(), costs.end(), [](const Cost& left, const Cost& right) {
-        return left.walk != right.walk ? left.walk > right.walk : left.stretch->start < right.stretch->start;
-    });
-    for (const Cost& cost : costs) {
-        if (total <= allowed) break;
-        total -= cost.walk;
-        const std::string_view text = markdown.substr(cost.stretch->start, cost.stretch->end - cost.stretch->start);
-        for (std::size_t found = text.find("!["); found != std::string_view::npos; found = text.find("![", found + 2))
-            insertions.push_back(cost.stretch->start + found + 1);
-    }
-}
 
-// ---- Link reference definitions -------------------------------------------------------------
+    explicit InlineBrackets(std::string_view text)
+        : text_(text), backticks_(text), doubleQuotes_(text, '"'), singleQuotes_(text, '\'') {}
+
+    std::vector<Bracket> brackets() {
+        std::vector<Bracket> found;
+        for (std::size_t index = 0; index < text_.size();) {
+            const char character = text_[index];
+            if (character == '\\') {
+                index += index + 1 < text_.size() && isASCIIPunctuation(text_[index + 1]) ? 2 : 1;
+            } else if (character == '`') {
+                index = afterBackticks(index);
+            } else if (character == '<') {
+                index = rawHTMLEnd(index).value_or(index + 1);
+            } else if (character == '!' && index + 1 < text_.size() && text_[index + 1] == '[') {
+                found.push_back({index + 1, Kind::imageOpener});
+                index += 2;
+            } else {
+                if (character == '[') found.push_back({index, Kind::linkOpener});
+                if (character == ']') found.push_back({index, Kind::closer});
+                ++index;
+            }
+        }
+        return found;
+    }
+
+private:
+    // After a code span that the run of backticks at `start` opens, or after the run alone
+    // when nothing closes it.
+    std::size_t afterBackticks(std::size_t start) const {
+        const std::size_t end = std::min(text_.size(), text_.find_first_not_of('`', start));
+        const std::size_t length = end - start;
+        if (const auto closing = backticks_.closing(length, end)) return *closing + length;
+        return end;
+    }
+
+    // After the raw HTML or autolink that opens at the "<" at `start`: an autolink to an
+    // address with a scheme, an opening or closing tag, or a comment. Other raw HTML is taken
+    // for text.
+    std::optional<std::size_t> rawHTMLEnd(std::size_t start) {
+        if (const auto end = autolinkEnd(start)) return end;
+        if (text_.substr(start, 4) == "<!--") return commentEnd(start);
+        if (text_.substr(start, 2) == "</") {
+            std::size_t index = tagNameEnd(start + 2);
+            if (index == start + 2) return std::nullopt;
+            while (index < text_.size() && isSpace(text_[index])) ++index;
+            if (index < text_.size() && text_[index] == '>') return index + 1;
+            return std::nullopt;
+        }
+        return openTagEnd(start);
+    }
+
+    std::size_t tagNameEnd(std::size_t start) const {
+        if (start >= text_.size() || !isASCIILetter(text_[start])) return start;
+        std::size_t index = start + 1;
+        while (index < text_.size() && (isASCIILetter(text_[index]) || isASCIIDigit(text_[index]) || text_[index] == '-'))
+            ++index;
+        return index;
+    }
+
+    std::optional<std::size_t> autolinkEnd(std::size_t start) const {
+        std::size_t index = start + 1;
+        if (index >= text_.size() || !isASCIILetter(text_[index])) return std::nullopt;
+        while (index < text_.size() && index - start <= 33 &&
+               (isASCIILetter(text_[index]) || isASCIIDigit(text_[index]) || text_[index] == '+' ||
+                text_[index] == '.' || text_[index] == '-'))
+            ++index;
+        const std::size_t schemeLength = index - start - 1;
+        if (schemeLength < 2 || schemeLength > 32 || index >= text_.size() || text_[index] != ':') return std::nullopt;
+        for (++index; index < text_.size(); ++index) {
+            const auto byte = static_cast<unsigned char>(text_[index]);
+            if (byte == '>') return index + 1;
+            if (byte <= 0x20 || byte == '<') return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<std::size_t> commentEnd(std::size_t start) const {
+        const std::size_t body = start + 4;
+        if (text_.substr(body, 1) == ">" || text_.substr(body, 2) == "->") return std::nullopt;
+        const std::size_t dashes = text_.find("--", body);
+        if (dashes == std::string_view::npos || text_.substr(dashes, 3) != "-->") return std::nullopt;
+        return dashes + 3;
+    }
+
+    std::optional<std::size_t> openTagEnd(std::size_t start) {
+        std::size_t index = tagNameEnd(start + 1);
+        if (index == start + 1) return std::nullopt;
+        for (;;) {
+            const std::size_t spaceStart = index;
+            while (index < text_.size() && isSpace(text_[index])) ++index;
+            if (index >= text_.size()) return std::nullopt;
+            if (text_[index] == '>') return index + 1;
+            if (text_.substr(index, 2) == "/>") return index + 2;
+            if (index == spaceStart) return std::nullopt;
+            const auto value = attributeEnd(index);
+            if (!value) return std::nullopt;
+            index = *value;
+        }
+    }
+
+    // After the attribute that starts at `start`, its value included.
+    std::optional<std::size_t> attributeEnd(std::size_t start) {
+        const auto isNameStart = [](char c) { return isASCIILetter(c) || c == '_' || c == ':'; };
+        const auto isNamePart = [&](char c) { return isNameStart(c) || isASCIIDigit(c) || c == '.' || c == '-'; };
+        if (!isNameStart(text_[start])) return std::nullopt;
+        std::size_t index = start + 1;
+        while (index < text_.size() && isNamePart(text_[index])) ++index;
+        std::size_t equals = index;
+        while (equals < text_.size() && isSpace(text_[equals])) ++equals;
+        if (equals >= text_.size() || text_[equals] != '=') return index;
+        std::size_t value = equals + 1;
+        while (value < text_.size() && isSpace(text_[value])) ++value;
+        if (value >= text_.size()) return std::nullopt;
+        if (text_[value] == '"' || text_[value] == '\'') {
+            NextCharacter& quotes = text_[value] == '"' ? doubleQuotes_ : singleQuotes_;
+            const std::size_t closing = quotes.from(value + 1);
+            if (closing == std::string_view::npos) return std::nullopt;
+            return closing + 1;
+        }
+        std::size_t end = value;
+        while (end < text_.size() && !isSpace(text_[end]) &&
+               std::string_view("\"'=<>`").find(text_[end]) == std::string_view::npos)
+            ++end;
+        if (end == value) return std::nullopt;
+        return end;
+    }
+
+    std::string_view text_;
+    BacktickRuns backticks_;
+    NextCharacter doubleQuotes_;
+    NextCharacter singleQuotes_;
+};
 
 // A label as the parser compares labels: white space collapsed, trimmed, case folded.
 std::string normalizedLabel(std::string_view label) {
@@ -123,8 +266,8 @@ std::string normalizedLabel(std::string_view label) {
     return folded;
 }
 
-// The end of the label opened by the "[" at `open`: its "]", with no other "[" or blank line
-// before it; none past the longest label.
+// The end of the label opened by the "[" at `open`: its "]", with no other "[" before it;
+// none past the longest label.
 std::optional<std::size_t> labelEnd(std::string_view text, std::size_t open) {
     const std::size_t last = std::min(text.size(), open + 2 + longestLabel);
     for (std::size_t index = open + 1; index < last; ++index) {
@@ -135,125 +278,115 @@ std::optional<std::size_t> labelEnd(std::string_view text, std::size_t open) {
         }
         if (character == '[') return std::nullopt;
         if (character == ']') return index;
-        if (character != '\n') continue;
-        const std::size_t nextLine = text.find_first_not_of(" \t\r", index + 1);
-        if (nextLine == std::string_view::npos || text[nextLine] == '\n') return std::nullopt;
     }
     return std::nullopt;
 }
 
-// Whether a title or an address in angle brackets may run on past `text`: a quote or
-// bracket opened and not closed.
-bool mayRunOn(std::string_view text) {
-    const auto count = [&](char character) { return std::count(text.begin(), text.end(), character); };
-    return count('"') % 2 != 0 || count('\'') % 2 != 0 || count('(') > count(')') || count('<') > count('>');
-}
-
-struct Definition {
-    std::size_t open = 0;     // its "["
-    std::size_t extent = 0;   // bytes its address and title may take, at most
-    std::size_t uses = 0;
+struct NodeDeleter {
+    void operator()(cmark_node* node) const noexcept { cmark_node_free(node); }
 };
 
-// Where the line's first "[" stands after what may open a line inside quotes and lists.
-std::optional<std::size_t> definitionOpening(std::string_view markdown, std::size_t lineStart, std::size_t lineEnd) {
-    std::size_t index = lineStart;
-    while (index < lineEnd && std::string_view(" \t>-*+.)0123456789").find(markdown[index]) != std::string_view::npos)
-        ++index;
-    if (index >= lineEnd || markdown[index] != '[') return std::nullopt;
-    return index;
-}
-
-// Every line that may open a definition, with the label it defines.
-std::vector<std::pair<std::string, Definition>> definitionsOf(std::string_view markdown, const Stretch& stretch) {
-    std::vector<std::pair<std::string, Definition>> found;
-    for (std::size_t lineStart = stretch.start; lineStart < stretch.end;) {
-        const std::size_t newline = markdown.find('\n', lineStart);
-        const std::size_t lineEnd = std::min(stretch.end, newline == std::string_view::npos ? markdown.size() : newline + 1);
-        if (const auto open = definitionOpening(markdown, lineStart, lineEnd)) {
-            const auto close = labelEnd(markdown.substr(0, stretch.end), *open);
-            if (close && *close + 1 < stretch.end && markdown[*close + 1] == ':')
-                found.push_back({normalizedLabel(markdown.substr(*open + 1, *close - *open - 1)), {.open = *open}});
-        }
-        lineStart = lineEnd;
-    }
-    // Each one takes at most the text up to the next, or to the end of its stretch when a
-    // title may run on past the next.
-    for (std::size_t index = 0; index < found.size(); ++index) {
-        Definition& definition = found[index].second;
-        const std::size_t next = index + 1 < found.size() ? found[index + 1].second.open : stretch.end;
-        const std::string_view text = markdown.substr(definition.open, next - definition.open);
-        definition.extent = mayRunOn(text) ? stretch.end - definition.open : text.size();
-    }
-    return found;
-}
-
-void boundReferences(std::string_view markdown, const std::vector<Stretch>& parts, Insertions& insertions) {
-    std::unordered_map<std::string, Definition> definitions;
-    for (const Stretch& stretch : parts) {
-        for (auto& [label, definition] : definitionsOf(markdown, stretch)) {
-            const auto [place, added] = definitions.try_emplace(label, definition);
-            // The first definition of a label is the one used; the larger bound stands for both.
-            if (!added) place->second.extent = std::max(place->second.extent, definition.extent);
-        }
-    }
-    if (definitions.empty()) return;
-    for (std::size_t open = markdown.find('['); open != std::string_view::npos; open = markdown.find('[', open + 1)) {
-        const auto close = labelEnd(markdown, open);
-        if (!close) continue;
-        const auto definition = definitions.find(normalizedLabel(markdown.substr(open + 1, *close - open - 1)));
-        if (definition != definitions.end()) ++definition->second.uses;
-    }
-    std::vector<const Definition*> costly;
-    std::size_t total = 0;
-    for (const auto& [label, definition] : definitions) {
-        total += definition.extent * definition.uses;
-        costly.push_back(&definition);
-    }
-    const std::size_t allowed = copiedReferencesFloor + copiedReferencesPerByte * markdown.size();
-    if (total <= allowed) return;
-    std::sort(costly.begin(), costly.end(), [](const Definition* left, const Definition* right) {
-        const std::size_t leftCost = left->extent * left->uses, rightCost = right->extent * right->uses;
-        return leftCost != rightCost ? leftCost > rightCost : left->open < right->open;
-    });
-    for (const Definition* definition : costly) {
-        if (total <= allowed) break;
-        total -= definition->extent * definition->uses;
-        insertions.push_back(definition->open);
-    }
+std::size_t length(const char* text) {
+    return text == nullptr ? 0 : std::strlen(text);
 }
 
 }  // namespace
 
-std::optional<std::string> MarkdownLimits::bounded(std::string_view markdown) {
-    // A writer's text needs no closer look: its image openers times its closing brackets are
-    // far within the bound of any stretch, and most hold no definition at all.
-    // (Closing brackets are fewer than bytes, so a text with few image openers is within
-    // the bound without counting its brackets.)
-    const std::size_t openers = imageOpenerCount(markdown);
-    const bool mayWalkTooFar =
-        openers > bracketWalkPerByte &&
-        openers * static_cast<std::size_t>(std::count(markdown.begin(), markdown.end(), ']')) >
-            bracketWalkFloor + bracketWalkPerByte * markdown.size();
-    const bool mayHoldDefinitions = markdown.find("]:") != std::string_view::npos;
-    if (!mayWalkTooFar && !mayHoldDefinitions) return std::nullopt;
-    const std::vector<Stretch> parts = stretches(markdown);
-    Insertions insertions;
-    if (mayWalkTooFar) boundImageOpeners(markdown, parts, insertions);
-    if (mayHoldDefinitions) boundReferences(markdown, parts, insertions);
-    if (insertions.empty()) return std::nullopt;
-    std::sort(insertions.begin(), insertions.end());
-    insertions.erase(std::unique(insertions.begin(), insertions.end()), insertions.end());
-    std::string result;
-    result.reserve(markdown.size() + insertions.size());
+MarkdownLimits::DocumentBounds::DocumentBounds(std::string_view markdown, cmark_mem* memory)
+    : memory_(memory),
+      // Every definition holds "]:".
+      mayHoldDefinitions_(markdown.find("]:") != std::string_view::npos),
+      walkLeft_(bracketWalkFloor + bracketWalkPerByte * markdown.size()),
+      copiesLeft_(copiedReferencesFloor + copiedReferencesPerByte * markdown.size()) {}
+
+void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_parser* parser, cmark_node* block,
+                                                  cmark_map* references, int options) {
+    const char* content = cmark_node_get_string_content(block);
+    const std::string_view text = content == nullptr ? std::string_view() : std::string_view(content);
+    // Without an image opener or a definition, nothing in the block can cost more than its
+    // length.
+    if (text.find('[') == std::string_view::npos ||
+        (!mayHoldDefinitions_ && text.find("![") == std::string_view::npos)) {
+        parse(parser, block, references, options);
+        return;
+    }
+    const std::vector<InlineBrackets::Bracket> brackets = InlineBrackets(text).brackets();
+    std::vector<std::size_t> escapes;
+
+    // Each link that closes walks back over every image opener still open before it.
+    std::size_t imageOpeners = 0, closers = 0;
+    for (const auto& bracket : brackets) {
+        if (bracket.kind == InlineBrackets::Kind::imageOpener) ++imageOpeners;
+        if (bracket.kind == InlineBrackets::Kind::closer) ++closers;
+    }
+    const std::size_t walk = imageOpeners * closers;
+    if (walk <= walkLeft_) {
+        walkLeft_ -= walk;
+    } else {
+        for (const auto& bracket : brackets)
+            if (bracket.kind == InlineBrackets::Kind::imageOpener) escapes.push_back(bracket.at);
+    }
+    const bool imagesEscaped = !escapes.empty();
+
+    // Each use of a reference copies the address and title of the definition the parser
+    // keeps for its label, in the document and again in the page.
+    if (mayHoldDefinitions_) {
+        for (const auto& bracket : brackets) {
+            if (bracket.kind == InlineBrackets::Kind::closer) continue;
+            if (imagesEscaped && bracket.kind == InlineBrackets::Kind::imageOpener) continue;
+            const auto close = labelEnd(text, bracket.at);
+            if (!close) continue;
+            const std::size_t cost =
+                referenceUseCost(parse, parser, text.substr(bracket.at + 1, *close - bracket.at - 1), references, options);
+            if (cost <= copiesLeft_) {
+                copiesLeft_ -= cost;
+                continue;
+            }
+            escapes.push_back(bracket.at);
+        }
+    }
+
+    if (escapes.empty()) {
+        parse(parser, block, references, options);
+        return;
+    }
+    std::sort(escapes.begin(), escapes.end());
+    std::string bounded;
+    bounded.reserve(text.size() + escapes.size());
     std::size_t copied = 0;
-    for (const std::size_t at : insertions) {
-        result.append(markdown, copied, at - copied);
-        result.push_back('\\');
+    for (const std::size_t at : escapes) {
+        bounded.append(text, copied, at - copied);
+        bounded.push_back('\\');
         copied = at;
     }
-    result.append(markdown, copied);
-    return result;
+    bounded.append(text, copied);
+    cmark_node_set_string_content(block, bounded.c_str());
+    parse(parser, block, references, options);
+}
+
+// The parser itself says which definition a label names, if any: it reads "[label]" alone
+// with the document's definitions, and what that link costs is what each use costs.
+std::size_t MarkdownLimits::DocumentBounds::referenceUseCost(InlineParsing parse, cmark_parser* parser,
+                                                             std::string_view label, cmark_map* references,
+                                                             int options) {
+    std::string key = normalizedLabel(label);
+    if (key.empty()) return 0;
+    if (const auto known = useCosts_.find(key); known != useCosts_.end()) return known->second;
+    const std::string probe = "[" + std::string(label) + "]";
+    const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_node_new_with_mem(CMARK_NODE_DOCUMENT, memory_));
+    cmark_node* paragraph = cmark_node_new_with_mem(CMARK_NODE_PARAGRAPH, memory_);
+    cmark_node_append_child(document.get(), paragraph);
+    cmark_node_set_string_content(paragraph, probe.c_str());
+    parse(parser, paragraph, references, options);
+    std::size_t cost = 0;
+    cmark_node* link = cmark_node_first_child(paragraph);
+    if (link != nullptr && cmark_node_get_type(link) == CMARK_NODE_LINK) {
+        char* html = cmark_render_html_with_mem(document.get(), options, nullptr, memory_);
+        cost = linkNodeCost + length(cmark_node_get_url(link)) + length(cmark_node_get_title(link)) + length(html);
+        memory_->free(html);
+    }
+    useCosts_.emplace(std::move(key), cost);
+    return cost;
 }
 
 }  // namespace loomwright

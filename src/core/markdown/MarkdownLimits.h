@@ -1,21 +1,51 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+struct cmark_mem;
+struct cmark_node;
+struct cmark_parser;
+struct cmark_map;
 
 // Bounds on what the parser library does for the few inputs that cost it far more than
 // their length: image openers left open while links close behind them (each link walks back
-// over every one of them), and link reference definitions used so often that the copies of
-// their addresses and titles outgrow the text many times over. No writer's document comes
-// near the bounds; an input past them is parsed with the markup that would cost that much
-// made literal text, so its time and memory grow with its length.
+// over every one of them), and link references used so often that the copies of their
+// addresses and titles outgrow the text many times over. Both happen inside the inline
+// parse of one block (a paragraph, a heading, a table cell), so each block is judged as the
+// parser is about to read it, with the definitions the parser has actually kept; no writer's
+// document comes near the bounds, and a block within them is read exactly as written. Past a
+// bound, the markup that would cost that much is made literal text: a backslash before the
+// bracket, never inside a code span or raw HTML, and never in a definition.
 namespace loomwright::MarkdownLimits {
 
-// The text to parse in place of `markdown` when it goes past a bound: in the stretches
-// between blank lines with the most image openers and closing brackets, every "![" written
-// "!\[", and the definitions whose uses would copy the most, written "\[label]: …", until
-// the rest is within bounds. Nothing for every other text, which is parsed as it stands.
-std::optional<std::string> bounded(std::string_view markdown);
+// The library's own inline parse of one block.
+using InlineParsing = void (*)(cmark_parser* parser, cmark_node* block, cmark_map* references, int options);
+
+// The bounds of one document, kept from the first block's inline parse to the last.
+class DocumentBounds {
+public:
+    // `markdown` is the document as the parser reads it; `memory` its parser's allocator.
+    DocumentBounds(std::string_view markdown, cmark_mem* memory);
+
+    // Parses the inline content of `block` with `parse`, first making literal the markup
+    // whose cost would take the document past a bound.
+    void parseInlines(InlineParsing parse, cmark_parser* parser, cmark_node* block, cmark_map* references,
+                      int options);
+
+private:
+    std::size_t referenceUseCost(InlineParsing parse, cmark_parser* parser, std::string_view label,
+                                 cmark_map* references, int options);
+
+    cmark_mem* memory_ = nullptr;
+    bool mayHoldDefinitions_ = false;
+    std::size_t walkLeft_ = 0;
+    std::size_t copiesLeft_ = 0;
+    // What one use of a label costs, by the label as the parser compares labels; 0 for a
+    // label that names no definition.
+    std::unordered_map<std::string, std::size_t> useCosts_;
+};
 
 }  // namespace loomwright::MarkdownLimits

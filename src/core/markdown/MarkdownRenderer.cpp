@@ -59,6 +59,15 @@ std::mutex& inlineParsing() {
     return mutex;
 }
 
+// The bounds of the document whose inline content this thread's parser is reading, if any.
+// The library parses each block's inline content through a function of its symbol table,
+// which the definition below takes the place of, as above, to hold the document within its
+// bounds block by block.
+MarkdownLimits::DocumentBounds*& boundsBeingParsed() {
+    thread_local MarkdownLimits::DocumentBounds* bounds = nullptr;
+    return bounds;
+}
+
 }  // namespace
 
 }  // namespace loomwright
@@ -71,6 +80,16 @@ extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser,
     // Marking twice would only write the same bytes again, but while other threads read them.
     static const bool marked = (original(parser, 1), true);
     (void)marked;
+}
+
+extern "C" void cmark_parse_inlines(cmark_parser* parser, cmark_node* block, cmark_map* references, int options) {
+    static const auto original =
+        reinterpret_cast<loomwright::MarkdownLimits::InlineParsing>(dlsym(RTLD_NEXT, "cmark_parse_inlines"));
+    if (loomwright::MarkdownLimits::DocumentBounds* bounds = loomwright::boundsBeingParsed()) {
+        bounds->parseInlines(original, parser, block, references, options);
+        return;
+    }
+    original(parser, block, references, options);
 }
 
 namespace loomwright {
@@ -108,12 +127,22 @@ struct ParsedMarkdown {
     Document document;
 };
 
+// Holds a document's bounds as the ones being parsed on this thread while it is in scope.
+class BoundsInUse {
+public:
+    explicit BoundsInUse(MarkdownLimits::DocumentBounds& bounds) : previous_(boundsBeingParsed()) {
+        boundsBeingParsed() = &bounds;
+    }
+    BoundsInUse(const BoundsInUse&) = delete;
+    BoundsInUse& operator=(const BoundsInUse&) = delete;
+    ~BoundsInUse() { boundsBeingParsed() = previous_; }
+
+private:
+    MarkdownLimits::DocumentBounds* previous_;
+};
+
 ParsedMarkdown parsed(std::string_view markdown) {
-    // Measured as written: the escapes the limits add to a long text must not move it to
-    // the slower allocator.
     const bool inDocumentMemory = markdown.size() <= largestInDocumentMemory;
-    const std::optional<std::string> bounded = MarkdownLimits::bounded(markdown);
-    if (bounded) markdown = *bounded;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
     if (inDocumentMemory) {
@@ -129,6 +158,8 @@ ParsedMarkdown parsed(std::string_view markdown) {
         if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
     cmark_parser_feed(parser, markdown.data(), markdown.size());
+    MarkdownLimits::DocumentBounds bounds(markdown, result.memory);
+    const BoundsInUse inUse(bounds);
     if (unmarkingIsReplaced()) {
         result.document.reset(cmark_parser_finish(parser));
     } else {
