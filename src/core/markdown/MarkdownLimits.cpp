@@ -242,6 +242,35 @@ private:
     NextCharacter singleQuotes_;
 };
 
+// The steps the parser takes walking back over open brackets in a block with these
+// brackets. Each "]" closes the last bracket still open; when that opened a link, the
+// parser walks back over the brackets below it, passing image openers and making link
+// openers inactive, up to the first one already inactive. Every link is taken to form, so
+// the count is never below the parser's.
+std::size_t bracketWalk(const std::vector<InlineBrackets::Bracket>& brackets) {
+    std::vector<bool> isImage;               // the open brackets, the last on top
+    std::vector<std::size_t> linkOpeners;    // their places among the open brackets
+    std::size_t barrier = 0;                 // the link openers below this are inactive
+    std::size_t steps = 0;
+    for (const auto& bracket : brackets) {
+        if (bracket.kind != InlineBrackets::Kind::closer) {
+            if (bracket.kind == InlineBrackets::Kind::linkOpener) linkOpeners.push_back(isImage.size());
+            isImage.push_back(bracket.kind == InlineBrackets::Kind::imageOpener);
+            continue;
+        }
+        if (isImage.empty()) continue;
+        const std::size_t top = isImage.size() - 1;
+        const bool closesImage = isImage.back();
+        isImage.pop_back();
+        if (!closesImage) linkOpeners.pop_back();
+        if (barrier > isImage.size()) barrier = linkOpeners.empty() ? 0 : linkOpeners.back() + 1;
+        if (closesImage || top < barrier) continue;
+        steps += isImage.size() - barrier + 1;
+        if (!linkOpeners.empty() && linkOpeners.back() >= barrier) barrier = linkOpeners.back() + 1;
+    }
+    return steps;
+}
+
 // A label as the parser compares labels: white space collapsed, trimmed, case folded.
 std::string normalizedLabel(std::string_view label) {
     std::string result;
@@ -313,13 +342,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
     const std::vector<InlineBrackets::Bracket> brackets = InlineBrackets(text).brackets();
     std::vector<std::size_t> escapes;
 
-    // Each link that closes walks back over every image opener still open before it.
-    std::size_t imageOpeners = 0, closers = 0;
-    for (const auto& bracket : brackets) {
-        if (bracket.kind == InlineBrackets::Kind::imageOpener) ++imageOpeners;
-        if (bracket.kind == InlineBrackets::Kind::closer) ++closers;
-    }
-    const std::size_t walk = imageOpeners * closers;
+    const std::size_t walk = bracketWalk(brackets);
     if (walk <= walkLeft_) {
         walkLeft_ -= walk;
     } else {

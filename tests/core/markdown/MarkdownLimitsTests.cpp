@@ -77,6 +77,7 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
          })},
         {"a decoy definition before a long one",
          "> [x]: decoy\n\n[x]: /" + std::string(20'000, 'a') + "\n\n" + times("[x] ", 50'000)},
+        {"images closed as they open, in one long paragraph", times("![photo](/a.jpg) [link](/b) ", 20'000)},
         {"a gallery", "A gallery: " + times("[![photo](/assets/a.jpg)](/assets/a.jpg) ", 300)},
         {"labels alike once case folded", "[ẞ]: /sharp-s\n\n" + times("[ss] ", 50)},
     };
