@@ -195,6 +195,12 @@ const std::vector<PathologicalInput>& inputs() {
                         "](https://example.com/" + number + ") - a tool.\n";
              }, "", size);
          }},
+        {"referenceDefinitions/manyLabelsNoneDefined",
+         [](std::size_t size) {
+             return numberedLines("[defined]: /a\n\n", [](std::size_t index) {
+                 return "[label " + std::to_string(index) + "] ";
+             }, "", size);
+         }},
         {"referenceDefinitions/decoyInQuote", [](std::size_t size) { return referenceAfterDecoy("> [x]: decoy", size); }},
         {"referenceDefinitions/decoyInCode",
          [](std::size_t size) { return referenceAfterDecoy("```\n[x]: decoy\n```", size); }},
