@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
 #include "core/support/ReadableText.h"
+#include "core/support/UnicodeText.h"
 
 namespace loomwright {
 
@@ -187,9 +189,9 @@ struct IteratorDeleter {
 };
 
 // Whether the text holds a code point that the HTML parser reads as U+FFFD (C0 and C1
-// controls other than the white space ones, noncharacters), so that the text read from the
-// parsed Markdown would differ from what the parser reads. Malformed sequences do not
-// count: the Markdown parser has already put U+FFFD in their place.
+// controls other than the white space ones, noncharacters), so that an address read from
+// the parsed Markdown might differ from what the parser reads. Malformed sequences do not
+// count: the renderer percent-encodes them in addresses.
 bool holdsCodePointsTheHTMLParserReplaces(std::string_view text) {
     for (std::size_t index = 0; index < text.size();) {
         const auto byte = static_cast<unsigned char>(text[index]);
@@ -215,6 +217,51 @@ bool holdsCodePointsTheHTMLParserReplaces(std::string_view text) {
     return false;
 }
 
+// Whether the HTML parser reads the code point, written as it stands, as U+FFFD: C0 and C1
+// controls other than white space, and noncharacters.
+bool isReplacedInHTML(std::int32_t codePoint) {
+    return (codePoint >= 0x01 && codePoint <= 0x08) || codePoint == 0x0B || (codePoint >= 0x0E && codePoint <= 0x1F) ||
+           (codePoint >= 0x7F && codePoint <= 0x9F) || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) ||
+           (codePoint & 0xFFFE) == 0xFFFE;
+}
+
+// A piece of text as the HTML parser reads it where the renderer writes it as it stands:
+// without validation the Markdown parser passes malformed bytes through, and character
+// references put any code point into the text. Each malformed sequence (its longest
+// well-formed start, else one byte, as the parser's decoder steps) and each code point of
+// `isReplacedInHTML` reads as U+FFFD. A piece is followed in the markup by a tag or an
+// ASCII character, never by a byte that could complete its last sequence. Carriage
+// returns, which the parser reads as line feeds, are white space either way. Most text
+// needs no change and comes back as it is; other text is written into `replaced`.
+std::string_view asReadInHTML(std::string_view piece, std::string& replaced) {
+    std::size_t index = 0;
+    while (index < piece.size()) {
+        const auto byte = static_cast<unsigned char>(piece[index]);
+        if (byte < 0x80) {
+            if ((byte < 0x20 || byte == 0x7F) && isReplacedInHTML(byte)) break;
+            ++index;
+            continue;
+        }
+        std::size_t next = index;
+        const std::int32_t codePoint = UnicodeText::decodeNext(piece, next);
+        if (codePoint < 0 || isReplacedInHTML(codePoint)) break;
+        index = next;
+    }
+    if (index == piece.size()) return piece;
+    static constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+    replaced.assign(piece.substr(0, index));
+    while (index < piece.size()) {
+        const std::size_t start = index;
+        const std::int32_t codePoint = UnicodeText::decodeNext(piece, index);
+        if (codePoint < 0 || isReplacedInHTML(codePoint)) {
+            replaced.append(replacementCharacter);
+            continue;
+        }
+        replaced.append(piece.substr(start, index - start));
+    }
+    return replaced;
+}
+
 std::string_view literalOf(cmark_node* node) {
     const char* literal = cmark_node_get_literal(node);
     return literal ? std::string_view(literal) : std::string_view();
@@ -228,6 +275,8 @@ std::string_view literalOf(cmark_node* node) {
 // anything, so a document holding some gives none here.
 std::optional<std::string> readableText(cmark_node* document, std::size_t expectedSize) {
     ReadableText text(expectedSize);
+    std::string replaced;
+    const auto appendAsRead = [&text, &replaced](std::string_view piece) { text.append(asReadInHTML(piece, replaced)); };
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator(cmark_iter_new(document));
     for (cmark_event_type event; (event = cmark_iter_next(iterator.get())) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(iterator.get());
@@ -243,11 +292,11 @@ std::optional<std::string> readableText(cmark_node* document, std::size_t expect
                 return std::nullopt;
             case CMARK_NODE_TEXT:
             case CMARK_NODE_CODE:
-                text.append(literalOf(node));
+                appendAsRead(literalOf(node));
                 continue;
             case CMARK_NODE_CODE_BLOCK:
                 text.separate();
-                text.append(literalOf(node));
+                appendAsRead(literalOf(node));
                 text.separate();
                 continue;
             case CMARK_NODE_SOFTBREAK:
@@ -267,8 +316,8 @@ std::optional<std::string> readableText(cmark_node* document, std::size_t expect
         if ((type & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_BLOCK) continue;
         text.separate();
         if (entering) {
-            MarkdownTableExtension::forEachPlainCell(node, [&text](std::string_view cell) {
-                text.append(cell);
+            MarkdownTableExtension::forEachPlainCell(node, [&text, &appendAsRead](std::string_view cell) {
+                appendAsRead(cell);
                 text.separate();
             });
         }
@@ -451,7 +500,7 @@ std::string restoringExpressions(std::string_view html, const std::vector<MathMa
 }  // namespace
 
 std::string MarkdownRenderer::text(std::string_view markdown) {
-    if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
+    if (!MathMarkup::mayHoldExpressions(markdown)) {
         const ParsedMarkdown document = parsed(markdown);
         if (auto text = readableText(document.document.get(), markdown.size())) return std::move(*text);
         return HTMLDocument::parseFragment(renderedHTML(document)).textContent();
@@ -468,8 +517,7 @@ MarkdownRenderer::Rendering MarkdownRenderer::rendering(std::string_view markdow
     }
     const ParsedMarkdown document = parsed(markdown);
     result.html = renderedHTML(document);
-    std::optional<std::string> text;
-    if (!holdsCodePointsTheHTMLParserReplaces(markdown)) text = readableText(document.document.get(), markdown.size());
+    std::optional<std::string> text = readableText(document.document.get(), markdown.size());
     result.text = text ? std::move(*text) : HTMLDocument::parseFragment(result.html).textContent();
     return result;
 }

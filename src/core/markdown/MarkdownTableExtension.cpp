@@ -67,15 +67,15 @@ struct DocumentTables {
     std::deque<TableLayout> layouts;  // one per table
     std::deque<RowRecord> rows;       // one per row node that needs one
     std::size_t renderedColumn = 0;   // the column of the next cell while a row is written
-    // How much of the open paragraph's text is known to be well-formed, so that each
-    // delimiter row under it reads only the lines added since the last one. A paragraph is
-    // known by its node and first line: a node freed during parsing may be made again at
-    // the same address, but never for a paragraph that starts on the same line.
+    // How much of the open paragraph's text is known to read as rows (`isReadableUpTo`), so
+    // that each delimiter row under it reads only the lines added since the last one. A
+    // paragraph is known by its node and first line: a node freed during parsing may be made
+    // again at the same address, but never for a paragraph that starts on the same line.
     struct {
         const cmark_node* node = nullptr;
         int startLine = 0;
         std::size_t checked = 0;
-        bool wellFormed = true;
+        bool readable = true;
     } paragraph;
 };
 
@@ -139,12 +139,24 @@ std::size_t cellEnd(std::string_view line, std::size_t position) {
     return position;
 }
 
+// The library counts a row's cells in 16 bits and refuses a line of more cells than that
+// holds, as a header, a delimiter row, a body row or a line above a header.
+constexpr std::size_t mostCellsInARow = 65'535;
+
+struct RowReading {
+    std::size_t cells = 0;
+    // Whether the cells and pipes run to the line's end.
+    bool reachesLineEnd = false;
+
+    bool isRow() const { return cells > 0 && cells <= mostCellsInARow && reachesLineEnd; }
+};
+
 // Reads a row as written: an optional leading pipe, then cells separated by pipes, then an
-// optional trailing pipe. Calls `cell` with each cell as it goes and returns whether the
-// line is a row; when it is not, the cells already given mean nothing.
+// optional trailing pipe. Calls `cell` with each cell as it goes; when the line is no row,
+// the cells already given mean nothing.
 template <typename Cell>
-bool readRow(std::string_view line, Cell&& cell) {
-    bool anyCell = false;
+RowReading readRow(std::string_view line, Cell&& cell) {
+    RowReading reading;
     std::size_t position = 0;
     skipPipe(line, position);
     while (position < line.size()) {
@@ -154,25 +166,26 @@ bool readRow(std::string_view line, Cell&& cell) {
         const bool piped = skipPipe(line, position);
         if (end > start || piped) {
             cell(line.substr(start, end - start));
-            anyCell = true;
+            ++reading.cells;
         }
         if (piped) continue;
         if (const auto lineEnd = endOfLine(line, position)) position = *lineEnd;
         break;
     }
-    return anyCell && position == line.size();
+    reading.reachesLineEnd = position == line.size();
+    return reading;
 }
 
 // The cells of a row; empty when the line is no row.
 std::vector<std::string_view> rowCells(std::string_view line) {
     std::vector<std::string_view> cells;
-    if (!readRow(line, [&cells](std::string_view cell) { cells.push_back(cell); })) cells.clear();
+    if (!readRow(line, [&cells](std::string_view cell) { cells.push_back(cell); }).isRow()) cells.clear();
     return cells;
 }
 
 // Whether the line is a row, read without keeping its cells: a table asks it of every line.
 bool isRow(std::string_view line) {
-    return readRow(line, [](std::string_view) {});
+    return readRow(line, [](std::string_view) {}).isRow();
 }
 
 // Whether the line is a delimiter row ("| :-- | :-: | --: |"): each cell a run of hyphens
@@ -268,18 +281,24 @@ void consumeLine(cmark_parser* parser, unsigned char* input, int length) {
                                 length - 1 - cmark_parser_get_offset(parser), 0);
 }
 
-// Whether the paragraph's text up to `end` is well-formed UTF-8, as the library reads every
-// line of a paragraph above a delimiter row and finds no header where one is malformed.
-bool isWellFormedUpTo(DocumentTables& tables, cmark_node* node, std::string_view content, std::size_t end) {
+// Whether each line of the paragraph's text up to `end` is well-formed UTF-8 of no more
+// cells than a row may hold: the library reads every line of a paragraph above a delimiter
+// row as a row, and finds no header where one of them is malformed or too long.
+bool isReadableUpTo(DocumentTables& tables, cmark_node* node, std::string_view content, std::size_t end) {
     auto& paragraph = tables.paragraph;
     const int startLine = cmark_node_get_start_line(node);
     if (paragraph.node != node || paragraph.startLine != startLine || paragraph.checked > end)
-        paragraph = {.node = node, .startLine = startLine, .checked = 0, .wellFormed = true};
-    // Lines end with a line feed, so `checked` always stands at the start of a sequence.
-    paragraph.wellFormed =
-        paragraph.wellFormed && UnicodeText::isValidUTF8(content.substr(paragraph.checked, end - paragraph.checked));
+        paragraph = {.node = node, .startLine = startLine, .checked = 0, .readable = true};
+    // Lines end with a line feed, so `checked` always stands at the start of a line.
+    for (std::size_t lineStart = paragraph.checked; paragraph.readable && lineStart < end;) {
+        const std::size_t lineEnd = std::min(content.find('\n', lineStart), end - 1) + 1;
+        const std::string_view line = content.substr(lineStart, lineEnd - lineStart);
+        paragraph.readable = UnicodeText::isValidUTF8(line) &&
+                             readRow(line, [](std::string_view) {}).cells <= mostCellsInARow;
+        lineStart = lineEnd;
+    }
     paragraph.checked = end;
-    return paragraph.wellFormed;
+    return paragraph.readable;
 }
 
 // A delimiter row under a paragraph whose last line has as many cells turns that line into
@@ -297,7 +316,7 @@ cmark_node* openTable(cmark_syntax_extension* extension, cmark_parser* parser, c
     const std::vector<std::string_view> header = rowCells(content.substr(lastLineStart));
     if (header.empty() || header.size() != delimiterCells.size()) return nullptr;
     DocumentTables& tables = tablesOf(extension);
-    if (!isWellFormedUpTo(tables, paragraph, content, lastLineStart)) return nullptr;
+    if (!isReadableUpTo(tables, paragraph, content, lastLineStart)) return nullptr;
 
     const std::string above = unescapedText(content.substr(0, lastLineStart));
     cmark_node* table = paragraph;

@@ -3,7 +3,11 @@
 #include "CorpusGenerator.h"
 #include "core/support/HTMLDocument.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -266,6 +270,81 @@ TEST(MarkdownRendererTest, TextIsWhatTheHTMLParserReadsFromTheMarkup) {
         const std::string html = MarkdownRenderer::html(markdown);
         EXPECT_EQ(MarkdownRenderer::text(markdown), HTMLDocument::parseFragment(html).textContent());
         EXPECT_EQ(MarkdownRenderer::rendering(markdown), (MarkdownRenderer::Rendering{html, MarkdownRenderer::text(markdown)}));
+    }
+}
+
+// Text the renderer writes into the markup as it stands but the HTML parser reads otherwise:
+// malformed UTF-8 of every kind, and controls and noncharacters written raw or as character
+// references, in every place that text comes from.
+TEST(MarkdownRendererTest, TextReadsMalformedBytesControlsAndNoncharactersAsTheHTMLParserDoes) {
+    using namespace std::string_view_literals;
+    const std::string_view pieces[] = {
+        "\x80"sv, "\xBF\x80\xBF"sv,                                // lone continuation bytes
+        "\xC3"sv, "\xE2\x82"sv, "\xF0\x9F\x98"sv, "\xE2"sv,        // truncated sequences
+        "\xC0\x80"sv, "\xC1\xBF"sv, "\xE0\x80\xAF"sv, "\xF0\x80\x80\xAF"sv,  // overlong forms
+        "\xED\xA0\x80"sv, "\xED\xBF\xBF"sv,                        // surrogates
+        "\xF4\x90\x80\x80"sv, "\xF5\x80\x80\x80"sv, "\xF8\x88\x80\x80\x80"sv, "\xFE\xFF"sv,  // past U+10FFFF
+        "\x01"sv, "\x08"sv, "\x0B"sv, "\x0E"sv, "\x1F"sv, "\x7F"sv, "\r"sv, "\0"sv,  // C0 controls, NUL
+        "\xC2\x80"sv, "\xC2\x85"sv, "\xC2\x9F"sv,                  // C1 controls
+        "\xEF\xB7\x90"sv, "\xEF\xB7\xAF"sv, "\xEF\xBF\xBE"sv, "\xEF\xBF\xBF"sv, "\xF0\x9F\xBF\xBE"sv,
+        "\xF4\x8F\xBF\xBF"sv,                                      // noncharacters
+        "&#1;"sv, "&#x8;"sv, "&#11;"sv, "&#x7F;"sv, "&#x85;"sv, "&#x9F;"sv, "&#xFDD0;"sv, "&#xFFFE;"sv,
+        "&#x10FFFF;"sv, "&#13;"sv, "&#0;"sv, "&#xD800;"sv, "&#x110000;"sv,  // the same as references
+        "\t"sv, "\f"sv, "\xC2\xA0"sv, "\xC2\xA1"sv, "\xEF\xB7\x8F"sv, "\xEF\xBF\xBD"sv,  // kept as they are
+    };
+    const std::string_view places[] = {
+        "a {} b",
+        "{}a{}\nb{}",
+        "*a{}* **{}**",
+        "`a {} b` and `{}`",
+        "```\na {} b\n{}\n```",
+        "    a {} b",
+        "[a {} b](/u) and [{}](/v)",
+        "# {}",
+        "| h | i |\n|---|---|\n| a {} b | *c* |",
+        "| a {} b |\n|---|\n| c {} d |\n| {} |",
+    };
+    for (const std::string_view place : places) {
+        for (const std::string_view piece : pieces) {
+            std::string markdown;
+            for (std::size_t start = 0; start <= place.size();) {
+                const std::size_t found = std::min(place.find("{}", start), place.size());
+                markdown.append(place.substr(start, found - start));
+                if (found < place.size()) markdown.append(piece);
+                start = found + 2;
+            }
+            SCOPED_TRACE(markdown);
+            const std::string html = MarkdownRenderer::html(markdown);
+            const std::string read = HTMLDocument::parseFragment(html).textContent();
+            EXPECT_EQ(MarkdownRenderer::text(markdown), read);
+            EXPECT_EQ(MarkdownRenderer::rendering(markdown).text, read);
+        }
+    }
+}
+
+// Documents made at random of Markdown's markup, text, and what the HTML parser reads
+// otherwise than it is written.
+TEST(MarkdownRendererTest, TextOfAnyDocumentIsWhatTheHTMLParserReads) {
+    using namespace std::string_view_literals;
+    const std::string_view fragments[] = {
+        "a"sv, "word "sv, " "sv, "\n"sv, "\n\n"sv, "*"sv, "_"sv, "`"sv, "["sv, "](/u)"sv, "!["sv, "# "sv,
+        "> "sv, "- "sv, "1. "sv, "|"sv, "| a |\n|---|\n"sv, "---"sv, "```\n"sv, "    "sv, "\\"sv, "~~"sv,
+        "www.x.y"sv, "x@y.z"sv, "<b>"sv, "&amp;"sv, "&#1;"sv, "&#x85;"sv, "&#xFDD0;"sv, "&#xFFFE;"sv,
+        "&#13;"sv, "&#0;"sv, "\x01"sv, "\x0B"sv, "\x7F"sv, "\r"sv, "\r\n"sv, "\t"sv, "\0"sv, "\xC2\x85"sv,
+        "\xEF\xBF\xBE"sv, "\xEF\xB7\x90"sv, "\x80"sv, "\xC3"sv, "\xE2\x82"sv, "\xF0\x9F\x98"sv, "\xC0\x80"sv,
+        "\xED\xA0\x80"sv, "\xF4\x90\x80\x80"sv, "\xFF"sv, "\xC3\xA9"sv, "\xC2\xA0"sv, "\xF0\x9F\x98\x80"sv,
+    };
+    std::mt19937 random(20260112);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(fragments) - 1);
+    std::uniform_int_distribution<int> count(1, 24);
+    for (int document = 0; document < 20'000; ++document) {
+        std::string markdown;
+        for (int fragment = count(random); fragment > 0; --fragment) markdown.append(fragments[pick(random)]);
+        SCOPED_TRACE(markdown);
+        const std::string html = MarkdownRenderer::html(markdown);
+        const std::string read = HTMLDocument::parseFragment(html).textContent();
+        ASSERT_EQ(MarkdownRenderer::text(markdown), read);
+        ASSERT_EQ(MarkdownRenderer::rendering(markdown), (MarkdownRenderer::Rendering{html, read}));
     }
 }
 

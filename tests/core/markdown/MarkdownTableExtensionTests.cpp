@@ -1,5 +1,6 @@
 #include "core/markdown/MarkdownTableExtension.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <iterator>
@@ -79,6 +80,54 @@ TEST(MarkdownTableExtensionTest, WritesEveryTableAsTheLibrarysOwnExtensionDoes) 
     for (const std::string_view markdown : documents) {
         SCOPED_TRACE(markdown);
         EXPECT_EQ(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown));
+    }
+}
+
+// A line of `count` cells, each `cell` between pipes.
+std::string rowOfCells(std::size_t count, std::string_view cell) {
+    std::string row = "|";
+    row.reserve(count * (cell.size() + 1) + 2);
+    for (std::size_t column = 0; column < count; ++column) row.append(cell).append("|");
+    return row + "\n";
+}
+
+// Compares renderings too long to print from where they first differ.
+void expectTheLibrarysRendering(const std::string& markdown) {
+    const std::string ours = MarkdownRenderer::html(markdown);
+    const std::string library = testing::libraryHTML(markdown);
+    const auto differs = static_cast<std::size_t>(
+        std::mismatch(ours.begin(), ours.end(), library.begin(), library.end()).first - ours.begin());
+    const std::size_t from = differs < 60 ? 0 : differs - 60;
+    EXPECT_EQ(ours.substr(from, 160), library.substr(from, 160)) << "first difference at byte " << differs;
+    EXPECT_EQ(ours.size(), library.size());
+}
+
+// The library counts a row's cells in 16 bits and refuses a line of more: such a line is no
+// header, no delimiter row, no row of a table's body, and no line above a header either.
+// The library takes seconds for each of these lines, reading its cells again for each cell.
+constexpr std::size_t cellCounts[] = {65'535, 65'536, 70'000};
+
+TEST(MarkdownTableExtensionTest, AHeaderAndDelimiterRowOfMoreCellsThanTheLibraryCountsStayAParagraph) {
+    for (const std::size_t count : cellCounts) {
+        SCOPED_TRACE(count);
+        const std::string markdown = rowOfCells(count, "") + rowOfCells(count, "-");
+        expectTheLibrarysRendering(markdown);
+    }
+}
+
+TEST(MarkdownTableExtensionTest, ARowOfMoreCellsThanTheLibraryCountsEndsTheTable) {
+    for (const std::size_t count : cellCounts) {
+        SCOPED_TRACE(count);
+        const std::string markdown = "| a |\n|---|\n| b |\n" + rowOfCells(count, "") + "| c |\n";
+        expectTheLibrarysRendering(markdown);
+    }
+}
+
+TEST(MarkdownTableExtensionTest, ALineOfMoreCellsThanTheLibraryCountsAboveAHeaderLeavesNoTable) {
+    for (const std::size_t count : cellCounts) {
+        SCOPED_TRACE(count);
+        const std::string markdown = "words\n" + rowOfCells(count, "") + "| a |\n|---|\n| b |\n";
+        expectTheLibrarysRendering(markdown);
     }
 }
 
