@@ -166,6 +166,8 @@ const std::vector<PathologicalInput>& inputs() {
         {"unclosedEmphasis/multipleOfThree", [](std::size_t size) { return repeated("a**b", "c* ", "", size); }},
         {"unclosedEmphasis/strikethrough", [](std::size_t size) { return repeated("", "~~a ", "", size); }},
         {"unclosedBackticks", backtickRuns},
+        {"emailAutolinks/unfinished", [](std::size_t size) { return repeated("", "a@", "", size); }},
+        {"emailAutolinks/addresses", [](std::size_t size) { return repeated("", "a@a.a ", "", size); }},
         {"unclosedHTMLComments", [](std::size_t size) { return repeated("</", "<!--", "", size); }},
         {"referenceDefinitions", referenceDefinitions},
         {"referenceDefinitions/longAddressUsedOften",

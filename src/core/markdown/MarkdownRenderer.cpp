@@ -18,6 +18,7 @@
 #include <cmark-gfm.h>
 
 #include "core/markdown/DocumentMemory.h"
+#include "core/markdown/MarkdownAutolinkExtension.h"
 #include "core/markdown/MarkdownLimits.h"
 #include "core/markdown/MarkdownTableExtension.h"
 #include "core/markdown/MathMarkup.h"
@@ -34,15 +35,15 @@ namespace {
 
 constexpr int converterOptions = CMARK_OPT_UNSAFE;  // raw HTML of authors and imports passes through
 
-// Never "tagfilter": embeds kept raw from imported posts must reach the page. Tables are
-// our own (MarkdownTableExtension), made for each document.
-using ExtensionList = std::array<cmark_syntax_extension*, 3>;
+// Never "tagfilter": embeds kept raw from imported posts must reach the page. Tables and
+// autolinks are our own (MarkdownTableExtension, MarkdownAutolinkExtension), made for each
+// document and attached where the library's would be.
+using ExtensionList = std::array<cmark_syntax_extension*, 2>;
 
 const ExtensionList& extensions() {
     static const ExtensionList found = [] {
         MarkdownTableExtension::registerNodeTypes();
-        return ExtensionList{cmark_find_syntax_extension("strikethrough"), cmark_find_syntax_extension("autolink"),
-                             cmark_find_syntax_extension("tasklist")};
+        return ExtensionList{cmark_find_syntax_extension("strikethrough"), cmark_find_syntax_extension("tasklist")};
     }();
     return found;
 }
@@ -125,6 +126,7 @@ struct ParsedMarkdown {
     cmark_mem* memory = nullptr;
     // Outlives the parser and the document too: its nodes refer to it.
     std::unique_ptr<MarkdownTableExtension> tables;
+    std::unique_ptr<MarkdownAutolinkExtension> autolinks;
     std::unique_ptr<cmark_parser, ParserDeleter> parser;
     Document document;
 };
@@ -156,7 +158,8 @@ ParsedMarkdown parsed(std::string_view markdown) {
     const ExtensionList& attached = extensions();
     result.tables = std::make_unique<MarkdownTableExtension>(markdown.size());
     cmark_parser_attach_syntax_extension(parser, result.tables->extension());
-    for (cmark_syntax_extension* extension : attached) {
+    result.autolinks = std::make_unique<MarkdownAutolinkExtension>();
+    for (cmark_syntax_extension* extension : {attached[0], result.autolinks->extension(), attached[1]}) {
         if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
     cmark_parser_feed(parser, markdown.data(), markdown.size());
