@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
@@ -65,9 +64,8 @@ std::string_view word(AIContentUse use) {
     return "reference";
 }
 
-// Parentheses are encoded too, so that the address ends a Markdown link where it ends.
 void appendEntryAddress(std::string& text, const SiteEntry& entry, const LoomwrightSite& site) {
-    appendOnOneLine(text, StaticSiteGenerator::encodedAbsoluteURL(SiteLanguageSupport::route(entry, site), site, "()"));
+    appendOnOneLine(text, StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(entry, site), site));
 }
 
 // Posts by their publication time text, else their update time text, newest first.
