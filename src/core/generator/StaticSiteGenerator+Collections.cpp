@@ -263,7 +263,7 @@ StaticSiteGenerator::CollectionPage makePage(std::string_view title, std::string
     const std::span<Post> pagePosts = posts.subspan(first, std::min(pageSize, posts.size() - first));
     std::string path = pagePath(basePath, page);
     std::string html = makeDocument(websitePage(documentTitle(title, page), std::string(description),
-                                                absoluteURL(path, site), rootPrefix(basePath, page),
+                                                encodedAbsoluteURL(path, site), rootPrefix(basePath, page),
                                                 collectionBody(title, description, pagePosts, site, dates, basePath,
                                                                page, pageCount)));
     return {.path = std::move(path), .html = std::move(html)};
@@ -421,7 +421,7 @@ std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int6
     bar.append("<nav class=\"pagination\" aria-label=\"Pagination\">");
     if (page >= 2) {
         bar.append("<a rel=\"prev\" href=\"");
-        appendEscaped(bar, pagePath(basePath, page - 1));
+        appendEscaped(bar, encodedPath(pagePath(basePath, page - 1)));
         bar.append("\">\u2190 Previous</a>");
     }
     bar.append("<span>Page ");
@@ -431,7 +431,7 @@ std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int6
     bar.append("</span>");
     if (page < pageCount) {
         bar.append("<a rel=\"next\" href=\"");
-        appendEscaped(bar, pagePath(basePath, page + 1));
+        appendEscaped(bar, encodedPath(pagePath(basePath, page + 1)));
         bar.append("\">Next \u2192</a>");
     }
     bar.append("</nav>");

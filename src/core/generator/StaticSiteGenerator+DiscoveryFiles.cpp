@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
@@ -53,6 +52,20 @@ void appendOnOneLine(std::string& text, std::string_view value) {
     }
 }
 
+// The text as the text of a Markdown link shows it as written: every character that would
+// end the link, open another link or image, or start code, emphasis, an autolink, inline
+// HTML or a character reference is escaped with a backslash.
+std::string markdownLinkText(std::string_view value) {
+    constexpr std::string_view markers = "\\`*_[]<>&~";
+    std::string text;
+    text.reserve(value.size() + 8);
+    for (const char character : value) {
+        if (markers.find(character) != std::string_view::npos) text.push_back('\\');
+        text.push_back(character);
+    }
+    return text;
+}
+
 std::string_view verdict(bool allowed) { return allowed ? "Allow: /" : "Disallow: /"; }
 std::string_view yesOrNo(bool flag) { return flag ? "yes" : "no"; }
 
@@ -65,9 +78,8 @@ std::string_view word(AIContentUse use) {
     return "reference";
 }
 
-// Parentheses are encoded too, so that the address ends a Markdown link where it ends.
 void appendEntryAddress(std::string& text, const SiteEntry& entry, const LoomwrightSite& site) {
-    appendOnOneLine(text, StaticSiteGenerator::encodedAbsoluteURL(SiteLanguageSupport::route(entry, site), site, "()"));
+    appendOnOneLine(text, StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(entry, site), site));
 }
 
 // Posts by their publication time text, else their update time text, newest first.
@@ -94,7 +106,7 @@ void appendSection(std::string& text, std::string_view name, const std::vector<c
     text.append("\n## ").append(name).append("\n\n");
     for (const SiteEntry* entry : entries) {
         text.append("- [");
-        appendOnOneLine(text, entry->title);
+        appendOnOneLine(text, markdownLinkText(entry->title));
         text.append("](");
         appendEntryAddress(text, *entry, site);
         text.append("): ");

@@ -246,9 +246,16 @@ std::string StaticSiteGenerator::absoluteURL(std::string_view path, const Loomwr
     return result;
 }
 
-std::string StaticSiteGenerator::encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site,
-                                                   std::string_view alsoEncoded) {
-    return absoluteURL(percentEncodedURI(path, "?#[]" + std::string(alsoEncoded)), site);
+std::string StaticSiteGenerator::encodedPath(std::string_view path) {
+    return percentEncodedURI(path, "?#[]+()%");
+}
+
+std::string StaticSiteGenerator::encodedRoute(const SiteEntry& entry, const LoomwrightSite& site) {
+    return encodedPath(SiteLanguageSupport::route(entry, site));
+}
+
+std::string StaticSiteGenerator::encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site) {
+    return absoluteURL(encodedPath(path), site);
 }
 
 std::string StaticSiteGenerator::socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site) {
@@ -448,7 +455,8 @@ std::string alternateLinks(const std::vector<SiteEntry>& entries, const Loomwrig
         appendEscaped(links, SiteLanguageSupport::languageCode(entry, site));
         links.append("\" href=\"");
         // A base address such as "javascript:" must not make the link a script address.
-        const std::string address = StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(entry, site), site);
+        const std::string address =
+            StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(entry, site), site);
         appendEscaped(links, safeLinkURL(address));
         links.append("\">");
     }
@@ -628,7 +636,8 @@ std::string GeneratorInternal::alternateLinks(std::span<const SiteEntry* const> 
         links.append("<link rel=\"alternate\" hreflang=\"");
         appendEscaped(links, SiteLanguageSupport::languageCode(*entry, site));
         links.append("\" href=\"");
-        const std::string address = StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(*entry, site), site);
+        const std::string address =
+            StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(*entry, site), site);
         appendEscaped(links, safeLinkURL(address));
         links.append("\">");
     }

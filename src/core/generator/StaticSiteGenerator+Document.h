@@ -43,11 +43,20 @@ std::string escape(std::string_view text);
 // unchanged when the site has no base address.
 std::string absoluteURL(std::string_view path, const LoomwrightSite& site);
 
-// A site path as an RFC 3986 address, for the files that list the site's addresses: what
-// an address cannot hold is percent-encoded ("/caf%C3%A9/"), and so are "?", "#", "[" and
-// "]", which are part of a name in a path made from slugs, and the characters of
-// `alsoEncoded`; escapes already written stay. Then joined as `absoluteURL` joins it.
-std::string encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site, std::string_view alsoEncoded = "");
+// A site path made of routes and slugs as every address the generator writes for it holds
+// it, so that a static host, decoding the path, finds exactly that folder: what an address
+// cannot hold is percent-encoded ("/caf%C3%A9/"), and so are "?", "#", "[" and "]" (a name
+// in such a path, not a delimiter), "+" (which some hosts read as a space), "(" and ")"
+// (which would end a Markdown link) and every "%", so that "50%25off" stays that folder and
+// does not lead to "50%off". "/" stays.
+std::string encodedPath(std::string_view path);
+
+// `encodedPath` of the entry's route (`SiteLanguageSupport::route`): the site path every
+// link to its page is written with.
+std::string encodedRoute(const SiteEntry& entry, const LoomwrightSite& site);
+
+// `encodedPath` of the path, joined as `absoluteURL` joins it.
+std::string encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site);
 
 // An http or https address unchanged; anything else read as a site path and made absolute.
 std::string socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site);

@@ -96,7 +96,7 @@ std::string pageDescription(const SiteEntry& entry) {
 
 std::string canonicalAddress(const SiteEntry& entry, const LoomwrightSite& site) {
     if (entry.canonicalURL) return *entry.canonicalURL;
-    return StaticSiteGenerator::absoluteURL(SiteLanguageSupport::route(entry, site), site);
+    return StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(entry, site), site);
 }
 
 // "../" for every folder of the output route, and at least once.
@@ -118,7 +118,7 @@ void appendLinks(std::string& markup, std::string_view opening, const std::vecto
     for (std::size_t index = 0; index < records.size(); ++index) {
         if (index > 0) markup.append(", ");
         markup.append(opening);
-        appendEscaped(markup, records[index]->slug);
+        appendEscaped(markup, StaticSiteGenerator::encodedPath(records[index]->slug));
         markup.append("/\">");
         appendEscaped(markup, records[index]->name);
         markup.append("</a>");
@@ -184,7 +184,7 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
                             std::string_view date, const std::string_view* renderedContent) {
     using StaticSiteGenerator::escape;
     const std::string title = escape(entry.title);
-    const std::string url = escape(SiteLanguageSupport::route(entry, site));
+    const std::string url = escape(StaticSiteGenerator::encodedRoute(entry, site));
     const std::string excerpt = escape(entry.excerpt.empty()
                                            ? prefixCharacters(entry.plainText, templateExcerptLength)
                                            : std::string_view(entry.excerpt));

@@ -7,8 +7,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 
 namespace loomwright {
@@ -37,7 +37,7 @@ std::string emptyHome(std::string_view mainClass) {
 
 
 void appendRoute(std::string& markup, const SiteEntry& entry, const LoomwrightSite& site) {
-    appendEscaped(markup, SiteLanguageSupport::route(entry, site));
+    appendEscaped(markup, StaticSiteGenerator::encodedRoute(entry, site));
 }
 
 void appendElement(std::string& markup, std::string_view openingTag, std::string_view text,
@@ -50,7 +50,7 @@ void appendElement(std::string& markup, std::string_view openingTag, std::string
 // The start tag of the link to the topic's page.
 void appendTopicLinkStart(std::string& markup, const SiteTag& topic) {
     markup.append("<a href=\"/topic/");
-    appendEscaped(markup, topic.slug);
+    appendEscaped(markup, StaticSiteGenerator::encodedPath(topic.slug));
     markup.append("/\">");
 }
 

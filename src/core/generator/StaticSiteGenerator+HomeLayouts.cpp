@@ -48,12 +48,12 @@ constexpr std::size_t shelfCards = 4;
 std::string_view optionalText(const std::optional<std::string>& text) { return text ? std::string_view(*text) : ""; }
 
 void appendRoute(std::string& markup, const SiteEntry& entry, const LoomwrightSite& site) {
-    appendEscaped(markup, SiteLanguageSupport::route(entry, site));
+    appendEscaped(markup, StaticSiteGenerator::encodedRoute(entry, site));
 }
 
 void appendTopicAddress(std::string& markup, const SiteTag& topic) {
     markup.append("/topic/");
-    appendEscaped(markup, topic.slug);
+    appendEscaped(markup, StaticSiteGenerator::encodedPath(topic.slug));
     markup.push_back('/');
 }
 
@@ -141,7 +141,7 @@ void appendTemplateCard(std::string& markup, const std::string& cardTemplate, co
                         const LoomwrightSite& site, std::string_view date) {
     using StaticSiteGenerator::escape;
     const std::string title = escape(entry.title);
-    const std::string url = escape(SiteLanguageSupport::route(entry, site));
+    const std::string url = escape(StaticSiteGenerator::encodedRoute(entry, site));
     const std::string excerpt = escape(cardSummary(entry, 220));
     const std::string escapedDate = escape(date);
     std::string image;
@@ -548,7 +548,8 @@ std::string StaticSiteGenerator::headlineHome(const LoomwrightSite& site, const 
     markup.append("\n  ");
     for (std::size_t index = 0; index < std::min(groups.size(), headlineTopicSections); ++index) {
         if (index > 0) markup.push_back('\n');
-        appendHeadlineSection(markup, groups[index].topic->name, "/topic/" + groups[index].topic->slug + "/",
+        appendHeadlineSection(markup, groups[index].topic->name,
+                              "/topic/" + StaticSiteGenerator::encodedPath(groups[index].topic->slug) + "/",
                               firstPosts(groups[index].posts, headlineSectionCount), site, dates, showMore);
     }
     markup.append("\n  ");

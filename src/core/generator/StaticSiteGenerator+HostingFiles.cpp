@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/generator/RedirectRules.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
 
@@ -63,7 +64,8 @@ std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site) {
     for (const auto& tag : site.resolvedTags()) tagSlugs.insert(tag.slug);
     for (const auto& topic : site.resolvedTopics()) {
         if (tagSlugs.contains(topic.slug)) continue;
-        appendRule(text, "/tag/" + topic.slug + "/", "/topic/" + topic.slug + "/");
+        const std::string slug = encodedPath(topic.slug);
+        appendRule(text, "/tag/" + slug + "/", "/topic/" + slug + "/");
     }
     return text;
 }

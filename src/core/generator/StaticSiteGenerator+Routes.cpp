@@ -77,6 +77,7 @@ std::string quotedTitle(const SiteEntry& entry) {
 // What routeProblems needs of one entry, worked out once.
 struct EntryRoute {
     std::string normalized;                 // without outer slashes, lower-cased
+    std::string key;                        // routeKey of the slug without outer slashes
     std::optional<std::string> languageRoute;  // the code before the slug, for another language
 };
 
@@ -113,6 +114,21 @@ std::optional<std::size_t> pageInTheWay(std::string_view route, const RouteNeigh
     return std::nullopt;
 }
 
+std::optional<std::string_view> firstHiddenSegment(std::string_view route) {
+    std::size_t start = 0;
+    while (start < route.size()) {
+        const std::size_t end = std::min(route.find('/', start), route.size());
+        if (route[start] == '.') return route.substr(start, end - start);
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::string hiddenNameProblem(std::string_view slug, std::string_view owner, std::string_view hidden) {
+    return "The URL slug " + quoted(slug) + " of " + std::string(owner) + " uses the hidden name " + quoted(hidden)
+        + ", which is never published.";
+}
+
 std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries, std::size_t index,
                                        const EntryRoute& route, const RouteNeighbours& neighbours) {
     const SiteEntry& entry = *entries[index];
@@ -125,6 +141,8 @@ std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries
     // language's code lands among that language's pages, on its home page for a lone code.
     if (!route.languageRoute && neighbours.languageRoutes.contains(std::string(first)))
         return "The URL slug " + quoted(entry.slug) + " uses the language route " + quoted(first) + ".";
+    if (const auto hidden = firstHiddenSegment(trimmingSlashes(entry.slug)))
+        return hiddenNameProblem(entry.slug, quotedTitle(entry), *hidden);
     if (neighbours.sitemapParts.contains(std::string(first)))
         return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
             + quoted(first) + ".";
@@ -182,7 +200,7 @@ void appendSharedSlugProblems(std::span<const SiteEntry* const> entries, const s
     std::unordered_map<std::string_view, std::vector<std::size_t>> groups;
     std::vector<std::string_view> order;  // first appearance, never hash order
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        const std::string_view route = routes[index].normalized;
+        const std::string_view route = routes[index].key;
         if (route.empty()) continue;
         auto [group, inserted] = groups.try_emplace(route);
         if (inserted) order.push_back(route);
@@ -205,12 +223,17 @@ template <typename Item>
 void appendCollectionProblems(const std::vector<Item>& items, std::string_view kind, std::vector<std::string>& problems) {
     std::vector<std::string> slugs;
     slugs.reserve(items.size());
-    for (const auto& item : items) slugs.push_back(lowercased(item.slug));
+    for (const auto& item : items) slugs.push_back(StaticSiteGenerator::routeKey(item.slug));
 
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (StaticSiteGenerator::isSafeCollectionSlug(items[index].slug)) continue;
+        const std::string& slug = items[index].slug;
         const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
-        problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
+        if (!StaticSiteGenerator::isSafeCollectionSlug(slug)) {
+            problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
+            continue;
+        }
+        if (slug.starts_with('.'))
+            problems.push_back(hiddenNameProblem(slug, "the " + std::string(kind) + " " + quoted(name), slug));
     }
 
     std::unordered_map<std::string_view, std::size_t> counts;
@@ -248,6 +271,15 @@ bool StaticSiteGenerator::isSafeEntrySlug(std::string_view slug) {
 bool StaticSiteGenerator::isSafeCollectionSlug(std::string_view slug) {
     return !slug.empty() && slug != "." && slug != ".." && slug.find_first_of("/\\") == std::string_view::npos
         && isWritableRoute(slug);
+}
+
+bool StaticSiteGenerator::hasHiddenSegment(std::string_view route) {
+    return firstHiddenSegment(trimmingSlashes(route)).has_value();
+}
+
+std::string StaticSiteGenerator::routeKey(std::string_view route) {
+    if (route.find('%') == std::string_view::npos) return lowercased(route);
+    return lowercased(percentDecoded(route).value_or(std::string(route)));
 }
 
 bool StaticSiteGenerator::isReservedFirstSegment(std::string_view segment) {
@@ -295,6 +327,7 @@ std::vector<std::string> StaticSiteGenerator::routeProblems(const LoomwrightSite
         const SiteEntry& entry = *entries[index];
         EntryRoute& route = routes[index];
         route.normalized = lowercased(trimmingSlashes(entry.slug));
+        route.key = StaticSiteGenerator::routeKey(trimmingSlashes(entry.slug));
         // The same rule as SiteLanguageSupport::route: only an entry's own code that
         // differs from the site's puts a folder in front of its slug.
         if (entry.languageCode) {

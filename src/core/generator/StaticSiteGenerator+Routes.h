@@ -49,16 +49,28 @@ bool isSafeEntrySlug(std::string_view slug);
 // "..", no "/" or backslash, and `isWritableRoute`.
 bool isSafeCollectionSlug(std::string_view slug);
 
+// Whether a "/"-separated segment of the route starts with "." (".secret", "notes/.draft"):
+// the publisher leaves such hidden names out of an upload, so a page there never goes live.
+bool hasHiddenSegment(std::string_view route);
+
+// What a route is told apart from other routes by: its percent escapes decoded (when they
+// all decode), as a host decodes a request, then lower-cased and composed. Two slugs of one
+// key ("caf%C3%A9" and "Café", "%41bc" and "abc") would be one address to a reader.
+std::string routeKey(std::string_view route);
+
 // One English sentence per address problem of the entries to be generated and of the
 // site's topics, tags, authors and redirects, sorted; empty when the site can be
-// generated. Slugs compare without regard to letter case or language. Besides empty,
-// unsafe (including slugs that are not `isWritableRoute`), reserved and shared slugs it refuses an entry whose language route is not a
-// plain code (1 to 8 lower-case ASCII letters or digits, and not a reserved name), a
-// slug whose first segment is another language's route, where that language's pages and
-// home page live, a slug whose first segment is the name of a file of the site's split
-// sitemap ("sitemap-2.xml" on a site of more addresses than one sitemap file holds), and a
-// slug that needs a folder where another entry's page is written ("news/index.html" beside
-// "news"); these last two name the entry by its title. Never fails.
+// generated. Slugs compare by `routeKey`, without regard to language. Besides empty,
+// unsafe (including slugs that are not `isWritableRoute`), reserved and shared slugs it
+// refuses an entry whose language route is not a plain code (1 to 8 lower-case ASCII
+// letters or digits, and not a reserved name), a slug whose first segment is another
+// language's route, where that language's pages and home page live, a slug with a hidden
+// segment (`hasHiddenSegment`), a slug whose first segment is the name of a file of the
+// site's split sitemap ("sitemap-2.xml" on a site of more addresses than one sitemap file
+// holds), and a slug that needs a folder where another entry's page is written
+// ("news/index.html" beside "news"); these last three name the entry by its title. The
+// rules of a sound route are kept here alone: whatever writes pages for entries asks this.
+// Never fails.
 std::vector<std::string> routeProblems(const LoomwrightSite& site, const std::vector<SiteEntry>& entries);
 template <typename = void>
 std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<const SiteEntry* const> entries);
@@ -68,7 +80,8 @@ std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<con
                                        std::span<const SiteEntry* const> listingEntries);
 
 // Appends a sentence for every item whose slug is empty, holds "/" or a backslash, is "."
-// or "..", or is not `isWritableRoute`, and one for every slug (letter case ignored) that several items share.
+// or "..", or is not `isWritableRoute`, one for every item whose slug otherwise starts with
+// "." (a hidden name), and one for every `routeKey` that several items' slugs share.
 // `kind` is the word for one item: "topic", "tag" or "author".
 void validateCollectionRoutes(const std::vector<SiteTag>& items, std::string_view kind,
                               std::vector<std::string>& problems);

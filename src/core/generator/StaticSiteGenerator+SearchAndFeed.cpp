@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
@@ -99,7 +98,7 @@ StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const Loo
     std::string text(textLimit ? prefixCharacters(whole, *textLimit) : whole);
     return {
         .title = entry.title,
-        .url = SiteLanguageSupport::route(entry, site),
+        .url = StaticSiteGenerator::encodedRoute(entry, site),
         .excerpt = entry.excerpt.empty() ? std::string(prefixCharacters(entry.plainText, searchExcerptLength))
                                          : entry.excerpt,
         .text = std::move(text),
@@ -201,7 +200,8 @@ void appendItem(std::string& document, const SiteEntry& post, const LoomwrightSi
                 const DateFormatter& dates) {
     document.append("<item>");
     appendElement(document, "title", post.title);
-    appendElement(document, "link", StaticSiteGenerator::encodedAbsoluteURL(SiteLanguageSupport::route(post, site), site));
+    appendElement(document, "link",
+                  StaticSiteGenerator::absoluteURL(StaticSiteGenerator::encodedRoute(post, site), site));
     document.append("<guid isPermaLink=\"false\">");
     appendXMLValue(document, post.id);
     document.append("</guid>");

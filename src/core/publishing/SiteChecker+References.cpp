@@ -10,6 +10,7 @@
 
 #include "core/content/SiteContentComposer.h"
 #include "core/content/SiteLanguageSupport.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/publishing/SiteCheckerInternal.h"
 #include "core/support/HTMLDocument.h"
@@ -32,13 +33,10 @@ std::string pathOrText(std::string_view reference) {
 
 bool isAssetRoute(std::string_view path) { return SiteChecker::normalizedRoute(path).starts_with(assetsPrefix); }
 
-// The address an entry's links are resolved against. A route that is not valid in an
-// address as written (a slug with a space, say) is escaped instead, so the entry's links
-// are still checked; decoding the resolved path gives the route back.
-std::string entryBase(const std::string& route) {
-    const std::string written = std::string(SiteChecker::placeholderBase) + route;
-    if (URL::parse(written)) return written;
-    return std::string(SiteChecker::placeholderBase) + percentEncoded(route, "/");
+// The address an entry's links are resolved against: its page's address as the build writes
+// it, so that decoding a resolved path gives the route back.
+std::string entryBase(const SiteEntry& entry, const LoomwrightSite& site) {
+    return std::string(SiteChecker::placeholderBase) + StaticSiteGenerator::encodedRoute(entry, site);
 }
 
 SiteCheckFinding finding(std::string id, SiteCheckSeverity severity, std::string title, std::string detail) {
@@ -102,7 +100,7 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         }
     }
 
-    const std::string base = entryBase(SiteLanguageSupport::route(entry, site));
+    const std::string base = entryBase(entry, site);
     for (std::size_t position = 0; position < references.links.size(); ++position) {
         const std::string& link = references.links[position];
         const auto route = SiteChecker::internalRoute(link, base);

@@ -255,12 +255,15 @@ TEST(StaticSiteGeneratorCollectionsTests, PaginationLinksAreSiteRooted) {
          "<nav class=\"pagination\" aria-label=\"Pagination\"><a rel=\"prev\" href=\"/author/ada/page/1233/\">"
          "\u2190 Previous</a><span>Page 1234 of 10000</span>"
          "<a rel=\"next\" href=\"/author/ada/page/1235/\">Next \u2192</a></nav>"},
-        // A slug is site text like any other: escaped in both links.
+        // A slug is encoded as every address of its page is, then escaped in both links.
         {"tag/x\"><img src=x onerror=alert(1)>'&", 2, 3,
          "<nav class=\"pagination\" aria-label=\"Pagination\"><a rel=\"prev\" "
-         "href=\"/tag/x&quot;&gt;&lt;img src=x onerror=alert(1)&gt;&#39;&amp;/\">\u2190 Previous</a>"
+         "href=\"/tag/x%22%3E%3Cimg%20src=x%20onerror=alert%281%29%3E&#39;&amp;/\">\u2190 Previous</a>"
          "<span>Page 2 of 3</span><a rel=\"next\" "
-         "href=\"/tag/x&quot;&gt;&lt;img src=x onerror=alert(1)&gt;&#39;&amp;/page/3/\">Next \u2192</a></nav>"},
+         "href=\"/tag/x%22%3E%3Cimg%20src=x%20onerror=alert%281%29%3E&#39;&amp;/page/3/\">Next \u2192</a></nav>"},
+        {"tag/50%25 off?#", 1, 2,
+         "<nav class=\"pagination\" aria-label=\"Pagination\"><span>Page 1 of 2</span>"
+         "<a rel=\"next\" href=\"/tag/50%2525%20off%3F%23/page/2/\">Next \u2192</a></nav>"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.basePath) + " " + std::to_string(row.page) + "/" + std::to_string(row.pageCount));

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLSelector.h"
+#include "support/LibraryHTML.h"
+
 namespace loomwright {
 namespace {
 
@@ -275,7 +279,7 @@ TEST_F(StaticSiteGeneratorLLMSTest, KeepsUserTextOnTheLineItIsWrittenOn) {
 
     EXPECT_EQ(StaticSiteGenerator::llmsText(hostile, {post}),
               "# Notes ## Injected\n\n> one two three\n\n## Articles\n\n"
-              "- [A - [Fake](https://evil.example/)](https://example.com/post/): first second third\n");
+              "- [A - \\[Fake\\](https://evil.example/)](https://example.com/post/): first second third\n");
     // An address ends its link where it ends, whatever the slug holds.
     const SiteEntry odd = entry(SiteEntryKind::post, "Odd", "caf\u00e9 (x) [y]");
     EXPECT_TRUE(StaticSiteGenerator::llmsText(hostile, {odd}).ends_with(
@@ -285,6 +289,36 @@ TEST_F(StaticSiteGeneratorLLMSTest, KeepsUserTextOnTheLineItIsWrittenOn) {
               "# Notes ## Injected \u2014 Complete public content\n\n> one two three\n\n"
               "## A - [Fake](https://evil.example/)\n\nSource: https://example.com/post/\n\n"
               "Body\n\n## Its own heading\n");
+}
+
+// A title is the text of its link, whatever Markdown it holds: read back as Markdown, each
+// listed entry is one link with its title as text, to its own address.
+TEST_F(StaticSiteGeneratorLLMSTest, TitlesAreEscapedAsLinkText) {
+    const std::string_view titles[] = {
+        "Close ] bracket",
+        "[link](https://evil.example)",
+        "![image](https://evil.example/x.png)",
+        "<https://evil.example> and <b>bold</b>",
+        "Back\\slash \\] and `code ]` and *stars* _under_ ~~gone~~",
+        "AT&amp;T &#93;",
+    };
+    std::vector<SiteEntry> pages;
+    for (std::size_t index = 0; index < std::size(titles); ++index)
+        pages.push_back(entry(SiteEntryKind::page, std::string(titles[index]), "page-" + std::to_string(index)));
+    const std::string text = StaticSiteGenerator::llmsText(site(), pages);
+
+    static const HTMLSelector items = HTMLSelector::parse("li");
+    static const HTMLSelector links = HTMLSelector::parse("a");
+    const HTMLDocument document = HTMLDocument::parseFragment(testing::libraryHTML(text));
+    const std::vector<HTMLNode> listed = document.select(items);
+    ASSERT_EQ(listed.size(), std::size(titles)) << text;
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        SCOPED_TRACE(titles[index]);
+        const std::vector<HTMLNode> found = listed[index].select(links);
+        ASSERT_EQ(found.size(), 1u) << text;
+        EXPECT_EQ(found[0].rawText(), titles[index]);
+        EXPECT_EQ(found[0].attribute("href"), "https://example.com/page-" + std::to_string(index) + "/");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -31,6 +32,7 @@
 #include "core/support/FolderRemoval.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/ISO8601.h"
+#include "support/LibraryHTML.h"
 #include "support/TestSupport.h"
 #include "core/support/URL.h"
 
@@ -1152,6 +1154,162 @@ TEST(StaticSiteGeneratorDriverTests, ManyThreadsBuildTheSameBytesAsOne) {
         ASSERT_NE(found, manyThreadsFiles.end());
         EXPECT_TRUE(found->second == bytes);
     }
+}
+
+// ---- Addresses as a static host reads them ----------------------------------------------
+
+// The file a static host serves for an address written on the page at `pagePath` (a path
+// below the output folder, "" for the site's root): the address resolved against the page's
+// own address, its query and fragment left off, its path's percent escapes decoded, and a
+// folder's "index.html". None for an address off the site or one that names no file.
+std::optional<fs::path> servedFile(const fs::path& output, std::string_view address, std::string_view pagePath = "") {
+    const auto target = URL::resolve(address, "https://example.com/" + percentEncoded(pagePath, "/"));
+    if (!target || target->host != "example.com") return std::nullopt;
+    const std::optional<std::string> path = percentDecoded(target->path);
+    if (!path) return std::nullopt;
+    fs::path file = output / fs::path(std::string(trimmingSlashes(*path)));
+    if (path->ends_with('/') || fs::is_directory(file)) file /= "index.html";
+    if (!fs::is_regular_file(file)) return std::nullopt;
+    return file;
+}
+
+// What the page tells sharing cards its title is.
+std::string sharedTitle(const fs::path& page) {
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    const HTMLNode title = document.selectFirst("meta[property=\"og:title\"]");
+    return title ? std::string(title.attribute("content").value_or("")) : std::string();
+}
+
+// The texts between each `open` and the next `close`, in order.
+std::vector<std::string> textsBetween(std::string_view text, std::string_view open, std::string_view close) {
+    std::vector<std::string> found;
+    for (std::size_t start = text.find(open); start != std::string_view::npos; start = text.find(open, start)) {
+        start += open.size();
+        const std::size_t end = text.find(close, start);
+        if (end == std::string_view::npos) break;
+        found.emplace_back(text.substr(start, end - start));
+    }
+    return found;
+}
+
+// Slugs holding what an address treats as a delimiter, an escape or a space, and what the
+// build refuses of them: every address the build writes, served as a static host serves it,
+// leads to the page of the entry, topic or tag it is written for.
+TEST(StaticSiteGeneratorDriverTests, EveryAddressOfAnOddSlugLeadsAStaticHostToItsOwnPage) {
+    LoomwrightSite site = makeSite();
+    site.topics = std::vector<SiteTag>{{.id = "topic", .name = "Topic query", .slug = "topic?x"}};
+    site.tags = {{.id = "plain", .name = "Alpha plain", .slug = "alpha"},
+                 {.id = "query", .name = "Alpha query", .slug = "alpha?x"},
+                 {.id = "space", .name = "Alpha spaced", .slug = "alpha x"}};
+    for (const std::string slug : {"what", "what?", "hash", "hash#tag", "caf%C3%A9-twin", "%41bc", "50%25off", "a b",
+                                   "plus+(paren)"}) {
+        SiteEntry post = makeEntry(slug);
+        post.title = "[" + slug + "]";  // no title holds another, and each is Markdown to escape
+        post.topicIDs = std::vector<std::string>{"topic"};
+        post.tagIDs = {"plain", "query", "space"};
+        site.entries.push_back(post);
+    }
+    site.entries.push_back(makeEntry("about/what?", SiteEntryKind::page));
+    site.entries.back().title = "[about/what?]";
+    site.archivePageSize = 4;  // so that collections have further pages
+
+    {
+        SCOPED_TRACE("slugs that meet once decoded, and a hidden name, are refused by the build");
+        LoomwrightSite refused = site;
+        for (const std::string slug : {"caf\u00E9-twin", "Abc", ".secret"}) {
+            refused.entries.push_back(makeEntry(slug));
+            refused.entries.back().title = "[" + slug + "]";
+        }
+        TemporaryFolder project;
+        try {
+            build(refused, project.path(), buildDate);
+            FAIL() << "the build went ahead";
+        } catch (const SiteBuildValidationError& error) {
+            EXPECT_EQ(error.problems(),
+                      (std::vector<std::string>{
+                          "The URL slug \u201C.secret\u201D of \u201C[.secret]\u201D uses the hidden name "
+                          "\u201C.secret\u201D, which is never published.",
+                          "\u201C[%41bc]\u201D and \u201C[Abc]\u201D use the same URL slug \u201Cabc\u201D.",
+                          "\u201C[caf%C3%A9-twin]\u201D and \u201C[caf\u00E9-twin]\u201D use the same URL slug "
+                          "\u201Ccaf\u00E9-twin\u201D.",
+                      }));
+        }
+        EXPECT_TRUE(fs::is_empty(project.path()));
+    }
+
+    TemporaryFolder project;
+    build(site, project.path(), buildDate);
+    const fs::path output = project / "Build";
+    std::vector<std::string> names;
+    for (const SiteEntry& entry : site.entries) names.push_back(entry.title);
+    for (const SiteTag& tag : site.tags) names.push_back(tag.name);
+    names.push_back(site.topics->front().name);
+    // An address written for something named leads to the page of that name.
+    const auto expectLeadsTo = [&](std::string_view address, std::string_view name, std::string_view pagePath = "") {
+        SCOPED_TRACE(std::string(address) + " for " + std::string(name));
+        const auto served = servedFile(output, address, pagePath);
+        ASSERT_TRUE(served.has_value());
+        EXPECT_EQ(sharedTitle(*served).substr(0, name.size()), name);
+    };
+
+    std::set<fs::path> listed;
+    const std::vector<std::string> locations = textsBetween(readFile(output / "sitemap.xml"), "<loc>", "</loc>");
+    for (const std::string& location : locations) {
+        SCOPED_TRACE(location);
+        const auto served = servedFile(output, location);
+        ASSERT_TRUE(served.has_value());
+        listed.insert(*served);
+    }
+    EXPECT_EQ(listed.size(), locations.size());
+    for (const SiteEntry& entry : site.entries) EXPECT_TRUE(listed.contains(output / entry.slug / "index.html")) << entry.slug;
+    for (const char* collection : {"topic/topic?x", "tag/alpha?x", "tag/alpha x", "tag/alpha?x/page/2"})
+        EXPECT_TRUE(listed.contains(output / collection / "index.html")) << collection;
+
+    const std::string feed = readFile(output / "rss.xml");
+    const std::vector<std::string> itemTitles = textsBetween(feed, "<item><title>", "</title>");
+    const std::vector<std::string> itemLinks = textsBetween(feed, "<link>", "</link>");
+    ASSERT_EQ(itemTitles.size(), 9u);
+    ASSERT_EQ(itemLinks.size(), 10u);  // the channel's own link first
+    for (std::size_t index = 0; index < itemTitles.size(); ++index) expectLeadsTo(itemLinks[index + 1], itemTitles[index]);
+
+    const HTMLDocument llms = HTMLDocument::parseFragment(testing::libraryHTML(readFile(output / "llms.txt")));
+    const std::vector<HTMLNode> llmsLinks = llms.select("li a");
+    ASSERT_EQ(llmsLinks.size(), site.entries.size());
+    for (const HTMLNode& link : llmsLinks) expectLeadsTo(*link.attribute("href"), link.rawText());
+
+    const nlohmann::json records = nlohmann::json::parse(readFile(output / "search-index.json"));
+    ASSERT_EQ(records.size(), site.entries.size());
+    for (const auto& record : records) expectLeadsTo(record["url"].get<std::string>(), record["title"].get<std::string>());
+
+    // Every page's own addresses lead back to it; each link on it to what its text names.
+    std::size_t namedLinks = 0;
+    for (const auto& item : fs::recursive_directory_iterator(output)) {
+        if (item.path().extension() != ".html") continue;
+        const std::string pagePath = item.path().lexically_relative(output).generic_string();
+        SCOPED_TRACE(pagePath);
+        const HTMLDocument page = HTMLDocument::parse(readFile(item.path()));
+        for (const char* own : {"link[rel=\"canonical\"]", "meta[property=\"og:url\"]"}) {
+            const HTMLNode node = page.selectFirst(own);
+            ASSERT_TRUE(node) << own;
+            const std::string address(node.attribute("href").value_or(node.attribute("content").value_or("")));
+            EXPECT_EQ(servedFile(output, address), item.path()) << own << " " << address;
+        }
+        for (const HTMLNode& link : page.select("a[href]")) {
+            const std::string address(*link.attribute("href"));
+            if (address.starts_with("https://fonts.")) continue;
+            const std::string text = link.textContent();
+            std::vector<std::string_view> named;
+            for (const std::string& name : names)
+                if (text.find(name) != std::string::npos) named.push_back(name);
+            if (named.size() != 1) {
+                EXPECT_TRUE(servedFile(output, address, pagePath).has_value()) << address;
+                continue;
+            }
+            ++namedLinks;
+            expectLeadsTo(address, named.front(), pagePath);
+        }
+    }
+    EXPECT_GT(namedLinks, 50u);
 }
 
 }  // namespace

@@ -399,7 +399,7 @@ TEST(StaticSiteGeneratorEntryPagesTests, UserTextCannotBreakOutOfTheArticle) {
     EXPECT_EQ(texts(parsed, ".publication-details a"),
               (std::vector<std::string>{"<script>alert(1)</script>", "News & \"Views\"", "Long read"}));
     EXPECT_EQ(parsed.selectFirst(".publication-details a").attribute("href").value_or(""),
-              "../author/ann\"><script>/index.html");
+              "../author/ann%22%3E%3Cscript%3E/index.html");
     std::vector<std::string> creditLinks;
     for (const HTMLNode& link : parsed.select(".image-credit a")) creditLinks.emplace_back(link.attribute("href").value_or(""));
     EXPECT_EQ(creditLinks, (std::vector<std::string>{"#", "#"}));

@@ -770,7 +770,7 @@ TEST(StaticSiteGeneratorHomeLayoutsTests, UserTextIsEscapedInEverySlot) {
         for (const HTMLNode& node : page.select("[href], [src]")) {
             const std::string_view address = node.attribute(node.attribute("href") ? "href" : "src").value_or("");
             EXPECT_FALSE(address.starts_with("javascript")) << address;
-            linksTheEntry = linksTheEntry || address == "./s\"x/index.html";
+            linksTheEntry = linksTheEntry || address == "./s%22x/index.html";
         }
         EXPECT_TRUE(linksTheEntry);
     }

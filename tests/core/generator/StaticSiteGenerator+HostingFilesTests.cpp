@@ -72,9 +72,10 @@ TEST(StaticSiteGeneratorHostingFilesTest, TopicRedirectsSkipSlugsThatAreStillTag
     site.tags = {tag("news")};
     EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/tips/ /topic/tips/ 301\n");
 
-    site.topics = std::vector<SiteTag>{tag("my news\n/x")};  // collection slugs may hold spaces
+    // Collection slugs may hold spaces, and a line break must not start a rule of its own.
+    site.topics = std::vector<SiteTag>{tag("my news\n/x")};
     site.tags = {};
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/my%20news/x/ /topic/my%20news/x/ 301\n");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/my%20news%0A/x/ /topic/my%20news%0A/x/ 301\n");
 
     // The host would read these as rules for every tag page.
     site.topics = std::vector<SiteTag>{tag("*"), tag(":year"), tag("tips")};

@@ -1,5 +1,6 @@
 #include "core/generator/StaticSiteGenerator+Routes.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,7 +86,8 @@ TEST(StaticSiteGeneratorRoutesTest, EachEntryGetsAtMostOneSlugProblem) {
         {"A", "guides/setup", {}},
         {"A", "topics/news", {}},
         {"A", "news/topic", {}},
-        {"A", "a.b/..c", {}},
+        {"A", "a.b/c..d", {}},
+        {"A", "a.b/..c", {"The URL slug \u201Ca.b/..c\u201D of \u201CA\u201D uses the hidden name \u201C..c\u201D, which is never published."}},
     };
     const auto site = englishSite();
     for (const auto& row : rows) {
@@ -228,6 +230,59 @@ TEST(StaticSiteGeneratorRoutesTest, SharedSlugsIgnoreLetterCaseOuterSlashesAndLa
               Problems{"\u201CEnglish\u201D and \u201CFrench\u201D use the same URL slug \u201Cabout\u201D."});
     // Canonically equal slugs are one address: "é" composed and decomposed.
     EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {entry("A", "caf\u00E9"), entry("B", "CAFE\u0301")}).size(), 1u);
+}
+
+// A host decodes a request's percent escapes: a slug holding an escape and the slug it
+// spells are one address to whoever types or follows it, and are refused like letter case.
+TEST(StaticSiteGeneratorRoutesTest, SlugsThatMeetOnceDecodedAreShared) {
+    const auto site = englishSite();
+    const struct {
+        std::string_view first, second, shared;
+    } rows[] = {
+        {"caf%C3%A9-twin", "caf\u00E9-twin", "caf\u00E9-twin"},
+        {"%41bc", "Abc", "abc"},
+        {"notes/%2E%2E%2Fx", "notes/../x", "notes/../x"},
+        {"50%25off", "50%off", "50%off"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        const Problems problems =
+            StaticSiteGenerator::routeProblems(site, {entry("A", std::string(row.first)), entry("B", std::string(row.second))});
+        const std::string sentence =
+            "\u201CA\u201D and \u201CB\u201D use the same URL slug \u201C" + std::string(row.shared) + "\u201D.";
+        EXPECT_NE(std::find(problems.begin(), problems.end(), sentence), problems.end()) << testing::PrintToString(problems);
+    }
+    // Escapes that decode to another text, or none, leave the slugs apart.
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(
+                  site, {entry("A", "50%25off"), entry("B", "50%2525off"), entry("C", "100%"), entry("D", "what?")}),
+              Problems{});
+
+    auto withTags = englishSite();
+    withTags.topics = std::vector<SiteTag>{};
+    withTags.tags = {tag("Caf\u00E9", "caf\u00E9"), tag("Encoded", "CAF%C3%A9")};
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(withTags, {}),
+              Problems{"Multiple tags use the URL slug \u201Ccaf\u00E9\u201D."});
+}
+
+// The publisher leaves hidden names out of an upload: such a page would never go live.
+TEST(StaticSiteGeneratorRoutesTest, RefusesRoutesWithAHiddenSegmentNamingTheirOwner) {
+    auto site = englishSite();
+    site.topics = std::vector<SiteTag>{tag("Dotted", ".dotted")};
+    site.tags = {tag("Fine", "not.hidden")};
+    site.authors = {author("Ann", ".ann")};
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {entry("Secret", ".secret"), entry("Draft", "notes/.draft/"),
+                                                       entry("Security", "/.well-known/security"),
+                                                       entry("Version", "v1.2/file.txt"), entry("Dots", "a/../b")}),
+              (Problems{
+                  "The URL slug \u201C.ann\u201D of the author \u201CAnn\u201D uses the hidden name \u201C.ann\u201D, which is never published.",
+                  "The URL slug \u201C.dotted\u201D of the topic \u201CDotted\u201D uses the hidden name \u201C.dotted\u201D, which is never published.",
+                  "The URL slug \u201C.secret\u201D of \u201CSecret\u201D uses the hidden name \u201C.secret\u201D, which is never published.",
+                  "The URL slug \u201C/.well-known/security\u201D of \u201CSecurity\u201D uses the hidden name \u201C.well-known\u201D, which is never published.",
+                  "The URL slug \u201Ca/../b\u201D is not a safe route.",
+                  "The URL slug \u201Cnotes/.draft/\u201D of \u201CDraft\u201D uses the hidden name \u201C.draft\u201D, which is never published.",
+              }));
+    EXPECT_TRUE(StaticSiteGenerator::hasHiddenSegment("notes/.draft"));
+    EXPECT_FALSE(StaticSiteGenerator::hasHiddenSegment("v1.2/file.txt"));
 }
 
 TEST(StaticSiteGeneratorRoutesTest, AnUnsafeSharedSlugGivesBothSentencesAndEmptyRoutesNeverClash) {

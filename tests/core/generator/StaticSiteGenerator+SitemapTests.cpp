@@ -238,7 +238,8 @@ TEST(StaticSiteGeneratorSitemapTest, CleansTheBaseAddressImagesAndCollectionRout
 }
 
 // The protocol asks for RFC 3986 addresses: what an address cannot hold is percent-encoded
-// as UTF-8 bytes, escapes already written stay, and "&" is then escaped for XML.
+// as UTF-8 bytes, and "&" is then escaped for XML. A slug's "%" is part of its folder's name
+// and is encoded; escapes already written in an image's address stay.
 TEST(StaticSiteGeneratorSitemapTest, PercentEncodesAddressesOnceAndEscapesThemForXML) {
     const struct {
         std::string_view slug, featureImage, expectedLoc, expectedImage;
@@ -250,7 +251,7 @@ TEST(StaticSiteGeneratorSitemapTest, PercentEncodesAddressesOnceAndEscapesThemFo
          "https://example.com/assets/%F0%9F%98%80.png"},
         {"two words", "https://cdn.example.org/a b.jpg", "https://example.com/two%20words/",
          "https://cdn.example.org/a%20b.jpg"},
-        {"caf%C3%A9-6", "https://cdn.example.org/caf%C3%A9.jpg?w=1&h=2", "https://example.com/caf%C3%A9-6/",
+        {"caf%C3%A9-6", "https://cdn.example.org/caf%C3%A9.jpg?w=1&h=2", "https://example.com/caf%25C3%25A9-6/",
          "https://cdn.example.org/caf%C3%A9.jpg?w=1&h=2"},
         {"caf\u00E9", "https://cdn.example.org/\u00E9t\u00E9.jpg#x", "https://example.com/caf%C3%A9/",
          "https://cdn.example.org/%C3%A9t%C3%A9.jpg#x"},

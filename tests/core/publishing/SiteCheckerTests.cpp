@@ -206,6 +206,36 @@ TEST(SiteCheckerTest, EntriesInThePlaceOfTheBuildsFilesAreRouteErrors) {
     }
 }
 
+// What a static host cannot tell apart, or never receives, is refused before a build.
+TEST(SiteCheckerTest, SlugsThatMeetOnceDecodedAndHiddenNamesAreRouteErrors) {
+    const struct {
+        const char* name;
+        std::vector<SiteEntry> added;
+        Findings expected;
+    } rows[] = {
+        {"a slug that spells another once decoded",
+         {entry("caf%C3%A9-twin", "Encoded", SiteEntryKind::page, ""), entry("caf\u00E9-twin", "Caf\u00E9", SiteEntryKind::page, "")},
+         {{"route-0", error, "A public URL needs attention",
+           "\u201CEncoded\u201D and \u201CCaf\u00E9\u201D use the same URL slug \u201Ccaf\u00E9-twin\u201D."}}},
+        {"a hidden name",
+         {entry("notes/.draft", "Draft", SiteEntryKind::page, "")},
+         {{"route-0", error, "A public URL needs attention",
+           "The URL slug \u201Cnotes/.draft\u201D of \u201CDraft\u201D uses the hidden name \u201C.draft\u201D, which is "
+           "never published."}}},
+        // The entry's links are resolved against its page's address as the build writes it.
+        {"a link relative to a slug with a question mark",
+         {entry("what?", "Question", SiteEntryKind::page, "[Sibling](sibling/)"),
+          entry("what?/sibling", "Sibling", SiteEntryKind::page, "")},
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        checked.site.entries.insert(checked.site.entries.end(), row.added.begin(), row.added.end());
+        EXPECT_EQ(checked.findings(), row.expected);
+    }
+}
+
 TEST(SiteCheckerTest, EntryFindings) {
     {
         SCOPED_TRACE("no title and no slug");
