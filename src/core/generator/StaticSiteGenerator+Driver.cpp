@@ -226,33 +226,6 @@ private:
 
 // ---- Generation ----------------------------------------------------------------------
 
-// Gives `target` the previous output's file when that holds exactly `text`: a link, so
-// that an unchanged page costs no bytes written. Otherwise nothing is left at `target`:
-// an earlier page of the same name may be such a link, and the write that follows must
-// never truncate a file the previous output shares (no writer changes an output's file in
-// place otherwise).
-bool reuseIdenticalFile(std::string_view text, const fs::path& previous, const fs::path& target) {
-    StaticSiteGenerator::FileIdentity compared;
-    if (StaticSiteGenerator::holdsExactly(previous, text, &compared)) {
-        bool linked = ::link(previous.c_str(), target.c_str()) == 0;
-        if (!linked && errno == ENOENT) {
-            std::error_code error;
-            fs::create_directories(target.parent_path(), error);
-            linked = !error && ::link(previous.c_str(), target.c_str()) == 0;
-        } else if (!linked && errno == EEXIST) {
-            linked = ::unlink(target.c_str()) == 0 && ::link(previous.c_str(), target.c_str()) == 0;
-        }
-        // Another run for the same output may have swapped in its own between the
-        // comparison and the link: only the very file compared may be shared.
-        struct stat status {};
-        if (linked && ::lstat(target.c_str(), &status) == 0 &&
-            StaticSiteGenerator::FileIdentity{.device = status.st_dev, .inode = status.st_ino} == compared)
-            return true;
-    }
-    ::unlink(target.c_str());
-    return false;
-}
-
 // Makes the folder of every entry page below `staging`, in the order the pages are written,
 // on a thread of its own while the entries' text is derived and the pages are written. The
 // folders share a parent, whose lock lets only one be made at a time: made by the page
@@ -287,7 +260,7 @@ struct Generation {
     unsigned threadCount = 1;
     std::int64_t filesWritten = 0;
     // The output this generation replaces, whose unchanged files stand again as links.
-    const fs::path* previous = nullptr;
+    const StaticSiteGenerator::PreviousOutput* previous = nullptr;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
@@ -300,7 +273,7 @@ struct Generation {
         requireWithinOutput(target, staging);
         // The home page is always written anew: its time tells later whether the project
         // changed since this build.
-        if (!previous || relativePath == "index.html" || !reuseIdenticalFile(text, *previous / relativePath, target))
+        if (!previous || relativePath == "index.html" || !previous->reuseIdenticalFile(relativePath, text, target))
             StaticSiteGenerator::writeUnpublished(text, target);
         ++count;
     }
@@ -547,8 +520,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
                           .stop = stop,
                           .progress = progress,
                           .threadCount = threadCount};
-    std::error_code outputError;
-    if (fs::is_directory(output, outputError)) generation.previous = &output;
+    const StaticSiteGenerator::PreviousOutput previous(output);
+    if (previous.isOpen()) generation.previous = &previous;
     std::vector<std::string> warnings;
     ResolvedEntries resolved(site, pagePositions, listingPositions ? &*listingPositions : nullptr, threadCount);
     const StaticSiteGenerator::ImageCatalog catalog =
@@ -631,12 +604,13 @@ unsigned allThreads() {
     return ParallelWork::allThreads();
 }
 
-// Gives `to` the files of `from` as `fs::copy` with `recursive` does, but as hard links
-// where the file system allows them (a copy where not), on all cores. Safe because no
-// writer changes a file of an output folder in place: every page and image written into
-// an existing folder is a scratch file renamed over the old one, which parts the two
-// folders' names. So the preview of a build of ten thousand pages costs no data written,
-// and removing the previous preview later frees nothing the build still holds.
+// Gives `to` the files and folders of `from` as `fs::copy` with `recursive` does, but as
+// hard links where the file system allows them (a copy where not), on all cores, and
+// without the links `from` holds. Safe because no writer changes a file of an output
+// folder in place: every page and image written into an existing folder is a scratch file
+// renamed over the old one, which parts the two folders' names. So the preview of a build
+// of ten thousand pages costs no data written, and removing the previous preview later
+// frees nothing the build still holds.
 void shareFolder(const fs::path& from, const fs::path& to, const std::stop_token& stop) {
     std::error_code error;
     fs::create_directory(to, from, error);
@@ -645,7 +619,12 @@ void shareFolder(const fs::path& from, const fs::path& to, const std::stop_token
     for (auto item = fs::recursive_directory_iterator(from, error); !error && item != fs::recursive_directory_iterator();
          item.increment(error)) {
         const fs::path relative = item->path().lexically_relative(from);
-        if (item->is_directory()) {
+        const fs::file_type type = item->symlink_status(error).type();
+        if (error) break;
+        // A link is left out wherever it stands: followed, it would bring what it leads to,
+        // from anywhere, into the preview.
+        if (type == fs::file_type::symlink) continue;
+        if (type == fs::file_type::directory) {
             fs::create_directory(to / relative, item->path(), error);
             if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, to / relative, error.message());
         } else {

@@ -78,6 +78,17 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
 
     int get() const { return value_; }
+    // Closes the descriptor held and holds `value` instead.
+    void reset(int value) {
+        if (value_ >= 0) ::close(value_);
+        value_ = value;
+    }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int value = value_;
+        value_ = -1;
+        return value;
+    }
     int close() {
         const int result = ::close(value_);
         value_ = -1;
@@ -307,17 +318,87 @@ void StaticSiteGenerator::writeUnpublished(std::string_view text, const std::fil
     if (const int error = output.close()) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
 }
 
-bool StaticSiteGenerator::holdsExactly(const std::filesystem::path& file, std::string_view text,
-                                       FileIdentity* compared) noexcept {
+namespace {
+
+// Opens the folder `relativeFolder` names below the folder open as `root`, one name at a
+// time, never through a link and never above `root`. Returns the descriptor, or -1.
+int openFolderWithoutLinks(int root, const std::filesystem::path& relativeFolder) {
+    Descriptor folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    for (const std::filesystem::path& name : relativeFolder) {
+        if (folder.get() < 0) return -1;
+        if (name.empty() || name == ".") continue;
+        if (name == ".." || name.has_root_directory()) return -1;
+        // A link fails here, whether as a link (ELOOP) or as no folder (ENOTDIR).
+        folder.reset(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder.release();
+}
+
+// The file a name led to when it was read: a name can lead elsewhere a moment later.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether `name` in the open folder is a plain file holding exactly `text`; when it is,
+// `compared` tells which file that was.
+bool holdsExactly(int folder, const char* name, std::string_view text, FileIdentity& compared) {
     struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) != text.size())
         return false;
-    const Descriptor input(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor input(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (input.get() < 0 || ::fstat(input.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     if (!holdsBytes(input.get(), text)) return false;
-    if (compared) *compared = {.device = status.st_dev, .inode = status.st_ino};
+    compared = {.device = status.st_dev, .inode = status.st_ino};
     return true;
+}
+
+// Links `name` of the open folder (not followed, if a link were put there meanwhile) at
+// `target`, making `target`'s folders or taking the place of a file there as needed.
+bool linkAt(int folder, const char* name, const std::filesystem::path& target) {
+    if (::linkat(folder, name, AT_FDCWD, target.c_str(), 0) == 0) return true;
+    if (errno == ENOENT) {
+        std::error_code error;
+        std::filesystem::create_directories(target.parent_path(), error);
+        return !error && ::linkat(folder, name, AT_FDCWD, target.c_str(), 0) == 0;
+    }
+    if (errno == EEXIST) return ::unlink(target.c_str()) == 0 && ::linkat(folder, name, AT_FDCWD, target.c_str(), 0) == 0;
+    return false;
+}
+
+}  // namespace
+
+StaticSiteGenerator::PreviousOutput::PreviousOutput(const std::filesystem::path& folder) noexcept
+    : descriptor_(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {}
+
+StaticSiteGenerator::PreviousOutput::~PreviousOutput() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool StaticSiteGenerator::PreviousOutput::reuseIdenticalFile(const std::filesystem::path& relativePath,
+                                                             std::string_view text,
+                                                             const std::filesystem::path& target) const noexcept {
+    try {
+        const Descriptor folder(descriptor_ < 0 ? -1 : openFolderWithoutLinks(descriptor_, relativePath.parent_path()));
+        const std::string name = relativePath.filename().string();
+        FileIdentity compared;
+        if (folder.get() >= 0 && !name.empty() && holdsExactly(folder.get(), name.c_str(), text, compared) &&
+            linkAt(folder.get(), name.c_str(), target)) {
+            // Another file may have taken the name between the comparison and the link:
+            // only the very file compared may be shared.
+            struct stat status {};
+            if (::lstat(target.c_str(), &status) == 0 &&
+                FileIdentity{.device = status.st_dev, .inode = status.st_ino} == compared)
+                return true;
+        }
+    } catch (...) {
+        // Only memory can run out here; the file is then written anew.
+    }
+    ::unlink(target.c_str());
+    return false;
 }
 
 bool StaticSiteGenerator::matchingFileMetadata(const std::filesystem::path& source,
@@ -374,7 +455,7 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
     const std::filesystem::path target = destination / name;
     const std::filesystem::path previous = reusableAssets / name;
     requireInside(destination, target);
-    const bool unchanged = matchingFileMetadata(source, previous);
+    const bool unchanged = !reusableAssets.empty() && matchingFileMetadata(source, previous);
     if (!(unchanged && samePath(target, previous))) {
         replaceCopy(source, target);
         ++filesWritten;
@@ -437,7 +518,11 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std
     }
 
     const std::filesystem::path outputAssetFolder = output / outputAssetFolderName;
-    const std::filesystem::path reusableAssetFolder = reusableOutput / outputAssetFolderName;
+    // Followed, a linked folder of the earlier output would put what it leads to in this one.
+    std::filesystem::path reusableAssetFolder = reusableOutput / outputAssetFolderName;
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(reusableAssetFolder, linkError)))
+        reusableAssetFolder.clear();
     createFolders(outputAssetFolder);
 
     // Sorted, so that warnings come in the same order on every machine.

@@ -83,18 +83,33 @@ void write(std::string_view text, const std::filesystem::path& to);
 // A link at the file's place is refused. Counts nothing. Throws FileSystemError.
 void writeUnpublished(std::string_view text, const std::filesystem::path& to);
 
-// The file a path led to when it was read: a path can lead elsewhere a moment later.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+// An earlier output folder whose unchanged files a generation takes again, held open for
+// as long as this lives. Its files are found one name at a time from the folder itself,
+// never through a link: a folder that has lived on disk between runs may hold links a
+// hand left there (a page's folder pointing elsewhere), and nothing they lead to may be
+// read or put into a new output.
+class PreviousOutput {
+public:
+    // Opens the folder; a link, or anything but a folder, leaves none open. Never throws.
+    explicit PreviousOutput(const std::filesystem::path& folder) noexcept;
+    ~PreviousOutput();
+    PreviousOutput(const PreviousOutput&) = delete;
+    PreviousOutput& operator=(const PreviousOutput&) = delete;
 
-    bool operator==(const FileIdentity&) const = default;
+    bool isOpen() const noexcept { return descriptor_ >= 0; }
+
+    // Gives `target` the file at `relativePath` below the folder when that is a plain file
+    // holding exactly `text`, reached without a link: a hard link, so that an unchanged file
+    // costs no bytes written; missing folders of `target` are made. Otherwise nothing is left
+    // at `target`: an earlier file of the same name may be such a link, and the write that
+    // follows must never truncate a file the previous output shares. Returns whether the
+    // file was taken again. Never throws.
+    bool reuseIdenticalFile(const std::filesystem::path& relativePath, std::string_view text,
+                            const std::filesystem::path& target) const noexcept;
+
+private:
+    int descriptor_ = -1;
 };
-
-// Whether `file` is a plain file (not a link) holding exactly `text`; when it is, and
-// `compared` is given, which file that was. Never throws.
-bool holdsExactly(const std::filesystem::path& file, std::string_view text,
-                  FileIdentity* compared = nullptr) noexcept;
 
 // Whether `candidate` is a plain file (not a link) with the size of `source` and a
 // modification time less than a millisecond apart from it: how an earlier copy is
@@ -111,9 +126,10 @@ void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& a
 // Copies one image into `destination` with its scaled copies at the variant widths below
 // its pixel width. When `reusableAssets` holds a copy from an earlier run and the source
 // has not changed, that copy's scaled copies are copied instead of encoded; when it is the
-// destination itself, unchanged files stay where they are and are not counted. A file that
-// cannot be read as an image is still copied, gets no record and, when it looks like an
-// image or is refused, a warning in `warnings`. Adds one to `filesWritten` per file written.
+// destination itself, unchanged files stay where they are and are not counted; when it is
+// empty, nothing is reused. A file that cannot be read as an image is still copied, gets
+// no record and, when it looks like an image or is refused, a warning in `warnings`. Adds
+// one to `filesWritten` per file written.
 // Checks `stop` before each scaled copy; throws CancellationError and FileSystemError.
 std::optional<ResponsiveAsset> synchronizeLocalAsset(const std::filesystem::path& source,
                                                      const std::filesystem::path& destination,
@@ -123,10 +139,10 @@ std::optional<ResponsiveAsset> synchronizeLocalAsset(const std::filesystem::path
 
 // Copies the plain files directly inside the project's "Assets" folder (hidden ones too;
 // never subfolders, links or special files) into "<output>/assets", reusing the scaled
-// copies in "<reusableOutput>/assets" of images that have not changed. Without an "Assets"
-// folder it returns an empty catalog and creates nothing. Checks `stop` before each file
-// and each scaled copy; throws CancellationError and FileSystemError, leaving what was
-// written so far.
+// copies in "<reusableOutput>/assets" of images that have not changed, unless that is a
+// link. Without an "Assets" folder it returns an empty catalog and creates nothing. Checks
+// `stop` before each file and each scaled copy; throws CancellationError and
+// FileSystemError, leaving what was written so far.
 ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, const std::filesystem::path& output,
                              const std::filesystem::path& reusableOutput, std::int64_t& filesWritten,
                              std::stop_token stop = {});

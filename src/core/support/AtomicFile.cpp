@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -152,19 +153,36 @@ int writeAll(int descriptor, std::string_view bytes) {
     return 0;
 }
 
-// A new file gets 0644 less the umask. One that takes the place of `model` gets its group,
-// where the process may give it, and then its permission bits; a group it cannot be given
-// gets none of them, so that no one reads the new file who could not read the old one.
-int applyPermissionsOf(int descriptor, const std::filesystem::path& model) {
+// The permissions a written file ends with, known before its scratch file is made.
+struct FinalPermissions {
+    mode_t creationMode = 0644;         // the scratch file's mode as it is created, less the umask
+    std::optional<struct stat> model;   // the file whose group and permission bits it takes
+};
+
+// A new file gets 0644 less the umask; an owner-only one 0600. One that takes the place of
+// a regular file `model` is created for its owner alone and gets the model's group and
+// permission bits before its first byte (see applyPermissionsOf): created any wider, it
+// could be opened by someone the target keeps out, who could then read every byte written
+// through that open descriptor.
+FinalPermissions finalPermissions(AtomicFile::Access access, const std::filesystem::path& model) {
+    if (access == AtomicFile::Access::ownerOnly) return {.creationMode = 0600};
     struct stat modelStatus {};
-    if (::stat(model.c_str(), &modelStatus) != 0 || !S_ISREG(modelStatus.st_mode)) return 0;
+    if (::stat(model.c_str(), &modelStatus) != 0 || !S_ISREG(modelStatus.st_mode)) return {};
+    return {.creationMode = 0600, .model = modelStatus};
+}
+
+// Gives the open scratch file the model's group, where the process may give it, and then
+// its permission bits; a group it cannot be given gets none of them, so that no one reads
+// the new file who could not read the old one. Returns 0 or the errno of the failure, and
+// sets `applied` to the mode given.
+int applyPermissionsOf(int descriptor, const struct stat& model, mode_t& applied) {
     struct stat ownStatus {};
     if (::fstat(descriptor, &ownStatus) != 0) return errno;
-    mode_t mode = modelStatus.st_mode & 07777;
+    applied = model.st_mode & 07777;
     // The group first: a change of group clears the set-id bits that the mode brings back.
-    if (ownStatus.st_gid != modelStatus.st_gid && ::fchown(descriptor, static_cast<uid_t>(-1), modelStatus.st_gid) != 0)
-        mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
-    return ::fchmod(descriptor, mode) == 0 ? 0 : errno;
+    if (ownStatus.st_gid != model.st_gid && ::fchown(descriptor, static_cast<uid_t>(-1), model.st_gid) != 0)
+        applied &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+    return ::fchmod(descriptor, applied) == 0 ? 0 : errno;
 }
 
 constexpr std::uintmax_t noLimit = UINTMAX_MAX;
@@ -332,31 +350,37 @@ std::size_t readInParallel(int descriptor, char* into, std::size_t size) {
     return shorter ? 0 : size;
 }
 
-// `permissionsOf` is the file whose permissions the written one takes (see applyPermissionsOf).
+// `permissionsOf` is the file whose permissions the written one takes (see finalPermissions).
 void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access access,
                              const std::filesystem::path& permissionsOf,
                              const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
-    const mode_t mode = access == AtomicFile::Access::ownerOnly ? 0600 : 0644;
+    const FinalPermissions permissions = finalPermissions(access, permissionsOf);
     int descriptor = -1;
     std::filesystem::path scratch;
     for (int attempt = 0; attempt < 10 && descriptor < 0; ++attempt) {
         scratch = scratchPath(to);
-        descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        descriptor = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions.creationMode);
         if (descriptor < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (descriptor < 0) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
 
     ScratchFile scratchFile(scratch);
     FileDescriptor file(descriptor);
+    mode_t mode = 0;
+    if (permissions.model) {
+        if (const int error = applyPermissionsOf(file.get(), *permissions.model, mode)) {
+            throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
+        }
+    }
     produce([&](std::string_view bytes) {
         if (const int error = writeAll(file.get(), bytes)) {
             throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
         }
     });
-    if (access == AtomicFile::Access::standard) {
-        if (const int error = applyPermissionsOf(file.get(), permissionsOf)) {
-            throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(error));
-        }
+    // A write clears the set-id bits of a file written by anyone short of root; the model's
+    // are given back once the content is in.
+    if ((mode & (S_ISUID | S_ISGID)) != 0 && ::fchmod(file.get(), mode) != 0) {
+        throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));
     }
     if (::fsync(file.get()) != 0) {
         throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(errno));

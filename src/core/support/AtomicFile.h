@@ -44,7 +44,8 @@ enum class Access {
 // exist. A failure removes the scratch file and throws FileSystemError; `to` is untouched.
 // A file that replaces another keeps its permission bits and its group; where the group
 // cannot be given to the new file, the group's bits are dropped rather than handed to
-// another group, so no write ever widens who may read a file.
+// another group, so no write ever widens who may read a file. The scratch file has them
+// before its first byte, so no one the replaced file keeps out can open it meanwhile.
 void write(const std::filesystem::path& to, std::string_view bytes);
 
 // Like `write`, but the permissions are those of `permissionsOf` (0644 less the umask when it

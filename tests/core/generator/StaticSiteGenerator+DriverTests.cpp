@@ -680,6 +680,57 @@ TEST(StaticSiteGeneratorDriverTests, AnOutputFolderThatIsALinkIsRefusedAndLeftSt
     EXPECT_FALSE(inspectExistingBuild(site, project.path(), buildDate).has_value());
 }
 
+// A link anywhere inside the previous "Build" (a topic's folder, a folder of pages, the
+// images') is never followed, though what it leads to holds the very files the build
+// writes: nothing there is read, or linked into the new build or a preview made from it.
+TEST(StaticSiteGeneratorDriverTests, LinksInsideThePreviousBuildAreNeverFollowed) {
+    LoomwrightSite site = makeSite({makeEntry("post"), makeEntry("notes/first", SiteEntryKind::page)});
+    site.topics = std::vector<SiteTag>{SiteTag{.id = "id-tools", .name = "Tools", .slug = "tools"}};
+    site.entries[0].topicIDs = std::vector<std::string>{"id-tools"};
+    site.entries[0].markdown = "![A photo](/assets/photo.png)";
+    TemporaryFolder fresh;
+    TemporaryFolder project;
+    for (const fs::path& folder : {fresh.path(), project.path()}) {
+        writeFile(folder / "site.loomwright.json", "{}");
+        writeFile(folder / "Assets/photo.png", pngImage(700, 2));
+    }
+    build(site, fresh.path(), buildDate);
+    previewFromBuild(site, fresh.path());
+    build(site, project.path(), buildDate);
+
+    TemporaryFolder outside;
+    const fs::path previous = project / "Build";
+    for (const char* linked : {"topic/tools", "notes", "assets"}) {
+        const fs::path moved = outside.path() / fs::path(linked).filename();
+        fs::rename(previous / linked, moved);
+        fs::create_directory_symlink(moved, previous / linked);
+    }
+    // Taken as the scaled copy of an unchanged image, were the linked folder followed.
+    writeFile(outside / "assets/photo-640.png", "outside");
+    auto outsideBefore = snapshot(outside.path());
+    const auto expectNothingOutsideTaken = [&] {
+        EXPECT_EQ(snapshot(outside.path()), outsideBefore);
+        for (const auto& item : fs::recursive_directory_iterator(outside.path())) {
+            if (item.is_regular_file()) {
+                EXPECT_EQ(item.hard_link_count(), 1u) << item.path();
+            }
+        }
+    };
+
+    build(site, project.path(), buildDate);
+    EXPECT_EQ(snapshot(project / "Build"), snapshot(fresh / "Build"));
+    expectNothingOutsideTaken();
+
+    // A preview made from the build shares its files, but not what links in it lead to.
+    writeFile(outside / "secret.html", "outside");
+    fs::create_symlink(outside / "secret.html", previous / "topic/secret.html");
+    fs::create_directory_symlink(outside / "notes", previous / "notes/elsewhere");
+    outsideBefore = snapshot(outside.path());
+    previewFromBuild(site, project.path());
+    EXPECT_EQ(snapshot(project / ".Preview"), snapshot(fresh / ".Preview"));
+    expectNothingOutsideTaken();
+}
+
 // ---- Previews ------------------------------------------------------------------------
 
 TEST(StaticSiteGeneratorDriverTests, PreviewPagesShownDraftsButListsOnlyPublicEntries) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,6 +237,41 @@ TEST(SupportAtomicFile, OwnerOnlyFilesAreNeverReadableByOthers) {
     EXPECT_EQ(permissionBits(replaced), 0600u);
     EXPECT_EQ(AtomicFile::read(replaced), "secret");
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"new", "replaced"}));
+}
+
+// The scratch file is never more open than the file it will replace, from its first byte
+// to its last: whoever opens it while it is wider reads, through that open file, all that
+// is written to it afterwards.
+TEST(SupportAtomicFile, ScratchFilesHaveTheFinalPermissionsBeforeTheirFirstByte) {
+    const TemporaryFolder folder;
+    const UmaskScope umask(022);
+    const fs::path existing = folder / "site.loomwright.json";
+    const fs::path beside = folder / ".site.loomwright.json.tmp";
+    const auto scratchFileMode = [&] {
+        for (const std::string& name : namesIn(folder.path()))
+            if (name.ends_with(".partial")) return permissionBits(folder / name);
+        ADD_FAILURE() << "no scratch file";
+        return mode_t{0};
+    };
+    for (const mode_t mode : {0600, 0640, 0400}) {
+        for (const fs::path& target : {existing, beside}) {
+            SCOPED_TRACE(::testing::Message() << std::oct << mode << " " << target.filename());
+            testing::writeFile(existing, "old");
+            ASSERT_EQ(::chmod(existing.c_str(), mode), 0);
+            std::vector<mode_t> seen;
+            AtomicFile::writeStreaming(
+                target,
+                [&](const AtomicFile::ByteOutput& output) {
+                    seen.push_back(scratchFileMode());
+                    output(std::string(1'000'000, 'x'));
+                    seen.push_back(scratchFileMode());
+                },
+                existing);
+            EXPECT_EQ(seen, (std::vector<mode_t>{mode, mode}));
+            EXPECT_EQ(permissionBits(target), mode);
+            fs::remove(beside);
+        }
+    }
 }
 
 TEST(SupportAtomicFile, FailedWriteLeavesTheTargetAndNoScratchFile) {
