@@ -1,6 +1,7 @@
 #include "app/shell/AppController.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include "app/model/AppModel.h"
 #include "app/model/UserInteraction.h"
@@ -59,10 +60,18 @@ ProjectWindow* AppController::openWindow(std::optional<ProjectWindowRequest> req
             return open;
         }
     }
-    auto* window = new ProjectWindow(std::move(request), *this);
-    std::erase_if(windows_, [](const QPointer<ProjectWindow>& open) { return open.isNull(); });
-    windows_.emplace_back(window);
-    window->show();
+    ProjectWindow* window = nullptr;
+    {
+        ++windowsBeingMade_;
+        const auto made = qScopeGuard([this] { --windowsBeingMade_; });
+        window = new ProjectWindow(std::move(request), *this);
+        std::erase_if(windows_, [](const QPointer<ProjectWindow>& open) { return open.isNull(); });
+        windows_.emplace_back(window);
+        // Shown before it counts as made: that starts the loading of its project, by which
+        // it is found as that project's window.
+        window->show();
+    }
+    if (!isMakingWindow()) emit windowsMade();
     return window;
 }
 

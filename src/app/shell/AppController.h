@@ -38,8 +38,12 @@ public:
 
     // Opens and shows a project window; none opens a plain window, as at start-up, which
     // reopens the most recent project. A project already open in a window brings that
-    // window to the front instead, and it is returned.
+    // window to the front instead, and it is returned. Emits windowsMade once it stands
+    // among the windows, unless another window is still being made around it.
     ProjectWindow* openWindow(std::optional<ProjectWindowRequest> request);
+    // A window is being made and is not among the windows yet. Making one may run an event
+    // loop of its own (the keyring is read in one), in which other work can run.
+    bool isMakingWindow() const { return windowsBeingMade_ > 0; }
     // Shows a window above the others and gives it the focus, restoring it when minimised.
     static void raiseWindow(ProjectWindow& window);
     // The open window showing the project folder `folder` (any spelling of it), or loading
@@ -69,12 +73,15 @@ public:
 
 signals:
     void activeModelChanged();
+    // The windows being made are all made, shown and among the windows.
+    void windowsMade();
 
 private:
     ServicesFactory makeServices_;
     QPointer<AppModel> activeModel_;
     std::vector<QPointer<ProjectWindow>> windows_;
     QPointer<ProjectSettingsHost> settingsHost_;
+    int windowsBeingMade_ = 0;
 };
 
 }  // namespace loomwright

@@ -122,6 +122,8 @@ LaunchRequest LoomwrightApp::launchRequest(const Options& options, const Desktop
 
 LoomwrightApp::LoomwrightApp(AppController::ServicesFactory makeServices)
     : controller_(std::make_unique<AppController>(std::move(makeServices))) {
+    QObject::connect(controller_.get(), &AppController::windowsMade, controller_.get(),
+                     [this] { handleWaitingRequests(); });
     // The program's windows free whole-site copies; their heap goes back on real time.
     if (!freedMemoryScheduler()) setFreedMemoryScheduler(std::make_shared<TimerScheduler>());
 }
@@ -145,6 +147,25 @@ void LoomwrightApp::openFirstWindows(const Options& options) {
 }
 
 void LoomwrightApp::handle(const LaunchRequest& request) {
+    waitingRequests_.push_back(request);
+    handleWaitingRequests();
+}
+
+void LoomwrightApp::handleWaitingRequests() {
+    // A window being made is not among the windows yet: a request for its project would
+    // open the project a second time, and one with nothing to open a second window. One
+    // carried out already takes the rest in turn, so they keep their order.
+    if (handlingRequests_) return;
+    handlingRequests_ = true;
+    while (!waitingRequests_.empty() && !controller_->isMakingWindow()) {
+        const LaunchRequest request = std::move(waitingRequests_.front());
+        waitingRequests_.pop_front();
+        carryOut(request);
+    }
+    handlingRequests_ = false;
+}
+
+void LoomwrightApp::carryOut(const LaunchRequest& request) {
     // The launch's own token lets the window come to the front over the launcher; Qt takes
     // it from the environment when a window asks to be activated on Wayland.
     if (!request.activationToken.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +56,9 @@ public:
     // A request handed over by a later launch, run as its own command line would be, except
     // that a launch with nothing to open brings the most recent window to the front (or
     // opens the welcome screen when there is none). Every window it names comes to the front.
+    // Requests wait while a window is being made, and run in the order they came once it
+    // is among the windows: so a launch at the same moment as the one that opens a project
+    // finds that project's window.
     void handle(const LaunchRequest& request);
     // Hands the launch to the program already running for this user and display, and is
     // true when that took it; otherwise this process becomes the running program, which
@@ -67,9 +71,13 @@ public:
 private:
     void quitWhenFirstWindowReady();
     std::vector<ProjectWindow*> openWindowsFor(const std::vector<std::filesystem::path>& paths, bool newSite);
+    void handleWaitingRequests();
+    void carryOut(const LaunchRequest& request);
 
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<RunningProgram> runningProgram_;
+    std::deque<LaunchRequest> waitingRequests_;
+    bool handlingRequests_ = false;
 };
 
 }  // namespace loomwright

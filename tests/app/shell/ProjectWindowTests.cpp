@@ -8,12 +8,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include "app/editor/EntryEditorView.h"
 #include "app/model/AppModel.h"
@@ -22,6 +27,7 @@
 #include "app/shell/LoomwrightCommands.h"
 #include "app/shell/PaneWidthRecorder.h"
 #include "app/shell/ProjectSettingsHost.h"
+#include "app/shell/RunningProgram.h"
 #include "app/shell/WindowFocusObserver.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
@@ -32,6 +38,7 @@ namespace {
 
 using testing::ScriptedServices;
 using testing::waitUntil;
+using namespace std::chrono_literals;
 
 // One set of scripted seams shared by every window, as the program shares its settings.
 struct Fixture {
@@ -524,6 +531,87 @@ TEST(LoomwrightApp, aLaunchWithNothingToOpenWelcomesWhenNoWindowIsOpen) {
     EXPECT_FALSE(windows.front()->request()->projectPath);
     EXPECT_FALSE(windows.front()->request()->createsSite);
     EXPECT_EQ(windows.front()->contentView()->screen(), ContentView::Screen::welcome);
+}
+
+// A keyring whose first read does `whileReading`, which waits in an event loop of its own,
+// as the desktop's keyring does while it waits for its answer.
+class KeyringWithInnerLoop : public testing::MemoryKeychain {
+public:
+    std::function<void()> whileReading;
+
+    std::optional<std::string> load(const std::string& account, bool synchronizable) override {
+        if (auto during = std::exchange(whileReading, nullptr)) during();
+        return MemoryKeychain::load(account, synchronizable);
+    }
+};
+
+// Launches at the same moment as the first: their requests come over the program's socket
+// while its first window is being made, inside the keyring's read, before that window is
+// among the windows. They wait for it, and find it: one window, and no alert that the
+// project is open elsewhere.
+TEST(LoomwrightApp, launchesWhileTheFirstWindowIsMadeFindIt) {
+    const struct {
+        const char* name;
+        bool namesProject;
+        int laterLaunches;
+    } rows[] = {
+        {"the project twice", true, 1},
+        {"the project six times", true, 5},
+        {"nothing to open twice", false, 1},
+        {"nothing to open six times", false, 5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fixture;
+        const auto notes = fixture.project("Field Notes");
+        auto keyring = std::make_shared<KeyringWithInnerLoop>();
+        fixture.services.keychain = keyring;
+        const auto runtime = fixture.folder.path() / "runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        const auto restore = qScopeGuard([&] {
+            if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+            else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        });
+
+        LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
+        const std::vector<std::string> arguments =
+            row.namesProject ? std::vector<std::string>{"loomwright", notes.string()} : std::vector<std::string>{"loomwright"};
+        const auto options = LoomwrightApp::parseArguments(arguments);
+        ASSERT_FALSE(app.handOverToRunningProgram(options, {}));
+        const auto socket = RunningProgram::socketPath(RunningProgram::keyOfThisProcess(), runtime, {});
+        ASSERT_TRUE(socket);
+
+        std::atomic<int> handedOver = 0;
+        std::vector<std::thread> launches;
+        keyring->whileReading = [&] {
+            for (int index = 0; index < row.laterLaunches; ++index) {
+                launches.emplace_back([&] {
+                    RunningProgram launch(*socket, [](const LaunchRequest&) {}, 60s);
+                    if (launch.start(LoomwrightApp::launchRequest(options, {})) == RunningProgram::Role::handedOver)
+                        ++handedOver;
+                });
+            }
+            // Answered means taken: what remains of the taking is a call already queued.
+            const bool answered = waitUntil([&] { return handedOver == row.laterLaunches; });
+            for (std::thread& launch : launches) launch.join();
+            ASSERT_TRUE(answered);
+            QCoreApplication::processEvents();
+        };
+        app.openFirstWindows(options);
+        ASSERT_FALSE(keyring->whileReading) << "the first window never read the keyring";
+        QCoreApplication::processEvents();
+
+        const std::vector<ProjectWindow*> windows = app.controller().windows();
+        EXPECT_EQ(windows.size(), 1u);
+        for (ProjectWindow* window : windows) {
+            ASSERT_TRUE(waitUntil([&] { return !window->model().isLoadingProject(); }));
+            EXPECT_FALSE(window->model().showingAlert()) << window->model().alertMessage();
+        }
+        if (row.namesProject) EXPECT_EQ(windows.front()->model().projectURL(), notes);
+        else EXPECT_EQ(windows.front()->contentView()->screen(), ContentView::Screen::welcome);
+    }
 }
 
 }  // namespace
