@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,52 @@ inline std::string libraryHTML(std::string_view markdown) {
     cmark_node_free(document);
     cmark_parser_free(parser);
     return result;
+}
+
+// Bytes as a reader of a failure can tell them apart: controls and line ends escaped.
+inline std::string visible(std::string_view bytes) {
+    static constexpr std::string_view digits = "0123456789abcdef";
+    std::string text;
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '\n') {
+            text += "\\n";
+        } else if (byte == '\\') {
+            text += "\\\\";
+        } else if (code < 0x20 || code == 0x7F) {
+            text += "\\x";
+            text += digits[code >> 4];
+            text += digits[code & 0xF];
+        } else {
+            text += byte;
+        }
+    }
+    return text;
+}
+
+// Where our rendering parts from the library's, with what each holds around that byte;
+// nothing when they are equal. For renderings too long to print whole.
+inline std::optional<std::string> firstDifference(std::string_view ours, std::string_view library) {
+    if (ours == library) return std::nullopt;
+    const auto parting = std::mismatch(ours.begin(), ours.end(), library.begin(), library.end()).first;
+    const auto offset = static_cast<std::size_t>(parting - ours.begin());
+    constexpr std::size_t before = 80, after = 120;
+    const std::size_t from = offset > before ? offset - before : 0;
+    const auto around = [&](std::string_view text) {
+        return "\"" + visible(text.substr(from, offset - from)) + "\" then \"" +
+               visible(text.substr(std::min(offset, text.size()), after)) + "\"";
+    };
+    return "first differs at byte " + std::to_string(offset) + " (ours " + std::to_string(ours.size()) +
+           " bytes, the library's " + std::to_string(library.size()) + ")\n  ours:    " + around(ours) +
+           "\n  library: " + around(library);
+}
+
+// How often `part` stands in `text`, overlaps included.
+inline std::size_t occurrences(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
+        ++count;
+    return count;
 }
 
 }  // namespace loomwright::testing

@@ -17,12 +17,7 @@
 namespace loomwright {
 namespace {
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
-        ++count;
-    return count;
-}
+using testing::occurrences;
 
 std::string repeated(std::string_view unit, std::size_t times) {
     std::string text;

@@ -1,7 +1,7 @@
 #include "core/markdown/MarkdownLimits.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +30,6 @@ std::string lines(int count, Make make) {
     std::string result;
     for (int index = 0; index < count; ++index) result += make(std::to_string(index));
     return result;
-}
-
-// Where two renderings part, with some of each around it, or nothing when they are equal.
-std::string difference(const std::string& ours, const std::string& library) {
-    if (ours == library) return {};
-    const auto parting = std::mismatch(ours.begin(), ours.end(), library.begin(), library.end());
-    const std::size_t at = static_cast<std::size_t>(parting.first - ours.begin());
-    const std::size_t from = at < 60 ? 0 : at - 60;
-    return "at byte " + std::to_string(at) + "\nours:    " + ours.substr(from, 160) + "\nlibrary: " +
-           library.substr(from, 160);
 }
 
 std::vector<std::string> attributes(const std::string& html, std::string_view selector, std::string_view name) {
@@ -87,7 +77,7 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
             documents.push_back({entry.title, *entry.markdown});
     for (const auto& [name, markdown] : documents) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(difference(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown)), "");
+        EXPECT_EQ(testing::firstDifference(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown)), std::nullopt);
     }
 }
 

@@ -28,6 +28,8 @@
 namespace loomwright {
 namespace {
 
+using testing::firstDifference;
+
 const std::filesystem::path documentationFolder = "/usr/share/doc";
 
 // Fewer than this means the folder was not searched or the packages shipped nothing worth
@@ -120,43 +122,6 @@ std::vector<InstalledDocument> concatenations(const std::vector<InstalledDocumen
     runs.back().markdown += "\n\n" + run;
     runs.back().name = named(firsts.back(), documents.size() - 1);
     return runs;
-}
-
-// Bytes as a reader of a failure can tell them apart: controls and line ends escaped.
-std::string visible(std::string_view bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (byte == '\n') {
-            text += "\\n";
-        } else if (byte == '\\') {
-            text += "\\\\";
-        } else if (code < 0x20 || code == 0x7F) {
-            static constexpr std::string_view digits = "0123456789abcdef";
-            text += "\\x";
-            text += digits[code >> 4];
-            text += digits[code & 0xF];
-        } else {
-            text += byte;
-        }
-    }
-    return text;
-}
-
-// Where two texts part, with what each holds around that byte; nothing when they are equal.
-std::optional<std::string> firstDifference(std::string_view ours, std::string_view library) {
-    if (ours == library) return std::nullopt;
-    const auto parting = std::mismatch(ours.begin(), ours.end(), library.begin(), library.end()).first;
-    const auto offset = static_cast<std::size_t>(parting - ours.begin());
-    constexpr std::size_t before = 80, after = 120;
-    const std::size_t from = offset > before ? offset - before : 0;
-    const auto around = [&](std::string_view text) {
-        return "\"" + visible(text.substr(from, offset - from)) + "\" then \"" +
-               visible(text.substr(std::min(offset, text.size()), after)) + "\"";
-    };
-    return "first differs at byte " + std::to_string(offset) + " (ours " + std::to_string(ours.size()) +
-           " bytes, the library's " + std::to_string(library.size()) + ")\n  ours:    " + around(ours) +
-           "\n  library: " + around(library);
 }
 
 struct Comparison {

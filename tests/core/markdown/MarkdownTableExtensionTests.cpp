@@ -17,12 +17,7 @@
 namespace loomwright {
 namespace {
 
-std::size_t occurrences(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t found = text.find(part); found != std::string_view::npos; found = text.find(part, found + 1))
-        ++count;
-    return count;
-}
+using testing::occurrences;
 
 TEST(MarkdownTableExtensionTest, WritesEveryTableAsTheLibrarysOwnExtensionDoes) {
     const std::string_view documents[] = {
@@ -93,13 +88,7 @@ std::string rowOfCells(std::size_t count, std::string_view cell) {
 
 // Compares renderings too long to print from where they first differ.
 void expectTheLibrarysRendering(const std::string& markdown) {
-    const std::string ours = MarkdownRenderer::html(markdown);
-    const std::string library = testing::libraryHTML(markdown);
-    const auto differs = static_cast<std::size_t>(
-        std::mismatch(ours.begin(), ours.end(), library.begin(), library.end()).first - ours.begin());
-    const std::size_t from = differs < 60 ? 0 : differs - 60;
-    EXPECT_EQ(ours.substr(from, 160), library.substr(from, 160)) << "first difference at byte " << differs;
-    EXPECT_EQ(ours.size(), library.size());
+    EXPECT_EQ(testing::firstDifference(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown)), std::nullopt);
 }
 
 // The library counts a row's cells in 16 bits and refuses a line of more: such a line is no
