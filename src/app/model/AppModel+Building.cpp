@@ -13,6 +13,7 @@
 #include "app/model/ProjectFileWorker.h"
 #include "app/model/Workspace.h"
 #include "core/generator/SiteBuildCache.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/project/ProjectHistoryStore.h"
 #include "core/project/ProjectStore.h"
 
@@ -45,6 +46,34 @@ struct BuildPipeline {
 
 // The marker of a step skipped after an earlier one failed; its outcome is ignored.
 struct SkippedStep {};
+
+bool isSkippedStep(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SkippedStep&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// What the window says when the preview cannot follow a finished build. The build stands,
+// and the preview is as it was: nothing of it is swapped until every page is written.
+// Refused addresses are told in the sentences a whole preview refuses them with.
+std::string previewFailureMessage(const std::exception_ptr& error) {
+    std::string message = "The site was built. The preview keeps its earlier pages";
+    try {
+        std::rethrow_exception(error);
+    } catch (const StaticSiteGenerator::SiteBuildValidationError& refused) {
+        message.append(" until these addresses are fixed:\n");
+        for (const std::string& problem : refused.problems()) message.append("\n\u2022 ").append(problem);
+    } catch (const std::exception& failure) {
+        message.append(": ").append(failure.what());
+    } catch (...) {
+        message.append(".");
+    }
+    return message;
+}
 
 }  // namespace
 
@@ -156,25 +185,32 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
             setWorkProgress(previewingProgress);
         });
 
+    // By now "Build" has been replaced and the project saved: a preview that cannot follow
+    // (a draft's address refused, a file that cannot be written) is said as such, and the
+    // build still counts as done.
     projectFileWorker_->run<bool>(
-        [pipeline, guarded] {
-            guarded([&] {
-                StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder, {},
-                                                      ReplacedOutput::removedInBackground);
-            });
+        [pipeline] {
+            if (pipeline->failed) throw SkippedStep{};
+            StaticSiteGenerator::previewFromBuild(*pipeline->site, pipeline->folder, {},
+                                                  ReplacedOutput::removedInBackground);
             return true;
         },
         this,
-        [this, failed, startingRevision, completion = std::move(completion)](JobOutcome<bool> outcome) {
-            if (outcome.error) return failed(outcome.error);
+        [this, startingRevision, completion = std::move(completion)](JobOutcome<bool> outcome) {
+            if (outcome.error && isSkippedStep(outcome.error)) return;
             // An edit made during the build stays unsaved and unbuilt; its autosave is coming.
             if (contentRevision_ == startingRevision) {
                 setIsDirty(false);
                 setBuildNeedsUpdate(false);
             }
-            setPreviewRevision(previewRevision_ + 1);
+            if (!outcome.error) setPreviewRevision(previewRevision_ + 1);
             scheduleNextPublication();
             finishWork();
+            if (outcome.error) {
+                setAlertTitle("The preview was not refreshed");
+                setAlertMessage(previewFailureMessage(outcome.error));
+                setShowingAlert(true);
+            }
             if (completion) completion();
         });
 }

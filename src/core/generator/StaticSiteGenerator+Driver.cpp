@@ -939,6 +939,9 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     refuseLinkedOutput(buildFolder);
     refuseLinkedOutput(previewFolder);
     if (!fs::exists(buildFolder / "index.html")) return preview(site, projectDirectory, std::move(stop), replaced);
+    // The build checked only the entries it published; the drafts added here are held to the
+    // whole preview's check, so none of them takes the place of a built page or file.
+    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listedNow(site));
 
     StagingFolder staging(previewFolder, StagingFolder::Preparation::clearedOnly);
     throwIfCancelled(stop);

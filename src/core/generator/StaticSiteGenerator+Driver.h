@@ -129,8 +129,9 @@ std::optional<std::string> entryAtPreviewFile(const LoomwrightSite& site, const 
 
 // Makes ".Preview" a copy of "Build" plus the pages of entries that are shown but not yet
 // public, swapped into place in one step; without a build, a whole preview. Returns
-// ".Preview". Throws CancellationError and the file system's errors, leaving the previous
-// preview as it was. `replaced` as for `build`.
+// ".Preview". Throws SiteBuildValidationError before writing anything when the shown
+// entries' routes are unsound, as `preview` does, and CancellationError and the file
+// system's errors, leaving the previous preview as it was. `replaced` as for `build`.
 std::filesystem::path previewFromBuild(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
                                        std::stop_token stop = {}, ReplacedOutput replaced = ReplacedOutput::removed);
 

@@ -12,6 +12,7 @@
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/project/ProjectHistoryStore.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/FolderRemoval.h"
@@ -182,6 +183,69 @@ TEST_F(AppModelBuilding, AFailedGenerationShowsItsErrorAndKeepsTheUnsavedMark) {
     model->saveAndBuild();
     EXPECT_TRUE(model->isWorking());
     ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+}
+
+// A draft is previewed beside the built site, never in place of one of its pages or files:
+// the preview after a build checks the draft's address as a whole preview does, and its
+// refusal names the draft without making the finished build a failure.
+TEST_F(AppModelBuilding, ThePreviewAfterABuildRefusesADraftsAddressAsAWholePreviewDoes) {
+    SiteEntry about = entryNamed("about", "About us");
+    about.kind = SiteEntryKind::page;
+    about.slug = "about";
+    SiteEntry draft = entryNamed("draft", "Unfinished draft");
+    draft.status = SiteEntryStatus::draft;
+    const fs::path folder = openProject({about, entryNamed("A"), draft});
+    // At an address of its own the draft is previewed.
+    bool built = false;
+    model->saveAndBuild([&] { built = true; });
+    ASSERT_TRUE(waitUntil([&] { return built; }));
+    settleWorker();
+    ASSERT_FALSE(model->showingAlert());
+    ASSERT_TRUE(fs::exists(folder / ".Preview" / "entry-draft" / "index.html"));
+
+    // The page of a published entry, a reserved folder, a file of the site, and a folder
+    // inside a published page's own.
+    for (const std::string slug : {"about", "topic/tools", "rss.xml", "about/index.html"}) {
+        SCOPED_TRACE(slug);
+        LoomwrightSite site = *model->site();
+        site.entries[1].title = "Built beside " + slug;
+        site.entries[2].slug = slug;
+        model->setSite(site);
+        model->setIsDirty(true);
+        model->setBuildNeedsUpdate(true);
+        std::vector<std::string> refusal;
+        try {
+            StaticSiteGenerator::preview(site, temporary / "Elsewhere");
+        } catch (const StaticSiteGenerator::SiteBuildValidationError& refused) {
+            refusal = refused.problems();
+        }
+        ASSERT_FALSE(refusal.empty());
+        const auto previewBefore = testing::folderState(folder / ".Preview");
+        const int previewRevision = model->previewRevision();
+
+        int completions = 0;
+        model->saveAndBuild([&] { ++completions; });
+        ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+        settleWorker();
+        FolderRemoval::waitUntilDone();
+
+        // The build went through...
+        EXPECT_EQ(completions, 1);
+        expectIdleStatus();
+        EXPECT_FALSE(model->isDirty());
+        EXPECT_FALSE(model->buildNeedsUpdate());
+        EXPECT_NE(testing::readFile(folder / "Build" / "entry-A" / "index.html").find(site.entries[1].title),
+                  std::string::npos);
+        // ...and the preview, refused in the whole preview's words, kept its earlier pages.
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), "The preview was not refreshed");
+        EXPECT_NE(model->alertMessage().find("\u201C" + slug + "\u201D"), std::string::npos) << model->alertMessage();
+        for (const std::string& problem : refusal)
+            EXPECT_NE(model->alertMessage().find("\u2022 " + problem), std::string::npos) << model->alertMessage();
+        EXPECT_EQ(model->previewRevision(), previewRevision);
+        EXPECT_EQ(testing::folderState(folder / ".Preview"), previewBefore);
+        model->setShowingAlert(false);
+    }
 }
 
 TEST_F(AppModelBuilding, AFailedSaveStopsTheBuildAndShowsTheSavesError) {
