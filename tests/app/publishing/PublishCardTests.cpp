@@ -100,7 +100,9 @@ TEST(PublishCard, ShowsTheAddressAndTheBadgeByWhatIsSetAndWhetherPublishingIsPos
         else EXPECT_EQ(fixture.text("publishReadiness"), "Ready to build and publish this site.");
         EXPECT_FALSE(fixture.shows("openSettings") && row.token);
         EXPECT_EQ(fixture.shows("publishStatus"), row.badge != nullptr);
-        if (row.badge) EXPECT_EQ(fixture.text("publishStatus"), row.badge);
+        if (row.badge) {
+            EXPECT_EQ(fixture.text("publishStatus"), row.badge);
+        }
         EXPECT_EQ(fixture.shows("publishedVersions"), fixture.model.canPublish());
     }
     icu::Locale::setDefault(previous, status);
