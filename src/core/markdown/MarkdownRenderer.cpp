@@ -191,41 +191,24 @@ struct IteratorDeleter {
     void operator()(cmark_iter* iterator) const noexcept { cmark_iter_free(iterator); }
 };
 
-// Whether the text holds a code point that the HTML parser reads as U+FFFD (C0 and C1
-// controls other than the white space ones, noncharacters), so that an address read from
-// the parsed Markdown might differ from what the parser reads. Malformed sequences do not
-// count: the renderer percent-encodes them in addresses.
-bool holdsCodePointsTheHTMLParserReplaces(std::string_view text) {
-    for (std::size_t index = 0; index < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[index]);
-        if (byte < 0x80) {
-            if ((byte >= 0x01 && byte <= 0x08) || byte == 0x0B || (byte >= 0x0E && byte <= 0x1F) || byte == 0x7F)
-                return true;
-            ++index;
-            continue;
-        }
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (length == 1 || index + length > text.size()) {
-            ++index;
-            continue;
-        }
-        char32_t codePoint = byte & (0xFF >> (length + 1));
-        for (std::size_t offset = 1; offset < length; ++offset)
-            codePoint = (codePoint << 6) | (static_cast<unsigned char>(text[index + offset]) & 0x3F);
-        if ((codePoint >= 0x80 && codePoint <= 0x9F) || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) ||
-            (codePoint & 0xFFFE) == 0xFFFE)
-            return true;
-        index += length;
-    }
-    return false;
-}
-
 // Whether the HTML parser reads the code point, written as it stands, as U+FFFD: C0 and C1
 // controls other than white space, and noncharacters.
 bool isReplacedInHTML(std::int32_t codePoint) {
     return (codePoint >= 0x01 && codePoint <= 0x08) || codePoint == 0x0B || (codePoint >= 0x0E && codePoint <= 0x1F) ||
            (codePoint >= 0x7F && codePoint <= 0x9F) || (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) ||
            (codePoint & 0xFFFE) == 0xFFFE;
+}
+
+// Whether the text holds a code point that the HTML parser reads as U+FFFD (C0 and C1
+// controls other than the white space ones, noncharacters), so that an address read from
+// the parsed Markdown might differ from what the parser reads. Malformed sequences do not
+// count: the renderer percent-encodes them in addresses.
+bool holdsCodePointsTheHTMLParserReplaces(std::string_view text) {
+    for (std::size_t index = 0; index < text.size();) {
+        const std::int32_t codePoint = UnicodeText::decodeNext(text, index);
+        if (codePoint >= 0 && isReplacedInHTML(codePoint)) return true;
+    }
+    return false;
 }
 
 // A piece of text as the HTML parser reads it where the renderer writes it as it stands:
