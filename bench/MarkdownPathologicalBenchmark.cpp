@@ -1,17 +1,19 @@
-// The inputs that make Markdown parsers slow or greedy, each at 100 KB and 1 MB, rendered by
-// MarkdownRenderer::html on one thread, once, in a process started for that rendering alone:
-// a rendering repeated, or one after others, in memory already at hand would hide the cost
-// of taking that memory, which grows with the input. The time is that processor time; each
-// figure is the median of three such runs.
+// The inputs that make Markdown parsers slow or greedy, each at 100 KB, 1 MB and 3 MB,
+// rendered by MarkdownRenderer::html on one thread, once, in a process started for that
+// rendering alone: a rendering repeated, or one after others, in memory already at hand would
+// hide the cost of taking that memory, which grows with the input. The time is the processor
+// time of the rendering thread and of the worker processes that rendered for it, ended
+// attempts included; each figure is the median of three such runs.
 // Counters:
-//   peakMiB    the most memory the process held above what it held before the rendering
+//   peakMiB    the most memory the process held above what it held before the rendering,
+//              and the most its worker processes held above what they shared with it
 //   outputMiB  the size of the HTML
-// Targets: at 1 MB, under 2 s and 300 MiB; from 100 KB to 1 MB, at most about 12 times the
-// time and the memory. An input whose 100 KB run already took over a second of processor
-// time or 100 MiB is not run at 1 MB, where it would take more than ten times as much: the
-// run says so, with the figures at 100 KB, instead of holding the others up for an hour or
-// taking the machine's memory.
+//   fallback   1 where the library's own rendering passed its limits and a fallback gave
+//              the page
+// Targets: for each megabyte, under 2 s and 300 MiB (never more than 0.5 s and 64 MiB
+// however short the input).
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -138,6 +141,49 @@ std::string referenceAfterDecoy(std::string_view decoy, std::size_t size) {
     return repeated(std::string(decoy) + "\n\n[x]: /" + std::string(size / 10, 'a') + "\n\n", "[x] ", "", size);
 }
 
+// A table of badges, eight to a row, whose four definitions follow it.
+std::string badgesInStatusTable(std::size_t size) {
+    static constexpr std::string_view badges[] = {"passing", "failing", "unknown", "beta"};
+    std::string definitions = "\n";
+    for (const std::string_view badge : badges) {
+        definitions += "[" + std::string(badge) + "]: https://img.example.com/" + std::string(badge) + "/" +
+                       std::string(80 - badge.size(), 'b') + " \"" + std::string(80, 't') + "\"\n";
+    }
+    std::string header = "| package |";
+    for (int cell = 0; cell < 8; ++cell) header += " status |";
+    header += "\n|";
+    for (int cell = 0; cell < 9; ++cell) header += " --- |";
+    header += "\n";
+    return numberedLines(header, [](std::size_t index) {
+        std::string row = "| pkg-" + std::to_string(index) + " |";
+        for (std::size_t cell = 0; cell < 8; ++cell) {
+            const std::string badge(badges[(index * 8 + cell) % 4]);
+            row += " ![" + badge + "][" + badge + "] |";
+        }
+        return row + "\n";
+    }, definitions, size);
+}
+
+// A table of ten marks to a row, each a reference to one of two definitions after it.
+std::string marksInSupportTable(std::size_t size) {
+    const std::string definitions = "\n[y]: https://example.com/" + std::string(50, 'y') + " \"" + std::string(90, 'Y') +
+                                    "\"\n[n]: https://example.com/" + std::string(50, 'n') + " \"" +
+                                    std::string(90, 'N') + "\"\n";
+    return numberedLines("| tool | v | v | v | v | v | v | v | v | v | v |\n|-|-|-|-|-|-|-|-|-|-|-|\n",
+                         [](std::size_t index) {
+                             std::string row = "| tool-" + std::to_string(index) + " |";
+                             for (std::size_t cell = 0; cell < 10; ++cell)
+                                 row += (index + cell) % 3 == 0 ? " [\xE2\x9C\x97][n] |" : " [\xE2\x9C\x93][y] |";
+                             return row + "\n";
+                         },
+                         definitions, size);
+}
+
+// Three definitions as footnotes are often written, one with a long address.
+std::string footnoteDefinitions() {
+    return "[^1]: https://example.com/" + std::string(280, 'f') + "\n[^2]: /two\n[^3]: /three \"Three\"\n\n";
+}
+
 struct PathologicalInput {
     std::string_view name;
     std::function<std::string(std::size_t)> make;
@@ -206,15 +252,38 @@ const std::vector<PathologicalInput>& inputs() {
         {"referenceDefinitions/decoyInQuote", [](std::size_t size) { return referenceAfterDecoy("> [x]: decoy", size); }},
         {"referenceDefinitions/decoyInCode",
          [](std::size_t size) { return referenceAfterDecoy("```\n[x]: decoy\n```", size); }},
+        {"writers/badgesInStatusTable", badgesInStatusTable},
+        {"writers/marksInSupportTable", marksInSupportTable},
+        {"unclosedBrackets/imageOpenersThenLinks",
+         [](std::size_t size) {
+             const std::size_t count = (size - 20) / 6;
+             std::string text;
+             text.reserve(size);
+             for (std::size_t index = 0; index < count; ++index) text += "![";
+             for (std::size_t index = 0; index < count; ++index) text += "x[i]";
+             return text + " ![real](/r.png)";
+         }},
+        {"writers/footnoteReferences",
+         [](std::size_t size) { return repeated(footnoteDefinitions(), "Text[^1] and[^2] more[^3].\n\n", "", size); }},
+        {"writers/footnoteReferencesInOneParagraph",
+         [](std::size_t size) { return repeated(footnoteDefinitions(), "Text[^1] and[^2] more[^3].\n", "", size); }},
+        {"referenceDefinitions/labelsACaseFoldingMerges",
+         [](std::size_t size) {
+             return repeated("[\xE1\xB2\x90]: /" + std::string(size / 20, 'a') + "\n\n[\xE1\x83\x90]\n\n",
+                             "[\xE1\xB2\x90] ", "", size);
+         }},
+        {"emphasisAroundLinks/asterisk", [](std::size_t size) { return repeated("", "*[a](b)* ", "", size); }},
+        {"emphasisAroundLinks/underscore", [](std::size_t size) { return repeated("", "_[a](b)_ ", "", size); }},
+        {"emphasisAroundLinks/strong", [](std::size_t size) { return repeated("", "**[a](b)** ", "", size); }},
+        {"emphasisAroundLinks/references", [](std::size_t size) { return repeated("[a]: /b\n\n", "*[a]* ", "", size); }},
+        {"emphasisAroundLinks/images", [](std::size_t size) { return repeated("", "*![a](b)* ", "", size); }},
     };
     return all;
 }
 
 constexpr std::size_t smallSize = 100'000;
 constexpr std::size_t largeSize = 1'000'000;
-// A run at the small size past these takes the large one far past its targets.
-constexpr double smallSecondsAllowed = 1;
-constexpr double smallMiBAllowed = 100;
+constexpr std::size_t largestSize = 3'000'000;
 
 // The processor time of this thread: a busy machine stretches the wall-clock time of a run,
 // but not this.
@@ -224,26 +293,26 @@ double threadSeconds() {
     return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
-// What each input took at the small size, by name, filled as the runs go.
-struct SmallRun {
-    double seconds = 0;
-    double peakMiB = 0;
-};
-using SmallRuns = std::map<std::string, SmallRun, std::less<>>;
+double seconds(const timeval& time) {
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
 
 struct Measurement {
     double seconds = 0;
     long peakKiB = 0;
     std::size_t outputBytes = 0;
     std::size_t inputBytes = 0;
+    int passedBound = 0;
 };
 
 constexpr std::string_view measureOneOption = "--measure-one";
 
 // Renders one input in this process, which has just started for it: a process that has
 // rendered other inputs holds memory freed by them (the allocator's, the memory a thread
-// keeps between documents), which a document reuses without it counting in the peak.
-// Writes the figures to standard output.
+// keeps between documents), which a document reuses without it counting in the peak. The
+// rendering runs on a thread of its own, whose end ends its worker process, so that the
+// worker's time and peak are the system's figures for ended processes. Writes the figures to
+// standard output.
 int measureOne(std::string_view name, std::size_t size) {
     const auto input = std::find_if(inputs().begin(), inputs().end(),
                                     [&](const PathologicalInput& candidate) { return candidate.name == name; });
@@ -251,12 +320,21 @@ int measureOne(std::string_view name, std::size_t size) {
     const std::string markdown = input->make(size);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = ProcessFigures::statusKiB("VmRSS");
-    const double start = threadSeconds();
-    const std::string html = MarkdownRenderer::html(markdown);
-    const double seconds = threadSeconds() - start;
-    benchmark::DoNotOptimize(html.data());
-    std::printf("%.9f %ld %zu %zu\n", seconds, ProcessFigures::statusKiB("VmHWM") - before, html.size(),
-                markdown.size());
+    double threadTime = 0;
+    MarkdownRenderer::BoundedHTML rendered;
+    std::thread([&] {
+        const double start = threadSeconds();
+        rendered = MarkdownRenderer::boundedHTML(markdown);
+        threadTime = threadSeconds() - start;
+    }).join();
+    benchmark::DoNotOptimize(rendered.html.data());
+    rusage workers{};
+    ::getrusage(RUSAGE_CHILDREN, &workers);
+    const double workerTime = seconds(workers.ru_utime) + seconds(workers.ru_stime);
+    const long workerPeak = workers.ru_maxrss > 0 ? std::max(0L, workers.ru_maxrss - before) : 0;
+    std::printf("%.9f %ld %zu %zu %d\n", threadTime + workerTime,
+                ProcessFigures::statusKiB("VmHWM") - before + workerPeak, rendered.html.size(), markdown.size(),
+                rendered.passedBound ? 1 : 0);
     return 0;
 }
 
@@ -267,24 +345,14 @@ std::optional<Measurement> measureInNewProcess(std::string_view name, std::size_
     FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) return std::nullopt;
     Measurement measurement;
-    const int read = std::fscanf(child, "%lf %ld %zu %zu", &measurement.seconds, &measurement.peakKiB,
-                                 &measurement.outputBytes, &measurement.inputBytes);
-    if (::pclose(child) != 0 || read != 4) return std::nullopt;
+    const int read = std::fscanf(child, "%lf %ld %zu %zu %d", &measurement.seconds, &measurement.peakKiB,
+                                 &measurement.outputBytes, &measurement.inputBytes, &measurement.passedBound);
+    if (::pclose(child) != 0 || read != 5) return std::nullopt;
     return measurement;
 }
 
-void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& smallRuns) {
+void render(benchmark::State& state, const PathologicalInput& input) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    if (size == largeSize) {
-        const auto small = smallRuns.find(input.name);
-        if (small != smallRuns.end() &&
-            (small->second.seconds > smallSecondsAllowed || small->second.peakMiB > smallMiBAllowed)) {
-            state.SkipWithError(("not run: 100 KB already took " + std::to_string(small->second.seconds) + " s and " +
-                                 std::to_string(small->second.peakMiB) + " MiB")
-                                    .c_str());
-            return;
-        }
-    }
     std::optional<Measurement> measurement;
     for (auto _ : state) {
         measurement = measureInNewProcess(input.name, size);
@@ -294,10 +362,9 @@ void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& 
         }
         state.SetIterationTime(measurement->seconds);
     }
-    const double peakMiB = double(measurement->peakKiB) / 1024;
-    if (size == smallSize) smallRuns[std::string(input.name)] = {measurement->seconds, peakMiB};
-    state.counters["peakMiB"] = peakMiB;
+    state.counters["peakMiB"] = double(measurement->peakKiB) / 1024;
     state.counters["outputMiB"] = double(measurement->outputBytes) / (1024 * 1024);
+    state.counters["fallback"] = measurement->passedBound;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * measurement->inputBytes));
 }
 
@@ -305,12 +372,12 @@ void render(benchmark::State& state, const PathologicalInput& input, SmallRuns& 
 
 int main(int argc, char** argv) {
     if (argc == 4 && argv[1] == measureOneOption) return measureOne(argv[2], std::stoul(argv[3]));
-    SmallRuns smallRuns;
     for (const PathologicalInput& input : inputs()) {
         benchmark::RegisterBenchmark(std::string(input.name).c_str(),
-                                     [&input, &smallRuns](benchmark::State& state) { render(state, input, smallRuns); })
+                                     [&input](benchmark::State& state) { render(state, input); })
             ->Arg(smallSize)
             ->Arg(largeSize)
+            ->Arg(largestSize)
             ->Iterations(1)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true)

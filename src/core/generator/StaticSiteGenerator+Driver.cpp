@@ -36,6 +36,7 @@
 #include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/generator/StaticSiteGenerator+Sitemap.h"
 #include "core/generator/StaticSiteGenerator+Stylesheet.h"
+#include "core/markdown/MarkdownRenderer.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
@@ -396,6 +397,13 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
                     fs::path(route) / "index.html", task.files);
                 if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
+                if (MarkdownRenderer::someRenderingPassedBound() &&
+                    MarkdownRenderer::passedBoundWhenLastRendered(
+                        SiteContentComposer::entryMarkdown(*entry, generation.site).markdown)) {
+                    task.warnings.push_back("An entry at /" + route +
+                                            "/ is too costly to render as written: parts of its Markdown are shown "
+                                            "as plain text.");
+                }
             }
         }});
     }

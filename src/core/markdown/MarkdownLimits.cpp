@@ -12,7 +12,6 @@
 
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
-#include <unicode/unistr.h>
 
 namespace loomwright {
 
@@ -20,12 +19,12 @@ namespace {
 
 // Steps of the walk over open image brackets, and bytes that copies of references' addresses
 // and titles may cost a document: a floor for short texts, then a share of the length. Both
-// stay well within what a megabyte may cost (two seconds, 300 MB), and far above what a
-// writer's document costs.
-constexpr std::size_t bracketWalkFloor = std::size_t{1} << 26;
-constexpr std::size_t bracketWalkPerByte = 64;
-constexpr std::size_t copiedReferencesFloor = std::size_t{16} << 20;
-constexpr std::size_t copiedReferencesPerByte = 32;
+// stay well within the fallback's half of what a document may cost (for each megabyte, one
+// second and 150 MB; never less than a quarter of a second and 32 MB).
+constexpr std::size_t bracketWalkFloor = std::size_t{1} << 24;
+constexpr std::size_t bracketWalkPerByte = 32;
+constexpr std::size_t copiedReferencesFloor = std::size_t{4} << 20;
+constexpr std::size_t copiedReferencesPerByte = 16;
 
 // What a link node costs the parser beside its address and title: the node, its text and
 // their share of the allocator's bookkeeping.
@@ -51,23 +50,23 @@ bool isSpace(char character) {
            character == '\v';
 }
 
-// The first `character` at or after `from`, remembered so that searches from increasing
-// places cost one pass over the text in all.
-class NextCharacter {
+// The first `needle` at or after `from`, remembered so that searches from increasing places
+// cost one pass over the text in all.
+class NextOccurrence {
 public:
-    NextCharacter(std::string_view text, char character) : text_(text), character_(character) {}
+    NextOccurrence(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {}
 
     std::size_t from(std::size_t start) {
         if (searched_ && start >= searchedFrom_ && (found_ == std::string_view::npos || start <= found_)) return found_;
         searched_ = true;
         searchedFrom_ = start;
-        found_ = text_.find(character_, start);
+        found_ = text_.find(needle_, start);
         return found_;
     }
 
 private:
     std::string_view text_;
-    char character_;
+    std::string_view needle_;
     bool searched_ = false;
     std::size_t searchedFrom_ = 0;
     std::size_t found_ = std::string_view::npos;
@@ -107,27 +106,43 @@ public:
     struct Bracket {
         std::size_t at = 0;
         Kind kind = Kind::linkOpener;
+        // Whether a backslash before it changes nothing but the bracket: not where an
+        // extended autolink (www., an address with a scheme, an e-mail address) may hold it.
+        bool mayEscape = true;
     };
 
     explicit InlineBrackets(std::string_view text)
-        : text_(text), backticks_(text), doubleQuotes_(text, '"'), singleQuotes_(text, '\'') {}
+        : text_(text),
+          backticks_(text),
+          doubleQuotes_(text, "\""),
+          singleQuotes_(text, "'"),
+          cdataEnds_(text, "]]>"),
+          instructionEnds_(text, "?>"),
+          declarationEnds_(text, ">") {}
 
     std::vector<Bracket> brackets() {
         std::vector<Bracket> found;
+        // Whether the run of characters up to here, from the last space or "<", may be read as
+        // an extended autolink, which takes brackets into its address.
+        bool inAutolink = false;
         for (std::size_t index = 0; index < text_.size();) {
             const char character = text_[index];
+            if (isSpace(character)) inAutolink = false;
+            if (character == '@' || text_.compare(index, 4, "www.") == 0 || text_.compare(index, 3, "://") == 0)
+                inAutolink = true;
             if (character == '\\') {
                 index += index + 1 < text_.size() && isASCIIPunctuation(text_[index + 1]) ? 2 : 1;
             } else if (character == '`') {
                 index = afterBackticks(index);
             } else if (character == '<') {
+                inAutolink = false;
                 index = rawHTMLEnd(index).value_or(index + 1);
             } else if (character == '!' && index + 1 < text_.size() && text_[index + 1] == '[') {
-                found.push_back({index + 1, Kind::imageOpener});
+                found.push_back({index + 1, Kind::imageOpener, !inAutolink});
                 index += 2;
             } else {
-                if (character == '[') found.push_back({index, Kind::linkOpener});
-                if (character == ']') found.push_back({index, Kind::closer});
+                if (character == '[') found.push_back({index, Kind::linkOpener, !inAutolink});
+                if (character == ']') found.push_back({index, Kind::closer, !inAutolink});
                 ++index;
             }
         }
@@ -145,11 +160,15 @@ private:
     }
 
     // After the raw HTML or autolink that opens at the "<" at `start`: an autolink to an
-    // address with a scheme, an opening or closing tag, or a comment. Other raw HTML is taken
-    // for text.
+    // address with a scheme, an opening or closing tag, a comment, a processing instruction,
+    // a declaration or a CDATA section.
     std::optional<std::size_t> rawHTMLEnd(std::size_t start) {
         if (const auto end = autolinkEnd(start)) return end;
         if (text_.substr(start, 4) == "<!--") return commentEnd(start);
+        if (text_.substr(start, 9) == "<![CDATA[") return endAfter(cdataEnds_, start + 9, 3);
+        if (text_.substr(start, 2) == "<?") return endAfter(instructionEnds_, start + 2, 2);
+        if (text_.substr(start, 2) == "<!" && start + 2 < text_.size() && isASCIILetter(text_[start + 2]))
+            return endAfter(declarationEnds_, start + 2, 1);
         if (text_.substr(start, 2) == "</") {
             std::size_t index = tagNameEnd(start + 2);
             if (index == start + 2) return std::nullopt;
@@ -183,6 +202,12 @@ private:
             if (byte <= 0x20 || byte == '<') return std::nullopt;
         }
         return std::nullopt;
+    }
+
+    static std::optional<std::size_t> endAfter(NextOccurrence& closings, std::size_t from, std::size_t length) {
+        const std::size_t found = closings.from(from);
+        if (found == std::string_view::npos) return std::nullopt;
+        return found + length;
     }
 
     std::optional<std::size_t> commentEnd(std::size_t start) const {
@@ -223,7 +248,7 @@ private:
         while (value < text_.size() && isSpace(text_[value])) ++value;
         if (value >= text_.size()) return std::nullopt;
         if (text_[value] == '"' || text_[value] == '\'') {
-            NextCharacter& quotes = text_[value] == '"' ? doubleQuotes_ : singleQuotes_;
+            NextOccurrence& quotes = text_[value] == '"' ? doubleQuotes_ : singleQuotes_;
             const std::size_t closing = quotes.from(value + 1);
             if (closing == std::string_view::npos) return std::nullopt;
             return closing + 1;
@@ -238,8 +263,11 @@ private:
 
     std::string_view text_;
     BacktickRuns backticks_;
-    NextCharacter doubleQuotes_;
-    NextCharacter singleQuotes_;
+    NextOccurrence doubleQuotes_;
+    NextOccurrence singleQuotes_;
+    NextOccurrence cdataEnds_;
+    NextOccurrence instructionEnds_;
+    NextOccurrence declarationEnds_;
 };
 
 // The steps the parser takes walking back over open brackets in a block with these
@@ -269,30 +297,6 @@ std::size_t bracketWalk(const std::vector<InlineBrackets::Bracket>& brackets) {
         if (!linkOpeners.empty() && linkOpeners.back() >= barrier) barrier = linkOpeners.back() + 1;
     }
     return steps;
-}
-
-// A label as the parser compares labels: white space collapsed, trimmed, case folded.
-std::string normalizedLabel(std::string_view label) {
-    std::string result;
-    result.reserve(label.size());
-    bool pendingSpace = false;
-    bool isASCII = true;
-    for (const char character : label) {
-        if (character == ' ' || character == '\t' || character == '\n' || character == '\r') {
-            pendingSpace = !result.empty();
-            continue;
-        }
-        if (pendingSpace) result.push_back(' ');
-        pendingSpace = false;
-        if (static_cast<unsigned char>(character) >= 0x80) isASCII = false;
-        result.push_back(character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
-    }
-    if (isASCII) return result;
-    std::string folded;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(result.data(), static_cast<int32_t>(result.size())))
-        .foldCase()
-        .toUTF8String(folded);
-    return folded;
 }
 
 // The end of the label opened by the "[" at `open`: its "]", with no other "[" before it;
@@ -347,7 +351,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
         walkLeft_ -= walk;
     } else {
         for (const auto& bracket : brackets)
-            if (bracket.kind == InlineBrackets::Kind::imageOpener) escapes.push_back(bracket.at);
+            if (bracket.kind == InlineBrackets::Kind::imageOpener && bracket.mayEscape) escapes.push_back(bracket.at);
     }
     const bool imagesEscaped = !escapes.empty();
 
@@ -365,7 +369,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
                 copiesLeft_ -= cost;
                 continue;
             }
-            escapes.push_back(bracket.at);
+            if (bracket.mayEscape) escapes.push_back(bracket.at);
         }
     }
 
@@ -392,8 +396,10 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
 std::size_t MarkdownLimits::DocumentBounds::referenceUseCost(InlineParsing parse, cmark_parser* parser,
                                                              std::string_view label, cmark_map* references,
                                                              int options) {
-    std::string key = normalizedLabel(label);
-    if (key.empty()) return 0;
+    // Each spelling of a label is priced by the parser on its own: a folding of ours could
+    // merge labels the parser keeps apart.
+    std::string key(label);
+    if (key.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
     if (const auto known = useCosts_.find(key); known != useCosts_.end()) return known->second;
     const std::string probe = "[" + std::string(label) + "]";
     const std::unique_ptr<cmark_node, NodeDeleter> document(cmark_node_new_with_mem(CMARK_NODE_DOCUMENT, memory_));

@@ -13,12 +13,13 @@ struct cmark_map;
 // Bounds on what the parser library does for the few inputs that cost it far more than
 // their length: image openers left open while links close behind them (each link walks back
 // over every one of them), and link references used so often that the copies of their
-// addresses and titles outgrow the text many times over. Both happen inside the inline
-// parse of one block (a paragraph, a heading, a table cell), so each block is judged as the
-// parser is about to read it, with the definitions the parser has actually kept; no writer's
-// document comes near the bounds, and a block within them is read exactly as written. Past a
-// bound, the markup that would cost that much is made literal text: a backslash before the
-// bracket, never inside a code span or raw HTML, and never in a definition.
+// addresses and titles outgrow the text many times over. They hold the fallback that renders
+// a document whose rendering by the library alone passed its limits. Both costs arise inside
+// the inline parse of one block (a paragraph, a heading, a table cell), so each block is
+// judged as the parser is about to read it, with the definitions the parser has actually
+// kept. Past a bound, the markup that would cost that much is made literal text: a backslash
+// before the bracket, never inside a code span, raw HTML or an autolink, and never in a
+// definition.
 namespace loomwright::MarkdownLimits {
 
 // The library's own inline parse of one block.
@@ -43,8 +44,8 @@ private:
     bool mayHoldDefinitions_ = false;
     std::size_t walkLeft_ = 0;
     std::size_t copiesLeft_ = 0;
-    // What one use of a label costs, by the label as the parser compares labels; 0 for a
-    // label that names no definition.
+    // What one use of a label costs, by the label as written; 0 for a label that names no
+    // definition.
     std::unordered_map<std::string, std::size_t> useCosts_;
 };
 

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <dlfcn.h>
@@ -21,6 +27,7 @@
 #include "core/markdown/MarkdownAutolinkExtension.h"
 #include "core/markdown/MarkdownLimits.h"
 #include "core/markdown/MarkdownTableExtension.h"
+#include "core/markdown/MarkdownWorker.h"
 #include "core/markdown/MathMarkup.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
@@ -54,9 +61,8 @@ const ExtensionList& extensions() {
 // that marking function through its own symbol table, so the definition below, in the
 // program, takes its place: it marks the characters once and never unmarks them. Every
 // document here is parsed with the same extensions, so the marks are always the right
-// ones and inline parsing may run on every thread at once.
-bool unmarkingIsReplaced();
-
+// ones and inline parsing may run on every thread at once, where the library is seen to
+// call it (`seenCallingProgram`); elsewhere documents are parsed one at a time.
 std::mutex& inlineParsing() {
     static std::mutex mutex;
     return mutex;
@@ -71,15 +77,45 @@ MarkdownLimits::DocumentBounds*& boundsBeingParsed() {
     return bounds;
 }
 
+// Which of the two definitions below the library has called on this thread.
+struct CallsReached {
+    bool marking = false;
+    bool inlineParsing = false;
+};
+CallsReached& callsReached() {
+    thread_local CallsReached reached;
+    return reached;
+}
+
+// The library's own definition of a function the program defines too: the next one after
+// the program's, else the one in the library that defines the parser.
+void* libraryFunction(const char* name) {
+    if (void* next = dlsym(RTLD_NEXT, name)) return next;
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&cmark_parser_new), &library) == 0 || library.dli_fname == nullptr)
+        return nullptr;
+    void* handle = dlopen(library.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    return handle == nullptr ? nullptr : dlsym(handle, name);
+}
+
+// Only reached when the library calls the program's definition, so the library is loaded
+// and defines it; without it nothing could parse.
+[[noreturn]] void libraryFunctionMissing(const char* name) {
+    std::fprintf(stderr, "loomwright: the Markdown library's %s was not found\n", name);
+    std::abort();
+}
+
 }  // namespace
 
 }  // namespace loomwright
 
 extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser, int add) {
     using Marking = void (*)(cmark_parser*, int);
-    static const Marking original =
-        reinterpret_cast<Marking>(dlsym(RTLD_NEXT, "cmark_manage_extensions_special_characters"));
-    if (!add || original == nullptr) return;
+    static const auto original =
+        reinterpret_cast<Marking>(loomwright::libraryFunction("cmark_manage_extensions_special_characters"));
+    if (original == nullptr) loomwright::libraryFunctionMissing("cmark_manage_extensions_special_characters");
+    loomwright::callsReached().marking = true;
+    if (!add) return;
     // Marking twice would only write the same bytes again, but while other threads read them.
     static const bool marked = (original(parser, 1), true);
     (void)marked;
@@ -87,7 +123,9 @@ extern "C" void cmark_manage_extensions_special_characters(cmark_parser* parser,
 
 extern "C" void cmark_parse_inlines(cmark_parser* parser, cmark_node* block, cmark_map* references, int options) {
     static const auto original =
-        reinterpret_cast<loomwright::MarkdownLimits::InlineParsing>(dlsym(RTLD_NEXT, "cmark_parse_inlines"));
+        reinterpret_cast<loomwright::MarkdownLimits::InlineParsing>(loomwright::libraryFunction("cmark_parse_inlines"));
+    if (original == nullptr) loomwright::libraryFunctionMissing("cmark_parse_inlines");
+    loomwright::callsReached().inlineParsing = true;
     if (loomwright::MarkdownLimits::DocumentBounds* bounds = loomwright::boundsBeingParsed()) {
         bounds->parseInlines(original, parser, block, references, options);
         return;
@@ -99,17 +137,14 @@ namespace loomwright {
 
 namespace {
 
-// Whether the library reaches the definition above. When a program is linked so that it
-// does not (the symbol not exported), inline parsing falls back to one document at a time.
-bool unmarkingIsReplaced() {
-    static const bool replaced = dlsym(RTLD_DEFAULT, "cmark_manage_extensions_special_characters") ==
-                                 reinterpret_cast<void*>(&cmark_manage_extensions_special_characters);
-    return replaced;
-}
-
-// Documents of more than this much Markdown use the system's allocator, which gives a long
-// document's memory back block by block as the parser frees it.
-constexpr std::size_t largestInDocumentMemory = 1024 * 1024;
+// Documents up to this size are rendered in the program itself: the costliest known to the
+// library at this size (a definition with a long address used over and over, which costs
+// with the square of the length) take it under 0.1 s and 13 MB, within the least that any
+// document may cost (0.25 s and 32 MB); an entry of a few thousand words is well below.
+// They are built in the thread's document memory, which suits many short documents; longer
+// ones use the system's allocator, as the library alone does, so that what they cost the
+// worker process is what they cost the library.
+constexpr std::size_t largestRenderedInProcess = 12 * 1024;
 
 struct ParserDeleter {
     void operator()(cmark_parser* parser) const noexcept { cmark_parser_free(parser); }
@@ -131,11 +166,12 @@ struct ParsedMarkdown {
     Document document;
 };
 
-// Holds a document's bounds as the ones being parsed on this thread while it is in scope.
+// Holds a document's bounds, if any, as the ones being parsed on this thread while it is in
+// scope.
 class BoundsInUse {
 public:
-    explicit BoundsInUse(MarkdownLimits::DocumentBounds& bounds) : previous_(boundsBeingParsed()) {
-        boundsBeingParsed() = &bounds;
+    explicit BoundsInUse(MarkdownLimits::DocumentBounds* bounds) : previous_(boundsBeingParsed()) {
+        boundsBeingParsed() = bounds;
     }
     BoundsInUse(const BoundsInUse&) = delete;
     BoundsInUse& operator=(const BoundsInUse&) = delete;
@@ -145,8 +181,14 @@ private:
     MarkdownLimits::DocumentBounds* previous_;
 };
 
-ParsedMarkdown parsed(std::string_view markdown) {
-    const bool inDocumentMemory = markdown.size() <= largestInDocumentMemory;
+// Whether a document is read as the library reads it, or held within the bounds of
+// MarkdownLimits: the fallback for documents whose reading by the library cost too much.
+enum class Guard { none, bounds };
+
+// A parser for `markdown` with the extensions every document is read with, fed the text
+// and ready to finish.
+ParsedMarkdown fed(std::string_view markdown) {
+    const bool inDocumentMemory = markdown.size() <= largestRenderedInProcess;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
     if (inDocumentMemory) {
@@ -163,13 +205,42 @@ ParsedMarkdown parsed(std::string_view markdown) {
         if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
     cmark_parser_feed(parser, markdown.data(), markdown.size());
-    MarkdownLimits::DocumentBounds bounds(markdown, result.memory);
-    const BoundsInUse inUse(bounds);
-    if (unmarkingIsReplaced()) {
-        result.document.reset(cmark_parser_finish(parser));
+    return result;
+}
+
+// Whether the library calls the program's definitions above, as seen on a first document of
+// its own, read as every document is. A library linked to call its own definitions gets
+// documents parsed one at a time and no bounds for its fallback, which the program says on
+// its standard error.
+bool seenCallingProgram() {
+    static const bool calls = [] {
+        callsReached() = {};
+        {
+            ParsedMarkdown probe = fed("~~a~~ [b] www.example.com\n");
+            const std::lock_guard lock(inlineParsing());
+            probe.document.reset(cmark_parser_finish(probe.parser.get()));
+        }
+        const bool reached = callsReached().marking && callsReached().inlineParsing;
+        if (!reached) {
+            std::fputs("loomwright: the Markdown library does not call the program's own parsing functions: documents "
+                       "are parsed one at a time, and one that costs the library too much is shown as plain text\n",
+                       stderr);
+        }
+        return reached;
+    }();
+    return calls;
+}
+
+ParsedMarkdown parsed(std::string_view markdown, Guard guard) {
+    ParsedMarkdown result = fed(markdown);
+    std::optional<MarkdownLimits::DocumentBounds> bounds;
+    if (guard == Guard::bounds) bounds.emplace(markdown, result.memory);
+    const BoundsInUse inUse(bounds ? &*bounds : nullptr);
+    if (seenCallingProgram()) {
+        result.document.reset(cmark_parser_finish(result.parser.get()));
     } else {
         const std::lock_guard lock(inlineParsing());
-        result.document.reset(cmark_parser_finish(parser));
+        result.document.reset(cmark_parser_finish(result.parser.get()));
     }
     return result;
 }
@@ -183,8 +254,8 @@ std::string renderedHTML(const ParsedMarkdown& markdown) {
     return text;
 }
 
-std::string converted(std::string_view markdown) {
-    return renderedHTML(parsed(markdown));
+std::string converted(std::string_view markdown, Guard guard) {
+    return renderedHTML(parsed(markdown, guard));
 }
 
 struct IteratorDeleter {
@@ -483,52 +554,265 @@ std::string restoringExpressions(std::string_view html, const std::vector<MathMa
     return restored;
 }
 
-}  // namespace
+// ---- One rendering, as the library gives it or held within bounds -------------------------
 
-std::string MarkdownRenderer::text(std::string_view markdown) {
+std::string localHTML(std::string_view markdown, Guard guard) {
+    if (!MathMarkup::mayHoldExpressions(markdown)) return converted(markdown, guard);
+    const MathMarkup::ProtectedText protectedText = MathMarkup::protect(markdown);
+    std::string html = converted(protectedText.text, guard);
+    if (protectedText.expressions.empty()) return html;
+    return restoringExpressions(html, protectedText.expressions);
+}
+
+std::string localText(std::string_view markdown, Guard guard) {
     if (!MathMarkup::mayHoldExpressions(markdown)) {
-        const ParsedMarkdown document = parsed(markdown);
+        const ParsedMarkdown document = parsed(markdown, guard);
         if (auto text = readableText(document.document.get(), markdown.size())) return std::move(*text);
         return HTMLDocument::parseFragment(renderedHTML(document)).textContent();
     }
-    return HTMLDocument::parseFragment(html(markdown)).textContent();
+    return HTMLDocument::parseFragment(localHTML(markdown, guard)).textContent();
 }
 
-MarkdownRenderer::Rendering MarkdownRenderer::rendering(std::string_view markdown) {
-    Rendering result;
+MarkdownRenderer::Rendering localRendering(std::string_view markdown, Guard guard) {
+    MarkdownRenderer::Rendering result;
     if (MathMarkup::mayHoldExpressions(markdown)) {
-        result.html = html(markdown);
+        result.html = localHTML(markdown, guard);
         result.text = HTMLDocument::parseFragment(result.html).textContent();
         return result;
     }
-    const ParsedMarkdown document = parsed(markdown);
+    const ParsedMarkdown document = parsed(markdown, guard);
     result.html = renderedHTML(document);
     std::optional<std::string> text = readableText(document.document.get(), markdown.size());
     result.text = text ? std::move(*text) : HTMLDocument::parseFragment(result.html).textContent();
     return result;
 }
 
-std::vector<std::string> MarkdownRenderer::imageSources(std::string_view markdown) {
-    if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
-        const ParsedMarkdown document = parsed(markdown);
-        if (auto addresses = imageAddresses(document.document.get())) return std::move(*addresses);
-    }
+std::vector<std::string> sourcesOfImages(std::string_view html) {
     static const HTMLSelector images = HTMLSelector::parse("img[src]");
     std::vector<std::string> sources;
     // The document outlives the loop: its nodes point into it.
-    const HTMLDocument document = HTMLDocument::parseFragment(html(markdown));
+    const HTMLDocument document = HTMLDocument::parseFragment(html);
     for (const HTMLNode& image : document.select(images)) {
         if (const auto source = image.attribute("src")) sources.emplace_back(*source);
     }
     return sources;
 }
 
+std::vector<std::string> localImageSources(std::string_view markdown, Guard guard) {
+    if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
+        const ParsedMarkdown document = parsed(markdown, guard);
+        if (auto addresses = imageAddresses(document.document.get())) return std::move(*addresses);
+    }
+    return sourcesOfImages(localHTML(markdown, guard));
+}
+
+// ---- Within the bound ------------------------------------------------------------------------
+
+// What a rendering is asked for, and whether it is held within MarkdownLimits' bounds.
+enum class Task : std::uint32_t { html, text, rendering, imageSources };
+constexpr std::uint32_t heldWithinBounds = 0x100;
+
+std::vector<std::string> work(std::uint32_t request, std::string_view markdown) {
+    const Guard guard = (request & heldWithinBounds) != 0 ? Guard::bounds : Guard::none;
+    switch (static_cast<Task>(request & ~heldWithinBounds)) {
+        case Task::html: return {localHTML(markdown, guard)};
+        case Task::text: return {localText(markdown, guard)};
+        case Task::rendering: {
+            MarkdownRenderer::Rendering rendering = localRendering(markdown, guard);
+            return {std::move(rendering.html), std::move(rendering.text)};
+        }
+        case Task::imageSources: return localImageSources(markdown, guard);
+    }
+    return {};
+}
+
+// Half of what rendering a document may cost in all: 1 s of processor time and 150 MB for
+// each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has a little
+// more time, for what ours adds to it (the page copied out of the library's memory), so that
+// whatever the library alone renders within half the bound is rendered by it here; the
+// fallback has what is left. The two run one after the other, so each may hold more than
+// half the memory: half again, which leaves this process room for the document and its page.
+struct Bound {
+    double seconds = 0;
+    std::size_t bytes = 0;
+};
+
+Bound halfBound(std::size_t size) {
+    const double megabytes = static_cast<double>(size) / 1e6;
+    return {std::max(0.25, megabytes), std::max<std::size_t>(32'000'000, 150 * size)};
+}
+
+MarkdownWorker::Limits libraryLimits(std::size_t size) {
+    const Bound half = halfBound(size);
+    return {half.seconds * 1.1, half.bytes + half.bytes / 2};
+}
+
+MarkdownWorker::Limits fallbackLimits(std::size_t size) {
+    const Bound half = halfBound(size);
+    return {half.seconds * 0.85, half.bytes + half.bytes / 2};
+}
+
+// The document as text, a paragraph for each run of lines between blank ones: what a
+// document gives when neither the library nor the fallback rendered it within its limits.
+std::string escapedParagraphs(std::string_view markdown) {
+    std::string html;
+    html.reserve(markdown.size() + markdown.size() / 8 + 16);
+    bool inParagraph = false;
+    for (std::size_t start = 0; start < markdown.size();) {
+        std::size_t end = markdown.find('\n', start);
+        if (end == std::string_view::npos) end = markdown.size();
+        std::string_view line = markdown.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+        if (blank) {
+            if (inParagraph) html.append("</p>\n");
+            inParagraph = false;
+            continue;
+        }
+        html.append(inParagraph ? "\n" : "<p>");
+        inParagraph = true;
+        appendEscaped(html, line, Placement::attribute);
+    }
+    if (inParagraph) html.append("</p>\n");
+    return html;
+}
+
+std::vector<std::string> escapedPieces(Task task, std::string_view markdown) {
+    std::string html = escapedParagraphs(markdown);
+    switch (task) {
+        case Task::html: return {std::move(html)};
+        case Task::text: return {HTMLDocument::parseFragment(html).textContent()};
+        case Task::rendering: {
+            std::string text = HTMLDocument::parseFragment(html).textContent();
+            return {std::move(html), std::move(text)};
+        }
+        case Task::imageSources: return {};
+    }
+    return {};
+}
+
+// Everything a process made from this one for rendering reaches is made here first, so
+// that no process is made while another thread is making it: the copy would find it half
+// made for good.
+void prepareForWorkers() {
+    static const bool prepared = [] {
+        static constexpr std::string_view sample =
+            "# A *b* ~~c~~ www.example.com d@example.com \\(x\\)\n\n| a | b |\n| - | - |\n| [c] | ![d](e) |\n\n"
+            "- [ ] f <span>g</span>\n\n[c]: /h \"i\"\n";
+        for (const Guard guard : {Guard::none, Guard::bounds}) {
+            (void)localRendering(sample, guard);
+            (void)localImageSources(sample, guard);
+            (void)sourcesOfImages("<img src=a>");
+        }
+        (void)escapedPieces(Task::rendering, sample);
+        return true;
+    }();
+    (void)prepared;
+}
+
+struct Outcome {
+    std::vector<std::string> pieces;
+    bool passedBound = false;
+};
+
+// The documents whose last rendering passed the library's limits, by a digest of their text:
+// the few that did, remembered so that the build and the site check can name them.
+class DocumentsPastBound {
+public:
+    void remember(std::string_view markdown, bool passedBound) {
+        const std::size_t digest = std::hash<std::string_view>()(markdown);
+        const std::lock_guard lock(mutex_);
+        if (passedBound) {
+            digests_.insert(digest);
+        } else {
+            digests_.erase(digest);
+        }
+        any_ = !digests_.empty();
+    }
+
+    bool isEmpty() const { return !any_; }
+
+    bool contains(std::string_view markdown) {
+        if (!any_) return false;
+        const std::size_t digest = std::hash<std::string_view>()(markdown);
+        const std::lock_guard lock(mutex_);
+        return digests_.contains(digest);
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_set<std::size_t> digests_;
+    std::atomic<bool> any_ = false;
+};
+
+DocumentsPastBound& documentsPastBound() {
+    static DocumentsPastBound documents;
+    return documents;
+}
+
+// The library's own rendering, in this thread's worker process, wherever it keeps within its
+// half of the bound; past it, the same document held within MarkdownLimits' bounds under the
+// other half, and should that pass it too, the document as text.
+Outcome renderedWithinBound(Task task, std::string_view markdown) {
+    prepareForWorkers();
+    const auto request = static_cast<std::uint32_t>(task);
+    MarkdownWorker::Result library = MarkdownWorker::run(work, request, markdown, libraryLimits(markdown.size()));
+    if (auto* pieces = std::get_if<std::vector<std::string>>(&library)) return {std::move(*pieces), false};
+    if (std::holds_alternative<MarkdownWorker::Unavailable>(library)) {
+        // Without a process of its own, the library's reading held within bounds is the
+        // safest there is.
+        return {work(request | heldWithinBounds, markdown), false};
+    }
+    MarkdownWorker::Result fallback =
+        MarkdownWorker::run(work, request | heldWithinBounds, markdown, fallbackLimits(markdown.size()));
+    if (auto* pieces = std::get_if<std::vector<std::string>>(&fallback)) return {std::move(*pieces), true};
+    return {escapedPieces(task, markdown), true};
+}
+
+// A document small enough that nothing can cost the library too much is rendered here, as
+// the library renders it; others where a limit the system enforces ends whatever passes it.
+Outcome bounded(Task task, std::string_view markdown) {
+    if (markdown.size() <= largestRenderedInProcess) return {work(static_cast<std::uint32_t>(task), markdown), false};
+    Outcome outcome = renderedWithinBound(task, markdown);
+    documentsPastBound().remember(markdown, outcome.passedBound);
+    return outcome;
+}
+
+}  // namespace
+
+std::string MarkdownRenderer::text(std::string_view markdown) {
+    return std::move(bounded(Task::text, markdown).pieces.at(0));
+}
+
+MarkdownRenderer::Rendering MarkdownRenderer::rendering(std::string_view markdown) {
+    Outcome outcome = bounded(Task::rendering, markdown);
+    return {std::move(outcome.pieces.at(0)), std::move(outcome.pieces.at(1))};
+}
+
+std::vector<std::string> MarkdownRenderer::imageSources(std::string_view markdown) {
+    return std::move(bounded(Task::imageSources, markdown).pieces);
+}
+
 std::string MarkdownRenderer::html(std::string_view markdown) {
-    if (!MathMarkup::mayHoldExpressions(markdown)) return converted(markdown);
-    const MathMarkup::ProtectedText protectedText = MathMarkup::protect(markdown);
-    std::string html = converted(protectedText.text);
-    if (protectedText.expressions.empty()) return html;
-    return restoringExpressions(html, protectedText.expressions);
+    return std::move(boundedHTML(markdown).html);
+}
+
+MarkdownRenderer::BoundedHTML MarkdownRenderer::boundedHTML(std::string_view markdown) {
+    Outcome outcome = bounded(Task::html, markdown);
+    return {std::move(outcome.pieces.at(0)), outcome.passedBound};
+}
+
+bool MarkdownRenderer::passedBoundWhenLastRendered(std::string_view markdown) {
+    return markdown.size() > largestRenderedInProcess && documentsPastBound().contains(markdown);
+}
+
+bool MarkdownRenderer::someRenderingPassedBound() {
+    return !documentsPastBound().isEmpty();
+}
+
+bool MarkdownRenderer::libraryCallsProgram() {
+    return seenCallingProgram();
 }
 
 }  // namespace loomwright

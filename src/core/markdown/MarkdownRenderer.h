@@ -8,6 +8,14 @@
 // and task lists people expect from blog posts, raw HTML passed through as written, and
 // LaTeX-style mathematics (\( … \) inline, \[ … \] display) kept away from the Markdown
 // rules and put back as spans for the page's mathematics script. Safe on any thread.
+//
+// Every document is the parser library's own page wherever the library renders it within
+// half of what a document may cost (1 s of processor time and 150 MB for each megabyte,
+// never less than 0.25 s and 32 MB); the library's cost is measured, not foretold: a
+// document longer than a short entry is rendered in a process of the thread's own, under
+// limits the system enforces. Past them, a fallback renders it within the other half:
+// the library held within MarkdownLimits' bounds, and past those too the document as
+// paragraphs of text. No input ends or stalls the program.
 namespace loomwright::MarkdownRenderer {
 
 // The HTML fragment for any text; never fails. Every expression becomes
@@ -16,6 +24,25 @@ namespace loomwright::MarkdownRenderer {
 // would break the markup (a link address, an image's alt text), it becomes that escaped
 // text alone.
 std::string html(std::string_view markdown);
+
+// `html(markdown)`, and whether a fallback gave it because the library's own rendering
+// passed its limits: a document whose writer should know that its page is not as written.
+struct BoundedHTML {
+    std::string html;
+    bool passedBound = false;
+
+    bool operator==(const BoundedHTML&) const = default;
+};
+BoundedHTML boundedHTML(std::string_view markdown);
+
+// Whether the last rendering of this very document in this process passed the library's
+// limits, so that a fallback gave it: for a caller that names such documents after
+// rendering them through another of these functions.
+bool passedBoundWhenLastRendered(std::string_view markdown);
+
+// Whether the last rendering of any document still remembered passed them: while not, no
+// caller need work out a document to ask about it.
+bool someRenderingPassedBound();
 
 // The text a reader sees in `html(markdown)`, exactly as HTMLNode::textContent reads it
 // from that markup, but taken from the parsed Markdown where it holds no raw HTML and no
@@ -37,5 +64,11 @@ Rendering rendering(std::string_view markdown);
 // raw HTML, no mathematics and no address the renderer would escape, which saves rendering
 // and parsing the HTML. Never fails.
 std::vector<std::string> imageSources(std::string_view markdown);
+
+// Whether the parser library calls the program's own definitions of the functions through
+// which it marks the extensions' characters and parses a block's inline content, as seen on
+// the first document. Without them documents are parsed one at a time and the fallback
+// holds nothing within bounds; the program says so on its standard error.
+bool libraryCallsProgram();
 
 }  // namespace loomwright::MarkdownRenderer

@@ -89,6 +89,13 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
     SiteChecker::ContentReferences references =
         SiteChecker::contentReferences(SiteContentComposer::entryMarkdown(entry, site).markdown);
     if (entry.featureImage) references.images.push_back(*entry.featureImage);
+    if (references.passedBound) {
+        findings.push_back(finding("costly-markdown-" + entry.id, SiteCheckSeverity::warning,
+                                   name + " is too costly to render as written",
+                                   "Its Markdown took more time or memory than a page of its length may take, so parts "
+                                   "of it are shown as plain text. Shorten it, or break up long runs of links, "
+                                   "references or emphasis."));
+    }
 
     if (projectDirectory) {
         for (std::size_t position = 0; position < references.images.size(); ++position) {
@@ -173,8 +180,10 @@ std::optional<std::string> SiteChecker::internalRoute(std::string_view link, std
 SiteChecker::ContentReferences SiteChecker::contentReferences(std::string_view markdown) {
     static const HTMLSelector images = HTMLSelector::parse("img[src]");
     static const HTMLSelector links = HTMLSelector::parse("a[href]");
-    const HTMLDocument document = HTMLDocument::parseFragment(MarkdownRenderer::html(markdown));
+    const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
+    const HTMLDocument document = HTMLDocument::parseFragment(rendered.html);
     ContentReferences references;
+    references.passedBound = rendered.passedBound;
     for (const HTMLNode& node : document.select(images)) references.images.emplace_back(*node.attribute("src"));
     for (const HTMLNode& node : document.select(links)) references.links.emplace_back(*node.attribute("href"));
     return references;

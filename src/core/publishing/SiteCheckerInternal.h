@@ -58,6 +58,9 @@ std::optional<std::string> internalRoute(std::string_view link, std::string_view
 struct ContentReferences {
     std::vector<std::string> images;  // "src" of every img, in document order
     std::vector<std::string> links;   // "href" of every a, in document order
+    // Whether the renderer's fallback gave the page, the library's own rendering having
+    // passed its limits.
+    bool passedBound = false;
 
     bool operator==(const ContentReferences&) const = default;
 };

@@ -256,6 +256,23 @@ TEST(StaticSiteGeneratorDriverTests, BuildPagesThePublicEntriesAndWarnsOfBlankTi
                                                          "An entry at /blank-page/ has no title."}));
 }
 
+// A body that keeps the library busy for minutes (emphasis around links, repeated in one
+// paragraph) is built from the renderer's fallback, and the build names its entry.
+TEST(StaticSiteGeneratorDriverTests, WarnsOfEntriesTooCostlyToRenderAsWritten) {
+    TemporaryFolder project;
+    SiteEntry costly = makeEntry("costly", SiteEntryKind::post, "2024-01-01T00:00:00Z");
+    std::string markdown;
+    for (int use = 0; use < 30'000; ++use) markdown += "*[a](#b)* ";
+    costly.markdown = markdown;
+    SiteEntry ordinary = makeEntry("ordinary", SiteEntryKind::post, "2024-02-01T00:00:00Z");
+
+    const SiteBuildReport report = build(makeSite({costly, ordinary}), project.path(), buildDate);
+
+    EXPECT_EQ(report.warnings, (std::vector<std::string>{"An entry at /costly/ is too costly to render as written: "
+                                                         "parts of its Markdown are shown as plain text."}));
+    EXPECT_NE(readFile(project / "Build" / "costly" / "index.html").find("*[a](#b)* *[a](#b)*"), std::string::npos);
+}
+
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {
     TemporaryFolder project;
     LoomwrightSite site = makeSite();

@@ -82,13 +82,16 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
 }
 
 // Image openers left open while links close behind them cost the library the square of
-// their number: past the bound they are text, and links and code stay as they are.
+// their number, far past its limits here: the fallback makes them text, and links and code
+// stay as they are.
 TEST(MarkdownLimitsTest, MakesImageOpenersPastTheBoundText) {
-    const std::string markdown = "`![code](a.png)` " + times("![[]()", 20'000) + "\n\n![kept](/a.png)\n";
-    const std::string html = MarkdownRenderer::html(markdown);
+    const std::string markdown = "`![code](a.png)` " + times("![[]()", 60'000) + "\n\n![kept](/a.png)\n";
+    const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
+    EXPECT_TRUE(rendered.passedBound);
+    const std::string& html = rendered.html;
     EXPECT_NE(html.find("<code>![code](a.png)</code>"), std::string::npos);
     EXPECT_EQ(attributes(html, "img", "src"), std::vector<std::string>{"/a.png"});
-    EXPECT_EQ(attributes(html, "a", "href").size(), 20'000u);
+    EXPECT_EQ(attributes(html, "a", "href").size(), 60'000u);
     EXPECT_EQ(html.find('\\'), std::string::npos);
 }
 
@@ -109,7 +112,9 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string html = MarkdownRenderer::html(row.markdown);
+        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
+        EXPECT_TRUE(rendered.passedBound);
+        const std::string& html = rendered.html;
         const std::vector<std::string> links = attributes(html, "a", "href");
         EXPECT_GT(links.size(), 100u);
         EXPECT_LT(links.size(), 50'000u);
@@ -118,6 +123,116 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
         EXPECT_EQ(html.find('\\'), std::string::npos);
         EXPECT_NE(html.find(row.code), std::string::npos);
     }
+}
+
+// Documents that the library renders within its limits, however long, and whatever a model
+// of its cost would have foretold: badges and marks in long tables, image openers that no
+// link closes, and footnote-like references by the thousand.
+TEST(MarkdownLimitsTest, GivesTheLibrarysPageWhereverTheLibraryKeepsWithinItsLimits) {
+    const std::string_view badges[] = {"passing", "failing", "unknown", "beta"};
+    std::string statusTable = "| package |" + times(" status |", 8) + "\n|" + times(" --- |", 9) + "\n";
+    for (int row = 0; row < 4108; ++row) {
+        statusTable += "| pkg-" + std::to_string(row) + " |";
+        for (int cell = 0; cell < 8; ++cell) {
+            const std::string_view badge = badges[(row * 8 + cell) % 4];
+            statusTable += " ![" + std::string(badge) + "][" + std::string(badge) + "] |";
+        }
+        statusTable += "\n";
+    }
+    statusTable += "\n";
+    for (const std::string_view badge : badges) {
+        statusTable += "[" + std::string(badge) + "]: https://img.example.com/" + std::string(badge) + "/" +
+                       std::string(110 - 30 - badge.size(), 'b') + " \"" + std::string(80, 't') + "\"\n";
+    }
+    std::string supportTable = "| tool |" + times(" v |", 10) + "\n|" + times(" - |", 11) + "\n";
+    for (int row = 0; row < 14'599; ++row) {
+        supportTable += "| tool-" + std::to_string(row) + " |";
+        for (int cell = 0; cell < 10; ++cell) supportTable += (row + cell) % 3 == 0 ? " [✗][n] |" : " [✓][y] |";
+        supportTable += "\n";
+    }
+    supportTable += "\n[y]: https://example.com/" + std::string(50, 'y') + " \"" + std::string(90, 'Y') +
+                    "\"\n[n]: https://example.com/" + std::string(50, 'n') + " \"" + std::string(90, 'N') + "\"\n";
+    const std::string footnoteDefinitions =
+        "[^1]: https://example.com/" + std::string(280, 'f') + "\n[^2]: /two\n[^3]: /three \"Three\"\n\n";
+    std::string footnotes = footnoteDefinitions, footnotesInOneParagraph = footnoteDefinitions;
+    while (footnotes.size() < 3'000'000) footnotes += "Text[^1] and[^2] more[^3].\n\n";
+    while (footnotesInOneParagraph.size() < 3'000'000) footnotesInOneParagraph += "Text[^1] and[^2] more[^3].\n";
+
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"badges in a status table", statusTable},
+        {"marks in a support table", supportTable},
+        {"image openers no link closes, then an image",
+         times("![", 8'500) + times("x[i]", 8'500) + " ![real](/r.png)\n"},
+        {"footnote-like references", footnotes},
+        {"footnote-like references in one paragraph", footnotesInOneParagraph},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
+        EXPECT_FALSE(rendered.passedBound);
+        EXPECT_EQ(testing::firstDifference(rendered.html, testing::libraryHTML(row.markdown)), std::nullopt);
+    }
+}
+
+// Where the fallback makes markup text, it changes nothing that the library would read as
+// raw HTML of any kind, as code or as an autolink.
+TEST(MarkdownLimitsTest, FallbackLeavesRawHTMLCodeAndAutolinksAsWritten) {
+    // Not at the start of a line, where each would open a block of raw HTML.
+    const std::string raw =
+        "Text <![CDATA[ keep [x] ]]> <?php echo $a[x]; ?> <!DOCTYPE [x]> `[x]` www.example.com/wiki/[x] "
+        "https://example.com/[x] ";
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"image openers", raw + times("![[]()", 60'000) + "\n"},
+        {"references", "[x]: /" + std::string(20'000, 'a') + "\n\n" + raw + times("[x] ", 50'000) + "\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
+        EXPECT_TRUE(rendered.passedBound);
+        for (const std::string_view kept :
+             {"<![CDATA[ keep [x] ]]>", "<?php echo $a[x]; ?>", "<!DOCTYPE [x]>", "<code>[x]</code>",
+              "href=\"http://www.example.com/wiki/%5Bx%5D\"", "href=\"https://example.com/%5Bx%5D\""})
+            EXPECT_NE(rendered.html.find(kept), std::string::npos) << kept;
+        EXPECT_EQ(rendered.html.find("\\["), std::string::npos);
+        EXPECT_EQ(rendered.html.find("%5C"), std::string::npos);
+    }
+}
+
+// Inputs that end the library's process, or keep it busy for minutes: the program goes on,
+// and the document comes within the bound from the fallback.
+TEST(MarkdownLimitsTest, RendersInputsThatEndOrStallTheLibraryWithinTheBound) {
+    // Labels that the library keeps apart and a case folding would merge: one defined with a
+    // long address, the other used once; the defined one is used on and on.
+    const std::string capital = "\xE1\xB2\x90", small = "\xE1\x83\x90";  // U+1C90, U+10D0
+    const std::string address = "/" + std::string(20'000, 'a');
+    const std::string endsTheLibrary =
+        "[" + capital + "]: " + address + "\n\n[" + small + "]\n\n" + times("[" + capital + "] ", 70'000);
+    const MarkdownRenderer::BoundedHTML ended = MarkdownRenderer::boundedHTML(endsTheLibrary);
+    EXPECT_TRUE(ended.passedBound);
+    const std::vector<std::string> links = attributes(ended.html, "a", "href");
+    EXPECT_GT(links.size(), 10u);
+    EXPECT_LT(links.size(), 70'000u);
+    for (const std::string& link : links) ASSERT_EQ(link, address);
+    EXPECT_LT(ended.html.size(), std::size_t{64} << 20);
+
+    const std::string stallsTheLibrary = times("*[a](b)* ", 30'000);
+    const MarkdownRenderer::BoundedHTML stalled = MarkdownRenderer::boundedHTML(stallsTheLibrary);
+    EXPECT_TRUE(stalled.passedBound);
+    EXPECT_NE(stalled.html.find("*[a](b)* *[a](b)*"), std::string::npos);
+    EXPECT_EQ(MarkdownRenderer::text(stallsTheLibrary).substr(0, 18), "*[a](b)* *[a](b)* ");
+}
+
+// The program's own definitions of the library's inline parsing and character marking are
+// what the library calls: without them documents would be parsed one at a time and the
+// fallback would hold nothing within bounds.
+TEST(MarkdownLimitsTest, LibraryCallsTheProgramsDefinitions) {
+    EXPECT_TRUE(MarkdownRenderer::libraryCallsProgram());
 }
 
 }  // namespace

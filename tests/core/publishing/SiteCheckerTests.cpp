@@ -342,6 +342,20 @@ TEST(SiteCheckerTest, ReferenceFindings) {
                              "The link /assets/guide.pdf does not match a page that will be included in the current Build."}}));
     }
     {
+        // Emphasis around links, repeated in one paragraph, keeps the library busy for
+        // minutes: the renderer's fallback gives the page, and its writer is told.
+        SCOPED_TRACE("markdown too costly to render as written");
+        CheckedSite checked;
+        std::string markdown;
+        for (int use = 0; use < 30'000; ++use) markdown += "*[a](#b)* ";
+        checked.post().markdown = markdown;
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"costly-markdown-post", warning, "Hello is too costly to render as written",
+                             "Its Markdown took more time or memory than a page of its length may take, so parts of "
+                             "it are shown as plain text. Shorten it, or break up long runs of links, references or "
+                             "emphasis."}}));
+    }
+    {
         SCOPED_TRACE("without a project folder nothing is looked up");
         CheckedSite checked;
         std::filesystem::remove(checked.project / "Assets" / "logo.png");
