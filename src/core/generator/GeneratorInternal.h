@@ -50,6 +50,11 @@ std::string_view safeSourceURL(std::string_view url);
 // text when it is shorter.
 std::string_view prefixCharacters(std::string_view text, std::size_t count);
 
+// A name as a warning shows it: between typographic quotes, with control characters (a NUL
+// above all), which would cut or garble the line, read as "?". Defined in
+// StaticSiteGenerator+OutputFiles.cpp, beside the warnings of the asset copy.
+std::string quotedName(std::string_view name);
+
 // The offset of the first occurrence of `needle` at or after `from`, ASCII letters
 // compared without regard to case; npos when there is none.
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);

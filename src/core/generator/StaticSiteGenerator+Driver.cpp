@@ -36,6 +36,7 @@
 #include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/generator/StaticSiteGenerator+Sitemap.h"
 #include "core/generator/StaticSiteGenerator+Stylesheet.h"
+#include "core/generator/StaticSiteGenerator+UnpublishedFiles.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
@@ -262,6 +263,9 @@ struct Generation {
     std::int64_t filesWritten = 0;
     // The output this generation replaces, whose unchanged files stand again as links.
     const StaticSiteGenerator::PreviousOutput* previous = nullptr;
+    // The files of the output the upload leaves out, when there are any: each page notes
+    // which of them it uses.
+    StaticSiteGenerator::UnpublishedFiles* unpublished = nullptr;
 
     void reportProgress() const {
         if (progress && *progress) (*progress)(filesWritten);
@@ -282,6 +286,7 @@ struct Generation {
     // Writes a page with its image tags finished, so no page is read back to finish them.
     void writePage(std::string html, const fs::path& relativePath, std::int64_t& count) const {
         if (images) StaticSiteGenerator::enhanceImages(html, *images, stop);
+        if (unpublished) unpublished->noteUses(html, relativePath);
         write(html, relativePath, count);
     }
 };
@@ -542,6 +547,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(site, now);
     generation.context = &context;
     generation.images = &catalog;
+    StaticSiteGenerator::UnpublishedFiles unpublished(staging.path(), catalog);
+    if (!unpublished.empty()) generation.unpublished = &unpublished;
 
     // A build lists the entries it gives pages: their order is made once.
     const auto [listingPosts, listingPages] =
@@ -580,6 +587,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
             generation.reportProgress();
         });
     for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
+    for (std::string& warning : unpublished.warnings()) warnings.push_back(std::move(warning));
 
     // Generated pages had their image tags finished as they were written; only HTML files
     // copied from the project or the theme are left, and those lie below "assets".

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/generator/GeneratorInternal.h"
 #include "core/generator/OutputNames.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
@@ -29,14 +30,7 @@ std::string systemReason(int errorNumber) {
     return std::generic_category().message(errorNumber);
 }
 
-// A name as a warning shows it; control characters (a NUL above all) would cut or garble
-// the line, so they read as "?".
-std::string quotedName(std::string_view name) {
-    std::string text = "\u201C";
-    for (const char character : name) text += static_cast<unsigned char>(character) < 0x20 ? '?' : character;
-    text += "\u201D";
-    return text;
-}
+using GeneratorInternal::quotedName;
 
 void createFolders(const std::filesystem::path& folder) {
     if (folder.empty()) return;
@@ -265,6 +259,13 @@ bool encodeVariant(const std::filesystem::path& source, int width, const std::fi
 }
 
 }  // namespace
+
+std::string GeneratorInternal::quotedName(std::string_view name) {
+    std::string text = "\u201C";
+    for (const char character : name) text += static_cast<unsigned char>(character) < 0x20 ? '?' : character;
+    text += "\u201D";
+    return text;
+}
 
 std::string StaticSiteGenerator::variantFilename(const std::filesystem::path& filename, int width) {
     std::array<char, 16> digits{};

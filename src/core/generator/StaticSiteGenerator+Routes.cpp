@@ -16,6 +16,7 @@
 #include "core/generator/RedirectRules.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
 #include "core/generator/StaticSiteGenerator+Sitemap.h"
+#include "core/support/HostLimits.h"
 #include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
@@ -114,16 +115,6 @@ std::optional<std::size_t> pageInTheWay(std::string_view route, const RouteNeigh
     return std::nullopt;
 }
 
-std::optional<std::string_view> firstHiddenSegment(std::string_view route) {
-    std::size_t start = 0;
-    while (start < route.size()) {
-        const std::size_t end = std::min(route.find('/', start), route.size());
-        if (route[start] == '.') return route.substr(start, end - start);
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 std::string hiddenNameProblem(std::string_view slug, std::string_view owner, std::string_view hidden) {
     return "The URL slug " + quoted(slug) + " of " + std::string(owner) + " uses the hidden name " + quoted(hidden)
         + ", which is never published.";
@@ -141,7 +132,7 @@ std::optional<std::string> slugProblem(std::span<const SiteEntry* const> entries
     // language's code lands among that language's pages, on its home page for a lone code.
     if (!route.languageRoute && neighbours.languageRoutes.contains(std::string(first)))
         return "The URL slug " + quoted(entry.slug) + " uses the language route " + quoted(first) + ".";
-    if (const auto hidden = firstHiddenSegment(trimmingSlashes(entry.slug)))
+    if (const auto hidden = HostLimits::firstHiddenName(trimmingSlashes(entry.slug)))
         return hiddenNameProblem(entry.slug, quotedTitle(entry), *hidden);
     if (neighbours.sitemapParts.contains(std::string(first)))
         return "The URL slug " + quoted(entry.slug) + " of " + quotedTitle(entry) + " uses the reserved route "
@@ -232,7 +223,7 @@ void appendCollectionProblems(const std::vector<Item>& items, std::string_view k
             problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
             continue;
         }
-        if (slug.starts_with('.'))
+        if (HostLimits::isHiddenName(slug))
             problems.push_back(hiddenNameProblem(slug, "the " + std::string(kind) + " " + quoted(name), slug));
     }
 
@@ -274,7 +265,7 @@ bool StaticSiteGenerator::isSafeCollectionSlug(std::string_view slug) {
 }
 
 bool StaticSiteGenerator::hasHiddenSegment(std::string_view route) {
-    return firstHiddenSegment(trimmingSlashes(route)).has_value();
+    return HostLimits::firstHiddenName(trimmingSlashes(route)).has_value();
 }
 
 std::string StaticSiteGenerator::routeKey(std::string_view route) {

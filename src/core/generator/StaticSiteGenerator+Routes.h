@@ -49,8 +49,8 @@ bool isSafeEntrySlug(std::string_view slug);
 // "..", no "/" or backslash, and `isWritableRoute`.
 bool isSafeCollectionSlug(std::string_view slug);
 
-// Whether a "/"-separated segment of the route starts with "." (".secret", "notes/.draft"):
-// the publisher leaves such hidden names out of an upload, so a page there never goes live.
+// Whether a "/"-separated segment of the route is a hidden name (".secret", "notes/.draft",
+// `HostLimits::isHiddenName`): the upload leaves it out, so a page there never goes live.
 bool hasHiddenSegment(std::string_view route);
 
 // What a route is told apart from other routes by: its percent escapes decoded (when they

@@ -13,6 +13,7 @@
 #include "core/support/AtomicFile.h"
 #include "core/support/Base64.h"
 #include "core/support/Cancellation.h"
+#include "core/support/HostLimits.h"
 #include "core/support/JSONWriter.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/UUID.h"
@@ -32,9 +33,8 @@ namespace {
 using json = nlohmann::json;
 using Stage = CloudflarePublishProgress::Stage;
 
-// Root files with a meaning of their own to the host: never uploaded as assets.
-constexpr std::array<std::string_view, 4> reservedRootFiles{"_headers", "_redirects", "_worker.js", "_routes.json"};
-// Of those, the ones that travel with the deployment request.
+// Of the reserved root files (`HostLimits::reservedRootFiles`), those that travel with the
+// deployment request.
 constexpr std::array<std::string_view, 2> deploymentFiles{"_headers", "_redirects"};
 
 std::string contentTypeOf(std::string_view relativePath) {
@@ -99,11 +99,10 @@ std::vector<CloudflarePagesClient::UploadFile> CloudflarePagesClient::collectFil
                               missing ? missing.message() : "The folder does not exist.");
     std::vector<UploadFile> files;
     for (auto& file : publishing_detail::visibleRegularFiles(directory.lexically_normal(), stop)) {
-        const bool reserved = std::find(reservedRootFiles.begin(), reservedRootFiles.end(), file.relativePath) !=
-                              reservedRootFiles.end();
         // An excluded file is left out before its size matters: that is how a file too
         // large for the host is published without.
-        if (reserved || excludingRelativePaths.contains(file.relativePath)) continue;
+        if (!HostLimits::isPublishedFile(file.relativePath) || excludingRelativePaths.contains(file.relativePath))
+            continue;
         if (file.size > static_cast<std::uintmax_t>(maximumFileSize))
             throw CloudflareError::fileTooLarge(file.relativePath, static_cast<std::int64_t>(file.size),
                                                 maximumFileSize);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/support/Cancellation.h"
+#include "core/support/HostLimits.h"
 #include "core/support/ParallelWork.h"
 
 namespace loomwright {
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool isHidden(const fs::path& path) { return path.filename().native().starts_with('.'); }
+bool isHidden(const fs::path& path) { return HostLimits::isHiddenName(path.filename().native()); }
 
 // The entry when it is a visible regular file, with its path relative to `root`.
 void addIfRegularFile(const fs::directory_entry& entry, const fs::path& root,

@@ -18,8 +18,8 @@ struct BuildFile {
     std::uintmax_t size = 0;
 };
 
-// Every visible regular file below `root`: names beginning with "." are skipped and hidden
-// folders are not entered; symbolic links and other special files are not files here.
+// Every visible regular file below `root`: hidden names (`HostLimits::isHiddenName`) are
+// skipped and hidden folders are not entered; symbolic links and other special files are not files here.
 // Folders that cannot be read are passed over. Sorted by relative path, byte by byte.
 // Throws CancellationError when `stop` is requested, looked at for every entry.
 std::vector<BuildFile> visibleRegularFiles(const std::filesystem::path& root, std::stop_token stop = {});

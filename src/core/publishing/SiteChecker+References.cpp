@@ -15,6 +15,7 @@
 #include "core/publishing/SiteCheckerInternal.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
+#include "core/support/HostLimits.h"
 #include "core/support/ParallelWork.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
@@ -32,6 +33,31 @@ std::string pathOrText(std::string_view reference) {
 }
 
 bool isAssetRoute(std::string_view path) { return SiteChecker::normalizedRoute(path).starts_with(assetsPrefix); }
+
+// What a reference under "/assets/" names inside the project's "Assets" folder, with its
+// escapes decoded as a host decodes them ("%2Edot.png" is ".dot.png"); none for the folder
+// itself, a reference elsewhere, or one holding ".." or NUL, which could lead outside it.
+std::optional<std::string> assetName(std::string_view reference) {
+    std::string path(reference);
+    if (const auto url = URL::parse(reference)) {
+        if (auto decoded = percentDecoded(url->path)) path = std::move(*decoded);
+    }
+    if (!isAssetRoute(path)) return std::nullopt;
+    const std::string_view trimmed = trimmingSlashes(path);
+    const std::size_t folderLength = assetsPrefix.size() - 1;  // "assets/"
+    if (trimmed.size() <= folderLength) return std::nullopt;
+    const std::string_view rest = trimmed.substr(folderLength);
+    if (rest.find("..") != std::string_view::npos || rest.find('\0') != std::string_view::npos) return std::nullopt;
+    return std::string(rest);
+}
+
+// Whether the upload publishes the copy the build makes of the asset a reference names.
+bool isPublishedAsset(std::string_view reference) {
+    const auto name = assetName(reference);
+    return !name || HostLimits::isPublishedFile(std::string(assetsPrefix.substr(1)) + *name);
+}
+
+constexpr std::string_view leftOutOfUpload = "Names beginning with a dot are left out of the upload. ";
 
 // The address an entry's links are resolved against: its page's address as the build writes
 // it, so that decoding a resolved path gives the route back.
@@ -72,13 +98,21 @@ void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem:
         {"site logo", &site.logoURL}, {"browser icon", &site.iconURL}};
     for (const auto& [name, address] : images) {
         if (!*address || !isAssetRoute(pathOrText(**address))) continue;
-        if (SiteChecker::assetExists(**address, projectDirectory)) continue;
-        std::string id = "missing-" + std::string(name);
-        std::replace(id.begin(), id.end(), ' ', '-');
-        findings.push_back(finding(std::move(id), SiteCheckSeverity::error,
-                                   "The " + std::string(name) + " file is missing",
-                                   "Choose the " + std::string(name) + " again or restore " + **address +
-                                       " in the project\u2019s Assets folder."));
+        std::string dashed(name);
+        std::replace(dashed.begin(), dashed.end(), ' ', '-');
+        if (!SiteChecker::assetExists(**address, projectDirectory)) {
+            findings.push_back(finding("missing-" + dashed, SiteCheckSeverity::error,
+                                       "The " + std::string(name) + " file is missing",
+                                       "Choose the " + std::string(name) + " again or restore " + **address +
+                                           " in the project\u2019s Assets folder."));
+            continue;
+        }
+        if (isPublishedAsset(**address)) continue;
+        findings.push_back(finding("unpublished-" + dashed, SiteCheckSeverity::error,
+                                   "The " + std::string(name) + " file will not be published",
+                                   std::string(leftOutOfUpload) + "Rename " + **address +
+                                       " in the project\u2019s Assets folder and choose the " + std::string(name) +
+                                       " again."));
     }
 }
 
@@ -100,10 +134,19 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
     if (projectDirectory) {
         for (std::size_t position = 0; position < references.images.size(); ++position) {
             const std::string& image = references.images[position];
-            if (!isAssetRoute(pathOrText(image)) || SiteChecker::assetExists(image, *projectDirectory)) continue;
-            findings.push_back(finding("missing-asset-" + entry.id + "-" + std::to_string(position),
-                                       SiteCheckSeverity::error, name + " uses a missing image",
-                                       "Restore " + image + " in the project\u2019s Assets folder or choose another image."));
+            if (!isAssetRoute(pathOrText(image))) continue;
+            if (!SiteChecker::assetExists(image, *projectDirectory)) {
+                findings.push_back(finding("missing-asset-" + entry.id + "-" + std::to_string(position),
+                                           SiteCheckSeverity::error, name + " uses a missing image",
+                                           "Restore " + image +
+                                               " in the project\u2019s Assets folder or choose another image."));
+                continue;
+            }
+            if (isPublishedAsset(image)) continue;
+            findings.push_back(finding("unpublished-asset-" + entry.id + "-" + std::to_string(position),
+                                       SiteCheckSeverity::error, name + " uses an image that will not be published",
+                                       std::string(leftOutOfUpload) + "Rename " + image +
+                                           " in the project\u2019s Assets folder or choose another image."));
         }
     }
 
@@ -112,7 +155,8 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         const std::string& link = references.links[position];
         const auto route = SiteChecker::internalRoute(link, base);
         if (!route || routes.contains(*route)) continue;
-        if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory))
+        if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory) &&
+            isPublishedAsset(*route))
             continue;
         findings.push_back(finding("broken-link-" + entry.id + "-" + std::to_string(position),
                                    SiteCheckSeverity::warning, name + " links to a page that will not be published",
@@ -190,19 +234,10 @@ SiteChecker::ContentReferences SiteChecker::contentReferences(std::string_view m
 }
 
 bool SiteChecker::assetExists(std::string_view reference, const std::filesystem::path& projectDirectory) {
-    std::string path(reference);
-    if (const auto url = URL::parse(reference)) {
-        if (auto decoded = percentDecoded(url->path)) path = std::move(*decoded);
-    }
-    if (!normalizedRoute(path).starts_with(assetsPrefix)) return false;
-    const std::string_view trimmed = trimmingSlashes(path);
-    const std::size_t folderLength = assetsPrefix.size() - 1;  // "assets/"
-    if (trimmed.size() <= folderLength) return false;
-    const std::string_view rest = trimmed.substr(folderLength);
-    if (rest.find("..") != std::string_view::npos || rest.find('\0') != std::string_view::npos)
-        return false;
-    // Joined as text: a rest that starts with "/" ("assets//x") must stay inside the folder.
-    const std::filesystem::path file = (projectDirectory / "Assets").string() + "/" + std::string(rest);
+    const auto name = assetName(reference);
+    if (!name) return false;
+    // Joined as text: a name that starts with "/" ("assets//x") must stay inside the folder.
+    const std::filesystem::path file = (projectDirectory / "Assets").string() + "/" + *name;
     std::error_code error;
     return std::filesystem::exists(file, error);
 }

@@ -72,8 +72,9 @@ ContentReferences contentReferences(std::string_view markdown);
 // check can never look outside that folder.
 bool assetExists(std::string_view reference, const std::filesystem::path& projectDirectory);
 
-// The last step of the check: missing identity and content images, links of the public
-// entries and navigation items that lead to no published page.
+// The last step of the check: identity and content images that are missing or that the
+// upload leaves out (`HostLimits::isPublishedFile`), links of the public entries and
+// navigation items that lead to no published page or file.
 std::vector<SiteCheckFinding> referenceFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries,
                                                 const std::optional<std::filesystem::path>& projectDirectory);
 

@@ -273,6 +273,33 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfEntriesTooCostlyToRenderAsWritten) {
     EXPECT_NE(readFile(project / "Build" / "costly" / "index.html").find("*[a](#b)* *[a](#b)*"), std::string::npos);
 }
 
+// A page shows such a file in the preview, and lacks it once published.
+TEST(StaticSiteGeneratorDriverTests, WarnsOfEveryFileThePagesUseThatTheUploadLeavesOut) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/.dot.png", pngImage(700, 2));
+    writeFile(project / "Assets/not.hidden.png", pngImage(700, 2));
+    writeFile(project / "Assets/.guide.pdf", "pdf");
+    writeFile(project / "Assets/.unused.txt", "no page shows it");
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Dot](/assets/.dot.png) ![Fine](/assets/not.hidden.png)";
+    post.featureImage = "/assets/.dot.png";
+    LoomwrightSite site = makeSite({post});
+    site.navigation = {{.label = "Guide", .url = "/assets/.guide.pdf"}};
+
+    const SiteBuildReport report = build(site, project.path(), buildDate);
+
+    const std::string page = readFile(project / "Build/post/index.html");
+    EXPECT_NE(page.find("src=\"../assets/.dot.png\""), std::string::npos);
+    EXPECT_NE(page.find("../assets/.dot-640.png 640w"), std::string::npos);
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{
+                  "\u201Cassets/.dot.png\u201D is used by / and 3 other pages but is never published: the upload "
+                  "leaves out names that begin with a dot.",
+                  "\u201Cassets/.guide.pdf\u201D is used by / and 4 other pages but is never published: the upload "
+                  "leaves out names that begin with a dot.",
+              }));
+}
+
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {
     TemporaryFolder project;
     LoomwrightSite site = makeSite();

@@ -366,6 +366,53 @@ TEST(SiteCheckerTest, ReferenceFindings) {
     }
 }
 
+// A file the build copies but the upload leaves out is missing from the published site.
+TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
+    const auto unpublishedImage = [](int position, std::string address) {
+        return SiteCheckFinding{"unpublished-asset-post-" + std::to_string(position), error,
+                                "Hello uses an image that will not be published",
+                                "Names beginning with a dot are left out of the upload. Rename " + address +
+                                    " in the project\u2019s Assets folder or choose another image."};
+    };
+    const struct {
+        const char* name;
+        std::function<void(LoomwrightSite&)> change;
+        Findings expected;
+    } rows[] = {
+        {"a hidden image in the body and as the feature image",
+         [](auto& site) {
+             site.entries[0].markdown = "![Dot](/assets/.dot.png) ![Fine](/assets/not.hidden.png)";
+             site.entries[0].featureImage = "/assets/.dot.png";
+         },
+         {unpublishedImage(0, "/assets/.dot.png"), unpublishedImage(2, "/assets/.dot.png")}},
+        {"a hidden folder, and a hidden name spelt with an escape",
+         [](auto& site) { site.entries[0].markdown = "![A](/assets/.drafts/photo.png) ![B](/assets/%2Edot.png)"; },
+         {unpublishedImage(0, "/assets/.drafts/photo.png"), unpublishedImage(1, "/assets/%2Edot.png")}},
+        {"a hidden logo",
+         [](auto& site) { site.logoURL = "/assets/.dot.png"; },
+         {{"unpublished-site-logo", error, "The site logo file will not be published",
+           "Names beginning with a dot are left out of the upload. Rename /assets/.dot.png in the project\u2019s "
+           "Assets folder and choose the site logo again."}}},
+        // Restoring it is what it needs first.
+        {"a hidden image that is missing",
+         [](auto& site) { site.entries[0].markdown = "![Gone](/assets/.gone.png)"; },
+         {{"missing-asset-post-0", error, "Hello uses a missing image",
+           "Restore /assets/.gone.png in the project\u2019s Assets folder or choose another image."}}},
+        {"a link to a hidden file",
+         [](auto& site) { site.entries[0].markdown = "[Guide](/assets/.guide.pdf) [Fine](/assets/not.hidden.png)"; },
+         {{"broken-link-post-0", warning, "Hello links to a page that will not be published",
+           "The link /assets/.guide.pdf does not match a published page, article, topic, author or local asset."}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        for (const char* name : {".dot.png", ".drafts/photo.png", ".guide.pdf", "not.hidden.png"})
+            writeFile(checked.project / "Assets" / name, "file");
+        row.change(checked.site);
+        EXPECT_EQ(checked.findings(), row.expected);
+    }
+}
+
 TEST(SiteCheckerTest, RoutesAreNormalizedAndLinksResolvedAsABrowserWould) {
     const struct {
         std::string_view path, route;
