@@ -47,18 +47,30 @@ async function fileFor(root, requestPath) {
   }
 }
 
-// Serves `folder` on 127.0.0.1 at a free port. Resolves to { origin, close }.
-export async function serveFolder(folder) {
+function answerWithFile(response, status, path) {
+  response.writeHead(status, { 'content-type': contentTypes[extname(path).toLowerCase()] ?? 'application/octet-stream' });
+  createReadStream(path).pipe(response);
+}
+
+// Serves `folder` on 127.0.0.1 at a free port. Resolves to { origin, close }. With `under`
+// ("/blog/") the folder is served below that path, as a site published in a folder of its
+// host. With `notFoundPage` a missing address is answered, as a static host answers it,
+// with the folder's 404.html and the status 404; otherwise with a plain "not found".
+export async function serveFolder(folder, { under = '/', notFoundPage = false } = {}) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = await fileFor(root, new URL(request.url, 'http://localhost').pathname);
-    if (!path) {
-      response.writeHead(404, { 'content-type': 'text/plain' });
-      response.end('not found');
+    const requestPath = new URL(request.url, 'http://localhost').pathname;
+    const path = requestPath.startsWith(under) ? await fileFor(root, '/' + requestPath.slice(under.length)) : null;
+    if (path) {
+      answerWithFile(response, 200, path);
       return;
     }
-    response.writeHead(200, { 'content-type': contentTypes[extname(path).toLowerCase()] ?? 'application/octet-stream' });
-    createReadStream(path).pipe(response);
+    if (notFoundPage) {
+      answerWithFile(response, 404, join(root, '404.html'));
+      return;
+    }
+    response.writeHead(404, { 'content-type': 'text/plain' });
+    response.end('not found');
   });
   await new Promise((done, fail) => {
     server.once('error', fail);

@@ -1,4 +1,4 @@
-// make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile | --record-files]
+// make-test-site FOLDER.loomwright [--theme NAME] [--base-address URL] [--corpus ENTRIES | --hostile | --record-files]
 // Builds a site into FOLDER.loomwright/Build for a real browser to open. Without --corpus
 // the site is a handful of entries with words found nowhere else, which the search page
 // test looks for; with --corpus it is the benchmarks' synthetic project of that many
@@ -7,7 +7,9 @@
 // payloads, so that their collections have two pages. With --record-files the small site
 // gains a long letter, and its search files are made again with limits as small as a
 // site of a hundred thousand entries meets at full size: the records go into files the
-// page loads, each text cut to a share of a small budget.
+// page loads, each text cut to a share of a small budget. --base-address gives the small
+// site another base address than https://example.com (one with a folder, to be served
+// below it).
 
 #include <charconv>
 #include <cstdint>
@@ -40,7 +42,8 @@ namespace {
 using namespace loomwright;
 
 constexpr std::string_view usage =
-    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--corpus ENTRIES | --hostile | --record-files]\n"
+    "usage: make-test-site FOLDER.loomwright [--theme NAME] [--base-address URL]\n"
+    "                      [--corpus ENTRIES | --hostile | --record-files]\n"
     "  Builds a small site with distinctive words (or, with --corpus, a synthetic site of\n"
     "  that many entries; with --hostile, collections named and addressed by script\n"
     "  payloads; with --record-files, search records in files of their own with their\n"
@@ -52,6 +55,7 @@ constexpr std::string_view buildMoment = "2026-06-01T12:00:00Z";
 struct Arguments {
     std::filesystem::path project;
     SiteTheme theme = SiteTheme::journal;
+    std::optional<std::string> baseAddress;
     int corpusEntries = 0;
     bool hostile = false;
     bool recordFiles = false;
@@ -66,9 +70,13 @@ Arguments parseArguments(int argc, char** argv) {
     Arguments arguments;
     for (int index = 1; index < argc; ++index) {
         const std::string_view option = argv[index];
-        if (option == "--theme" || option == "--corpus") {
+        if (option == "--theme" || option == "--corpus" || option == "--base-address") {
             if (index + 1 >= argc) throw UsageError{std::string(option) + " needs a value"};
             const std::string_view value = argv[++index];
+            if (option == "--base-address") {
+                arguments.baseAddress = value;
+                continue;
+            }
             if (option == "--theme") {
                 const auto theme = fromRaw<SiteTheme>(value);
                 if (!theme) throw UsageError{"unknown theme \"" + std::string(value) + "\""};
@@ -95,6 +103,8 @@ Arguments parseArguments(int argc, char** argv) {
     if (arguments.project.empty()) throw UsageError{"the project folder is missing"};
     if (int(arguments.hostile) + int(arguments.corpusEntries > 0) + int(arguments.recordFiles) > 1)
         throw UsageError{"--hostile, --corpus and --record-files exclude each other"};
+    if (arguments.baseAddress && (arguments.hostile || arguments.corpusEntries > 0))
+        throw UsageError{"--base-address is for the small site alone"};
     return arguments;
 }
 
@@ -116,9 +126,9 @@ SiteEntry publishedEntry(std::string slug, std::string title, std::string markdo
 // The search page test relies on these words: "zephyrine" in two posts (one of them also
 // says "pomegranate"), "cobblestone" in one, the author's name on two entries, and a
 // draft whose word "quarantined" must never be found.
-LoomwrightSite distinctiveSite(SiteTheme theme, Date now) {
+LoomwrightSite distinctiveSite(SiteTheme theme, std::string baseAddress, Date now) {
     LoomwrightSite site = SiteProjectFactory::newSite("Harbour Notebook", "Small notes from a small harbour.",
-                                                      "https://example.com", "en_US", "UTC", theme, now);
+                                                      std::move(baseAddress), "en_US", "UTC", theme, now);
     site.authors = {SiteAuthor{.id = "author-ysolde", .name = "Ysolde Marchbank", .slug = "ysolde-marchbank"}};
 
     SiteEntry lanterns = publishedEntry("harbour-lanterns", "Harbour lanterns at dusk",
@@ -211,8 +221,9 @@ int run(const char* programName, const Arguments& arguments) {
     const Date now = *ISO8601::parse(buildMoment);
     std::filesystem::create_directories(arguments.project);
     if (arguments.corpusEntries == 0) {
+        const std::string baseAddress = arguments.baseAddress.value_or("https://example.com");
         LoomwrightSite site =
-            arguments.hostile ? hostileSite(arguments.theme, now) : distinctiveSite(arguments.theme, now);
+            arguments.hostile ? hostileSite(arguments.theme, now) : distinctiveSite(arguments.theme, baseAddress, now);
         if (arguments.recordFiles) site.entries.push_back(longLetter());
         const auto report = StaticSiteGenerator::build(site, arguments.project, now);
         if (arguments.recordFiles) rewriteSearchFilesAsRecordFiles(site, report.outputDirectory, now);

@@ -1,12 +1,16 @@
-// node search-page.mjs BUILD-FOLDER [--record-files]
+// node search-page.mjs BUILD-FOLDER [--record-files | --under PATH] [--screenshot FILE]
 // Opens the search page of a site built by make-test-site in a real Chromium, searches it
 // the way a reader does and checks what it lists. With --record-files the site is the one
 // make-test-site --record-files builds: its records lie in files the page loads, with a
-// long letter whose text is cut. Exits 1 with the reason on the first thing that is wrong,
-// and gives up after a minute rather than hang.
+// long letter whose text is cut. With --under the site's base address has that folder
+// ("/blog/"): it is served below it, and its search page is opened from disk too, as the
+// preview opens it. --screenshot saves the page with the results of a search as a PNG.
+// Exits 1 with the reason on the first thing that is wrong, and gives up after a minute
+// rather than hang.
 
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 import { launchChromium, serveFolder } from './browser.mjs';
 
@@ -38,6 +42,7 @@ async function resultsWhenStatusIs(page, status, what) {
   return page.$$eval('#site-search-results > article.search-result', (articles) =>
     articles.map((article) => ({
       href: article.querySelector('a')?.getAttribute('href') ?? null,
+      address: article.querySelector('a')?.href ?? null,
       title: article.querySelector('a > h2')?.textContent ?? null,
       excerpt: article.querySelector('a > p')?.textContent ?? null,
     })));
@@ -68,13 +73,24 @@ async function checkRecordFiles(buildFolder) {
   check(count === 6, `the record files should hold the 6 public entries, they hold ${count}`);
 }
 
-async function checkSearchPage(context, origin, recordFiles) {
+// Follows the first result to its entry, which must be the walk through Brackenholt.
+async function followFirstResult(page, searchPage) {
+  await page.locator('#site-search-results a').first().click();
+  await page.waitForURL((url) => url.href.split('?')[0] !== searchPage, { timeout: stepLimit });
+  const heading = await page.locator('h1').first().textContent({ timeout: stepLimit });
+  check(heading?.includes('A walk through Brackenholt'),
+    `the result should lead to its entry, it led to ${page.url()} headed ${JSON.stringify(heading)}`);
+}
+
+// `site` is the address the site is served at, ending in "/".
+async function checkSearchPage(context, site, recordFiles, screenshot) {
   const page = await context.newPage();
   const scriptErrors = [];
   page.on('pageerror', (error) => scriptErrors.push(error.message));
 
-  const response = await page.goto(`${origin}/search/`, { timeout: stepLimit });
-  check(response?.status() === 200, `/search/ answered ${response?.status()}`);
+  const searchPage = `${site}search/`;
+  const response = await page.goto(searchPage, { timeout: stepLimit });
+  check(response?.status() === 200, `${searchPage} answered ${response?.status()}`);
   const field = page.locator('#site-search-input');
   check(await field.evaluate((input) => document.activeElement === input), 'the search field should have the focus');
 
@@ -83,6 +99,12 @@ async function checkSearchPage(context, origin, recordFiles) {
   const found = await resultsWhenStatusIs(page, '2 results', 'typing "zephyrine"');
   check(sameList(found.map((result) => result.title), ['Harbour lanterns at dusk', 'Notes on the Quillon orchard']),
     `typing "zephyrine" lists ${JSON.stringify(found.map((result) => result.title))}`);
+  for (const { title, address } of found) {
+    const answer = await page.request.get(address, { timeout: stepLimit });
+    check(address.startsWith(site) && answer.status() === 200,
+      `the result ${JSON.stringify(title)} should lead into the site at ${site}, it leads to ${address} (${answer.status()})`);
+  }
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 
   await expectSearch(page, '  ZEPHYRINE   Pomegranate ', '1 result', ['Notes on the Quillon orchard']);
   await expectSearch(page, 'ysolde', '2 results', ['Harbour lanterns at dusk', 'A walk through Brackenholt']);
@@ -96,31 +118,67 @@ async function checkSearchPage(context, origin, recordFiles) {
   }
 
   // The address can carry the query, and a result leads to its entry.
-  await page.goto(`${origin}/search/?q=cobblestone`, { timeout: stepLimit });
+  await page.goto(`${searchPage}?q=cobblestone`, { timeout: stepLimit });
   const linked = await resultsWhenStatusIs(page, '1 result', 'opening /search/?q=cobblestone');
   check(await field.inputValue() === 'cobblestone', 'the q parameter should fill the search field');
   check(linked[0].title === 'A walk through Brackenholt', `?q=cobblestone lists ${JSON.stringify(linked[0].title)}`);
-  await page.locator('#site-search-results a').first().click();
-  await page.waitForURL((url) => !url.pathname.startsWith('/search/'), { timeout: stepLimit });
-  const heading = await page.locator('h1').first().textContent({ timeout: stepLimit });
-  check(heading?.includes('A walk through Brackenholt'),
-    `the result should lead to its entry, it led to ${page.url()} headed ${JSON.stringify(heading)}`);
+  await followFirstResult(page, searchPage);
 
   check(scriptErrors.length === 0, `the page raised script errors: ${scriptErrors.join('; ')}`);
 }
 
+// The search page read from disk, as the preview shows it: a result leads to its entry's
+// page in the same folder, not to the root of the file system.
+async function checkSearchPageOnDisk(context, buildFolder) {
+  const page = await context.newPage();
+  const scriptErrors = [];
+  page.on('pageerror', (error) => scriptErrors.push(error.message));
+  const searchPage = pathToFileURL(join(buildFolder, 'search', 'index.html')).href;
+  await page.goto(`${searchPage}?q=cobblestone`, { timeout: stepLimit });
+  const linked = await resultsWhenStatusIs(page, '1 result', 'opening the search page from disk');
+  const entryPage = pathToFileURL(join(buildFolder, 'brackenholt-walk', 'index.html')).href;
+  check(linked[0].address === entryPage,
+    `from disk the result should lead to ${entryPage}, it leads to ${linked[0].address}`);
+  await followFirstResult(page, searchPage);
+  check(scriptErrors.length === 0, `the page raised script errors from disk: ${scriptErrors.join('; ')}`);
+}
+
+function parseArguments(argv) {
+  const options = { buildFolder: null, recordFiles: false, under: null, screenshot: null };
+  for (let index = 0; index < argv.length; ++index) {
+    const option = argv[index];
+    if (option === '--record-files') {
+      options.recordFiles = true;
+    } else if (option === '--under' || option === '--screenshot') {
+      const value = argv[++index];
+      if (value === undefined) return null;
+      options[option.slice(2)] = value;
+    } else if (!option.startsWith('-') && options.buildFolder === null) {
+      options.buildFolder = option;
+    } else {
+      return null;
+    }
+  }
+  const under = options.under;
+  if (!options.buildFolder || (options.recordFiles && under !== null)) return null;
+  if (under !== null && !(under.startsWith('/') && under.endsWith('/'))) return null;
+  return options;
+}
+
 async function main() {
-  const [buildFolder, option] = process.argv.slice(2);
-  if (!buildFolder || (option !== undefined && option !== '--record-files')) {
-    console.error('usage: node search-page.mjs BUILD-FOLDER [--record-files]');
+  const options = parseArguments(process.argv.slice(2));
+  if (!options) {
+    console.error('usage: node search-page.mjs BUILD-FOLDER [--record-files | --under /PATH/] [--screenshot FILE]');
     process.exit(2);
   }
-  const recordFiles = option === '--record-files';
+  const { buildFolder, recordFiles, screenshot } = options;
+  const under = options.under ?? '/';
   await (recordFiles ? checkRecordFiles(buildFolder) : checkSearchIndexFile(buildFolder));
-  const server = await serveFolder(buildFolder);
+  const server = await serveFolder(buildFolder, { under });
   const browser = await launchChromium();
   try {
-    await checkSearchPage(browser.context, server.origin, recordFiles);
+    await checkSearchPage(browser.context, server.origin + under, recordFiles, screenshot);
+    if (options.under !== null) await checkSearchPageOnDisk(browser.context, buildFolder);
   } finally {
     await browser.close();
     await server.close();

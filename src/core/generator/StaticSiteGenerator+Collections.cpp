@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "core/generator/StaticSiteGenerator+SearchAndFeed.h"
 #include "core/support/HeapPages.h"
 #include "core/support/ParallelWork.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 
@@ -121,6 +123,18 @@ void appendScriptSafeSearchIndex(std::string& result, std::string_view json) {
     result.append(json, copied);
 }
 
+// The folder the site is served from, site-rooted and escaped for an attribute: the path of
+// the base address ("/blog/"), or "/" when the base address names no host. A host answers a
+// missing address at any depth with the not-found page, so only addresses that start at
+// the host's root reach the site's files from there.
+std::string siteRootPath(const LoomwrightSite& site) {
+    const std::optional<URL> root = URL::parse(percentEncodedURI(StaticSiteGenerator::absoluteURL("/", site)));
+    if (!root || !root->hasHost() || !root->path.starts_with('/')) return "/";
+    std::string path = root->path;
+    if (!path.ends_with('/')) path.push_back('/');
+    return StaticSiteGenerator::escape(path);
+}
+
 std::string scriptSafeSearchIndex(std::string json) {
     if (json.find('<') == std::string::npos) return json;
     std::string result;
@@ -162,7 +176,10 @@ constexpr std::string_view searchForm =
 // The parts of the search scripts. Both find the page's elements, make a result's element and
 // search the same way; they differ in where the records come from. Each record's searchable
 // text is joined and lower-cased once, when the records arrive, so that typing costs only the
-// substring tests.
+// substring tests. A record's site-rooted address is followed from the search page, one
+// folder below the site root, as every page's own links are written ("../post/index.html"):
+// so a result reaches its entry under a base address with a path too, and from disk in the
+// preview, where a site-rooted address names the root of the file system.
 constexpr std::string_view searchScriptElements =
     "(function(){"
     "var input=document.getElementById(\"site-search-input\");"
@@ -173,9 +190,10 @@ constexpr std::string_view searchScriptHaystacks =
     "return [record.title,record.excerpt,record.text].concat(record.topics,record.authors)"
     ".join(\" \").toLocaleLowerCase();});";
 constexpr std::string_view searchScriptSearch =
+    "function pageAddress(url){return \"..\"+url+(url.slice(-1)===\"/\"?\"index.html\":\"\");}"
     "function resultElement(record){"
     "var article=document.createElement(\"article\");article.className=\"search-result\";"
-    "var link=document.createElement(\"a\");link.href=record.url;"
+    "var link=document.createElement(\"a\");link.href=pageAddress(record.url);"
     "var heading=document.createElement(\"h2\");heading.textContent=record.title;"
     "var excerpt=document.createElement(\"p\");excerpt.textContent=record.excerpt;"
     "link.append(heading,excerpt);article.append(link);return article;}"
@@ -446,7 +464,7 @@ std::string StaticSiteGenerator::notFoundPage(const LoomwrightSite& site, Date n
     appendEscaped(body, site.title);
     body.append("</a></p></header>");
     return document(websitePage("Page not found", "The requested page could not be found.",
-                                absoluteURL("/404.html", site), "./", std::move(body)),
+                                absoluteURL("/404.html", site), siteRootPath(site), std::move(body)),
                     site, now);
 }
 

@@ -85,7 +85,8 @@ CollectionPage collectionPage(std::string_view title, std::string_view descripti
 // empty text when the collection has a single page.
 std::string pagination(std::string_view basePath, std::int64_t page, std::int64_t pageCount);
 
-// The complete document of "404.html".
+// The complete document of "404.html". A host serves it at whatever address was missing, so
+// its addresses are site-rooted, below the base address's path when it has one.
 std::string notFoundPage(const LoomwrightSite& site, Date now = currentDate());
 
 // The complete document of "search/index.html": the search form, the entries' search

@@ -23,7 +23,8 @@ struct PageDocument {
     std::string title;        // as shown in the browser and in sharing cards
     std::string description;
     std::string canonical;    // absolute when the site has a base address
-    // From the page's folder to the site root: "./" in the root, else "../" per level.
+    // From the page's folder to the site root: "./" in the root, else "../" per level; or
+    // the site root's own site-rooted path for a page served at any depth.
     std::string rootPrefix;
     std::string body;         // inserted unchanged
     std::optional<std::string> socialImage;  // an image path or address for sharing cards

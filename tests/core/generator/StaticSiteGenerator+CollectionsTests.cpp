@@ -273,19 +273,44 @@ TEST(StaticSiteGeneratorCollectionsTests, PaginationLinksAreSiteRooted) {
 
 // ---- Not-found page --------------------------------------------------------------------------
 
-TEST(StaticSiteGeneratorCollectionsTests, NotFoundPageLinksHomeFromTheRoot) {
+// A host serves the not-found page at whatever address was missing, however deep: its
+// addresses start at the host's root, below the base address's path when it has one.
+TEST(StaticSiteGeneratorCollectionsTests, NotFoundPageAddressesStartAtTheSitesRootFolder) {
     LoomwrightSite site = plainSite();
     site.title = "Tom & Jerry's";
     const std::string page = notFoundPage(site, summer2024);
     EXPECT_NE(page.find("<header class=\"hero\"><p class=\"eyebrow\">404</p><h1>Page not found</h1>"
-                        "<p class=\"lede\"><a href=\"./index.html\">Return to Tom &amp; Jerry&#39;s</a></p></header>"),
+                        "<p class=\"lede\"><a href=\"/index.html\">Return to Tom &amp; Jerry&#39;s</a></p></header>"),
               std::string::npos);
     const HTMLDocument html = HTMLDocument::parse(page);
     EXPECT_EQ(textOf(html, "title"), "Page not found");
     EXPECT_EQ(attributeOf(html, "meta[name=description]", "content"), "The requested page could not be found.");
     EXPECT_EQ(attributeOf(html, "link[rel=canonical]", "href"), "https://example.com/404.html");
     EXPECT_EQ(attributeOf(html, "meta[property='og:type']", "content"), "website");
-    EXPECT_EQ(attributeOf(html, "link[rel=stylesheet]", "href"), "./assets/site.css");
+
+    const struct {
+        std::string_view baseURL, rootFolder;
+    } rows[] = {
+        {"https://example.com/", "/"},
+        {"", "/"},
+        {"https://example.com/blog/", "/blog/"},
+        {"https://example.com/notes/blog", "/notes/blog/"},   // no closing slash
+        {"http://example.com:8080/a&b/", "/a&b/"},            // escaped in the markup, read back whole
+        {"https://example.com/my blog/", "/my%20blog/"},      // what an address cannot hold, encoded
+        {"example.com/blog/", "/"},                           // no host named: the host's root
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.baseURL);
+        site.baseURL = row.baseURL;
+        site.iconURL = "/assets/icon.png";
+        const HTMLDocument served = HTMLDocument::parse(notFoundPage(site, summer2024));
+        const std::string root(row.rootFolder);
+        EXPECT_EQ(attributeOf(served, "link[rel=stylesheet]", "href"), root + "assets/site.css");
+        EXPECT_EQ(attributeOf(served, "link[rel=icon]", "href"), root + "assets/icon.png");
+        EXPECT_EQ(attributeOf(served, "link[type='application/rss+xml']", "href"), root + "rss.xml");
+        EXPECT_EQ(attributeOf(served, ".lede a", "href"), root + "index.html");
+        EXPECT_EQ(attributeOf(served, ".site-nav a[href$='search/index.html']", "href"), root + "search/index.html");
+    }
 }
 
 // ---- Search page -----------------------------------------------------------------------------
@@ -461,8 +486,11 @@ TEST(StaticSiteGeneratorCollectionsTests, SearchScriptMatchesEveryTermInTheSearc
                                         R"(["  VOLCANOES   lava  ", "volcanoes engine", "lovelace ENGINES", "hidden",
                                             "fire", "common", "", "mountain</b>", "/volcano/"])");
     if (!output) GTEST_SKIP() << "no JavaScript engine (node) to run the search script";
-    const std::string volcanoResult = "article|search-result|a|/volcano/|h2|Fire <b>Mountain</b>|p|Hot & bright";
-    const std::string adaResult = "article|search-result|a|/ada-post/|h2|Engines|p|Notes on the analytical engine";
+    // A result leads from the search page's folder, as its other links do.
+    const std::string volcanoResult =
+        "article|search-result|a|../volcano/index.html|h2|Fire <b>Mountain</b>|p|Hot & bright";
+    const std::string adaResult =
+        "article|search-result|a|../ada-post/index.html|h2|Engines|p|Notes on the analytical engine";
     std::vector<nlohmann::json> states;
     std::size_t start = 0;
     for (std::size_t end = output->find('\n'); end != std::string::npos; start = end + 1, end = output->find('\n', start))
@@ -494,8 +522,8 @@ TEST(StaticSiteGeneratorCollectionsTests, SearchScriptMatchesEveryTermInTheSearc
         EXPECT_EQ(state["status"], row.status);
         if (row.step == 6) {
             ASSERT_EQ(state["results"].size(), 100u);
-            EXPECT_NE(state["results"][0].get<std::string>().find("|/n0/|"), std::string::npos);
-            EXPECT_NE(state["results"][99].get<std::string>().find("|/n99/|"), std::string::npos);
+            EXPECT_NE(state["results"][0].get<std::string>().find("|../n0/index.html|"), std::string::npos);
+            EXPECT_NE(state["results"][99].get<std::string>().find("|../n99/index.html|"), std::string::npos);
             continue;
         }
         EXPECT_EQ(state["results"].get<std::vector<std::string>>(), row.firstResults);

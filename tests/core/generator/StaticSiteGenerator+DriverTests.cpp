@@ -999,6 +999,7 @@ TEST(StaticSiteGeneratorDriverTests, InspectExistingBuildTellsWhenItIsOutOfDate)
 // and links between the public entries.
 LoomwrightSite corpusLikeSite() {
     LoomwrightSite site = makeSite();
+    site.baseURL = "https://example.com/field-notes";  // published in a folder of its host
     site.locale = "en_US";
     site.timezone = "Europe/Berlin";
     site.languages = std::vector<SiteLanguage>{{.code = "en", .name = "English"}, {.code = "de", .name = "German"}};
@@ -1011,6 +1012,12 @@ LoomwrightSite corpusLikeSite() {
                        SiteNavigationItem{.label = "About", .url = "/about/"},
                        SiteNavigationItem{.label = "Archive", .url = "/archive/"}};
     site.secondaryNavigation = {SiteNavigationItem{.label = "Feed", .url = "/rss.xml"}};
+    site.globalSections = std::vector<SiteGlobalSection>{{.id = "footer",
+                                                          .name = "Footer",
+                                                          .placement = SiteGlobalSectionPlacement::footer,
+                                                          .markdown = "![The harbour](/assets/wide.png) [Write](/about/)",
+                                                          .isEnabled = true}};
+    site.customFooterCode = "<script src=\"/assets/counter.js\" defer></script>";
     site.discovery = SiteDiscoverySettings{.searchIndexing = true, .aiAnswers = true, .generatesLLMSText = true,
                                            .generatesLLMSFullText = true};
     site.redirects = std::vector<SiteRedirect>{{.from = "/blog/", .to = "/archive/"}};
@@ -1082,6 +1089,7 @@ void writeCorpusAssets(const fs::path& project) {
     writeFile(project / "Assets/wide.png", pngImage(1000, 3));
     writeFile(project / "Assets/narrow.png", pngImage(300, 3));
     writeFile(project / "Assets/big.png", pngImage(2000, 2));
+    writeFile(project / "Assets/counter.js", "window.counted = true;\n");
 }
 
 // Every address a page loads or links to inside the site: href and src of links, images and
@@ -1110,9 +1118,17 @@ std::vector<std::string> localAddresses(const HTMLDocument& document) {
     return addresses;
 }
 
-// Every XML file is well-formed, every JSON file parses, and every internal link and image
-// address of every page resolves to a file of the output folder. Returns the page count.
-int expectCompleteAndWellFormed(const fs::path& output) {
+// Where a stale link lands after a move: an address two folders deep that names nothing,
+// which a host answers with "404.html".
+constexpr std::string_view missingAddress = "2019/05/old-post/";
+
+// Every XML file is well-formed, every JSON file parses, and every address of every page
+// that leads into the site resolves to a file of the output folder, the site served at its
+// base address. "404.html" is read where a host serves it, at a missing address. Returns
+// the page count.
+int expectCompleteAndWellFormed(const fs::path& output, const LoomwrightSite& site) {
+    const std::string siteAddress = std::string(trimmingSlashes(site.baseURL)) + "/";
+    const URL served = URL::parse(siteAddress).value();
     int pages = 0;
     for (const auto& item : fs::recursive_directory_iterator(output)) {
         if (!item.is_regular_file()) continue;
@@ -1128,20 +1144,20 @@ int expectCompleteAndWellFormed(const fs::path& output) {
         }
         if (path.extension() != ".html") continue;
         ++pages;
-        const std::string pageAddress = "file:///site/" + relative;
+        const URL page =
+            URL::parse(siteAddress + (relative == "404.html" ? std::string(missingAddress) : percentEncoded(relative, "/")))
+                .value();
         for (const std::string& address : localAddresses(HTMLDocument::parse(text))) {
-            // Outside addresses (the web-font stylesheet joins its families with "|").
-            if (address.starts_with("https://") || address.starts_with("http://")) continue;
             const auto parsed = URL::parse(address);
-            EXPECT_TRUE(parsed.has_value()) << address;
-            if (!parsed || parsed->isAbsolute() || parsed->host || address.starts_with("#") || address.empty()) continue;
-            const auto target = URL::resolve(address, pageAddress);
-            EXPECT_TRUE(target.has_value()) << address;
-            if (!target) continue;
-            std::string sitePath = *percentDecoded(target->path);
-            EXPECT_TRUE(sitePath.starts_with("/site/")) << address;
-            if (!sitePath.starts_with("/site/")) continue;
-            sitePath.erase(0, 6);
+            // Outside addresses only (the web-font stylesheet joins its families with "|").
+            EXPECT_TRUE(parsed || address.starts_with("https://")) << address;
+            if (!parsed || address.starts_with("#") || address.empty()) continue;
+            const URL target = parsed->resolved(page);
+            if (target.host != served.host) continue;  // another site's
+            std::string sitePath = percentDecoded(target.path).value_or("");
+            EXPECT_TRUE(sitePath.starts_with(served.path)) << address;
+            if (!sitePath.starts_with(served.path)) continue;
+            sitePath.erase(0, served.path.size());
             if (sitePath.empty() || sitePath.ends_with("/")) sitePath += "index.html";
             EXPECT_TRUE(fs::is_regular_file(output / sitePath)) << address << " -> " << sitePath;
         }
@@ -1160,7 +1176,7 @@ TEST(StaticSiteGeneratorDriverTests, RealisticSiteIsCompleteWellFormedAndRepeata
     EXPECT_TRUE(fs::exists(output / "assets/wide-640.png"));
     EXPECT_TRUE(fs::exists(output / "archive/page/2/index.html"));
     EXPECT_TRUE(fs::exists(output / "de/index.html"));
-    EXPECT_GT(expectCompleteAndWellFormed(output), 200);
+    EXPECT_GT(expectCompleteAndWellFormed(output, site), 200);
 
     // The same site and moment give the same bytes, even with the previous build to reuse.
     const auto first = snapshot(output);
@@ -1210,7 +1226,7 @@ TEST(StaticSiteGeneratorDriverTests, BenchmarkCorpusBuildsCompleteAndWellFormed)
     const SiteBuildReport report = build(site, project.path(), buildDate);
     EXPECT_TRUE(report.warnings.empty());
     EXPECT_GT(report.publishedEntries, 150);
-    EXPECT_GT(expectCompleteAndWellFormed(project / "Build"), 200);
+    EXPECT_GT(expectCompleteAndWellFormed(project / "Build", site), 200);
 }
 
 // Every regular file below the folder, by its path relative to the folder, with its bytes.
