@@ -1464,5 +1464,43 @@ TEST(StaticSiteGeneratorDriverTests, EveryImageAddressIsEncodedAsTheSitemapEncod
     EXPECT_NE(readFile(page).find("new%20%C3%A9-640.png 640w"), std::string::npos);
 }
 
+// A rule the build writes must end on a page the same build wrote: a tag that became a topic
+// without a public entry has no page to lead to, nor has an entry that is not published.
+TEST(StaticSiteGeneratorDriverTests, EveryRedirectTheBuildWritesEndsOnOneOfItsPages) {
+    LoomwrightSite site = makeSite({makeEntry("hello"), makeEntry("draft")});
+    site.tags = {{.id = "news", .name = "News", .slug = "news"}, {.id = "tools", .name = "Tools", .slug = "tools"}};
+    site.entries[0].tagIDs = {"news"};
+    site.entries[1].tagIDs = {"tools"};
+    site.entries[1].status = SiteEntryStatus::draft;
+    site.redirects = std::vector<SiteRedirect>{{.from = "/old/", .to = "/hello/"},
+                                               {.from = "/older/", .to = "/old/"},
+                                               {.from = "/gone/", .to = "/draft/"},
+                                               {.from = "/away/", .to = "https://elsewhere.example/"}};
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+
+    build(site, project.path(), buildDate);
+    EXPECT_EQ(readFile(project / "Build/_redirects"),
+              "/old/ /hello/ 301\n"
+              "/older/ /old/ 301\n"
+              "/away/ https://elsewhere.example/ 301\n"
+              "/tag/news/ /topic/news/ 301\n");
+    EXPECT_FALSE(fs::exists(project / "Build/topic/tools"));
+
+    // The preview gives the draft a page, and lists it nowhere.
+    preview(site, project.path());
+    EXPECT_EQ(readFile(project / ".Preview/_redirects"),
+              "/old/ /hello/ 301\n"
+              "/older/ /old/ 301\n"
+              "/gone/ /draft/ 301\n"
+              "/away/ https://elsewhere.example/ 301\n"
+              "/tag/news/ /topic/news/ 301\n");
+
+    site.redirects->clear();
+    site.entries[0].tagIDs = {};
+    build(site, project.path(), buildDate);
+    EXPECT_FALSE(fs::exists(project / "Build/_redirects"));
+}
+
 }  // namespace
 }  // namespace loomwright
