@@ -43,8 +43,10 @@ std::string fillTemplate(std::string_view templateText, std::span<const Template
 bool isUnsafeURL(std::string_view url);
 // A user's address for an href: "#" in place of an unsafe one, otherwise the address.
 std::string_view safeLinkURL(std::string_view url);
-// A user's address for a src: the empty text in place of an unsafe one.
-std::string_view safeSourceURL(std::string_view url);
+// A user's image address for a src (or an icon's href): the empty text in place of an
+// unsafe one, otherwise the address as every file of the build holds it
+// (`StaticSiteGenerator::encodedImageAddress`).
+std::string safeSourceURL(std::string_view url);
 
 // The first `count` user-perceived characters (grapheme clusters) of UTF-8 text; the whole
 // text when it is shorter.

@@ -125,8 +125,9 @@ std::string_view GeneratorInternal::safeLinkURL(std::string_view url) {
     return isUnsafeURL(url) ? std::string_view("#") : url;
 }
 
-std::string_view GeneratorInternal::safeSourceURL(std::string_view url) {
-    return isUnsafeURL(url) ? std::string_view() : url;
+std::string GeneratorInternal::safeSourceURL(std::string_view url) {
+    // Judged as written: encoding could hide a scheme from the check, never add one.
+    return isUnsafeURL(url) ? std::string() : StaticSiteGenerator::encodedImageAddress(url);
 }
 
 std::string_view GeneratorInternal::prefixCharacters(std::string_view text, std::size_t count) {
@@ -258,12 +259,15 @@ std::string StaticSiteGenerator::encodedAbsoluteURL(std::string_view path, const
     return absoluteURL(encodedPath(path), site);
 }
 
+std::string StaticSiteGenerator::encodedImageAddress(std::string_view address) {
+    return percentEncodedURI(address);
+}
+
 std::string StaticSiteGenerator::socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site) {
-    if (hasWebScheme(imageAddressOrPath)) return std::string(imageAddressOrPath);
-    if (imageAddressOrPath.starts_with('/')) return absoluteURL(imageAddressOrPath, site);
-    std::string path = "/";
-    path.append(imageAddressOrPath);
-    return absoluteURL(path, site);
+    std::string address = encodedImageAddress(imageAddressOrPath);
+    if (hasWebScheme(address)) return address;
+    if (!address.starts_with('/')) address.insert(0, 1, '/');
+    return absoluteURL(address, site);
 }
 
 std::string StaticSiteGenerator::jsonScript(const nlohmann::json& object) {

@@ -59,7 +59,15 @@ std::string encodedRoute(const SiteEntry& entry, const LoomwrightSite& site);
 // `encodedPath` of the path, joined as `absoluteURL` joins it.
 std::string encodedAbsoluteURL(std::string_view path, const LoomwrightSite& site);
 
-// An http or https address unchanged; anything else read as a site path and made absolute.
+// An image's address as every file the build writes holds it, the sitemap, the sharing
+// tags, the structured data and the image tags alike: what an address cannot hold is
+// percent-encoded ("/assets/my%20caf%C3%A9.jpg"), escapes already written stay, so an
+// address is never encoded twice. "?" and "#" stay delimiters: an image on another site may
+// be asked for with a query.
+std::string encodedImageAddress(std::string_view address);
+
+// `encodedImageAddress` of the image: an http or https address as that is, anything else
+// read as a site path and joined to the site's base address as `absoluteURL` joins it.
 std::string socialImageURL(std::string_view imageAddressOrPath, const LoomwrightSite& site);
 
 // Compact JSON with sorted keys and unescaped slashes, safe to stand inside a script

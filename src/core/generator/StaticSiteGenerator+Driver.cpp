@@ -486,9 +486,26 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     }
     add([&generation](PageTask& task) {
         generation.write(StaticSiteGenerator::headersText(), OutputNames::headers, task.files);
-        const std::string redirects = StaticSiteGenerator::redirectsText(generation.site);
-        if (!redirects.empty()) generation.write(redirects, OutputNames::redirects, task.files);
     });
+}
+
+// Whether the folder below `output` holds a page the build wrote, its "index.html". A
+// folder no route could be (an empty, "." or ".." segment, a control character) holds none.
+bool holdsPage(const fs::path& output, std::string_view folder) {
+    if (!folder.empty() && !StaticSiteGenerator::isSafeEntrySlug(folder)) return false;
+    struct stat status {};
+    const fs::path page = output / fs::path(std::string(folder)) / "index.html";
+    return ::lstat(page.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Written once every page stands, so that only the rules that end on one of them are kept.
+void writeRedirects(Generation& generation) {
+    const fs::path& output = generation.staging;
+    const std::string redirects = StaticSiteGenerator::redirectsText(
+        generation.site, [&output](std::string_view folder) { return holdsPage(output, folder); });
+    if (redirects.empty()) return;
+    generation.write(redirects, OutputNames::redirects, generation.filesWritten);
+    generation.reportProgress();
 }
 
 // The problems that keep entries from being written where they belong: the route check,
@@ -588,6 +605,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         });
     for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
     for (std::string& warning : unpublished.warnings()) warnings.push_back(std::move(warning));
+    throwIfCancelled(stop);
+    writeRedirects(generation);
 
     // Generated pages had their image tags finished as they were written; only HTML files
     // copied from the project or the theme are left, and those lie below "assets".

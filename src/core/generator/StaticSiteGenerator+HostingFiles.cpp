@@ -1,7 +1,10 @@
 #include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/generator/RedirectRules.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
@@ -32,15 +35,83 @@ std::string withoutSpacesOrControls(std::string_view path) {
     return result;
 }
 
+// One line of `_redirects`: its two locations as written.
+struct RedirectLine {
+    std::string from;
+    std::string to;
+};
+
 // Rules whose addresses, as stored, are missing or equal would only confuse the host; one
 // with a wildcard or placeholder (a topic slug can hold one) would redirect other paths too.
-void appendRule(std::string& text, std::string_view from, std::string_view to) {
+void addLine(std::vector<RedirectLine>& lines, std::string_view from, std::string_view to) {
     if (from.empty() || to.empty() || from == to) return;
     if (RedirectRules::holdsPlaceholder(from) || RedirectRules::holdsPlaceholder(to)) return;
-    text.append(StaticSiteGenerator::redirectLocation(from));
-    text.push_back(' ');
-    text.append(StaticSiteGenerator::redirectLocation(to));
-    text.append(" 301\n");
+    lines.push_back({StaticSiteGenerator::redirectLocation(from), StaticSiteGenerator::redirectLocation(to)});
+}
+
+// A location is a site path when it starts with "/"; otherwise it is an address of its own.
+bool isSitePath(std::string_view location) { return location.starts_with('/'); }
+
+// The folder a host looks in for a site location: its path without query or fragment, its
+// escapes decoded, without outer slashes ("" for the home page). None when an escape is
+// malformed.
+std::optional<std::string> folderOf(std::string_view location) {
+    const std::optional<std::string> path = percentDecoded(location.substr(0, location.find_first_of("?#")));
+    if (!path) return std::nullopt;
+    return std::string(trimmingSlashes(*path));
+}
+
+enum class Arrival { unknown, following, arrives, endsNowhere };
+
+// Where one line leads: an end, or (with `end` unknown) the line the host applies next.
+struct Step {
+    Arrival end = Arrival::unknown;
+    std::size_t next = 0;
+};
+
+Step stepFrom(const RedirectLine& line, const std::unordered_map<std::string, std::size_t>& firstFrom,
+              const StaticSiteGenerator::PageLookup& hasPage) {
+    if (!isSitePath(line.to)) return {.end = Arrival::arrives};
+    const std::optional<std::string> folder = folderOf(line.to);
+    if (!folder) return {.end = Arrival::endsNowhere};
+    if (const auto next = firstFrom.find(*folder); next != firstFrom.end()) return {.next = next->second};
+    return {.end = hasPage(*folder) ? Arrival::arrives : Arrival::endsNowhere};
+}
+
+// Whether each line, followed as a host and a browser follow it, ends on a page of the
+// build: its target is an address of its own, a page `hasPage` knows, or the source of the
+// first line from there, which must arrive in turn. A loop arrives nowhere.
+std::vector<bool> arrivingLines(const std::vector<RedirectLine>& lines,
+                                const StaticSiteGenerator::PageLookup& hasPage) {
+    // The host applies the first line that matches a request.
+    std::unordered_map<std::string, std::size_t> firstFrom;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (!isSitePath(lines[index].from)) continue;
+        if (std::optional<std::string> folder = folderOf(lines[index].from))
+            firstFrom.try_emplace(std::move(*folder), index);
+    }
+    std::vector<Arrival> arrival(lines.size(), Arrival::unknown);
+    std::vector<std::size_t> chain;
+    for (std::size_t first = 0; first < lines.size(); ++first) {
+        chain.clear();
+        std::size_t current = first;
+        Arrival result = arrival[current];
+        while (result == Arrival::unknown) {
+            arrival[current] = Arrival::following;
+            chain.push_back(current);
+            const Step step = stepFrom(lines[current], firstFrom, hasPage);
+            if (step.end != Arrival::unknown) {
+                result = step.end;
+                break;
+            }
+            current = step.next;
+            result = arrival[current] == Arrival::following ? Arrival::endsNowhere : arrival[current];
+        }
+        for (const std::size_t member : chain) arrival[member] = result;
+    }
+    std::vector<bool> arriving(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) arriving[index] = arrival[index] == Arrival::arrives;
+    return arriving;
 }
 
 }  // namespace
@@ -53,10 +124,10 @@ std::string StaticSiteGenerator::redirectLocation(std::string_view address) {
     return inner.empty() ? "/" : "/" + std::string(inner) + "/";
 }
 
-std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site) {
-    std::string text;
+std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site, const PageLookup& hasPage) {
+    std::vector<RedirectLine> lines;
     if (site.redirects)
-        for (const auto& redirect : *site.redirects) appendRule(text, redirect.from, redirect.to);
+        for (const auto& redirect : *site.redirects) addLine(lines, redirect.from, redirect.to);
 
     // Sites from before topics published their topics as tag pages: those addresses
     // lead to the topic pages now, unless a tag of the same slug still lives there.
@@ -65,7 +136,15 @@ std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site) {
     for (const auto& topic : site.resolvedTopics()) {
         if (tagSlugs.contains(topic.slug)) continue;
         const std::string slug = encodedPath(topic.slug);
-        appendRule(text, "/tag/" + slug + "/", "/topic/" + slug + "/");
+        addLine(lines, "/tag/" + slug + "/", "/topic/" + slug + "/");
+    }
+
+    const std::vector<bool> arriving = arrivingLines(lines, hasPage);
+    std::string text;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (!arriving[index]) continue;
+        text.append(lines[index].from).push_back(' ');
+        text.append(lines[index].to).append(" 301\n");
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,18 @@ namespace loomwright::StaticSiteGenerator {
 // white space is percent-encoded, so one rule always stays one line of three columns.
 std::string redirectLocation(std::string_view address);
 
+// Whether the build wrote a page in a folder below its output folder, named as a host
+// finds it once it has decoded an address, without outer slashes ("" for the home page).
+using PageLookup = std::function<bool(std::string_view folder)>;
+
 // The `_redirects` text: one "from to 301" line per usable rule, the site's own rules
 // first, then a redirect from every former tag page to the topic page that replaced it
 // (a topic whose slug no tag has). Rules whose addresses, as stored, are empty or equal,
-// or hold a wildcard or placeholder, are left out. Ends with a line feed; the empty text when there is no line, in which
-// case no file is written.
-std::string redirectsText(const LoomwrightSite& site);
+// or hold a wildcard or placeholder, are left out, and so is every rule that would end on
+// no page: only a rule to an address with a scheme, to a page `hasPage` knows, or to the
+// source of a rule that arrives in turn is written. Ends with a line feed; the empty text
+// when there is no line, in which case no file is written.
+std::string redirectsText(const LoomwrightSite& site, const PageLookup& hasPage);
 
 // The `_headers` text, the same for every site: security headers for every path and a
 // year-long immutable cache for "/assets/*". It has no final line feed.

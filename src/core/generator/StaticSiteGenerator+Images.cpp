@@ -12,8 +12,11 @@
 
 #include <sys/stat.h>
 
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
+#include "core/support/URL.h"
 #include "core/support/UnicodeText.h"
 
 namespace loomwright {
@@ -35,6 +38,15 @@ std::string_view lastPathComponent(std::string_view source) {
     return slash == std::string_view::npos ? source : source.substr(slash + 1);
 }
 
+// The file an image address names in its folder, as a host finds it: the last component
+// with its escapes decoded ("my%20photo.jpg" names "my photo.jpg"), or as written when an
+// escape is malformed.
+std::string fileNameOf(std::string_view source) {
+    const std::string_view name = lastPathComponent(source);
+    if (name.find('%') == std::string_view::npos) return std::string(name);
+    return percentDecoded(name).value_or(std::string(name));
+}
+
 // Attributes go before the closing ">", or before the "/" of a closing "/>".
 void insertAtClosing(std::string& tag, std::string_view attributes) {
     const std::size_t position = tag.ends_with("/>") ? tag.size() - 2 : tag.size() - 1;
@@ -47,18 +59,20 @@ void appendNumber(std::string& text, int number) {
     text.append(digits, end);
 }
 
+// A candidate's address ends at white space: each is encoded as the image's own address is.
 std::string sourceSet(std::string_view source, std::size_t nameLength,
                       const StaticSiteGenerator::ResponsiveAsset& asset) {
-    const std::string_view folder = source.substr(0, source.size() - nameLength);
+    using StaticSiteGenerator::encodedImageAddress;
+    const std::string folder = encodedImageAddress(source.substr(0, source.size() - nameLength));
     std::string attribute = " srcset=\"";
-    attribute += source;
+    attribute += encodedImageAddress(source);
     attribute += ' ';
     appendNumber(attribute, asset.originalWidth);
     attribute += 'w';
     for (const StaticSiteGenerator::ResponsiveVariant& variant : asset.variants) {
         attribute += ", ";
         attribute += folder;
-        attribute += variant.filename;
+        GeneratorInternal::appendEscaped(attribute, encodedImageAddress(variant.filename));
         attribute += ' ';
         appendNumber(attribute, variant.width);
         attribute += 'w';
@@ -72,10 +86,9 @@ void appendEnhancedTag(std::string& html, std::string_view tagText, std::string_
     std::string tag(tagText);
     if (tag.find("loading=") == std::string::npos) insertAtClosing(tag, loadingAttributes);
     if (!isRemoteSource(source)) {
-        const std::string_view name = lastPathComponent(source);
-        const auto found = catalog.assets.find(name);
+        const auto found = catalog.assets.find(fileNameOf(source));
         if (found != catalog.assets.end() && tag.find("srcset=") == std::string::npos) {
-            insertAtClosing(tag, sourceSet(source, name.size(), found->second));
+            insertAtClosing(tag, sourceSet(source, lastPathComponent(source).size(), found->second));
         }
     }
     html += tag;
@@ -108,10 +121,10 @@ std::vector<std::string> localImageNames(std::string_view html) {
     for (const RegularExpressionMatch& match : StaticSiteGenerator::imageTagExpression().allMatches(html)) {
         const std::string_view source = match.group(1, html);
         if (isRemoteSource(source) || source.starts_with("data:")) continue;
-        const std::string_view name = lastPathComponent(source);
+        std::string name = fileNameOf(source);
         if (!StaticSiteGenerator::isPlainFileName(name) || seen.contains(name)) continue;
         seen.emplace(name);
-        names.emplace_back(name);
+        names.push_back(std::move(name));
     }
     return names;
 }

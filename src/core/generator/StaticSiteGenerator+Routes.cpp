@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 
 #include "core/content/SiteLanguageSupport.h"
@@ -186,55 +187,69 @@ std::optional<std::string> languageProblem(const SiteEntry& entry, const EntryRo
     return std::nullopt;
 }
 
+// The positions of the keys that more than one position holds, grouped by key, in the
+// order each key first appears (never hash order); empty keys meet nothing.
+std::vector<std::vector<std::size_t>> sharedKeys(const std::vector<std::string_view>& keys) {
+    std::unordered_map<std::string_view, std::size_t> groupOf;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        if (keys[index].empty()) continue;
+        const auto [group, inserted] = groupOf.try_emplace(keys[index], groups.size());
+        if (inserted) groups.emplace_back();
+        groups[group->second].push_back(index);
+    }
+    std::erase_if(groups, [](const std::vector<std::size_t>& group) { return group.size() < 2; });
+    return groups;
+}
+
+// "“A” and “B” and “C”": the names of a group's members in their order.
+std::string joinedNames(const std::vector<std::size_t>& group, const auto& nameAt) {
+    std::string names;
+    for (const std::size_t index : group) {
+        if (!names.empty()) names.append(" and ");
+        names.append(nameAt(index));
+    }
+    return names;
+}
+
 void appendSharedSlugProblems(std::span<const SiteEntry* const> entries, const std::vector<EntryRoute>& routes,
                               std::vector<std::string>& problems) {
-    std::unordered_map<std::string_view, std::vector<std::size_t>> groups;
-    std::vector<std::string_view> order;  // first appearance, never hash order
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const std::string_view route = routes[index].key;
-        if (route.empty()) continue;
-        auto [group, inserted] = groups.try_emplace(route);
-        if (inserted) order.push_back(route);
-        group->second.push_back(index);
-    }
-    for (const std::string_view route : order) {
-        const auto& members = groups.at(route);
-        if (members.size() < 2) continue;
-        std::string sentence;
-        for (const std::size_t index : members) {
-            if (!sentence.empty()) sentence.append(" and ");
-            sentence.append(quotedTitle(*entries[index]));
-        }
-        sentence.append(" use the same URL slug ").append(quoted(route)).append(".");
-        problems.push_back(std::move(sentence));
+    std::vector<std::string_view> keys;
+    keys.reserve(routes.size());
+    for (const EntryRoute& route : routes) keys.push_back(route.key);
+    for (const auto& group : sharedKeys(keys)) {
+        problems.push_back(joinedNames(group, [&](std::size_t index) { return quotedTitle(*entries[index]); })
+                           + " use the same URL slug " + quoted(keys[group.front()]) + ".");
     }
 }
 
 template <typename Item>
+std::string quotedName(const Item& item) {
+    return quoted(item.name.empty() ? std::string_view("Untitled") : std::string_view(item.name));
+}
+
+template <typename Item>
 void appendCollectionProblems(const std::vector<Item>& items, std::string_view kind, std::vector<std::string>& problems) {
+    for (const auto& item : items) {
+        if (!StaticSiteGenerator::isSafeCollectionSlug(item.slug)) {
+            problems.push_back("The " + std::string(kind) + " " + quotedName(item) + " needs a safe URL slug.");
+            continue;
+        }
+        if (HostLimits::isHiddenName(item.slug)) {
+            const std::string owner = "the " + std::string(kind) + " " + quotedName(item);
+            problems.push_back(hiddenNameProblem(item.slug, owner, item.slug));
+        }
+    }
+
+    // Each item of a shared slug is named, as the entries of one slug are.
     std::vector<std::string> slugs;
     slugs.reserve(items.size());
     for (const auto& item : items) slugs.push_back(StaticSiteGenerator::routeKey(item.slug));
-
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        const std::string& slug = items[index].slug;
-        const std::string_view name = items[index].name.empty() ? std::string_view("Untitled") : std::string_view(items[index].name);
-        if (!StaticSiteGenerator::isSafeCollectionSlug(slug)) {
-            problems.push_back("The " + std::string(kind) + " " + quoted(name) + " needs a safe URL slug.");
-            continue;
-        }
-        if (HostLimits::isHiddenName(slug))
-            problems.push_back(hiddenNameProblem(slug, "the " + std::string(kind) + " " + quoted(name), slug));
+    const std::vector<std::string_view> keys(slugs.begin(), slugs.end());
+    for (const auto& group : sharedKeys(keys)) {
+        problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + quoted(keys[group.front()]) + ": "
+                           + joinedNames(group, [&](std::size_t index) { return quotedName(items[index]); }) + ".");
     }
-
-    std::unordered_map<std::string_view, std::size_t> counts;
-    std::vector<std::string_view> order;
-    for (const auto& slug : slugs) {
-        if (slug.empty()) continue;
-        if (counts[slug]++ == 0) order.push_back(slug);
-    }
-    for (const std::string_view slug : order)
-        if (counts.at(slug) > 1) problems.push_back("Multiple " + std::string(kind) + "s use the URL slug " + quoted(slug) + ".");
 }
 
 // Ascending scalar order of the composed texts; equal sentences all stay.

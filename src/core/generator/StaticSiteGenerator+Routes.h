@@ -81,7 +81,8 @@ std::vector<std::string> routeProblems(const LoomwrightSite& site, std::span<con
 
 // Appends a sentence for every item whose slug is empty, holds "/" or a backslash, is "."
 // or "..", or is not `isWritableRoute`, one for every item whose slug otherwise starts with
-// "." (a hidden name), and one for every `routeKey` that several items' slugs share.
+// "." (a hidden name), and one for every `routeKey` that several items' slugs share, naming
+// each of those items ("Multiple tags use the URL slug “café”: “Café” and “Encoded”.").
 // `kind` is the word for one item: "topic", "tag" or "author".
 void validateCollectionRoutes(const std::vector<SiteTag>& items, std::string_view kind,
                               std::vector<std::string>& problems);

@@ -82,11 +82,10 @@ std::string siteAddress(std::string_view path, const LoomwrightSite& site) {
     return StaticSiteGenerator::encodedAbsoluteURL(sitemapCharacters(path), site);
 }
 
-// A feature image's address: an address of its own as written, a project image at its site
-// path. Made readable as an address before it is told apart, so that a web address holding
-// "é" stays a web address.
+// A feature image's address as the entry's page gives it to sharing cards, less what XML
+// cannot hold.
 std::string imageAddress(std::string_view featureImage, const LoomwrightSite& site) {
-    return StaticSiteGenerator::socialImageURL(percentEncodedURI(sitemapCharacters(featureImage)), site);
+    return StaticSiteGenerator::socialImageURL(sitemapCharacters(featureImage), site);
 }
 
 // The UTC calendar day of an internet date-time written without fractional seconds.

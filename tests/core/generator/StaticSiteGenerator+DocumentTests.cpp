@@ -96,10 +96,15 @@ TEST(StaticSiteGeneratorDocumentTests, AbsoluteAndSocialImageAddresses) {
          "HTTP://cdn.example.net/c.jpg"},
         {"https://example.com", "ftp://files/c.jpg", "https://example.com/ftp://files/c.jpg",
          "https://example.com/ftp://files/c.jpg"},
-        // A web address that a strict reading refuses is still a web address.
-        {"https://example.com", "https://cdn.example.net/caf\u00E9 au lait.jpg",
-         "https://example.com/https://cdn.example.net/caf\u00E9 au lait.jpg",
-         "https://cdn.example.net/caf\u00E9 au lait.jpg"},
+        // A web address that a strict reading refuses is still a web address, and is
+        // written as every image address is: what an address cannot hold encoded.
+        {"https://example.com", "https://cdn.example.net/caf\u00E9 au lait.jpg?w=1#x",
+         "https://example.com/https://cdn.example.net/caf\u00E9 au lait.jpg?w=1#x",
+         "https://cdn.example.net/caf%C3%A9%20au%20lait.jpg?w=1#x"},
+        {"https://example.com", "assets/my photo \u00E9.png", "https://example.com/assets/my photo \u00E9.png",
+         "https://example.com/assets/my%20photo%20%C3%A9.png"},
+        {"https://example.com", "/assets/my%20photo%zz.png", "https://example.com/assets/my%20photo%zz.png",
+         "https://example.com/assets/my%20photo%25zz.png"},  // written escapes stay, a stray "%" does not
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.base) + " + " + std::string(row.input));
@@ -236,7 +241,9 @@ TEST(StaticSiteGeneratorDocumentTests, UnsafeAddressesAreRecognisedAsBrowsersRea
         SCOPED_TRACE(row.url);
         EXPECT_EQ(GeneratorInternal::isUnsafeURL(row.url), row.unsafe);
         EXPECT_EQ(GeneratorInternal::safeLinkURL(row.url), row.unsafe ? "#" : row.url);
-        EXPECT_EQ(GeneratorInternal::safeSourceURL(row.url), row.unsafe ? "" : row.url);
+        // An image's address is written as every image address is.
+        EXPECT_EQ(GeneratorInternal::safeSourceURL(row.url),
+                  row.unsafe ? "" : StaticSiteGenerator::encodedImageAddress(row.url));
     }
 }
 

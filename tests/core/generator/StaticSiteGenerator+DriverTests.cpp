@@ -1423,5 +1423,144 @@ TEST(StaticSiteGeneratorDriverTests, EveryAddressOfAnOddSlugLeadsAStaticHostToIt
     EXPECT_GT(namedLinks, 50u);
 }
 
+// The image addresses a page gives, each with what it is: sharing tags, structured data,
+// image sources, every candidate of a srcset, the icon.
+std::vector<std::pair<std::string, std::string>> imageAddresses(const HTMLDocument& page) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const char* selector : {"meta[property=\"og:image\"]", "meta[name=\"twitter:image\"]"})
+        for (const HTMLNode& node : page.select(selector)) found.emplace_back(selector, *node.attribute("content"));
+    for (const HTMLNode& script : page.select("script[type=\"application/ld+json\"]")) {
+        const nlohmann::json data = nlohmann::json::parse(script.innerHTML());
+        if (data.contains("image")) found.emplace_back("JSON-LD image", data["image"].get<std::string>());
+    }
+    for (const HTMLNode& image : page.select("img")) {
+        found.emplace_back("img src", *image.attribute("src"));
+        std::string_view candidates = image.attribute("srcset").value_or("");
+        while (!candidates.empty()) {
+            const std::size_t end = std::min(candidates.find(", "), candidates.size());
+            const std::string_view candidate = candidates.substr(0, end);
+            found.emplace_back("srcset", std::string(candidate.substr(0, candidate.find(' '))));
+            candidates.remove_prefix(std::min(end + 2, candidates.size()));
+        }
+    }
+    for (const HTMLNode& icon : page.select("link[rel=\"icon\"]")) found.emplace_back("icon", *icon.attribute("href"));
+    return found;
+}
+
+// An address read back from the sitemap's XML: "&amp;" is the one reference it can hold.
+std::string xmlText(std::string text) {
+    for (std::size_t at = text.find("&amp;"); at != std::string::npos; at = text.find("&amp;", at + 1))
+        text.replace(at, 5, "&");
+    return text;
+}
+
+// A space and an "é" in image addresses, of the project's images and of images elsewhere:
+// every page writes each address as the sitemap does, one an address can hold, and a
+// static host serves the project's image at it.
+TEST(StaticSiteGeneratorDriverTests, EveryImageAddressIsEncodedAsTheSitemapEncodesIt) {
+    LoomwrightSite site = makeSite();
+    const std::string image = "my photo \u00E9.png";
+    site.logoURL = "/assets/" + image;
+    site.brandStyle = SiteBrandStyle::logoAndText;
+    site.iconURL = "/assets/" + image;
+    site.entries = {makeEntry("local"), makeEntry("remote", SiteEntryKind::post, "2025-01-09T09:00:00Z")};
+    site.entries[0].featureImage = "/assets/" + image;
+    site.entries[0].markdown = "![A photo](</assets/" + image + ">)";
+    site.entries[1].featureImage = "https://images.example/caf\u00E9 au lait.jpg?w=1&h=2";
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+    writeFile(project / "Assets" / image, pngImage(700, 2));
+    build(site, project.path(), buildDate);
+    const fs::path output = project / "Build";
+
+    const std::string sitemap = readFile(output / "sitemap.xml");
+    const std::vector<std::string> sitemapImages = textsBetween(sitemap, "<image:loc>", "</image:loc>");
+    ASSERT_EQ(sitemapImages.size(), 2u);
+    const std::map<std::string, std::string> expected{
+        {"local", "https://example.com/assets/my%20photo%20%C3%A9.png"},
+        {"remote", "https://images.example/caf%C3%A9%20au%20lait.jpg?w=1&h=2"},
+    };
+    for (std::size_t index = 0; index < site.entries.size(); ++index) {
+        const std::string& slug = site.entries[index].slug;
+        SCOPED_TRACE(slug);
+        EXPECT_EQ(xmlText(sitemapImages[index]), expected.at(slug));
+        const HTMLDocument page = HTMLDocument::parse(readFile(output / slug / "index.html"));
+        std::size_t shared = 0;
+        for (const auto& [what, address] : imageAddresses(page)) {
+            if (what == "img src" || what == "srcset" || what == "icon") continue;
+            ++shared;
+            EXPECT_EQ(address, expected.at(slug)) << what;
+        }
+        EXPECT_EQ(shared, 3u);  // og:image, twitter:image, the entry's JSON-LD image
+    }
+
+    std::size_t served = 0;
+    std::size_t candidates = 0;
+    for (const auto& item : fs::recursive_directory_iterator(output)) {
+        if (item.path().extension() != ".html") continue;
+        const std::string pagePath = item.path().lexically_relative(output).generic_string();
+        for (const auto& [what, address] : imageAddresses(HTMLDocument::parse(readFile(item.path())))) {
+            SCOPED_TRACE(pagePath + ": " + what + " " + address);
+            EXPECT_EQ(percentEncodedURI(address), address);
+            if (address.starts_with("https://images.example/")) continue;
+            const auto file = servedFile(output, address, pagePath);
+            ASSERT_TRUE(file.has_value());
+            EXPECT_TRUE(file->filename().string().starts_with("my photo \u00E9"));
+            ++served;
+            if (what == "srcset") ++candidates;
+        }
+    }
+    EXPECT_GT(served, 10u);
+    EXPECT_GT(candidates, 4u);  // the scaled copy offered beside the image itself
+
+    // The preview of one entry brings the images its page shows, found at their addresses.
+    preview(site, project.path());
+    const std::string added = "new \u00E9.png";
+    writeFile(project / "Assets" / added, pngImage(700, 2));
+    site.entries[0].markdown = "![Another](</assets/" + added + ">)";
+    const fs::path page = previewEntry(site.entries[0].id, site, project.path());
+    EXPECT_TRUE(fs::is_regular_file(project / ".Preview/assets" / added));
+    EXPECT_TRUE(fs::is_regular_file(project / ".Preview/assets/new \u00E9-640.png"));
+    EXPECT_NE(readFile(page).find("new%20%C3%A9-640.png 640w"), std::string::npos);
+}
+
+// A rule the build writes must end on a page the same build wrote: a tag that became a topic
+// without a public entry has no page to lead to, nor has an entry that is not published.
+TEST(StaticSiteGeneratorDriverTests, EveryRedirectTheBuildWritesEndsOnOneOfItsPages) {
+    LoomwrightSite site = makeSite({makeEntry("hello"), makeEntry("draft")});
+    site.tags = {{.id = "news", .name = "News", .slug = "news"}, {.id = "tools", .name = "Tools", .slug = "tools"}};
+    site.entries[0].tagIDs = {"news"};
+    site.entries[1].tagIDs = {"tools"};
+    site.entries[1].status = SiteEntryStatus::draft;
+    site.redirects = std::vector<SiteRedirect>{{.from = "/old/", .to = "/hello/"},
+                                               {.from = "/older/", .to = "/old/"},
+                                               {.from = "/gone/", .to = "/draft/"},
+                                               {.from = "/away/", .to = "https://elsewhere.example/"}};
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+
+    build(site, project.path(), buildDate);
+    EXPECT_EQ(readFile(project / "Build/_redirects"),
+              "/old/ /hello/ 301\n"
+              "/older/ /old/ 301\n"
+              "/away/ https://elsewhere.example/ 301\n"
+              "/tag/news/ /topic/news/ 301\n");
+    EXPECT_FALSE(fs::exists(project / "Build/topic/tools"));
+
+    // The preview gives the draft a page, and lists it nowhere.
+    preview(site, project.path());
+    EXPECT_EQ(readFile(project / ".Preview/_redirects"),
+              "/old/ /hello/ 301\n"
+              "/older/ /old/ 301\n"
+              "/gone/ /draft/ 301\n"
+              "/away/ https://elsewhere.example/ 301\n"
+              "/tag/news/ /topic/news/ 301\n");
+
+    site.redirects->clear();
+    site.entries[0].tagIDs = {};
+    build(site, project.path(), buildDate);
+    EXPECT_FALSE(fs::exists(project / "Build/_redirects"));
+}
+
 }  // namespace
 }  // namespace loomwright

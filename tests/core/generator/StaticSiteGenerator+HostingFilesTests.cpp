@@ -1,6 +1,7 @@
 #include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,9 @@ SiteTag tag(std::string slug) {
     result.slug = std::move(slug);
     return result;
 }
+
+// A build that wrote a page everywhere: every rule to a site path arrives.
+bool everyPage(std::string_view) { return true; }
 
 std::vector<SiteRedirect> redirects(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<SiteRedirect> result;
@@ -54,13 +58,12 @@ TEST(StaticSiteGeneratorHostingFilesTest, RedirectsTextListsTheSitesRulesThenTop
                                 {"/old-post", "new-post/"},
                                 {"", "x"},           // left out: no source
                                 {"same", "same"},    // left out: points to itself
-                                {"/a", "a"},         // kept: differs as stored
+                                {"/a", "a"},         // left out: differs as stored, but leads back to itself
                                 {"tag/news", "https://example.com/news"}});
     site.tags = {tag("news"), tag("tips")};  // a site from before topics: these are its topics
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site),
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage),
               "/old-post/ /new-post/ 301\n"
               "/old-post/ /new-post/ 301\n"
-              "/a/ /a/ 301\n"
               "/tag/news/ https://example.com/news 301\n"
               "/tag/news/ /topic/news/ 301\n"
               "/tag/tips/ /topic/tips/ 301\n");
@@ -70,25 +73,54 @@ TEST(StaticSiteGeneratorHostingFilesTest, TopicRedirectsSkipSlugsThatAreStillTag
     LoomwrightSite site;
     site.topics = std::vector<SiteTag>{tag("news"), tag("tips")};
     site.tags = {tag("news")};
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/tips/ /topic/tips/ 301\n");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "/tag/tips/ /topic/tips/ 301\n");
 
     // Collection slugs may hold spaces, and a line break must not start a rule of its own.
     site.topics = std::vector<SiteTag>{tag("my news\n/x")};
     site.tags = {};
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/my%20news%0A/x/ /topic/my%20news%0A/x/ 301\n");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "/tag/my%20news%0A/x/ /topic/my%20news%0A/x/ 301\n");
 
     // The host would read these as rules for every tag page.
     site.topics = std::vector<SiteTag>{tag("*"), tag(":year"), tag("tips")};
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "/tag/tips/ /topic/tips/ 301\n");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "/tag/tips/ /topic/tips/ 301\n");
+}
+
+// A redirect is only worth its line when it ends on a page the build wrote: at once, or
+// through the rules that start where it leads.
+TEST(StaticSiteGeneratorHostingFilesTest, OnlyRulesThatEndOnAPageOfTheBuildAreWritten) {
+    const std::set<std::string, std::less<>> pages{"", "new-post", "topic/news", "caf\u00E9"};
+    const auto hasPage = [&pages](std::string_view folder) { return pages.contains(folder); };
+    LoomwrightSite site;
+    site.redirects = redirects({{"old", "new-post"},
+                                {"gone", "draft"},                 // no page there
+                                {"away", "https://example.com/"},  // an address of its own
+                                {"a", "b"},                        // through b to a page
+                                {"b", "/new-post"},
+                                {"c", "d"},                        // through d to no page
+                                {"d", "draft"},
+                                {"e", "f"},                        // round and round
+                                {"f", "e"},
+                                {"cafe", "/caf%C3%A9/"},           // the page, once decoded
+                                {"broken", "/caf%C3/"},
+                                {"home", "/"}});
+    site.topics = std::vector<SiteTag>{tag("news"), tag("tools")};  // tools has no page
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, hasPage),
+              "/old/ /new-post/ 301\n"
+              "/away/ https://example.com/ 301\n"
+              "/a/ /b/ 301\n"
+              "/b/ /new-post/ 301\n"
+              "/cafe/ /caf%C3%A9/ 301\n"
+              "/home/ / 301\n"
+              "/tag/news/ /topic/news/ 301\n");
 }
 
 TEST(StaticSiteGeneratorHostingFilesTest, NoRulesGiveNoRedirectsText) {
     LoomwrightSite site;
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "");
     site.redirects = redirects({{"", ""}, {"x", "x"}});
     site.topics = std::vector<SiteTag>{tag("news")};
     site.tags = {tag("news")};
-    EXPECT_EQ(StaticSiteGenerator::redirectsText(site), "");
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "");
 }
 
 TEST(StaticSiteGeneratorHostingFilesTest, HeadersTextIsFixed) {
@@ -126,7 +158,7 @@ TEST(StaticSiteGeneratorHostingFilesTest, RandomAddressesNeverAddColumnsOrLines)
         LoomwrightSite site;
         site.redirects = redirects({{randomAddress(), randomAddress()}});
         site.tags = {tag(randomAddress())};
-        const std::string text = StaticSiteGenerator::redirectsText(site);
+        const std::string text = StaticSiteGenerator::redirectsText(site, everyPage);
         SCOPED_TRACE(::testing::PrintToString(text));
         std::size_t lineStart = 0;
         while (lineStart < text.size()) {

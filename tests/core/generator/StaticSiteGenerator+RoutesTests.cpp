@@ -261,7 +261,7 @@ TEST(StaticSiteGeneratorRoutesTest, SlugsThatMeetOnceDecodedAreShared) {
     withTags.topics = std::vector<SiteTag>{};
     withTags.tags = {tag("Caf\u00E9", "caf\u00E9"), tag("Encoded", "CAF%C3%A9")};
     EXPECT_EQ(StaticSiteGenerator::routeProblems(withTags, {}),
-              Problems{"Multiple tags use the URL slug \u201Ccaf\u00E9\u201D."});
+              Problems{"Multiple tags use the URL slug \u201Ccaf\u00E9\u201D: \u201CCaf\u00E9\u201D and \u201CEncoded\u201D."});
 }
 
 // The publisher leaves hidden names out of an upload: such a page would never go live.
@@ -343,7 +343,7 @@ TEST(StaticSiteGeneratorRoutesTest, ChecksTopicsTagsAndAuthorsByKind) {
     site.authors = {author("", ""), author("Jane", "Jane"), author("Jane D", "jane"), author("Dots", ".")};
     EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {}),
               (Problems{
-                  "Multiple authors use the URL slug \u201Cjane\u201D.",
+                  "Multiple authors use the URL slug \u201Cjane\u201D: \u201CJane\u201D and \u201CJane D\u201D.",
                   "The author \u201CDots\u201D needs a safe URL slug.",
                   "The author \u201CUntitled\u201D needs a safe URL slug.",
                   "The tag \u201CNews\u201D needs a safe URL slug.",
@@ -352,11 +352,27 @@ TEST(StaticSiteGeneratorRoutesTest, ChecksTopicsTagsAndAuthorsByKind) {
               }));
 }
 
+// A clash is mended on one side or the other: the sentence names every item of the slug.
+TEST(StaticSiteGeneratorRoutesTest, TopicsTagsAndAuthorsSharingASlugAreAllNamed) {
+    auto site = englishSite();
+    site.topics = std::vector<SiteTag>{tag("Caf\u00E9", "caf\u00E9"), tag("Other", "other"), tag("Encoded", "caf%C3%A9")};
+    site.tags = {tag("News", "news"), tag("", "NEWS"), tag("More news", "%6Eews")};
+    site.authors = {author("Jane", "jane"), author("Jane D", "Jane")};
+    EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {}),
+              (Problems{
+                  "Multiple authors use the URL slug \u201Cjane\u201D: \u201CJane\u201D and \u201CJane D\u201D.",
+                  "Multiple tags use the URL slug \u201Cnews\u201D: \u201CNews\u201D and \u201CUntitled\u201D and "
+                  "\u201CMore news\u201D.",
+                  "Multiple topics use the URL slug \u201Ccaf\u00E9\u201D: \u201CCaf\u00E9\u201D and \u201CEncoded\u201D.",
+              }));
+}
+
 TEST(StaticSiteGeneratorRoutesTest, ASiteWithoutTopicsChecksItsTagsOnceAsTopics) {
     auto site = englishSite();
     site.tags = {tag("A", "same"), tag("B", "SAME"), tag("C", "")};
     EXPECT_EQ(StaticSiteGenerator::routeProblems(site, {}),
-              (Problems{"Multiple topics use the URL slug \u201Csame\u201D.", "The topic \u201CC\u201D needs a safe URL slug."}));
+              (Problems{"Multiple topics use the URL slug \u201Csame\u201D: \u201CA\u201D and \u201CB\u201D.",
+                        "The topic \u201CC\u201D needs a safe URL slug."}));
 }
 
 TEST(StaticSiteGeneratorRoutesTest, CollectionCheckAppendsToTheGivenList) {
@@ -373,7 +389,7 @@ TEST(StaticSiteGeneratorRoutesTest, MergesRedirectSentencesAndSortsEverything) {
     EXPECT_EQ(problems, (Problems{
                             "A redirect cannot point to itself: /old/",
                             "Every redirect needs both an old and a new address.",
-                            "Multiple authors use the URL slug \u201Ca\u201D.",
+                            "Multiple authors use the URL slug \u201Ca\u201D: \u201CA\u201D and \u201CB\u201D.",
                             "The URL slug \u201Cx/./y\u201D is not a safe route.",
                             "\u201CZ\u201D needs a URL slug.",
                         }));
