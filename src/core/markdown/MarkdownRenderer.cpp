@@ -627,11 +627,10 @@ std::vector<std::string> work(std::uint32_t request, std::string_view markdown) 
 }
 
 // Half of what rendering a document may cost in all: 1 s of processor time and 150 MB for
-// each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has a little
-// more time, for what ours adds to it (the page copied out of the library's memory), so that
-// whatever the library alone renders within half the bound is rendered by it here; the
-// fallback has what is left. The two run one after the other, so each may hold more than
-// half the memory: half again, which leaves this process room for the document and its page.
+// each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has that
+// much time, and the fallback nearly all the rest, the text fallback needing little. The
+// two run one after the other, so each may hold more than half the memory: half again,
+// which leaves this process room for the document and its page.
 struct Bound {
     double seconds = 0;
     std::size_t bytes = 0;
@@ -644,12 +643,12 @@ Bound halfBound(std::size_t size) {
 
 MarkdownWorker::Limits libraryLimits(std::size_t size) {
     const Bound half = halfBound(size);
-    return {half.seconds * 1.1, half.bytes + half.bytes / 2};
+    return {half.seconds, half.bytes + half.bytes / 2};
 }
 
 MarkdownWorker::Limits fallbackLimits(std::size_t size) {
     const Bound half = halfBound(size);
-    return {half.seconds * 0.85, half.bytes + half.bytes / 2};
+    return {half.seconds * 0.95, half.bytes + half.bytes / 2};
 }
 
 // The document as text, a paragraph for each run of lines between blank ones: what a

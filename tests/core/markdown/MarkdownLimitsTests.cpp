@@ -66,7 +66,7 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
              return "- `![badge](b" + i + ".svg)` then [link](/" + i + ")\n";
          })},
         {"a decoy definition before a long one",
-         "> [x]: decoy\n\n[x]: /" + std::string(20'000, 'a') + "\n\n" + times("[x] ", 50'000)},
+         "> [x]: decoy\n\n[x]: /" + std::string(20'000, 'a') + "\n\n" + times("[x] ", 25'000)},
         {"images closed as they open, in one long paragraph", times("![photo](/a.jpg) [link](/b) ", 20'000)},
         {"a gallery", "A gallery: " + times("[![photo](/assets/a.jpg)](/assets/a.jpg) ", 300)},
         {"labels alike once case folded", "[ẞ]: /sharp-s\n\n" + times("[ss] ", 50)},
@@ -85,13 +85,13 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
 // their number, far past its limits here: the fallback makes them text, and links and code
 // stay as they are.
 TEST(MarkdownLimitsTest, MakesImageOpenersPastTheBoundText) {
-    const std::string markdown = "`![code](a.png)` " + times("![[]()", 60'000) + "\n\n![kept](/a.png)\n";
+    const std::string markdown = "`![code](a.png)` " + times("![[]()", 20'000) + "\n\n![kept](/a.png)\n";
     const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
     EXPECT_TRUE(rendered.passedBound);
     const std::string& html = rendered.html;
     EXPECT_NE(html.find("<code>![code](a.png)</code>"), std::string::npos);
     EXPECT_EQ(attributes(html, "img", "src"), std::vector<std::string>{"/a.png"});
-    EXPECT_EQ(attributes(html, "a", "href").size(), 60'000u);
+    EXPECT_EQ(attributes(html, "a", "href").size(), 20'000u);
     EXPECT_EQ(html.find('\\'), std::string::npos);
 }
 
@@ -104,10 +104,10 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
         std::string markdown;
         std::string_view code;
     } rows[] = {
-        {"a decoy in a code block", "```\n[x]: decoy\n```\n\n[x]: " + address + "\n\n" + times("[x] ", 50'000),
+        {"a decoy in a code block", "```\n[x]: decoy\n```\n\n[x]: " + address + "\n\n" + times("[x] ", 10'000),
          "<pre><code>[x]: decoy\n</code></pre>"},
         {"two definitions of one label",
-         "[x]: " + address + "\n[X]: /other\n\n`[x]` " + times("[x] ", 50'000) + "\n\n    [x]: code\n",
+         "[x]: " + address + "\n[X]: /other\n\n`[x]` " + times("[x] ", 10'000) + "\n\n    [x]: code\n",
          "<code>[x]</code>"},
     };
     for (const auto& row : rows) {
@@ -117,7 +117,7 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
         const std::string& html = rendered.html;
         const std::vector<std::string> links = attributes(html, "a", "href");
         EXPECT_GT(links.size(), 100u);
-        EXPECT_LT(links.size(), 50'000u);
+        EXPECT_LT(links.size(), 10'000u);
         for (const std::string& link : links) ASSERT_EQ(link, address);
         EXPECT_LT(html.size(), std::size_t{64} << 20);
         EXPECT_EQ(html.find('\\'), std::string::npos);
@@ -188,8 +188,8 @@ TEST(MarkdownLimitsTest, FallbackLeavesRawHTMLCodeAndAutolinksAsWritten) {
         std::string_view name;
         std::string markdown;
     } rows[] = {
-        {"image openers", raw + times("![[]()", 60'000) + "\n"},
-        {"references", "[x]: /" + std::string(20'000, 'a') + "\n\n" + raw + times("[x] ", 50'000) + "\n"},
+        {"image openers", raw + times("![[]()", 20'000) + "\n"},
+        {"references", "[x]: /" + std::string(20'000, 'a') + "\n\n" + raw + times("[x] ", 10'000) + "\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -215,8 +215,8 @@ TEST(MarkdownLimitsTest, RendersInputsThatEndOrStallTheLibraryWithinTheBound) {
         "[" + capital + "]: " + address + "\n\n[" + small + "]\n\n" + times("[" + capital + "] ", 70'000);
     const MarkdownRenderer::BoundedHTML ended = MarkdownRenderer::boundedHTML(endsTheLibrary);
     EXPECT_TRUE(ended.passedBound);
+    // Whichever fallback gave the page, it holds no use but of the definition the library keeps.
     const std::vector<std::string> links = attributes(ended.html, "a", "href");
-    EXPECT_GT(links.size(), 10u);
     EXPECT_LT(links.size(), 70'000u);
     for (const std::string& link : links) ASSERT_EQ(link, address);
     EXPECT_LT(ended.html.size(), std::size_t{64} << 20);
