@@ -1,6 +1,6 @@
-// The inputs that make Markdown parsers slow or greedy, each at 100 KB, 1 MB and 3 MB,
-// rendered by MarkdownRenderer::html on one thread, once, in a process started for that
-// rendering alone: a rendering repeated, or one after others, in memory already at hand would
+// The inputs that make Markdown parsers slow or greedy, each at 12 KiB (the longest rendered
+// in the program itself), 100 KB, 1 MB and 3 MB, rendered by MarkdownRenderer::html on one
+// thread, once, in a process started for that rendering alone: a rendering repeated, or one after others, in memory already at hand would
 // hide the cost of taking that memory, which grows with the input. The time is the processor
 // time of the rendering thread and of the worker processes that rendered for it, ended
 // attempts included; each figure is the median of three such runs.
@@ -10,8 +10,8 @@
 //   outputMiB  the size of the HTML
 //   fallback   1 where the library's own rendering passed its limits and a fallback gave
 //              the page
-// Targets: for each megabyte, under 2 s and 300 MiB (never more than 0.5 s and 64 MiB
-// however short the input).
+// Targets: within 2 s and 300 MB for each megabyte of input (0.5 s and 64 MB for anything
+// shorter than a quarter of a megabyte); at 12 KiB, within 0.25 s and 32 MB.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -281,6 +281,9 @@ const std::vector<PathologicalInput>& inputs() {
     return all;
 }
 
+// The longest document rendered in the program itself rather than in a worker process:
+// every input at this size must stay within the least any document may cost (0.25 s, 32 MB).
+constexpr std::size_t largestInProcessSize = 12 * 1024;
 constexpr std::size_t smallSize = 100'000;
 constexpr std::size_t largeSize = 1'000'000;
 constexpr std::size_t largestSize = 3'000'000;
@@ -375,6 +378,7 @@ int main(int argc, char** argv) {
     for (const PathologicalInput& input : inputs()) {
         benchmark::RegisterBenchmark(std::string(input.name).c_str(),
                                      [&input](benchmark::State& state) { render(state, input); })
+            ->Arg(largestInProcessSize)
             ->Arg(smallSize)
             ->Arg(largeSize)
             ->Arg(largestSize)

@@ -88,6 +88,35 @@ export async function serveFolder(folder, { under = '/', notFoundPage = false } 
 
 // Chromium, headless, with a profile of its own that close() removes. The switches keep
 // it from reaching out to the network or needing a sandbox (tests run as root in CI).
+// A check's arguments: the build folder, then options. `flags` are options alone, `valued`
+// take the next argument; each is set in a copy of `defaults` under its name without the
+// dashes, in camel case ("--record-files" sets recordFiles). Null when the arguments do not
+// read so.
+export function parseArguments(argv, defaults, { flags = [], valued = [] } = {}) {
+  const options = { buildFolder: null, ...defaults };
+  const name = (option) => option.slice(2).replace(/-(\w)/g, (_, letter) => letter.toUpperCase());
+  for (let index = 0; index < argv.length; ++index) {
+    const option = argv[index];
+    if (flags.includes(option)) {
+      options[name(option)] = true;
+    } else if (valued.includes(option)) {
+      const value = argv[++index];
+      if (value === undefined) return null;
+      options[name(option)] = value;
+    } else if (!option.startsWith('-') && options.buildFolder === null) {
+      options.buildFolder = option;
+    } else {
+      return null;
+    }
+  }
+  return options.buildFolder ? options : null;
+}
+
+// Whether a path names a folder from the site's root: "/" or "/blog/".
+export function isFolderPath(path) {
+  return path.startsWith('/') && path.endsWith('/');
+}
+
 export async function launchChromium() {
   const profile = await mkdtemp(join(tmpdir(), 'chromium-profile-'));
   const context = await chromium.launchPersistentContext(profile, {

@@ -7,7 +7,7 @@
 // is served below it. --screenshot saves the page as a PNG. Exits 1 with the reason on the
 // first thing that is wrong, and gives up after a minute rather than hang.
 
-import { launchChromium, serveFolder } from './browser.mjs';
+import { isFolderPath, launchChromium, parseArguments, serveFolder } from './browser.mjs';
 
 const wholeRunLimit = 60_000;
 const stepLimit = 10_000;
@@ -71,27 +71,10 @@ async function checkNotFoundPage(context, site, screenshot) {
   check(scriptErrors.length === 0, `the page raised script errors: ${scriptErrors.join('; ')}`);
 }
 
-function parseArguments(argv) {
-  const options = { buildFolder: null, under: '/', screenshot: null };
-  for (let index = 0; index < argv.length; ++index) {
-    const option = argv[index];
-    if (option === '--under' || option === '--screenshot') {
-      const value = argv[++index];
-      if (value === undefined) return null;
-      options[option.slice(2)] = value;
-    } else if (!option.startsWith('-') && options.buildFolder === null) {
-      options.buildFolder = option;
-    } else {
-      return null;
-    }
-  }
-  if (!options.buildFolder || !options.under.startsWith('/') || !options.under.endsWith('/')) return null;
-  return options;
-}
-
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
-  if (!options) {
+  const options = parseArguments(process.argv.slice(2), { under: '/', screenshot: null },
+                                 { valued: ['--under', '--screenshot'] });
+  if (!options || !isFolderPath(options.under)) {
     console.error('usage: node not-found-page.mjs BUILD-FOLDER [--under /PATH/] [--screenshot FILE]');
     process.exit(2);
   }

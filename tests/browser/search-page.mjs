@@ -12,7 +12,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { launchChromium, serveFolder } from './browser.mjs';
+import { isFolderPath, launchChromium, parseArguments, serveFolder } from './browser.mjs';
 
 const wholeRunLimit = 60_000;
 const stepLimit = 10_000;
@@ -143,31 +143,11 @@ async function checkSearchPageOnDisk(context, buildFolder) {
   check(scriptErrors.length === 0, `the page raised script errors from disk: ${scriptErrors.join('; ')}`);
 }
 
-function parseArguments(argv) {
-  const options = { buildFolder: null, recordFiles: false, under: null, screenshot: null };
-  for (let index = 0; index < argv.length; ++index) {
-    const option = argv[index];
-    if (option === '--record-files') {
-      options.recordFiles = true;
-    } else if (option === '--under' || option === '--screenshot') {
-      const value = argv[++index];
-      if (value === undefined) return null;
-      options[option.slice(2)] = value;
-    } else if (!option.startsWith('-') && options.buildFolder === null) {
-      options.buildFolder = option;
-    } else {
-      return null;
-    }
-  }
-  const under = options.under;
-  if (!options.buildFolder || (options.recordFiles && under !== null)) return null;
-  if (under !== null && !(under.startsWith('/') && under.endsWith('/'))) return null;
-  return options;
-}
-
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
-  if (!options) {
+  const options = parseArguments(process.argv.slice(2), { recordFiles: false, under: null, screenshot: null },
+                                 { flags: ['--record-files'], valued: ['--under', '--screenshot'] });
+  const folder = options?.under ?? null;
+  if (!options || (options.recordFiles && folder !== null) || (folder !== null && !isFolderPath(folder))) {
     console.error('usage: node search-page.mjs BUILD-FOLDER [--record-files | --under /PATH/] [--screenshot FILE]');
     process.exit(2);
   }

@@ -96,7 +96,12 @@ std::size_t dataInUse() {
 // allocations fail, which the parser answers by ending the process, and processor time
 // after which the system ends it.
 void limit(const Request& request) {
-    const rlimit data{static_cast<rlim_t>(dataInUse() + request.bytes), RLIM_INFINITY};
+    // However long the document, a process of its own never takes more than half of the
+    // computer's memory, which would leave the program and the rest of the desktop none.
+    const auto physical =
+        static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t allowed = physical > 0 ? std::min<std::size_t>(request.bytes, physical / 2) : request.bytes;
+    const rlimit data{static_cast<rlim_t>(dataInUse() + allowed), RLIM_INFINITY};
     ::setrlimit(RLIMIT_DATA, &data);
     const double seconds = std::max(request.processorSeconds, 0.001);
     itimerval timer{};
