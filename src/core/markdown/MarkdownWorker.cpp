@@ -30,11 +30,52 @@ using Clock = std::chrono::steady_clock;
 // The process's end of its channel, the first descriptor after the standard ones.
 constexpr int channelInProcess = 3;
 
-// The limit on processor time is what bounds the work; the deadline only ends a process
-// that makes no progress at all, so it leaves a busy machine plenty of room.
-Clock::duration deadlineFor(const MarkdownWorker::Limits& limits) {
-    return std::chrono::milliseconds(static_cast<long long>(10'000 * limits.processorSeconds) + 5'000);
+// The limit on processor time is what bounds the work. A process that makes no progress at
+// all, which no limit of its own would end, is ended once its processor time has stood
+// still this long: a busy machine may leave a working process waiting its turn for a
+// while, but never for this long while it runs.
+constexpr Clock::duration longestStandstill = std::chrono::seconds(20);
+
+// The processor time a process has used so far, in clock ticks; nothing once it has gone.
+std::optional<unsigned long long> processorTicks(pid_t process) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return std::nullopt;
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    // The fields after the command's name, which is in parentheses and may hold anything.
+    const char* fields = std::strrchr(line, ')');
+    if (fields == nullptr) return std::nullopt;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
+        return std::nullopt;
+    return user + system;
 }
+
+// Watches a process at work: whether it has stood still too long.
+class Standstill {
+public:
+    explicit Standstill(pid_t process) : process_(process), ticks_(processorTicks(process)), since_(Clock::now()) {}
+
+    bool isTooLong() {
+        const std::optional<unsigned long long> ticks = processorTicks(process_);
+        const Clock::time_point now = Clock::now();
+        if (ticks != ticks_) {
+            ticks_ = ticks;
+            since_ = now;
+            return false;
+        }
+        return now - since_ > longestStandstill;
+    }
+
+private:
+    pid_t process_;
+    std::optional<unsigned long long> ticks_;
+    Clock::time_point since_;
+};
 
 struct Request {
     std::uint32_t task = 0;
@@ -56,17 +97,20 @@ bool sendAll(int channel, const void* data, std::size_t size) {
     return true;
 }
 
-// Reads `size` bytes, waiting until `deadline` at most (forever without one).
-bool receiveAll(int channel, void* data, std::size_t size, std::optional<Clock::time_point> deadline = std::nullopt) {
+// Reads `size` bytes; with `standstill`, only while the process writing them is not standing
+// still (without, for as long as it takes).
+bool receiveAll(int channel, void* data, std::size_t size, Standstill* standstill = nullptr) {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
-        if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-            if (left <= 0) return false;
+        if (standstill) {
             pollfd waiting{channel, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+            const int ready = ::poll(&waiting, 1, 1'000);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) continue;
+            if (ready < 0) return false;
+            if (ready == 0) {
+                if (standstill->isTooLong()) return false;
+                continue;
+            }
         }
         const ssize_t received = ::recv(channel, bytes, size, 0);
         if (received < 0 && errno == EINTR) continue;
@@ -77,9 +121,6 @@ bool receiveAll(int channel, void* data, std::size_t size, std::optional<Clock::
     return true;
 }
 
-// The process's private writable memory in bytes ("VmData"), what the system holds the
-// limit on data against: memory reserved but never made writable (the allocator reserves
-// large stretches) does not count.
 std::size_t dataInUse() {
     std::FILE* file = std::fopen("/proc/self/status", "r");
     if (file == nullptr) return 0;
@@ -223,19 +264,19 @@ private:
         const Request request{task, 0, limits.processorSeconds, limits.bytes, input.size()};
         if (!sendAll(channel_, &request, sizeof request) || !sendAll(channel_, input.data(), input.size()))
             return std::nullopt;
-        const Clock::time_point deadline = Clock::now() + deadlineFor(limits);
+        Standstill standstill(process_);
         std::uint64_t count = 0;
-        if (!receiveAll(channel_, &count, sizeof count, deadline)) return std::nullopt;
+        if (!receiveAll(channel_, &count, sizeof count, &standstill)) return std::nullopt;
         // Whatever the process answers fitted in its memory.
         std::size_t allowed = limits.bytes;
         if (count > allowed) return std::nullopt;
         std::vector<std::string> pieces(count);
         for (std::string& piece : pieces) {
             std::uint64_t length = 0;
-            if (!receiveAll(channel_, &length, sizeof length, deadline) || length > allowed) return std::nullopt;
+            if (!receiveAll(channel_, &length, sizeof length, &standstill) || length > allowed) return std::nullopt;
             allowed -= length;
             piece.resize(length);
-            if (!receiveAll(channel_, piece.data(), piece.size(), deadline)) return std::nullopt;
+            if (!receiveAll(channel_, piece.data(), piece.size(), &standstill)) return std::nullopt;
         }
         return pieces;
     }

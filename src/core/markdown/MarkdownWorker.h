@@ -9,12 +9,13 @@
 #include <vector>
 
 // A process of the calling thread's own in which Markdown is rendered under limits that the
-// system enforces: processor time, the size of its data and a deadline. The parser library has
-// inputs that cost it far more than their length, and a few that end its process; in a
-// process of its own such an input costs at most the limits, and the program goes on. The
-// process is a copy of this one, made by the thread's first rendering that needs it; it
-// serves the thread's later renderings one at a time, and ends with the thread. One that
-// passed a limit is ended, and the next rendering makes another.
+// system enforces, on processor time and on the size of its data, and which is ended should
+// it stand still. The parser library has inputs that cost it far more than their length, and
+// a few that end its process; in a process of its own such an input costs at most the
+// limits, and the program goes on. The process is a copy of this one, made by the thread's
+// first rendering that needs it; it serves the thread's later renderings one at a time, and
+// ends with the thread. One that passed a limit is ended, and the next rendering makes
+// another.
 namespace loomwright::MarkdownWorker {
 
 struct Limits {

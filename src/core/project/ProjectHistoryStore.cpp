@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <time.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -54,7 +55,8 @@ std::vector<HistoryItem> listNewestFirst(const fs::path& historyFolder) {
 
     std::sort(items.begin(), items.end(), [](const HistoryItem& left, const HistoryItem& right) {
         if (left.modified != right.modified) return left.modified > right.modified;
-        return left.path.filename() < right.path.filename();
+        // The name begins with the time it was taken: the later one first.
+        return left.path.filename() > right.path.filename();
     });
     return items;
 }
@@ -95,11 +97,21 @@ fs::path historyFolderOf(const fs::path& projectFolder) {
     return historyFolder;
 }
 
+// Dates a snapshot by the clock itself: the file system stamps "now" coarsely, so two
+// snapshots taken a moment apart could share a date and list in either order.
+void dateTaken(const fs::path& snapshot) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {now, now};
+    ::utimensat(AT_FDCWD, snapshot.c_str(), times, 0);
+}
+
 void writeSnapshot(std::string_view bytes, const fs::path& projectFolder) {
     const auto historyFolder = historyFolderOf(projectFolder);
+    const auto snapshot = historyFolder / snapshotFilename(currentDate());
     // A snapshot holds what the project file holds, and is no more readable than it.
-    AtomicFile::write(historyFolder / snapshotFilename(currentDate()), bytes,
-                      projectFolder / ProjectStore::projectFilename);
+    AtomicFile::write(snapshot, bytes, projectFolder / ProjectStore::projectFilename);
+    dateTaken(snapshot);
     trim(historyFolder);
 }
 
@@ -125,12 +137,12 @@ void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
     struct stat status {};
     const bool plainFile = ::lstat(projectFile.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
     if (plainFile && ::link(projectFile.c_str(), snapshot.c_str()) == 0) {
-        // A snapshot is dated when it was taken, as a copy would be; the project file shares
-        // the date only until the save renames the new one over it.
-        ::utimensat(AT_FDCWD, snapshot.c_str(), nullptr, 0);
+        // A snapshot is dated when it was taken, as a copy is; the project file shares the
+        // date only until the save renames the new one over it.
     } else {
         AtomicFile::write(snapshot, AtomicFile::read(projectFile), projectFile);
     }
+    dateTaken(snapshot);
     trim(historyFolder);
 }
 
