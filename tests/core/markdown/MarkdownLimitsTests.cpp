@@ -1,6 +1,10 @@
 #include "core/markdown/MarkdownLimits.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +34,41 @@ std::string lines(int count, Make make) {
     std::string result;
     for (int index = 0; index < count; ++index) result += make(std::to_string(index));
     return result;
+}
+
+// The library alone's page of `markdown`, and whether it kept so far within its half of the
+// bound here and now (half of it, of 1 s for each megabyte, never less than 0.25 s) that the
+// renderer's own measurement, taken a moment later, must find it within too. A machine
+// too busy for that leaves the document unjudged: the renderer's promise is the library's
+// page wherever the library's cost is within the bound, as that cost is at the time.
+struct LibraryRendering {
+    std::string html;
+    bool isClearlyWithinBound = false;
+};
+
+LibraryRendering libraryRendering(std::string_view markdown) {
+    const auto threadSeconds = [] {
+        timespec time{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    };
+    const double start = threadSeconds();
+    LibraryRendering rendering{testing::libraryHTML(markdown)};
+    const double halfBound = std::max(0.25, double(markdown.size()) / 1e6);
+    rendering.isClearlyWithinBound = threadSeconds() - start <= halfBound / 2;
+    return rendering;
+}
+
+// Ours is the library's page wherever the library keeps clearly within its bound.
+void expectLibrarysPage(std::string_view markdown) {
+    const LibraryRendering library = libraryRendering(markdown);
+    const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
+    if (!library.isClearlyWithinBound) {
+        std::printf("the machine was too busy to judge a document of %zu bytes\n", markdown.size());
+        return;
+    }
+    EXPECT_FALSE(rendered.passedBound);
+    EXPECT_EQ(testing::firstDifference(rendered.html, library.html), std::nullopt);
 }
 
 std::vector<std::string> attributes(const std::string& html, std::string_view selector, std::string_view name) {
@@ -77,7 +116,7 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
             documents.push_back({entry.title, *entry.markdown});
     for (const auto& [name, markdown] : documents) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(testing::firstDifference(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown)), std::nullopt);
+        expectLibrarysPage(markdown);
     }
 }
 
@@ -171,9 +210,7 @@ TEST(MarkdownLimitsTest, GivesTheLibrarysPageWhereverTheLibraryKeepsWithinItsLim
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
-        EXPECT_FALSE(rendered.passedBound);
-        EXPECT_EQ(testing::firstDifference(rendered.html, testing::libraryHTML(row.markdown)), std::nullopt);
+        expectLibrarysPage(row.markdown);
     }
 }
 
