@@ -628,7 +628,9 @@ std::vector<std::string> work(std::uint32_t request, std::string_view markdown) 
 
 // Half of what rendering a document may cost in all: 1 s of processor time and 150 MB for
 // each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has that
-// much time, and the fallback nearly all the rest, the text fallback needing little. The
+// much time, and the fallback three quarters of it: the rest goes to making and ending the
+// worker processes, which costs a computer far more than its time alone, and to the text
+// fallback. The
 // two run one after the other, so each may hold more than half the memory: half again,
 // which leaves this process room for the document and its page.
 struct Bound {
@@ -648,7 +650,7 @@ MarkdownWorker::Limits libraryLimits(std::size_t size) {
 
 MarkdownWorker::Limits fallbackLimits(std::size_t size) {
     const Bound half = halfBound(size);
-    return {half.seconds * 0.95, half.bytes + half.bytes / 2};
+    return {half.seconds * 0.75, half.bytes + half.bytes / 2};
 }
 
 // The document as text, a paragraph for each run of lines between blank ones: what a
