@@ -95,6 +95,7 @@ void AppModel::openProject(const fs::path& at, const std::string& loadingTitle) 
     ++previewGeneration_;
 
     cancel(projectLoadTask_);
+    openingProjectURL_ = at;
     setIsLoadingProject(true);
     setLoadingProjectTitle(loadingTitle);
 
@@ -133,6 +134,7 @@ void AppModel::finishLoading(const fs::path& folder, LoadResult& result) {
     returnFreedMemorySoon();
     setIsLoadingProject(false);
     if (!result.project) {
+        openingProjectURL_.reset();
         setAlertTitle("Could not open project");
         setAlertMessage(result.error);
         setShowingAlert(true);
@@ -149,6 +151,8 @@ void AppModel::adopt(const fs::path& folder, LoadResult& result) {
     if (result.lock) projectLock_ = std::move(result.lock);
     setSite(std::move(result.project->site));
     setProjectURL(folder);
+    // Only now: until projectURL names it, the window is still found by the folder it opens.
+    openingProjectURL_.reset();
     setSelectedEntryID(first);
     setSelectedEntryIDs(first ? std::set<std::string>{*first} : std::set<std::string>{});
     setLastBuildReport(std::nullopt);

@@ -436,6 +436,10 @@ public:
     void openProject(const std::filesystem::path& at, const std::string& loadingTitle);
     // Reopens the project remembered under "RecentProjectPath" while its project file exists.
     void selectRecentProject();
+    // The folder of the newest opening, from openProject until its project is adopted
+    // (projectURL names it then) or its load fails: the project this window is about to
+    // show, whose claim it may take any moment.
+    const std::optional<std::filesystem::path>& openingProjectURL() const { return openingProjectURL_; }
     // Whether the folder's preview has a home page on disk.
     static bool hasExistingPreview(const std::filesystem::path& in);
 
@@ -1196,6 +1200,8 @@ private:
     std::optional<TaskHandle> slugLinkCheckTask_;
     std::optional<TaskHandle> projectLoadTask_;
     std::optional<TaskHandle> publishTask_;
+    // The folder the project load under way reads.
+    std::optional<std::filesystem::path> openingProjectURL_;
 
     std::optional<ExternalEditingSession> externalEditingSession_;
     std::optional<std::string> slugBeforeEditing_;

@@ -23,13 +23,14 @@ bool isSameFolder(const std::filesystem::path& first, const std::filesystem::pat
     return first.lexically_normal() / "" == second.lexically_normal() / "";
 }
 
-// The project a window shows, or is opening from its request while it loads.
-std::optional<std::filesystem::path> projectOf(ProjectWindow& window) {
-    if (window.model().projectURL()) return window.model().projectURL();
-    if (window.model().isLoadingProject() && window.request() && window.request()->projectPath) {
-        return std::filesystem::path(*window.request()->projectPath);
+// The window shows the project in `folder`, or opens it: by its request, by reopening the
+// most recent project, or by a file handed to it. While it loads, the project is its own.
+bool isWindowOf(ProjectWindow& window, const std::filesystem::path& folder) {
+    for (const std::optional<std::filesystem::path>* project :
+         {&window.model().projectURL(), &window.model().openingProjectURL()}) {
+        if (*project && isSameFolder(**project, folder)) return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 }  // namespace
@@ -92,8 +93,7 @@ std::vector<ProjectWindow*> AppController::windows() const {
 
 ProjectWindow* AppController::windowWithProject(const std::filesystem::path& folder) const {
     for (ProjectWindow* window : windows()) {
-        const std::optional<std::filesystem::path> project = projectOf(*window);
-        if (project && isSameFolder(*project, folder)) return window;
+        if (isWindowOf(*window, folder)) return window;
     }
     return nullptr;
 }

@@ -11,14 +11,21 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/editor/EntryEditorView.h"
 #include "app/model/AppModel.h"
@@ -611,6 +618,132 @@ TEST(LoomwrightApp, launchesWhileTheFirstWindowIsMadeFindIt) {
         }
         if (row.namesProject) EXPECT_EQ(windows.front()->model().projectURL(), notes);
         else EXPECT_EQ(windows.front()->contentView()->screen(), ContentView::Screen::welcome);
+    }
+}
+
+// A project whose file arrives only when `deliver` is called, as from a slow disk or a
+// network folder: its load waits for it however long the test takes meanwhile, on any
+// machine. The file is a named pipe, which a load without a size limit reads as a file.
+class ProjectFileOnHold {
+public:
+    explicit ProjectFileOnHold(const std::filesystem::path& project) {
+        const auto file = project / "site.loomwright.json";
+        {
+            std::ifstream written(file, std::ios::binary);
+            bytes_.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+        }
+        std::filesystem::remove(file);
+        if (::mkfifo(file.c_str(), 0600) != 0) throw std::runtime_error("no named pipe");
+        // Kept open to the end, so that the bytes wait in the pipe for a load that opens it
+        // after they were written.
+        reader_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Open until the bytes come, so that a load waits for them rather than reading the
+        // end of an empty file.
+        writer_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (reader_ < 0 || writer_ < 0) throw std::runtime_error("the named pipe did not open");
+        // A load waiting for its file holds a thread of the pool that Qt's painting shares:
+        // a thread more for each window that could wait, so that no paint waits for one.
+        QThreadPool::globalInstance()->setMaxThreadCount(threadsBefore_ + 2);
+    }
+    ~ProjectFileOnHold() {
+        deliver();
+        ::close(reader_);
+    }
+
+    void deliver() {
+        if (writer_ < 0) return;
+        for (std::size_t written = 0; written < bytes_.size();) {
+            const ssize_t count = ::write(writer_, bytes_.data() + written, bytes_.size() - written);
+            if (count < 0 && errno != EINTR) break;
+            if (count > 0) written += static_cast<std::size_t>(count);
+        }
+        ::close(std::exchange(writer_, -1));
+        QThreadPool::globalInstance()->setMaxThreadCount(threadsBefore_);
+    }
+
+private:
+    const int threadsBefore_ = QThreadPool::globalInstance()->maxThreadCount();
+    std::string bytes_;
+    int reader_ = -1;
+    int writer_ = -1;
+};
+
+// A bare launch, which reopens the most recent project, and a launch naming that project,
+// either of them the running program, the other coming while its window is made or while
+// the project still loads: the project's one window, and no alert that it is open elsewhere.
+TEST(LoomwrightApp, aBareLaunchAndOneNamingTheRecentProjectEndWithItsOneWindow) {
+    enum class Second { whileTheWindowIsMade, whileTheProjectLoads };
+    const struct {
+        const char* name;
+        bool projectNamedFirst;
+        Second second;
+    } rows[] = {
+        {"bare launch, then the project at the same moment", false, Second::whileTheWindowIsMade},
+        {"bare launch, then the project a little later", false, Second::whileTheProjectLoads},
+        {"the project, then a bare launch at the same moment", true, Second::whileTheWindowIsMade},
+        {"the project, then a bare launch a little later", true, Second::whileTheProjectLoads},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fixture;
+        const auto notes = fixture.project("Field Notes");
+        fixture.services.settings->setValue(QStringLiteral("RecentProjectPath"), QString::fromStdString(notes.string()));
+        auto keyring = std::make_shared<KeyringWithInnerLoop>();
+        fixture.services.keychain = keyring;
+        const auto runtime = fixture.folder.path() / "runtime";
+        ::mkdir(runtime.c_str(), 0700);
+        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        const auto restore = qScopeGuard([&] {
+            if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+            else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        });
+        // The project loads only once the second launch has been carried out.
+        ProjectFileOnHold projectFile(notes);
+
+        LoomwrightApp app([&](QWidget*) {
+            AppServices services = fixture.services.services();
+            services.projectFileSizeLimit = std::numeric_limits<std::uintmax_t>::max();
+            return services;
+        });
+        const auto bare = LoomwrightApp::parseArguments({"loomwright"});
+        const auto named = LoomwrightApp::parseArguments({"loomwright", notes.string()});
+        const auto& first = row.projectNamedFirst ? named : bare;
+        const auto& second = row.projectNamedFirst ? bare : named;
+        ASSERT_FALSE(app.handOverToRunningProgram(first, {}));
+        const auto socket = RunningProgram::socketPath(RunningProgram::keyOfThisProcess(), runtime, {});
+        ASSERT_TRUE(socket);
+
+        const auto launchSecond = [&] {
+            std::atomic<bool> handedOver = false;
+            std::thread launch([&] {
+                RunningProgram other(*socket, [](const LaunchRequest&) {}, 60s);
+                handedOver = other.start(LoomwrightApp::launchRequest(second, {})) == RunningProgram::Role::handedOver;
+            });
+            // Answered means taken: what remains of the taking is a call already queued.
+            const bool answered = waitUntil([&] { return handedOver.load(); });
+            launch.join();
+            ASSERT_TRUE(answered);
+            QCoreApplication::processEvents();
+        };
+        if (row.second == Second::whileTheWindowIsMade) keyring->whileReading = launchSecond;
+        app.openFirstWindows(first);
+        ASSERT_FALSE(keyring->whileReading) << "the first window never read the keyring";
+        if (row.second == Second::whileTheProjectLoads) launchSecond();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(app.controller().windows().empty());
+        ASSERT_TRUE(app.controller().windows().front()->model().isLoadingProject())
+            << "the second launch came once the project was open";
+
+        projectFile.deliver();
+        const std::vector<ProjectWindow*> windows = app.controller().windows();
+        EXPECT_EQ(windows.size(), 1u);
+        for (ProjectWindow* window : windows) {
+            ASSERT_TRUE(waitUntil([&] { return !window->model().isLoadingProject(); }));
+            EXPECT_FALSE(window->model().showingAlert()) << window->model().alertMessage();
+        }
+        EXPECT_EQ(windows.front()->model().projectURL(), notes);
+        EXPECT_EQ(windows.front()->contentView()->screen(), ContentView::Screen::workspace);
     }
 }
 
