@@ -170,27 +170,27 @@ long long ContentEditorToolbar::readingMinutes(long long words) {
     return std::max(1LL, static_cast<long long>(std::ceil(static_cast<double>(words) / 220.0)));
 }
 
+QString ContentEditorToolbar::kindText(bool html) {
+    return html ? QStringLiteral("HTML") : QStringLiteral("Markdown");
+}
+
 QString ContentEditorToolbar::statusText(bool html, long long words) {
-    return QStringLiteral("%1 · %2 words · %3 min read")
-        .arg(html ? QStringLiteral("HTML") : QStringLiteral("Markdown"))
-        .arg(words)
-        .arg(readingMinutes(words));
+    return QStringLiteral("%1 · %2 words · %3 min read").arg(kindText(html)).arg(words).arg(readingMinutes(words));
 }
 
 void ContentEditorToolbar::refresh() {
     const bool html = model_.selectedContentLooksLikeHTML();
-    // Counting renders the body, so it is done again only when the body changed.
     const SiteEntry* entry = model_.selectedEntry();
-    static const std::string none;
-    const std::string& body = entry ? (entry->markdown ? *entry->markdown : entry->html) : none;
     const std::string id = entry ? entry->id : std::string();
-    if (!counted_ || id != countedID_ || body != countedBody_) {
-        countedWords_ = model_.selectedWordCount();
+    // A long body is counted off the main thread: until its count comes back the line keeps
+    // the entry's previous count, and names only the kind for an entry not counted yet.
+    if (const AppModel::SelectedPlainText* text = model_.selectedPlainText()) {
+        countedWords_ = text->wordCount;
         countedID_ = id;
-        countedBody_ = body;
-        counted_ = true;
+    } else if (countedID_ != id) {
+        countedID_.reset();
     }
-    status_->setText(statusText(html, countedWords_));
+    status_->setText(countedID_ ? statusText(html, countedWords_) : kindText(html));
     QPalette palette = status_->palette();
     palette.setColor(QPalette::WindowText, html ? QColor(255, 149, 0) : TextStyles::secondary(palette));
     status_->setPalette(palette);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -29,6 +30,8 @@ public:
     static long long readingMinutes(long long words);
     // "Markdown · 12 words · 1 min read"
     static QString statusText(bool html, long long words);
+    // "Markdown" or "HTML": the line before the body's words are counted.
+    static QString kindText(bool html);
 
     QLabel* status() const { return status_; }
     QWidget* formattingRow() const { return formattingRow_; }
@@ -45,9 +48,8 @@ private:
     QLabel* status_ = nullptr;
     QToolButton* openMenu_ = nullptr;
     QWidget* formattingRow_ = nullptr;
-    bool counted_ = false;
-    std::string countedID_;
-    std::string countedBody_;
+    // The entry whose count is shown, and the count.
+    std::optional<std::string> countedID_;
     long long countedWords_ = 0;
 };
 

@@ -107,6 +107,13 @@ EntryEditorView::EntryEditorView(AppModel& model, WorkspaceState& root, std::fun
     for (auto signal : {&AppModel::selectedEntryIDChanged, &AppModel::selectedEntryIDsChanged})
         connect(&model_, signal, this, [this] { refresh(); });
     connect(&model_, &AppModel::siteChanged, this, &EntryEditorView::siteChanged);
+    // A long body's words are counted off the main thread, for the body's length and the
+    // sharing card's description.
+    connect(&model_, &AppModel::selectedPlainTextChanged, this, [this] {
+        if (page_ != Page::form) return;
+        toolbar_->refresh();
+        if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
+    });
     connect(&model_, &AppModel::externalEditingRevisionChanged, this, [this] {
         // The adopted text is a fresh document in a fresh editor.
         makeTextEditor();

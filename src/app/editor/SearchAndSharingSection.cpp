@@ -180,15 +180,17 @@ void SearchAndSharingSection::refresh() {
     remove_->setVisible(entry->featureImage.has_value());
 
     const LoomwrightSite* site = model_.site() ? &*model_.site() : nullptr;
-    // Rendering the body for its plain text is done again only when the body changed.
-    const std::string& body = entry->markdown ? *entry->markdown : entry->html;
+    // A long body is read off the main thread: until its text comes back the card keeps the
+    // entry's previous start of the body, and has none for an entry not read yet.
     const auto bodyStart = [&] {
-        if (!bodyStart_ || bodyStartEntryID_ != entry->id || bodyStartBody_ != body) {
-            bodyStart_ = ShareCardPreview::bodyStart(*entry);
+        if (const AppModel::SelectedPlainText* text = model_.selectedPlainText()) {
+            bodyStart_ = ShareCardPreview::bodyStart(text->text);
             bodyStartEntryID_ = entry->id;
-            bodyStartBody_ = body;
+        } else if (bodyStartEntryID_ != entry->id) {
+            bodyStart_.clear();
+            bodyStartEntryID_.reset();
         }
-        return *bodyStart_;
+        return bodyStart_;
     };
     card_->setValues(ShareCardPreview::values(*entry, site, model_.projectURL(), bodyStart));
     const QPixmap& image = card_->loadedImage();

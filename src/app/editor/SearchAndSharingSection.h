@@ -62,10 +62,9 @@ private:
     ShareCardPreview* card_ = nullptr;
     bool refreshing_ = false;
     qint64 thumbnailKey_ = 0;
-    // The start of the body's plain text, kept with the entry and body it was made from.
-    std::optional<std::string> bodyStart_;
-    std::string bodyStartEntryID_;
-    std::string bodyStartBody_;
+    // The start of the body's plain text, and the entry it was read from.
+    std::string bodyStart_;
+    std::optional<std::string> bodyStartEntryID_;
 };
 
 }  // namespace loomwright

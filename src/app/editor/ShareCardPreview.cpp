@@ -96,7 +96,11 @@ std::string ShareCardPreview::uppercased(std::string_view text) {
 }
 
 std::string ShareCardPreview::bodyStart(const SiteEntry& entry) {
-    return firstCharacters(SiteEntryText::resolvedPlainText(entry), fallbackDescriptionLength);
+    return bodyStart(SiteEntryText::resolvedPlainText(entry));
+}
+
+std::string ShareCardPreview::bodyStart(std::string_view plainText) {
+    return firstCharacters(plainText, fallbackDescriptionLength);
 }
 
 ShareCardPreview::Values ShareCardPreview::values(const SiteEntry& entry, const LoomwrightSite* site,

@@ -54,12 +54,14 @@ public:
     // description, the excerpt or the start of the body's plain text; the site's name
     // ("Site" without a site); the local image file, never a web address.
     // `bodyStart`, when given, stands in for the start of the body's plain text, so that a
-    // caller can keep it between changes that leave the body alone.
+    // caller can read the body once for every change that leaves it alone, and off the main
+    // thread. It is called only when the card's description comes from the body.
     static Values values(const SiteEntry& entry, const LoomwrightSite* site,
                          const std::optional<std::filesystem::path>& projectDirectory,
                          const std::function<std::string()>& bodyStart = {});
     // The first 180 characters of the body's plain text.
     static std::string bodyStart(const SiteEntry& entry);
+    static std::string bodyStart(std::string_view plainText);
     static Texts texts(const Values& values);
 
     // Characters as a person counts them: grapheme clusters.

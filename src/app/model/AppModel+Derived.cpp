@@ -1,7 +1,12 @@
 #include "app/model/AppModel.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "app/model/Workspace.h"
 #include "core/content/SiteEntryText.h"
@@ -87,6 +92,39 @@ std::size_t wordCount(std::string_view text) {
         inWord = !isSpace;
     }
     return count;
+}
+
+// A body up to this size is read on the main thread: Markdown this short is rendered in the
+// program itself, in well under a millisecond for an entry a person writes and in a few
+// hundredths of a second for the costliest documents known to the parser library.
+constexpr std::size_t largestBodyReadAtOnce = 12 * 1024;
+
+// The fields of an entry its plain text is read from, and no others.
+SiteEntry plainTextSource(const SiteEntry& entry) {
+    SiteEntry source;
+    if (entry.markdown) source.markdown = entry.markdown;
+    else if (!entry.html.empty()) source.html = entry.html;
+    else source.plainText = entry.plainText;
+    return source;
+}
+
+// Whether the entry's plain text is read from that source.
+bool readsFrom(const SiteEntry& entry, const SiteEntry& source) {
+    if (entry.markdown || source.markdown) return entry.markdown == source.markdown;
+    if (!entry.html.empty() || !source.html.empty()) return entry.html == source.html;
+    return entry.plainText == source.plainText;
+}
+
+// The length of what has to be rendered or parsed to read the entry's plain text.
+std::size_t renderedLength(const SiteEntry& entry) {
+    if (entry.markdown) return entry.markdown->size();
+    return entry.html.size();
+}
+
+AppModel::SelectedPlainText readPlainText(const SiteEntry& source) {
+    std::string text = SiteEntryText::resolvedPlainText(source);
+    const int words = static_cast<int>(wordCount(text));
+    return {std::move(text), words};
 }
 
 }  // namespace
@@ -204,6 +242,54 @@ int AppModel::selectedWordCount() const {
     const SiteEntry* entry = selectedEntry();
     if (!entry) return 0;
     return static_cast<int>(wordCount(SiteEntryText::resolvedPlainText(*entry)));
+}
+
+const AppModel::SelectedPlainText* AppModel::selectedPlainText() {
+    static const SelectedPlainText none;
+    const SiteEntry* entry = selectedEntry();
+    if (!entry) return &none;
+    if (plainTextReading_ && readsFrom(*entry, plainTextReading_->source)) return &plainTextReading_->read;
+    if (renderedLength(*entry) > largestBodyReadAtOnce) {
+        startReadingPlainText(*entry);
+        return nullptr;
+    }
+    SiteEntry source = plainTextSource(*entry);
+    SelectedPlainText read = readPlainText(source);
+    plainTextReading_ = PlainTextReading{std::move(source), std::move(read)};
+    return &plainTextReading_->read;
+}
+
+void AppModel::startReadingPlainText(const SiteEntry& entry) {
+    // A reading cannot be stopped half-way: rather than one more at every keystroke, the one
+    // under way ends and the body as it is then is read next.
+    if (isReadingPlainText_) return;
+    isReadingPlainText_ = true;
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), source = plainTextSource(entry)]() mutable {
+        SelectedPlainText read = readPlainText(source);
+        auto reading = std::make_shared<PlainTextReading>(PlainTextReading{std::move(source), std::move(read)});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, reading] {
+                if (model) model->finishReadingPlainText(std::move(*reading));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppModel::finishReadingPlainText(PlainTextReading reading) {
+    isReadingPlainText_ = false;
+    const SiteEntry* entry = selectedEntry();
+    if (!entry) return;
+    if (readsFrom(*entry, reading.source)) {
+        plainTextReading_ = std::move(reading);
+        emit selectedPlainTextChanged();
+        return;
+    }
+    // Read for a body since changed, or for another entry: never shown. A long body edited now
+    // is read next; a short one is read when it is asked for.
+    if (renderedLength(*entry) > largestBodyReadAtOnce &&
+        !(plainTextReading_ && readsFrom(*entry, plainTextReading_->source)))
+        startReadingPlainText(*entry);
 }
 
 bool AppModel::selectedContentLooksLikeHTML() const {

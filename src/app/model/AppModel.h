@@ -408,6 +408,19 @@ public:
     // The list selection; the edited entry becomes one just added, else one still selected.
     void setEntrySelection(std::set<std::string> selection);
     int selectedWordCount() const;
+    // The edited entry's plain text (`SiteEntryText::resolvedPlainText`) and its words, counted
+    // as selectedWordCount counts them.
+    struct SelectedPlainText {
+        std::string text;
+        int wordCount = 0;
+    };
+    // The plain text of the edited entry's body as it is now, or null while it is being read;
+    // the empty text without an edited entry. A short body is read at once. A longer one is
+    // read off the main thread, as rendering a document the parser library finds hard may take
+    // a second: one reading at a time, the body as it is when one ends read next, and
+    // `selectedPlainTextChanged` once the body being edited has been read. The pointer holds
+    // until the next call or the next reading that comes back.
+    const SelectedPlainText* selectedPlainText();
     bool selectedContentLooksLikeHTML() const;
     // The preview page of the edited entry (or the preview's home page); not checked on disk.
     std::optional<std::filesystem::path> previewURL() const;
@@ -1027,6 +1040,8 @@ signals:
     void cloudflareAPITokenChanged();
     void unsplashAccessKeyChanged();
     void pexelsAPIKeyChanged();
+    // The plain text of the edited entry's body came back from its reading off the main thread.
+    void selectedPlainTextChanged();
 
 private:
     struct LoadResult;
@@ -1231,6 +1246,16 @@ private:
     };
     mutable StatusCounts statusCounts_;
     mutable int statusCountsRevision_ = -1;
+    // The last body whose plain text was read (only the fields the text is read from), with
+    // that text; and whether a reading off the main thread is under way.
+    struct PlainTextReading {
+        SiteEntry source;
+        SelectedPlainText read;
+    };
+    std::optional<PlainTextReading> plainTextReading_;
+    bool isReadingPlainText_ = false;
+    void startReadingPlainText(const SiteEntry& entry);
+    void finishReadingPlainText(PlainTextReading reading);
 
     // Editing, autosave and live preview. A job gets the site as an immutable value shared
     // with the other jobs started at the same content revision; the model keeps it only as

@@ -1,5 +1,7 @@
 #include "app/editor/EntryEditorView.h"
 
+#include <set>
+
 #include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
@@ -280,6 +282,39 @@ TEST(EntryEditorView, statusLineCountsWordsAndMinutesAndFollowsHTML) {
     EXPECT_FALSE(fixture.shown("html-notice"));
     EXPECT_TRUE(toolbar->formattingRow()->isVisibleTo(toolbar));
     EXPECT_TRUE(toolbar->status()->text().startsWith("Markdown"));
+}
+
+// A body the parser library renders slowly is counted off the main thread. Right after a
+// change the line still shows the count before it, and the new count arrives through the
+// event loop; of two changes in a row only the later one's count is shown. An entry not
+// counted yet never shows another entry's count.
+TEST(EntryEditorView, statusLineCountsALongBodyOffTheMainThread) {
+    std::string slow;
+    while (slow.size() < 270 * 1024) slow += "*[a](b)* ";
+    Fixture fixture({entry("slow", SiteEntryKind::post, slow), entry("short")});
+    ContentEditorToolbar* toolbar = fixture.pane()->toolbar();
+    const auto shown = [&] { return toolbar->status()->text().toStdString(); };
+    const auto line = [](int words) { return ContentEditorToolbar::statusText(false, words).toStdString(); };
+    fixture.select({"short"});
+    EXPECT_EQ(shown(), line(2));
+
+    fixture.select({"slow"});
+    EXPECT_EQ(shown(), "Markdown");
+    const int words = fixture.model.selectedWordCount();
+    ASSERT_TRUE(testing::waitUntil([&] { return shown() == line(words); }));
+
+    fixture.model.updateSelectedContent(slow + "one");
+    EXPECT_EQ(shown(), line(words));
+    fixture.model.updateSelectedContent(slow + "one two three");
+    EXPECT_EQ(shown(), line(words));
+    const int later = fixture.model.selectedWordCount();
+    EXPECT_EQ(later, words + 3);
+    std::set<std::string> seen;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        seen.insert(shown());
+        return shown() == line(later);
+    }));
+    EXPECT_FALSE(seen.contains(line(words + 1)));
 }
 
 // At the editor pane's narrowest width the whole form fits: every row, notice and button

@@ -1,5 +1,8 @@
 #include "app/editor/SearchAndSharingSection.h"
 
+#include <algorithm>
+#include <set>
+
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +97,32 @@ TEST_F(SearchAndSharing, fieldsWriteOptionalValuesAndTheCardFollows) {
     select("b");
     EXPECT_FALSE(pane()->searchAndSharingSection()->isExpanded());
     EXPECT_FALSE(view->searchAndSharingExpanded);
+}
+
+// Without a search description or excerpt, a body the parser library renders slowly is read
+// off the main thread: the card keeps the start of the body it showed until the text of the
+// body as it is now comes back.
+TEST_F(SearchAndSharing, theCardReadsALongBodyOffTheMainThread) {
+    SiteEntry a = entryNamed("a");
+    a.markdown = "Tide tables";
+    openWith({a});
+    ShareCardPreview* card = section()->card();
+    EXPECT_EQ(card->values().description, "Tide tables");
+
+    std::string slow;
+    while (slow.size() < 270 * 1024) slow += "*[a](b)* ";
+    model->updateSelectedContent("Harbour " + slow);
+    EXPECT_EQ(card->values().description, "Tide tables");
+    model->updateSelectedContent("Pier " + slow);
+    EXPECT_EQ(card->values().description, "Tide tables");
+    const std::string start = ShareCardPreview::bodyStart(entry());
+    EXPECT_TRUE(start.starts_with("Pier ")) << start;
+    std::set<std::string> shown;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        shown.insert(card->values().description);
+        return card->values().description == start;
+    }));
+    EXPECT_FALSE(std::ranges::any_of(shown, [](const std::string& text) { return text.starts_with("Harbour"); }));
 }
 
 TEST_F(SearchAndSharing, imageURLThumbnailAndRemove) {

@@ -1,6 +1,10 @@
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -247,8 +251,39 @@ TEST(AppModelDerived, WordCountAndTheHTMLTestReadTheEditedEntry) {
         SCOPED_TRACE(row.id);
         model.setSelectedEntryID(row.id);
         EXPECT_EQ(model.selectedWordCount(), row.words);
+        // A short body is read at once.
+        ASSERT_NE(model.selectedPlainText(), nullptr);
+        EXPECT_EQ(model.selectedPlainText()->wordCount, row.words);
         EXPECT_EQ(model.selectedContentLooksLikeHTML(), row.looksLikeHTML);
     }
+}
+
+// A body the parser library renders slowly is read off the main thread and comes back
+// through the event loop; a window closed while it is read drops it.
+TEST(AppModelDerived, ALongBodyIsReadOffTheMainThread) {
+    SiteEntry slow = entryNamed("S");
+    slow.markdown = "Harbour ";
+    while (slow.markdown->size() < 270 * 1024) *slow.markdown += "*[a](b)* ";
+    ScriptedServices scripted;
+    auto model = std::make_unique<AppModel>(scripted.services());
+    model->setSite(siteWith("Words", {slow}));
+    model->setSelectedEntryID("S");
+    int returned = 0;
+    QObject::connect(model.get(), &AppModel::selectedPlainTextChanged, [&] { ++returned; });
+
+    EXPECT_EQ(model->selectedPlainText(), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return returned == 1; }));
+    const AppModel::SelectedPlainText* read = model->selectedPlainText();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->wordCount, model->selectedWordCount());
+    EXPECT_TRUE(read->text.starts_with("Harbour ")) << read->text.substr(0, 40);
+
+    model->updateSelectedContent(*slow.markdown + "more");
+    EXPECT_EQ(model->selectedPlainText(), nullptr);
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(returned, 1);
 }
 
 TEST(AppModelDerived, PreviewAndBuildAddresses) {
