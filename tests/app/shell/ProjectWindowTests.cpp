@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 #include <stdexcept>
 #include <thread>
 
@@ -542,6 +543,24 @@ TEST(LoomwrightApp, aLaunchWithNothingToOpenWelcomesWhenNoWindowIsOpen) {
 
 // A keyring whose first read does `whileReading`, which waits in an event loop of its own,
 // as the desktop's keyring does while it waits for its answer.
+// A runtime folder of the test's own, where the running program and a second launch meet,
+// in place of the user's while it lives.
+struct RuntimeFolder {
+    explicit RuntimeFolder(std::filesystem::path folder) : path(std::move(folder)), before(qgetenv("XDG_RUNTIME_DIR")) {
+        ::mkdir(path.c_str(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(path.string()));
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    ~RuntimeFolder() {
+        if (before.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+        else qputenv("XDG_RUNTIME_DIR", before);
+    }
+
+    const std::filesystem::path path;
+    const QByteArray before;
+};
+
 class KeyringWithInnerLoop : public testing::MemoryKeychain {
 public:
     std::function<void()> whileReading;
@@ -573,14 +592,8 @@ TEST(LoomwrightApp, launchesWhileTheFirstWindowIsMadeFindIt) {
         const auto notes = fixture.project("Field Notes");
         auto keyring = std::make_shared<KeyringWithInnerLoop>();
         fixture.services.keychain = keyring;
-        const auto runtime = fixture.folder.path() / "runtime";
-        ::mkdir(runtime.c_str(), 0700);
-        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
-        const auto restore = qScopeGuard([&] {
-            if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-            else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
-        });
+        const RuntimeFolder runtimeFolder(fixture.folder.path() / "runtime");
+        const auto& runtime = runtimeFolder.path;
 
         LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
         const std::vector<std::string> arguments =
@@ -690,14 +703,8 @@ TEST(LoomwrightApp, aBareLaunchAndOneNamingTheRecentProjectEndWithItsOneWindow) 
         fixture.services.settings->setValue(QStringLiteral("RecentProjectPath"), QString::fromStdString(notes.string()));
         auto keyring = std::make_shared<KeyringWithInnerLoop>();
         fixture.services.keychain = keyring;
-        const auto runtime = fixture.folder.path() / "runtime";
-        ::mkdir(runtime.c_str(), 0700);
-        const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
-        const auto restore = qScopeGuard([&] {
-            if (runtimeBefore.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-            else qputenv("XDG_RUNTIME_DIR", runtimeBefore);
-        });
+        const RuntimeFolder runtimeFolder(fixture.folder.path() / "runtime");
+        const auto& runtime = runtimeFolder.path;
         // The project loads only once the second launch has been carried out.
         ProjectFileOnHold projectFile(notes);
 
