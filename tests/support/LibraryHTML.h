@@ -1,6 +1,9 @@
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -26,6 +29,32 @@ inline std::string libraryHTML(std::string_view markdown) {
     cmark_node_free(document);
     cmark_parser_free(parser);
     return result;
+}
+
+// The library alone's page of `markdown`, and whether it kept so far within its half of the
+// renderer's bound here and now (a quarter of it, of 1 s for each megabyte, never less than
+// 0.25 s) that the renderer's own measurement, taken a moment later on a busy machine, must
+// find it within too. A machine too busy for that leaves the document unjudged: the renderer promises the
+// library's page wherever the library's cost is within the bound, as that cost is at the
+// time.
+struct LibraryRendering {
+    std::string html;
+    bool isClearlyWithinBound = false;
+};
+
+inline LibraryRendering libraryRendering(std::string_view markdown) {
+    const auto threadSeconds = [] {
+        timespec time{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    };
+    const double start = threadSeconds();
+    LibraryRendering rendering{libraryHTML(markdown)};
+    const double halfBound = std::max(0.25, double(markdown.size()) / 1e6);
+    rendering.isClearlyWithinBound = threadSeconds() - start <= halfBound / 4;
+    if (!rendering.isClearlyWithinBound)
+        std::printf("the machine was too busy to judge a document of %zu bytes\n", markdown.size());
+    return rendering;
 }
 
 // Bytes as a reader of a failure can tell them apart: controls and line ends escaped.

@@ -627,12 +627,13 @@ std::vector<std::string> work(std::uint32_t request, std::string_view markdown) 
 }
 
 // Half of what rendering a document may cost in all: 1 s of processor time and 150 MB for
-// each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has that
-// much time, and the fallback three quarters of it: the rest goes to making and ending the
-// worker processes, which costs a computer far more than its time alone, and to the text
-// fallback. The
-// two run one after the other, so each may hold more than half the memory: half again,
-// which leaves this process room for the document and its page.
+// each megabyte, never less than 0.25 s and 32 MB. The library's own rendering has more
+// than that much time, 1.4 times as much, so that whatever the library alone renders within
+// half the bound is its page even where a busy machine slows it down; the fallback has 0.4
+// times as much, and the rest goes to making and ending the worker processes, which costs
+// a computer far more than its time alone, and to the text fallback. The two run one after
+// the other, so each may hold more than half the memory: half again, which leaves this
+// process room for the document and its page.
 struct Bound {
     double seconds = 0;
     std::size_t bytes = 0;
@@ -645,12 +646,12 @@ Bound halfBound(std::size_t size) {
 
 MarkdownWorker::Limits libraryLimits(std::size_t size) {
     const Bound half = halfBound(size);
-    return {half.seconds, half.bytes + half.bytes / 2};
+    return {half.seconds * 1.4, half.bytes + half.bytes / 2};
 }
 
 MarkdownWorker::Limits fallbackLimits(std::size_t size) {
     const Bound half = halfBound(size);
-    return {half.seconds * 0.75, half.bytes + half.bytes / 2};
+    return {half.seconds * 0.4, half.bytes + half.bytes / 2};
 }
 
 // The document as text, a paragraph for each run of lines between blank ones: what a
@@ -802,6 +803,10 @@ std::string MarkdownRenderer::html(std::string_view markdown) {
 MarkdownRenderer::BoundedHTML MarkdownRenderer::boundedHTML(std::string_view markdown) {
     Outcome outcome = bounded(Task::html, markdown);
     return {std::move(outcome.pieces.at(0)), outcome.passedBound};
+}
+
+std::string MarkdownRenderer::boundedReadingHTML(std::string_view markdown) {
+    return localHTML(markdown, Guard::bounds);
 }
 
 bool MarkdownRenderer::passedBoundWhenLastRendered(std::string_view markdown) {

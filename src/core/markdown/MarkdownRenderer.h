@@ -35,6 +35,11 @@ struct BoundedHTML {
 };
 BoundedHTML boundedHTML(std::string_view markdown);
 
+// The page the fallback first gives a document whose rendering by the library alone passed
+// its limits: the library's reading held within MarkdownLimits' bounds, here in this
+// process, whatever the document costs.
+std::string boundedReadingHTML(std::string_view markdown);
+
 // Whether the last rendering of this very document in this process passed the library's
 // limits, so that a fallback gave it: for a caller that names such documents after
 // rendering them through another of these functions.

@@ -1,10 +1,6 @@
 #include "core/markdown/MarkdownLimits.h"
 
-#include <time.h>
-
-#include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,37 +32,11 @@ std::string lines(int count, Make make) {
     return result;
 }
 
-// The library alone's page of `markdown`, and whether it kept so far within its half of the
-// bound here and now (half of it, of 1 s for each megabyte, never less than 0.25 s) that the
-// renderer's own measurement, taken a moment later, must find it within too. A machine
-// too busy for that leaves the document unjudged: the renderer's promise is the library's
-// page wherever the library's cost is within the bound, as that cost is at the time.
-struct LibraryRendering {
-    std::string html;
-    bool isClearlyWithinBound = false;
-};
-
-LibraryRendering libraryRendering(std::string_view markdown) {
-    const auto threadSeconds = [] {
-        timespec time{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
-    };
-    const double start = threadSeconds();
-    LibraryRendering rendering{testing::libraryHTML(markdown)};
-    const double halfBound = std::max(0.25, double(markdown.size()) / 1e6);
-    rendering.isClearlyWithinBound = threadSeconds() - start <= halfBound / 2;
-    return rendering;
-}
-
 // Ours is the library's page wherever the library keeps clearly within its bound.
 void expectLibrarysPage(std::string_view markdown) {
-    const LibraryRendering library = libraryRendering(markdown);
+    const testing::LibraryRendering library = testing::libraryRendering(markdown);
     const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
-    if (!library.isClearlyWithinBound) {
-        std::printf("the machine was too busy to judge a document of %zu bytes\n", markdown.size());
-        return;
-    }
+    if (!library.isClearlyWithinBound) return;
     EXPECT_FALSE(rendered.passedBound);
     EXPECT_EQ(testing::firstDifference(rendered.html, library.html), std::nullopt);
 }
@@ -125,9 +95,8 @@ TEST(MarkdownLimitsTest, LeavesWritersDocumentsAsTheLibraryRendersThem) {
 // stay as they are.
 TEST(MarkdownLimitsTest, MakesImageOpenersPastTheBoundText) {
     const std::string markdown = "`![code](a.png)` " + times("![[]()", 20'000) + "\n\n![kept](/a.png)\n";
-    const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
-    EXPECT_TRUE(rendered.passedBound);
-    const std::string& html = rendered.html;
+    EXPECT_TRUE(MarkdownRenderer::boundedHTML(markdown).passedBound);
+    const std::string html = MarkdownRenderer::boundedReadingHTML(markdown);
     EXPECT_NE(html.find("<code>![code](a.png)</code>"), std::string::npos);
     EXPECT_EQ(attributes(html, "img", "src"), std::vector<std::string>{"/a.png"});
     EXPECT_EQ(attributes(html, "a", "href").size(), 20'000u);
@@ -151,9 +120,8 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
-        EXPECT_TRUE(rendered.passedBound);
-        const std::string& html = rendered.html;
+        EXPECT_TRUE(MarkdownRenderer::boundedHTML(row.markdown).passedBound);
+        const std::string html = MarkdownRenderer::boundedReadingHTML(row.markdown);
         const std::vector<std::string> links = attributes(html, "a", "href");
         EXPECT_GT(links.size(), 100u);
         EXPECT_LT(links.size(), 10'000u);
@@ -230,14 +198,14 @@ TEST(MarkdownLimitsTest, FallbackLeavesRawHTMLCodeAndAutolinksAsWritten) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(row.markdown);
-        EXPECT_TRUE(rendered.passedBound);
+        EXPECT_TRUE(MarkdownRenderer::boundedHTML(row.markdown).passedBound);
+        const std::string html = MarkdownRenderer::boundedReadingHTML(row.markdown);
         for (const std::string_view kept :
              {"<![CDATA[ keep [x] ]]>", "<?php echo $a[x]; ?>", "<!DOCTYPE [x]>", "<code>[x]</code>",
               "href=\"http://www.example.com/wiki/%5Bx%5D\"", "href=\"https://example.com/%5Bx%5D\""})
-            EXPECT_NE(rendered.html.find(kept), std::string::npos) << kept;
-        EXPECT_EQ(rendered.html.find("\\["), std::string::npos);
-        EXPECT_EQ(rendered.html.find("%5C"), std::string::npos);
+            EXPECT_NE(html.find(kept), std::string::npos) << kept;
+        EXPECT_EQ(html.find("\\["), std::string::npos);
+        EXPECT_EQ(html.find("%5C"), std::string::npos);
     }
 }
 

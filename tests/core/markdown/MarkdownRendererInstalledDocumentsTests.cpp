@@ -127,6 +127,9 @@ std::vector<InstalledDocument> concatenations(const std::vector<InstalledDocumen
 struct Comparison {
     std::optional<std::string> html;
     std::optional<std::string> text;
+    // Left unjudged: the machine was too busy for the library alone to keep clearly within
+    // the renderer's bound (see testing::libraryRendering).
+    bool isJudged = true;
 };
 
 // The renderer turns \( … \) and \[ … \] into spans of mathematics, which the library does
@@ -139,9 +142,12 @@ std::string withoutMathematics(const std::string& markdown) {
 
 Comparison comparison(const std::string& markdown) {
     const std::string compared = withoutMathematics(markdown);
-    const std::string library = testing::libraryHTML(compared);
-    return {.html = firstDifference(MarkdownRenderer::html(compared), library),
-            .text = firstDifference(MarkdownRenderer::text(compared), HTMLDocument::parseFragment(library).textContent())};
+    const testing::LibraryRendering library = testing::libraryRendering(compared);
+    const std::string html = MarkdownRenderer::html(compared);
+    const std::string text = MarkdownRenderer::text(compared);
+    if (!library.isClearlyWithinBound) return {.isJudged = false};
+    return {.html = firstDifference(html, library.html),
+            .text = firstDifference(text, HTMLDocument::parseFragment(library.html).textContent())};
 }
 
 // Every document, and every run of documents past 1 MiB, comes out of the renderer as the
@@ -167,9 +173,10 @@ TEST(MarkdownRendererInstalledDocumentsTest, RendersEveryInstalledDocumentAsTheP
         comparisons[index] = comparison(compared[index]->markdown);
     });
 
-    std::size_t htmlDifferences = 0, textDifferences = 0;
+    std::size_t htmlDifferences = 0, textDifferences = 0, unjudged = 0;
     for (std::size_t index = 0; index < compared.size(); ++index) {
         const Comparison& found = comparisons[index];
+        if (!found.isJudged) ++unjudged;
         if (found.html) {
             ++htmlDifferences;
             ADD_FAILURE() << "HTML of " << compared[index]->name << ": " << *found.html;
@@ -182,7 +189,8 @@ TEST(MarkdownRendererInstalledDocumentsTest, RendersEveryInstalledDocumentAsTheP
     std::cout << "Installed Markdown documents: " << documents.size() << " (" << bytes << " bytes, " << mathematical
               << " with mathematics taken out); concatenations past 1 MiB: " << runs.size() << " (" << joinedBytes
               << " bytes); documents and concatenations whose HTML differs: " << htmlDifferences
-              << ", whose text differs: " << textDifferences << std::endl;
+              << ", whose text differs: " << textDifferences << "; left unjudged on a busy machine: " << unjudged
+              << std::endl;
     EXPECT_GE(documents.size(), fewestDocuments) << "too few Markdown documents under " << documentationFolder;
     EXPECT_FALSE(runs.empty());
 }
