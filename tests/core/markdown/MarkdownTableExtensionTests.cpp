@@ -86,9 +86,14 @@ std::string rowOfCells(std::size_t count, std::string_view cell) {
     return row + "\n";
 }
 
-// Compares renderings too long to print from where they first differ.
+// Compares renderings too long to print from where they first differ. The library's own
+// table extension takes seconds over these lines, past any document's bound, so the page
+// the renderer gives depends on how busy the machine is; the reading that holds the
+// extension to the library's rules is compared here, in this process, where no time limit
+// applies.
 void expectTheLibrarysRendering(const std::string& markdown) {
-    EXPECT_EQ(testing::firstDifference(MarkdownRenderer::html(markdown), testing::libraryHTML(markdown)), std::nullopt);
+    EXPECT_EQ(testing::firstDifference(MarkdownRenderer::boundedReadingHTML(markdown), testing::libraryHTML(markdown)),
+              std::nullopt);
 }
 
 // The library counts a row's cells in 16 bits and refuses a line of more: such a line is no
