@@ -19,8 +19,12 @@
 // workers held above what the process held when it started). The library alone, rendering
 // in a process of its own, is the oracle for the page: wherever it kept well within half of
 // the bound (a quarter, so that the two measurements of one cost never disagree), ours must
-// be its page byte for byte. Run it with a timeout to match:
+// be its page byte for byte. The sanitizers slow the program's own code and its forks about
+// twice over, but not the library, which is built without them: ours gets twice the time
+// where they are on, still far too little for any shape whose cost grows faster than its
+// length. Run it with a timeout to match:
 //   LOOMWRIGHT_FUZZ_REPEATED=1 build-fuzz/fuzz-MarkdownAgainstLibrary -timeout=60 -rss_limit_mb=4096 ...
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -28,6 +32,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +55,24 @@ using namespace loomwright;
 namespace {
 
 constexpr std::size_t largestCompared = 1024;
+
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
+#if __has_feature(address_sanitizer) || defined(__SANITIZE_ADDRESS__)
+constexpr double sanitizerSlowdown = 2;
+#else
+constexpr double sanitizerSlowdown = 1;
+#endif
+
+// A process measured here may pass its limits and die of it, which is its result; the
+// fuzzer's handlers, inherited with the fork, would report that as a finding of their own.
+void dieQuietly() {
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGXCPU}) ::signal(signal, SIG_DFL);
+#if __has_feature(address_sanitizer) || defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(nullptr);
+#endif
+}
 
 void abortUnlessEqual(const char* what, std::string_view ours, std::string_view library) {
     if (ours == library) return;
@@ -91,6 +115,7 @@ Cost measured(Render render, int output, std::optional<std::pair<double, std::si
     const long before = residentKiB();
     const pid_t process = ::fork();
     if (process == 0) {
+        dieQuietly();
         if (limits) {
             const rlim_t seconds = static_cast<rlim_t>(std::ceil(limits->first));
             const rlimit processor{seconds, seconds + 1};
@@ -104,15 +129,25 @@ Cost measured(Render render, int output, std::optional<std::pair<double, std::si
         const char* bytes = html.data();
         for (std::size_t left = html.size(); left > 0;) {
             const ssize_t written = ::write(output, bytes, left);
+            if (written < 0 && errno == EINTR) continue;
             if (written <= 0) ::_exit(1);
             bytes += written;
             left -= static_cast<std::size_t>(written);
         }
         ::_exit(0);
     }
+    if (process < 0) {
+        std::perror("fork");
+        std::abort();
+    }
     int status = 0;
     rusage usage{};
-    if (process < 0 || ::wait4(process, &status, 0, &usage) != process) return {};
+    // libFuzzer's timer for -timeout interrupts the wait every second or so.
+    while (::wait4(process, &status, 0, &usage) != process) {
+        if (errno == EINTR) continue;
+        std::perror("wait4");
+        std::abort();
+    }
     Cost cost;
     cost.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -152,10 +187,10 @@ int checkRepeated(std::string_view input) {
             return html;
         },
         oursFile);
-    if (!ours.finished || ours.seconds > boundSeconds || ours.bytes > boundBytes) {
+    if (!ours.finished || ours.seconds > boundSeconds * sanitizerSlowdown || ours.bytes > boundBytes) {
         std::fprintf(stderr, "%zu bytes: ours %s after %.2f s and %.0f MB, past the bound of %.2f s and %.0f MB\n",
-                     length, ours.finished ? "finished" : "failed", ours.seconds, ours.bytes / 1e6, boundSeconds,
-                     boundBytes / 1e6);
+                     length, ours.finished ? "finished" : "failed", ours.seconds, ours.bytes / 1e6,
+                     boundSeconds * sanitizerSlowdown, boundBytes / 1e6);
         std::abort();
     }
     const Cost library = measured([&] { return testing::libraryHTML(markdown); }, libraryFile,
