@@ -1,5 +1,5 @@
-// What the browser programs share: a static file server for a built site, and Debian's
-// Chromium started headless through playwright-core.
+// What the browser programs share: a static file server for a built site, Debian's Chromium
+// started headless through playwright-core, and how a program checks and reports.
 
 import { createReadStream } from 'node:fs';
 import { mkdtemp, rm, stat } from 'node:fs/promises';
@@ -110,6 +110,29 @@ export function parseArguments(argv, defaults, { flags = [], valued = [] } = {})
     }
   }
   return options.buildFolder ? options : null;
+}
+
+// A check that failed: reported by its message alone, where anything else shows its stack.
+export class CheckFailure extends Error {}
+
+export function check(condition, message) {
+  if (!condition) throw new CheckFailure(message);
+}
+
+// Runs a browser program's `main`: "NAME: passed", or the reason and exit status 1; after
+// `limit` ms it gives up rather than hang.
+export function runCheck(name, main, limit) {
+  const watchdog = setTimeout(() => {
+    console.error(`${name}: gave up after ${limit / 1000} s`);
+    process.exit(1);
+  }, limit);
+  main().then(() => {
+    clearTimeout(watchdog);
+    console.log(`${name}: passed`);
+  }).catch((error) => {
+    console.error(`${name}: ${error instanceof CheckFailure ? error.message : error.stack ?? error}`);
+    process.exit(1);
+  });
 }
 
 // Whether a path names a folder from the site's root: "/" or "/blog/".

@@ -5,7 +5,7 @@
 // make, or a pagination link that leads nowhere fails the test. Exits 1 with the reason on
 // the first thing that is wrong, and gives up after a minute rather than hang.
 
-import { launchChromium, serveFolder } from './browser.mjs';
+import { check, launchChromium, runCheck, serveFolder } from './browser.mjs';
 
 const wholeRunLimit = 60_000;
 const stepLimit = 10_000;
@@ -17,12 +17,6 @@ const collections = [
   { folder: 'topic', slug: 'x"><img src=x onerror=alert(1)>' },
   { folder: 'author', slug: "x'><svg onload=alert(2)>" },
 ];
-
-class CheckFailure extends Error {}
-
-function check(condition, message) {
-  if (!condition) throw new CheckFailure(message);
-}
 
 // What the payloads would have made: their image with the source "x", an svg element.
 async function payloadElements(page) {
@@ -85,15 +79,4 @@ async function main() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.error(`hostile collection test: gave up after ${wholeRunLimit / 1000} s`);
-  process.exit(1);
-}, wholeRunLimit);
-
-main().then(() => {
-  clearTimeout(watchdog);
-  console.log('hostile collection test: passed');
-}).catch((error) => {
-  console.error(`hostile collection test: ${error instanceof CheckFailure ? error.message : error.stack ?? error}`);
-  process.exit(1);
-});
+runCheck('hostile collection test', main, wholeRunLimit);

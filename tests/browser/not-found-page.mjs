@@ -7,17 +7,11 @@
 // is served below it. --screenshot saves the page as a PNG. Exits 1 with the reason on the
 // first thing that is wrong, and gives up after a minute rather than hang.
 
-import { isFolderPath, launchChromium, parseArguments, serveFolder } from './browser.mjs';
+import { check, isFolderPath, launchChromium, parseArguments, runCheck, serveFolder } from './browser.mjs';
 
 const wholeRunLimit = 60_000;
 const stepLimit = 10_000;
 const missingAddress = '2019/05/old-post/';
-
-class CheckFailure extends Error {}
-
-function check(condition, message) {
-  if (!condition) throw new CheckFailure(message);
-}
 
 // Every address the page loads or links to: links, stylesheets, icons, images, scripts.
 async function addressesOn(page) {
@@ -88,15 +82,4 @@ async function main() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.error(`not-found page test: gave up after ${wholeRunLimit / 1000} s`);
-  process.exit(1);
-}, wholeRunLimit);
-
-main().then(() => {
-  clearTimeout(watchdog);
-  console.log('not-found page test: passed');
-}).catch((error) => {
-  console.error(`not-found page test: ${error instanceof CheckFailure ? error.message : error.stack ?? error}`);
-  process.exit(1);
-});
+runCheck('not-found page test', main, wholeRunLimit);

@@ -12,16 +12,10 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { isFolderPath, launchChromium, parseArguments, serveFolder } from './browser.mjs';
+import { check, CheckFailure, isFolderPath, launchChromium, parseArguments, runCheck, serveFolder } from './browser.mjs';
 
 const wholeRunLimit = 60_000;
 const stepLimit = 10_000;
-
-class CheckFailure extends Error {}
-
-function check(condition, message) {
-  if (!condition) throw new CheckFailure(message);
-}
 
 function sameList(actual, expected) {
   return JSON.stringify([...actual].sort()) === JSON.stringify([...expected].sort());
@@ -165,15 +159,4 @@ async function main() {
   }
 }
 
-const watchdog = setTimeout(() => {
-  console.error(`search page test: gave up after ${wholeRunLimit / 1000} s`);
-  process.exit(1);
-}, wholeRunLimit);
-
-main().then(() => {
-  clearTimeout(watchdog);
-  console.log('search page test: passed');
-}).catch((error) => {
-  console.error(`search page test: ${error instanceof CheckFailure ? error.message : error.stack ?? error}`);
-  process.exit(1);
-});
+runCheck('search page test', main, wholeRunLimit);
