@@ -723,6 +723,8 @@ struct Outcome {
 class DocumentsPastBound {
 public:
     void remember(std::string_view markdown, bool passedBound) {
+        // Nearly always so: nothing to forget, and no need to read the whole text for it.
+        if (!passedBound && !any_) return;
         const std::size_t digest = std::hash<std::string_view>()(markdown);
         const std::lock_guard lock(mutex_);
         if (passedBound) {

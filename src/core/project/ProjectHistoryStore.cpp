@@ -136,12 +136,10 @@ void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
     const auto snapshot = historyFolder / snapshotFilename(currentDate());
     struct stat status {};
     const bool plainFile = ::lstat(projectFile.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1;
-    if (plainFile && ::link(projectFile.c_str(), snapshot.c_str()) == 0) {
-        // A snapshot is dated when it was taken, as a copy is; the project file shares the
-        // date only until the save renames the new one over it.
-    } else {
-        AtomicFile::write(snapshot, AtomicFile::read(projectFile), projectFile);
-    }
+    const bool linked = plainFile && ::link(projectFile.c_str(), snapshot.c_str()) == 0;
+    if (!linked) AtomicFile::write(snapshot, AtomicFile::read(projectFile), projectFile);
+    // A snapshot is dated when it was taken, a linked one too: the project file shares its
+    // date only until the save renames the new one over it.
     dateTaken(snapshot);
     trim(historyFolder);
 }
