@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <set>
 #include <span>
@@ -535,8 +536,34 @@ LoomwrightSite makeCorpusSite(int entries, std::uint64_t seed) {
     return site;
 }
 
-void writeCorpusProject(const std::filesystem::path& folder, int entries, std::uint64_t seed) {
-    ProjectStore::save(makeCorpusSite(entries, seed), folder);
+void lengthenEntries(LoomwrightSite& site, int count, std::uint64_t seed) {
+    std::vector<SiteEntry*> posts;
+    for (SiteEntry& entry : site.entries) {
+        if (entry.status == SiteEntryStatus::published && entry.kind == SiteEntryKind::post) posts.push_back(&entry);
+    }
+    if (count <= 0 || posts.empty()) return;
+    CorpusRandom random(seed);
+    constexpr double longestBytes = 1'000'000;
+    // Prose with its Markdown runs to about six and a half bytes a word.
+    constexpr double bytesPerWord = 6.5;
+    for (int index = 0; index < count; ++index) {
+        SiteEntry& entry = *posts[static_cast<std::size_t>(index) * posts.size() / static_cast<std::size_t>(count)];
+        const double bytes = longestBytes / std::pow(index + 1, 0.9);
+        CorpusBodyOptions options{
+            .language = entry.languageCode == "de" ? CorpusLanguage::german : CorpusLanguage::english,
+            .targetWords = static_cast<int>(bytes / bytesPerWord),
+            .linkRoutes = {"/"},
+            .imagePath = randomPhotographPath(random),
+            .imageAlt = CorpusProse::phrase(random, CorpusLanguage::english),
+        };
+        entry.markdown = CorpusProse::markdownBody(random, options);
+    }
+}
+
+void writeCorpusProject(const std::filesystem::path& folder, int entries, std::uint64_t seed, int longEntries) {
+    LoomwrightSite site = makeCorpusSite(entries, seed);
+    lengthenEntries(site, longEntries, seed);
+    ProjectStore::save(site, folder);
     writeAssets(folder / "Assets", seed);
 }
 

@@ -16,12 +16,18 @@ namespace loomwright::bench {
 // gives back: nothing in it is left for the load-time migrations.
 LoomwrightSite makeCorpusSite(int entries, std::uint64_t seed);
 
-// Writes the project folder of makeCorpusSite(entries, seed): the project file and the
+// Gives `count` published posts of `site`, spread over it, long bodies of the same ordinary
+// prose, as a writer's longest essays: the longest about 1 MB, the others shorter by turns
+// (about 4 MB for twenty). Drawn from `seed` alone.
+void lengthenEntries(LoomwrightSite& site, int count, std::uint64_t seed);
+
+// Writes the project folder of makeCorpusSite(entries, seed), with `longEntries` of them
+// lengthened by lengthenEntries: the project file and the
 // images its entries, topics and authors show, in Assets. The folder and its parents are
 // created when missing; files already there are replaced. The same arguments give
 // byte-identical files. libvips must have been started (VIPS_INIT) by the program.
 // Throws ProjectStoreError for the project file, FileSystemError for an image file and
 // vips::VError when an image cannot be made.
-void writeCorpusProject(const std::filesystem::path& folder, int entries, std::uint64_t seed);
+void writeCorpusProject(const std::filesystem::path& folder, int entries, std::uint64_t seed, int longEntries = 0);
 
 }  // namespace loomwright::bench

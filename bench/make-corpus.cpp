@@ -1,4 +1,4 @@
-// make-corpus --entries N --out FOLDER.loomwright [--seed S]
+// make-corpus --entries N --out FOLDER.loomwright [--seed S] [--long-entries L]
 // Writes a synthetic project for the benchmarks, or for trying the program on a big site.
 
 #include <charconv>
@@ -17,14 +17,16 @@
 namespace {
 
 constexpr std::string_view usage =
-    "usage: make-corpus --entries N --out FOLDER.loomwright [--seed S]\n"
+    "usage: make-corpus --entries N --out FOLDER.loomwright [--seed S] [--long-entries L]\n"
     "  Writes a synthetic project of N posts and pages, with its images in Assets.\n"
-    "  The same N and S always give the same files. S defaults to 1.\n";
+    "  The same N and S always give the same files. S defaults to 1.\n"
+    "  With L, L of the posts are long essays, the longest about 1 MB of prose.\n";
 
 struct Arguments {
     int entries = 0;
     std::filesystem::path out;
     std::uint64_t seed = 1;
+    int longEntries = 0;
     bool wantsHelp = false;
 };
 
@@ -50,7 +52,7 @@ Arguments parseArguments(int argc, char** argv) {
             arguments.wantsHelp = true;
             return arguments;
         }
-        if (option != "--entries" && option != "--out" && option != "--seed")
+        if (option != "--entries" && option != "--out" && option != "--seed" && option != "--long-entries")
             throw UsageError{"unknown option " + std::string(option)};
         if (index + 1 >= argc) throw UsageError{std::string(option) + " needs a value"};
         const std::string_view value = argv[++index];
@@ -63,6 +65,11 @@ Arguments parseArguments(int argc, char** argv) {
                 throw UsageError{"--entries needs a whole number of at least 1, not \"" + std::string(value) + "\""};
             arguments.entries = *entries;
             hasEntries = true;
+        } else if (option == "--long-entries") {
+            const auto longEntries = wholeNumber<int>(value);
+            if (!longEntries || *longEntries < 0)
+                throw UsageError{"--long-entries needs a whole number of 0 or more, not \"" + std::string(value) + "\""};
+            arguments.longEntries = *longEntries;
         } else {
             const auto seed = wholeNumber<std::uint64_t>(value);
             if (!seed) throw UsageError{"--seed needs a whole number of 0 or more, not \"" + std::string(value) + "\""};
@@ -93,7 +100,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        loomwright::bench::writeCorpusProject(arguments.out, arguments.entries, arguments.seed);
+        loomwright::bench::writeCorpusProject(arguments.out, arguments.entries, arguments.seed, arguments.longEntries);
     } catch (const std::exception& error) {
         std::cerr << "make-corpus: " << error.what() << "\n";
         vips_shutdown();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmark-gfm-extension_api.h>
 #include <cmark-gfm.h>
@@ -694,25 +696,6 @@ std::vector<std::string> escapedPieces(Task task, std::string_view markdown) {
     return {};
 }
 
-// Everything a process made from this one for rendering reaches is made here first, so
-// that no process is made while another thread is making it: the copy would find it half
-// made for good.
-void prepareForWorkers() {
-    static const bool prepared = [] {
-        static constexpr std::string_view sample =
-            "# A *b* ~~c~~ www.example.com d@example.com \\(x\\)\n\n| a | b |\n| - | - |\n| [c] | ![d](e) |\n\n"
-            "- [ ] f <span>g</span>\n\n[c]: /h \"i\"\n";
-        for (const Guard guard : {Guard::none, Guard::bounds}) {
-            (void)localRendering(sample, guard);
-            (void)localImageSources(sample, guard);
-            (void)sourcesOfImages("<img src=a>");
-        }
-        (void)escapedPieces(Task::rendering, sample);
-        return true;
-    }();
-    (void)prepared;
-}
-
 struct Outcome {
     std::vector<std::string> pieces;
     bool passedBound = false;
@@ -755,21 +738,55 @@ DocumentsPastBound& documentsPastBound() {
     return documents;
 }
 
+// The program in which long documents are rendered: the one installed beside the running
+// program, else the one this build made. Found once: an update that replaces the program's
+// folder puts its own beside the same path.
+const std::filesystem::path& workerProgram() {
+    static const std::filesystem::path program = [] {
+        std::error_code error;
+        const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            std::filesystem::path beside = running.parent_path() / "loomwright-markdown-worker";
+            if (::access(beside.c_str(), X_OK) == 0) return beside;
+        }
+#ifdef LOOMWRIGHT_MARKDOWN_WORKER_BUILT
+        return std::filesystem::path(LOOMWRIGHT_MARKDOWN_WORKER_BUILT);
+#else
+        return std::filesystem::path();
+#endif
+    }();
+    return program;
+}
+
+// A program without a worker renders long documents within bounds in its own process, which
+// spares it the library's own page of what the bounds would cut: said once on its standard
+// error, for whoever runs it.
+void sayWorkerUnavailable(const std::string& reason) {
+    static std::once_flag said;
+    std::call_once(said, [&reason] {
+        std::fprintf(stderr,
+                     "loomwright: no Markdown worker process (%s): long documents are rendered within bounds in the "
+                     "program itself\n",
+                     reason.c_str());
+    });
+}
+
 // The library's own rendering, in this thread's worker process, wherever it keeps within its
 // half of the bound; past it, the same document held within MarkdownLimits' bounds under the
 // other half, and should that pass it too, the document as text.
 Outcome renderedWithinBound(Task task, std::string_view markdown) {
-    prepareForWorkers();
     const auto request = static_cast<std::uint32_t>(task);
-    MarkdownWorker::Result library = MarkdownWorker::run(work, request, markdown, libraryLimits(markdown.size()));
+    MarkdownWorker::Result library =
+        MarkdownWorker::run(workerProgram(), request, markdown, libraryLimits(markdown.size()));
     if (auto* pieces = std::get_if<std::vector<std::string>>(&library)) return {std::move(*pieces), false};
-    if (std::holds_alternative<MarkdownWorker::Unavailable>(library)) {
-        // Without a process of its own, the library's reading held within bounds is the
-        // safest there is.
+    if (auto* unavailable = std::get_if<MarkdownWorker::Unavailable>(&library)) {
+        // Without a process whose limits are in force, the library's reading held within
+        // bounds is the safest there is.
+        sayWorkerUnavailable(unavailable->reason);
         return {work(request | heldWithinBounds, markdown), false};
     }
     MarkdownWorker::Result fallback =
-        MarkdownWorker::run(work, request | heldWithinBounds, markdown, fallbackLimits(markdown.size()));
+        MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown, fallbackLimits(markdown.size()));
     if (auto* pieces = std::get_if<std::vector<std::string>>(&fallback)) return {std::move(*pieces), true};
     return {escapedPieces(task, markdown), true};
 }
@@ -817,6 +834,10 @@ bool MarkdownRenderer::passedBoundWhenLastRendered(std::string_view markdown) {
 
 bool MarkdownRenderer::someRenderingPassedBound() {
     return !documentsPastBound().isEmpty();
+}
+
+std::vector<std::string> MarkdownRenderer::workInWorker(std::uint32_t request, std::string_view markdown) {
+    return work(request, markdown);
 }
 
 bool MarkdownRenderer::libraryCallsProgram() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,5 +76,9 @@ std::vector<std::string> imageSources(std::string_view markdown);
 // the first document. Without them documents are parsed one at a time and the fallback
 // holds nothing within bounds; the program says so on its standard error.
 bool libraryCallsProgram();
+
+// What the renderer's worker program (loomwright-markdown-worker) works out for one request
+// of a rendering here, whose process it is: for that program's main alone.
+std::vector<std::string> workInWorker(std::uint32_t request, std::string_view markdown);
 
 }  // namespace loomwright::MarkdownRenderer

@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,13 +14,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
+
+extern char** environ;
 
 namespace loomwright {
 
@@ -29,6 +35,19 @@ using Clock = std::chrono::steady_clock;
 
 // The process's end of its channel, the first descriptor after the standard ones.
 constexpr int channelInProcess = 3;
+
+// The answer of a process whose limits could not be put in force, in place of the count of
+// pieces: it renders nothing without them.
+constexpr std::uint64_t limitsNotInForce = std::numeric_limits<std::uint64_t>::max();
+
+// How the process ends on a fault of its own (an allocation the parser library answers by
+// aborting, a fault past a limit): an ordinary exit, which no crash reporter counts.
+constexpr int endedByFault = 70;
+
+// Free memory the process keeps between requests, so that a thread rendering long documents
+// one after another does not give its pages back and fault them in again each time; beyond
+// it, what a request freed goes back to the system.
+constexpr std::size_t keptBetweenRequests = 32 * 1024 * 1024;
 
 // The limit on processor time is what bounds the work. A process that makes no progress at
 // all, which no limit of its own would end, is ended once its processor time has stood
@@ -121,6 +140,8 @@ bool receiveAll(int channel, void* data, std::size_t size, Standstill* standstil
     return true;
 }
 
+// ---- In the worker process ------------------------------------------------------------------
+
 std::size_t dataInUse() {
     std::FILE* file = std::fopen("/proc/self/status", "r");
     if (file == nullptr) return 0;
@@ -133,29 +154,74 @@ std::size_t dataInUse() {
     return kibibytes * 1024;
 }
 
+extern "C" void endOnFault(int) {
+    ::_exit(endedByFault);
+}
+
+// A process that passes its memory limit ends by the parser library's abort, and one whose
+// library faults ends by a signal: either way as an ordinary exit, with no core file of it
+// left behind and nothing for a crash reporter.
+void endQuietlyOnFaults() {
+    ::prctl(PR_SET_DUMPABLE, 0);
+    rlimit core{};
+    if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+        core.rlim_cur = 0;
+        ::setrlimit(RLIMIT_CORE, &core);
+    }
+    // A fault of a stack that ran out is handled on a stack of its own; it lives as long as
+    // the process.
+    constexpr std::size_t handlerStackSize = 64 * 1024;
+    stack_t handlerStack{};
+    handlerStack.ss_sp = std::malloc(handlerStackSize);
+    handlerStack.ss_size = handlerStackSize;
+    if (handlerStack.ss_sp != nullptr) ::sigaltstack(&handlerStack, nullptr);
+    struct sigaction action{};
+    action.sa_handler = endOnFault;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP, SIGXCPU, SIGXFSZ, SIGQUIT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// The allocator's behaviour is this process's own, whatever the environment asks of it:
+// heaps grow a little at a time, so that a request's first allocation fits any limit the
+// work is given, and what requests free is kept for the next up to keptBetweenRequests.
+void configureAllocator() {
+    ::mallopt(M_TOP_PAD, 128 * 1024);
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(keptBetweenRequests));
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 // The limits of one request, set in the process: a size of its data beyond which
 // allocations fail, which the parser answers by ending the process, and processor time
-// after which the system ends it.
-void limit(const Request& request) {
+// after which the system ends it. The size is set within the hard limit the process was
+// started under, which only a privileged process could raise. False when any of them could
+// not be set.
+bool limit(const Request& request, const rlimit& startingData) {
     // However long the document, a process of its own never takes more than half of the
     // computer's memory, which would leave the program and the rest of the desktop none.
     const auto physical =
         static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t allowed = physical > 0 ? std::min<std::size_t>(request.bytes, physical / 2) : request.bytes;
-    const rlimit data{static_cast<rlim_t>(dataInUse() + allowed), RLIM_INFINITY};
-    ::setrlimit(RLIMIT_DATA, &data);
+    const std::size_t inUse = dataInUse();
+    if (inUse == 0) return false;
+    rlimit data = startingData;
+    data.rlim_cur = static_cast<rlim_t>(inUse + allowed);
+    if (startingData.rlim_max != RLIM_INFINITY) data.rlim_cur = std::min(data.rlim_cur, startingData.rlim_max);
+    if (::setrlimit(RLIMIT_DATA, &data) != 0) return false;
     const double seconds = std::max(request.processorSeconds, 0.001);
     itimerval timer{};
     timer.it_value.tv_sec = static_cast<time_t>(seconds);
     timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - std::floor(seconds)) * 1e6);
-    ::setitimer(ITIMER_PROF, &timer, nullptr);
+    return ::setitimer(ITIMER_PROF, &timer, nullptr) == 0;
 }
 
-void unlimit() {
+// Back to the limits the process was started under. False when they could not be restored,
+// which leaves the process unfit for another request.
+bool unlimit(const rlimit& startingData) {
     const itimerval off{};
-    ::setitimer(ITIMER_PROF, &off, nullptr);
-    const rlimit data{RLIM_INFINITY, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_DATA, &data);
+    return ::setitimer(ITIMER_PROF, &off, nullptr) == 0 && ::setrlimit(RLIMIT_DATA, &startingData) == 0;
 }
 
 bool sendPieces(int channel, const std::vector<std::string>& pieces) {
@@ -168,49 +234,36 @@ bool sendPieces(int channel, const std::vector<std::string>& pieces) {
     return true;
 }
 
-// The process's life: one request after another until the channel closes. Only this
-// thread's copy runs here, so the process touches nothing but the work's own code.
-[[noreturn]] void serve(MarkdownWorker::Work work) {
+// One request after another until the channel closes.
+int serveRequests(MarkdownWorker::Work work) {
+    rlimit startingData{};
+    if (::getrlimit(RLIMIT_DATA, &startingData) != 0) return 1;
+    const std::size_t atStart = dataInUse();
     for (;;) {
         Request request;
-        if (!receiveAll(channelInProcess, &request, sizeof request)) ::_exit(0);
+        if (!receiveAll(channelInProcess, &request, sizeof request)) return 0;
         std::string input(request.length, '\0');
-        if (!receiveAll(channelInProcess, input.data(), input.size())) ::_exit(0);
+        if (!receiveAll(channelInProcess, input.data(), input.size())) return 0;
+        if (!limit(request, startingData)) {
+            unlimit(startingData);
+            if (!sendAll(channelInProcess, &limitsNotInForce, sizeof limitsNotInForce)) return 0;
+            continue;
+        }
         std::vector<std::string> pieces;
-        limit(request);
         try {
             pieces = work(request.task, input);
         } catch (...) {
-            ::_exit(1);
+            return endedByFault;
         }
-        unlimit();
-        if (!sendPieces(channelInProcess, pieces)) ::_exit(0);
+        if (!unlimit(startingData)) return endedByFault;
+        if (!sendPieces(channelInProcess, pieces)) return 0;
         pieces = {};
         input = {};
-        // What the request freed goes back to the system, so the next request's limit
-        // starts from what the process really holds.
-        ::malloc_trim(0);
+        if (dataInUse() > atStart + keptBetweenRequests) ::malloc_trim(0);
     }
 }
 
-// Makes the copy of this process a worker: nothing of the program's but the channel stays
-// open in it, it hears nothing on the standard streams, and it ends with the thread that
-// made it.
-[[noreturn]] void becomeWorker(MarkdownWorker::Work work, int channel, pid_t parent) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(0);
-    if (channel != channelInProcess && ::dup2(channel, channelInProcess) < 0) ::_exit(1);
-    ::close_range(channelInProcess + 1, ~0U, 0);
-    if (const int nothing = ::open("/dev/null", O_RDWR); nothing >= 0) {
-        for (int stream = 0; stream <= 2; ++stream) ::dup2(nothing, stream);
-        if (nothing > 2 && nothing != channelInProcess) ::close(nothing);
-    }
-    for (const int signal : {SIGPROF, SIGPIPE, SIGXCPU, SIGTERM}) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    serve(work);
-}
+// ---- In the program -------------------------------------------------------------------------
 
 class WorkerProcess {
 public:
@@ -219,81 +272,146 @@ public:
     WorkerProcess& operator=(const WorkerProcess&) = delete;
     ~WorkerProcess() { stop(); }
 
-    MarkdownWorker::Result run(MarkdownWorker::Work work, std::uint32_t task, std::string_view input,
+    MarkdownWorker::Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input,
                                const MarkdownWorker::Limits& limits) {
-        if (process_ > 0 && work != work_) stop();
-        if (process_ <= 0 && !start(work)) return MarkdownWorker::Unavailable{};
-        std::optional<std::vector<std::string>> pieces = exchange(task, input, limits);
-        if (!pieces) {
+        if (process_ > 0 && (program != program_ || hasEnded())) stop();
+        // A process found ended before it could read the request ended while idle (the
+        // system's out-of-memory killer, a person): it is replaced once, and the request
+        // goes to the new one.
+        for (int attempt = 0;; ++attempt) {
+            if (process_ <= 0) {
+                if (std::optional<std::string> failure = start(program)) return MarkdownWorker::Unavailable{*failure};
+            }
+            const Request request{task, 0, limits.processorSeconds, limits.bytes, input.size()};
+            if (sendAll(channel_, &request, sizeof request) && sendAll(channel_, input.data(), input.size())) break;
+            stop();
+            if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process ended before it read a request"};
+        }
+        Answer answer = receiveAnswer(limits);
+        if (answer.limitsNotInForce) return MarkdownWorker::Unavailable{"the worker process could not set its limits"};
+        if (!answer.pieces) {
             stop();
             return MarkdownWorker::PassedLimit{};
         }
-        return std::move(*pieces);
+        return std::move(*answer.pieces);
     }
 
 private:
-    bool start(MarkdownWorker::Work work) {
+    struct Answer {
+        std::optional<std::vector<std::string>> pieces;
+        bool limitsNotInForce = false;
+    };
+
+    // Starts `program` with the channel as its descriptor 3, nothing else of the program's
+    // open, the standard streams on /dev/null and every signal as the system has it. The
+    // failure's reason when it could not be started.
+    std::optional<std::string> start(const std::filesystem::path& program) {
+        if (program.empty()) return "no worker program was found";
         int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-        const pid_t parent = ::getpid();
-        const pid_t process = ::fork();
-        if (process == 0) becomeWorker(work, ends[1], parent);
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::strerror(errno);
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+        // The channel first: the standard streams opened next may take its number.
+        ::posix_spawn_file_actions_adddup2(&actions, ends[1], channelInProcess);
+        ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addclosefrom_np(&actions, channelInProcess + 1);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const std::string path = program.string();
+        char parent[24];
+        *std::to_chars(parent, parent + sizeof parent - 1, ::getpid()).ptr = '\0';
+        char* const arguments[] = {const_cast<char*>(path.c_str()), parent, nullptr};
+        pid_t process = -1;
+        const int failure = ::posix_spawn(&process, path.c_str(), &actions, &attributes, arguments, environ);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
         ::close(ends[1]);
-        if (process < 0) {
+        if (failure != 0) {
             ::close(ends[0]);
-            return false;
+            return path + ": " + std::strerror(failure);
         }
         process_ = process;
         channel_ = ends[0];
-        work_ = work;
+        program_ = program;
+        return std::nullopt;
+    }
+
+    // Whether the process has ended since its last request; an ended one is waited for.
+    bool hasEnded() {
+        const pid_t waited = ::waitpid(process_, nullptr, WNOHANG);
+        if (waited == 0) return false;
+        if (waited == process_ || errno == ECHILD) process_ = 0;
         return true;
     }
 
     void stop() {
-        if (process_ <= 0) return;
+        if (process_ < 0) return;
         ::close(channel_);
-        ::kill(process_, SIGKILL);
-        while (::waitpid(process_, nullptr, 0) < 0 && errno == EINTR) {
+        if (process_ > 0) {
+            ::kill(process_, SIGKILL);
+            while (::waitpid(process_, nullptr, 0) < 0 && errno == EINTR) {
+            }
         }
         process_ = -1;
         channel_ = -1;
     }
 
-    std::optional<std::vector<std::string>> exchange(std::uint32_t task, std::string_view input,
-                                                     const MarkdownWorker::Limits& limits) {
-        const Request request{task, 0, limits.processorSeconds, limits.bytes, input.size()};
-        if (!sendAll(channel_, &request, sizeof request) || !sendAll(channel_, input.data(), input.size()))
-            return std::nullopt;
+    Answer receiveAnswer(const MarkdownWorker::Limits& limits) {
         Standstill standstill(process_);
         std::uint64_t count = 0;
-        if (!receiveAll(channel_, &count, sizeof count, &standstill)) return std::nullopt;
+        if (!receiveAll(channel_, &count, sizeof count, &standstill)) return {};
+        if (count == limitsNotInForce) return {std::nullopt, true};
         // Whatever the process answers fitted in its memory.
         std::size_t allowed = limits.bytes;
-        if (count > allowed) return std::nullopt;
+        if (count > allowed) return {};
         std::vector<std::string> pieces(count);
         for (std::string& piece : pieces) {
             std::uint64_t length = 0;
-            if (!receiveAll(channel_, &length, sizeof length, &standstill) || length > allowed) return std::nullopt;
+            if (!receiveAll(channel_, &length, sizeof length, &standstill) || length > allowed) return {};
             allowed -= length;
             piece.resize(length);
-            if (!receiveAll(channel_, piece.data(), piece.size(), &standstill)) return std::nullopt;
+            if (!receiveAll(channel_, piece.data(), piece.size(), &standstill)) return {};
         }
-        return pieces;
+        return {std::move(pieces)};
     }
 
+    // Negative without a process; 0 for one that ended and was already waited for.
     pid_t process_ = -1;
     int channel_ = -1;
-    MarkdownWorker::Work work_ = nullptr;
+    std::filesystem::path program_;
 };
 
 }  // namespace
 
-MarkdownWorker::Result MarkdownWorker::run(Work work, std::uint32_t task, std::string_view input,
-                                           const Limits& limits) {
+MarkdownWorker::Result MarkdownWorker::run(const std::filesystem::path& program, std::uint32_t task,
+                                           std::string_view input, const Limits& limits) {
     // One process a thread: it serves that thread's renderings one after another, and the
     // thread's end ends it.
     thread_local WorkerProcess process;
-    return process.run(work, task, input, limits);
+    return process.run(program, task, input, limits);
+}
+
+int MarkdownWorker::serve(Work work, int argumentCount, char** arguments) {
+    pid_t parent = 0;
+    if (argumentCount != 2 || std::from_chars(arguments[1], arguments[1] + std::strlen(arguments[1]), parent).ec != std::errc{} ||
+        ::fcntl(channelInProcess, F_GETFD) < 0) {
+        std::fputs("This program renders Markdown for Loomwright, which starts it; it is not run by hand.\n", stderr);
+        return 2;
+    }
+    // It ends with the thread that started it, even one that ended before it got here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) return 0;
+    endQuietlyOnFaults();
+    configureAllocator();
+    return serveRequests(work);
 }
 
 }  // namespace loomwright

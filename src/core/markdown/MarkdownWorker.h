@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,30 +13,43 @@
 // system enforces, on processor time and on the size of its data, and which is ended should
 // it stand still. The parser library has inputs that cost it far more than their length, and
 // a few that end its process; in a process of its own such an input costs at most the
-// limits, and the program goes on. The process is a copy of this one, made by the thread's
-// first rendering that needs it; it serves the thread's later renderings one at a time, and
-// ends with the thread. One that passed a limit is ended, and the next rendering makes
-// another.
+// limits, and the program goes on.
+//
+// The process is a small program of its own, started afresh (never a copy of the calling
+// program), so it holds none of the program's memory or locks and costs the same to start
+// whatever the program's size. It is started by the thread's first rendering that needs it,
+// serves the thread's later renderings one at a time, and ends with the thread. One that
+// passed a limit during a request is ended, and the next rendering starts another; one that
+// ended while idle is replaced without counting against anyone's document.
 namespace loomwright::MarkdownWorker {
 
 struct Limits {
     double processorSeconds = 0;
-    // What the work may add to the memory the process holds when it starts.
+    // What the work may add to the memory the process holds when the request arrives.
     std::size_t bytes = 0;
 };
 
 // What the process does for one request: the pieces of output for `input`. Called in the
-// process, never in this one.
+// process, never in the program that asked.
 using Work = std::vector<std::string> (*)(std::uint32_t task, std::string_view input);
 
-// The process passed one of its limits, or ended without an answer.
+// The process passed one of its limits, or ended without an answer, during the request.
 struct PassedLimit {};
-// No process could be made (the system refused one).
-struct Unavailable {};
+// No process could be started, or its limits could not be put in force.
+struct Unavailable {
+    std::string reason;
+};
 
 using Result = std::variant<std::vector<std::string>, PassedLimit, Unavailable>;
 
-// `work(task, input)` worked out in this thread's process under `limits`.
-Result run(Work work, std::uint32_t task, std::string_view input, const Limits& limits);
+// `task` on `input` worked out under `limits` by this thread's process of `program`, whose
+// main hands its arguments to `serve`.
+Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input, const Limits& limits);
+
+// The life of a worker program, called from its main with main's arguments: serves the
+// requests of the program that started it with `work`, one at a time, until that program
+// or its thread ends. Returns main's exit status; it never ends the process by a crash, nor
+// leaves a core file.
+int serve(Work work, int argumentCount, char** arguments);
 
 }  // namespace loomwright::MarkdownWorker

@@ -1,10 +1,12 @@
 #include "core/markdown/MarkdownWorker.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,60 +15,88 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ProcessConditions.h"
+#include "support/TestSupport.h"
+#include "support/WorkerTestTasks.h"
+
 namespace loomwright {
 namespace {
 
-enum Task : std::uint32_t { echo, spin, grow, crash, processID };
+using namespace testing;
 
-std::vector<std::string> work(std::uint32_t task, std::string_view input) {
-    switch (task) {
-        case echo: return {std::string(input), std::string(input.rbegin(), input.rend())};
-        case spin: {
-            for (;;) asm volatile("");
-        }
-        case grow: {
-            std::vector<std::string> blocks;
-            for (;;) blocks.emplace_back(std::size_t{1} << 20, 'x');
-        }
-        case crash: std::abort();
-        case processID: return {std::to_string(::getpid())};
-    }
-    return {};
-}
+const std::filesystem::path program = LOOMWRIGHT_WORKER_TEST_PROGRAM;
 
 constexpr MarkdownWorker::Limits limits{0.5, 64u << 20};
+
+MarkdownWorker::Result run(WorkerTestTask task, std::string_view input = {}) {
+    return MarkdownWorker::run(program, task, input, limits);
+}
 
 std::vector<std::string> answered(const MarkdownWorker::Result& result) {
     const auto* pieces = std::get_if<std::vector<std::string>>(&result);
     return pieces ? *pieces : std::vector<std::string>{"no answer"};
 }
 
+bool passedLimit(const MarkdownWorker::Result& result) {
+    return std::holds_alternative<MarkdownWorker::PassedLimit>(result);
+}
+
 // Work that passes the limit on processor time or memory, or ends its process, is ended as
 // having passed its limits, and this process goes on; the next request has a process again.
+// With core dumps on, none of those ends leaves a core file behind.
 TEST(MarkdownWorkerTest, EndsWorkPastItsLimitsAndServesTheNext) {
-    EXPECT_EQ(answered(MarkdownWorker::run(work, echo, "abc", limits)), (std::vector<std::string>{"abc", "cba"}));
-    const std::string firstProcess = answered(MarkdownWorker::run(work, processID, "", limits)).at(0);
+    EXPECT_EQ(answered(run(echo, "abc")), (std::vector<std::string>{"abc", "cba"}));
+    const std::string firstProcess = answered(run(processID)).at(0);
     EXPECT_NE(firstProcess, std::to_string(::getpid()));
-    EXPECT_EQ(answered(MarkdownWorker::run(work, processID, "", limits)).at(0), firstProcess);
+    EXPECT_EQ(answered(run(processID)).at(0), firstProcess);
 
-    for (const Task task : {spin, grow, crash}) {
-        SCOPED_TRACE(task);
-        EXPECT_TRUE(std::holds_alternative<MarkdownWorker::PassedLimit>(MarkdownWorker::run(work, task, "", limits)));
-        const std::string big(3'000'000, 'b');
-        EXPECT_EQ(answered(MarkdownWorker::run(work, echo, big, limits)).at(0), big);
-    }
-    EXPECT_NE(answered(MarkdownWorker::run(work, processID, "", limits)).at(0), firstProcess);
+    const int status = inChildProcess([] {
+        TemporaryFolder folder;
+        if (!turnCoreDumpsOn() || ::chdir(folder.path().c_str()) != 0) return 10;
+        for (const WorkerTestTask task : {spin, grow, crash}) {
+            if (!passedLimit(run(task))) return 20 + int(task);
+            const std::string big(3'000'000, 'b');
+            if (answered(run(echo, big)).at(0) != big) return 30 + int(task);
+        }
+        return namesIn(folder.path()).empty() ? 0 : 40;
+    });
+    EXPECT_EQ(status, 0) << "10: no core dumps here; 2x: not ended; 3x: no answer after; 40: a core file was left";
+    EXPECT_TRUE(passedLimit(run(crash)));
+    EXPECT_NE(answered(run(processID)).at(0), firstProcess);
 }
 
 // Each thread has a process of its own, which ends with the thread.
 TEST(MarkdownWorkerTest, GivesEachThreadItsOwnProcess) {
-    const std::string mine = answered(MarkdownWorker::run(work, processID, "", limits)).at(0);
+    const std::string mine = answered(run(processID)).at(0);
     std::string theirs;
-    std::thread([&theirs] { theirs = answered(MarkdownWorker::run(work, processID, "", limits)).at(0); }).join();
+    std::thread([&theirs] { theirs = answered(run(processID)).at(0); }).join();
     EXPECT_NE(theirs, mine);
     EXPECT_NE(theirs, "no answer");
     // The thread's process has ended and been waited for: nothing of it is left.
     EXPECT_NE(::kill(std::stoi(theirs), 0), 0);
+}
+
+// A process ended while it had nothing to do is no request's doing: the next request is
+// served by a new one.
+TEST(MarkdownWorkerTest, ReplacesAProcessThatEndedWhileIdle) {
+    const std::string first = answered(run(processID)).at(0);
+    ASSERT_NE(first, "no answer");
+    killAndWaitUntilEnded(std::stoi(first));
+    EXPECT_EQ(answered(run(echo, "after")), (std::vector<std::string>{"after", "retfa"}));
+    EXPECT_NE(answered(run(processID)).at(0), first);
+}
+
+// Under a hard limit on data, which only the administrator could raise, the process's limit
+// is set within it and holds: work past it is ended, work within it is served.
+TEST(MarkdownWorkerTest, KeepsItsLimitUnderAHardLimitOnData) {
+    const int status = inChildProcess([] {
+        if (!limitDataHard(rlim_t{8} << 30)) return 10;
+        if (!passedLimit(run(allocate, std::to_string(256u << 20)))) return 20;
+        if (answered(run(allocate, std::to_string(16u << 20))) != std::vector<std::string>{"done"}) return 30;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "10: the hard limit could not be set; 20: work past the limit was served; 30: work within "
+                            "it was not";
 }
 
 }  // namespace
