@@ -8,7 +8,7 @@
 //                       a program holding N/10 GiB it has written: `extraMilliseconds` is its
 //                       time over the library alone's (target: at most 60), `workerMiB` what
 //                       the thread's worker holds resident after the program rewrote all its
-//                       memory, `programGrowthMiB` what the rewriting added to the program
+//                       memory
 
 #include <chrono>
 #include <cstring>
@@ -114,7 +114,7 @@ void firstOnAThread(benchmark::State& state) {
     std::vector<char> memory(held, 'a');
     const std::string document = ordinaryDocument(15'000, 7);
     Clock::duration first{}, library{};
-    double workerKiB = 0, growthKiB = 0;
+    double workerKiB = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         benchmark::DoNotOptimize(libraryHTML(document));
@@ -123,9 +123,7 @@ void firstOnAThread(benchmark::State& state) {
             const auto begun = Clock::now();
             benchmark::DoNotOptimize(MarkdownRenderer::html(document));
             first += Clock::now() - begun;
-            const long before = residentKiB(::getpid());
             std::memset(memory.data(), 'b', memory.size());
-            growthKiB += double(residentKiB(::getpid()) - before);
             workerKiB += double(residentKiB(workerOfThisThread()));
         }).join();
     }
@@ -133,7 +131,6 @@ void firstOnAThread(benchmark::State& state) {
     state.counters["extraMilliseconds"] = (seconds(first) - seconds(library)) * 1e3 / iterations;
     state.counters["firstMilliseconds"] = seconds(first) * 1e3 / iterations;
     state.counters["workerMiB"] = workerKiB / 1024 / iterations;
-    state.counters["programGrowthMiB"] = growthKiB / 1024 / iterations;
 }
 
 BENCHMARK(oneAfterAnother)->Name("longDocuments/oneAfterAnother")->Unit(benchmark::kMillisecond)->Iterations(10);

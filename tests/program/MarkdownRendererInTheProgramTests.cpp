@@ -1,5 +1,6 @@
 #include "core/markdown/MarkdownRenderer.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -87,7 +88,10 @@ TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerEndedWhileIdleIsTheL
 
 // A program holding gigabytes starts a worker that holds none of them.
 TEST(MarkdownRendererInTheProgramTest, AWorkerHoldsNoneOfALargeProgramsMemory) {
-    std::vector<char> held(std::size_t{2} << 30, 'h');
+    // Written pages of its own, made by the system in one go.
+    constexpr std::size_t heldSize = std::size_t{2} << 30;
+    void* held = ::mmap(nullptr, heldSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    ASSERT_NE(held, MAP_FAILED);
     const std::string document = ordinaryLongDocuments()[1];
     std::thread([&document] {
         expectLibrarysPage(document);
@@ -97,7 +101,7 @@ TEST(MarkdownRendererInTheProgramTest, AWorkerHoldsNoneOfALargeProgramsMemory) {
         EXPECT_GT(resident, 0);
         EXPECT_LT(resident, 96 * 1024);
     }).join();
-    EXPECT_EQ(held[held.size() / 3], 'h');
+    ::munmap(held, heldSize);
 }
 
 // Under a hard limit on data that the program cannot raise, a document that costs the

@@ -49,6 +49,9 @@ constexpr int endedByFault = 70;
 // it, what a request freed goes back to the system.
 constexpr std::size_t keptBetweenRequests = 32 * 1024 * 1024;
 
+// The bytes each end of the channel may hold in flight.
+constexpr int channelBuffer = 4 * 1024 * 1024;
+
 // The limit on processor time is what bounds the work. A process that makes no progress at
 // all, which no limit of its own would end, is ended once its processor time has stood
 // still this long: a busy machine may leave a working process waiting its turn for a
@@ -74,26 +77,28 @@ std::optional<unsigned long long> processorTicks(pid_t process) {
     return user + system;
 }
 
-// Watches a process at work: whether it has stood still too long.
+// Watches a process at work: whether it has stood still too long. Its processor time is
+// first read once the process has kept its answer waiting a while, which spares the
+// answers that come at once reading it at all.
 class Standstill {
 public:
-    explicit Standstill(pid_t process) : process_(process), ticks_(processorTicks(process)), since_(Clock::now()) {}
+    explicit Standstill(pid_t process) : process_(process) {}
 
     bool isTooLong() {
         const std::optional<unsigned long long> ticks = processorTicks(process_);
         const Clock::time_point now = Clock::now();
-        if (ticks != ticks_) {
+        if (!since_ || ticks != ticks_) {
             ticks_ = ticks;
             since_ = now;
             return false;
         }
-        return now - since_ > longestStandstill;
+        return now - *since_ > longestStandstill;
     }
 
 private:
     pid_t process_;
     std::optional<unsigned long long> ticks_;
-    Clock::time_point since_;
+    std::optional<Clock::time_point> since_;
 };
 
 struct Request {
@@ -238,7 +243,6 @@ bool sendPieces(int channel, const std::vector<std::string>& pieces) {
 int serveRequests(MarkdownWorker::Work work) {
     rlimit startingData{};
     if (::getrlimit(RLIMIT_DATA, &startingData) != 0) return 1;
-    const std::size_t atStart = dataInUse();
     for (;;) {
         Request request;
         if (!receiveAll(channelInProcess, &request, sizeof request)) return 0;
@@ -259,7 +263,7 @@ int serveRequests(MarkdownWorker::Work work) {
         if (!sendPieces(channelInProcess, pieces)) return 0;
         pieces = {};
         input = {};
-        if (dataInUse() > atStart + keptBetweenRequests) ::malloc_trim(0);
+        if (::mallinfo2().fordblks > keptBetweenRequests) ::malloc_trim(0);
     }
 }
 
@@ -309,6 +313,11 @@ private:
         if (program.empty()) return "no worker program was found";
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::strerror(errno);
+        // A long document and its page pass in a few large writes rather than many turns of
+        // the two processes; where the system allows less, it just takes more turns.
+        for (const int end : ends) {
+            for (const int buffer : {SO_SNDBUF, SO_RCVBUF}) ::setsockopt(end, SOL_SOCKET, buffer, &channelBuffer, sizeof channelBuffer);
+        }
         posix_spawn_file_actions_t actions;
         posix_spawnattr_t attributes;
         ::posix_spawn_file_actions_init(&actions);
