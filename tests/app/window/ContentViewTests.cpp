@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/settings/SettingsView.h"
 #include "app/support/ProjectFolders.h"
@@ -311,6 +313,54 @@ TEST(ContentView, aSettingsOrDesignKeystrokePaintsNothingOfTheWorkspace) {
     paints.settle();
     model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
     EXPECT_GT(paints.paintsOf(1), 0);
+}
+
+// An entry whose body is one long line without a break opportunity opens like any other:
+// at once (a frozen window would take minutes over a megabyte of "["), its text whole, and
+// a click and the keys that follow land where they were made.
+TEST(ContentView, anEntryOfOneLongLineOpensAtOnceAndTakesClicksAndKeys) {
+    SiteEntry ordinary = testing::entryNamed("A");
+    ordinary.markdown = "A few words.";
+    SiteEntry brackets = testing::entryNamed("B");
+    brackets.markdown = std::string(1'000'000, '[');
+    SiteEntry letters = testing::entryNamed("C");
+    letters.markdown = std::string(100'000, 'x');
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    fixture.view.resize(1440, 900);
+    model.setSite(testing::siteWith("Site", {ordinary, brackets, letters}));
+    model.setEntrySelection({"A"});
+    QApplication::processEvents();
+    auto* editor = fixture.view.findChild<MarkdownTextEditor*>();
+    ASSERT_NE(editor, nullptr);
+
+    for (const SiteEntry* entry : {&brackets, &letters}) {
+        SCOPED_TRACE(entry->id);
+        model.setEntrySelection({"A"});
+        QApplication::processEvents();
+        QElapsedTimer opening;
+        opening.start();
+        model.setEntrySelection({entry->id});
+        QApplication::processEvents();
+        editor->viewport()->repaint();
+        // Not a measure of speed (bench/ has that), only of a window that does not freeze.
+        EXPECT_LT(opening.elapsed(), 10'000);
+        EXPECT_EQ(editor->text().size(), qsizetype(entry->markdown->size()));
+        EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{0, 0}));
+
+        // A click in the middle of the body puts the caret where the text shows under it.
+        const QPoint middle = editor->viewport()->rect().center();
+        const int clicked = editor->cursorForPosition(middle).position();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, middle);
+        const int offset = editor->selection().location;
+        EXPECT_GT(offset, 0);
+        EXPECT_LE(offset, clicked);
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        std::string expected = *entry->markdown;
+        expected.insert(std::size_t(offset), "ab");
+        EXPECT_EQ(model.selectedEntry()->markdown, expected);
+        EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{offset + 2, 0}));
+    }
 }
 
 }  // namespace
