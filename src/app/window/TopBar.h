@@ -28,6 +28,8 @@ public:
 
     // What the workspace status shows: "Saving", "Edited", "Build needed" or "Up to date".
     QString workspaceStatus() const;
+    // "Built with 2 warnings" beside it while the last build raised any, else empty.
+    QString buildWarningsText() const;
 
 private:
     void refresh();
@@ -40,6 +42,7 @@ private:
     QLabel* statusText_ = nullptr;
     QWidget* saving_ = nullptr;
     StatusPill* pill_ = nullptr;
+    QToolButton* buildWarnings_ = nullptr;
     QToolButton* design_ = nullptr;
     QToolButton* review_ = nullptr;
     QToolButton* build_ = nullptr;

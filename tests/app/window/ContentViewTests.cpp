@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/settings/SettingsView.h"
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/WorkingOverlay.h"
@@ -313,6 +316,72 @@ TEST(ContentView, aSettingsOrDesignKeystrokePaintsNothingOfTheWorkspace) {
     paints.settle();
     model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
     EXPECT_GT(paints.paintsOf(1), 0);
+}
+
+// The window's build tells of what its report warns of where it shows the build done, and
+// lists the warnings under the names of their entries, as the site check lists its findings.
+TEST(ContentView, aBuildWithWarningsShowsThemAndNamesTheirEntries) {
+    testing::TemporaryFolder temporary;
+    const auto project = temporary.path() / "Site.loomwright";
+    SiteEntry named = testing::entryNamed("A", "Harbour walk");
+    named.markdown = "[Tide notes](/assets/.notes.pdf)";
+    SiteEntry untitled = testing::entryNamed("B");
+    untitled.title = " ";
+    testing::writeProject(project, testing::siteWith("Site", {named, untitled}));
+    testing::writeFile(project / "Assets" / ".notes.pdf", "%PDF-1.4");
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    testing::openAndSettle(model, project);
+    auto* warnings = fixture.view.findChild<QToolButton*>(QStringLiteral("buildWarnings"));
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_FALSE(warnings->isVisible()) << "no build yet";
+
+    model.saveAndBuild();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
+    ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
+    ASSERT_EQ(model.lastBuildReport()->warnings.size(), 2u);
+    EXPECT_TRUE(warnings->isVisible());
+    EXPECT_EQ(warnings->text(), QStringLiteral("Built with 2 warnings"));
+
+    warnings->click();
+    ASSERT_TRUE(model.showingBuildWarnings());
+    QDialog* sheet = fixture.view.buildWarningsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    const QAbstractItemModel* rows = sheet->findChild<QListView*>(QStringLiteral("warnings"))->model();
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QString>> texts;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            texts.emplace_back(rows->index(row, 0).data(Qt::DisplayRole).toString(),
+                               rows->index(row, 0).data(Qt::UserRole).toString());
+        return texts;
+    };
+    const QString unpublished = QString::fromStdString(model.lastBuildReport()->warnings[1]);
+    EXPECT_TRUE(unpublished.startsWith(QStringLiteral("\u201Cassets/.notes.pdf\u201D is used by /entry-A/ but")))
+        << unpublished.toStdString();
+    EXPECT_EQ(shown(), (std::vector<std::pair<QString, QString>>{
+                           {QStringLiteral("Worth reviewing"), QString()},
+                           {QStringLiteral("Untitled"), QStringLiteral("An entry at /entry-B/ has no title.")},
+                           {unpublished, QString()},
+                       }));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("summary"))->text(), QStringLiteral("2 warnings"));
+
+    // The entry is named as the site names it now.
+    model.setEntrySelection({"B"});
+    model.updateEntry([](SiteEntry& entry) { entry.title = "Tide tables"; });
+    EXPECT_EQ(shown()[1].first, QStringLiteral("Tide tables"));
+
+    sheet->findChild<QPushButton*>(QStringLiteral("Done"))->click();
+    EXPECT_FALSE(model.showingBuildWarnings());
+
+    // A clean build says nothing more.
+    model.updateEntry([](SiteEntry& entry) { entry.markdown = "Plain words."; });
+    model.setEntrySelection({"A"});
+    model.updateEntry([](SiteEntry& entry) { entry.markdown = "Plain words."; });
+    model.saveAndBuild();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
+    EXPECT_TRUE(model.lastBuildReport()->warnings.empty());
+    EXPECT_FALSE(warnings->isVisible());
 }
 
 // An entry whose body is one long line without a break opportunity opens like any other:
