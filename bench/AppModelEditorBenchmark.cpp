@@ -8,7 +8,8 @@
 //   selectOneLine/1MB  selecting, in the sidebar's way, an entry whose body is one line of a
 //                      million "[" (no break opportunity in it), from another entry: the time
 //                      until the editor has painted it (shown_ms), then until a click in the
-//                      body and a typed key have reached the model (editable_ms)
+//                      body and a typed key have reached the model (editable_ms), with
+//                      whatever the selection starts beside it (the body's word count)
 //                      (target: editable_ms under 100)
 //   selectOneLine/100KB the same with a line of 100,000 "x"
 
@@ -138,6 +139,7 @@ void selectOneLine(benchmark::State& state, const std::filesystem::path& folder,
     for (auto _ : state) {
         state.PauseTiming();
         model.setEntrySelection({ordinary});
+        QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();
         state.ResumeTiming();
 
@@ -161,6 +163,9 @@ void selectOneLine(benchmark::State& state, const std::filesystem::path& folder,
         if (model.selectedEntry()->markdown->size() != std::size_t(length) + 1)
             throw std::runtime_error("the typed key did not reach the model");
         model.updateSelectedContent(QString(length, character).toStdString());
+        // What that edit set going in the background (the body's reading, memory given
+        // back) ends before the next selection, as it has long ended when a person selects.
+        QThreadPool::globalInstance()->waitForDone();
         QApplication::processEvents();
         state.ResumeTiming();
     }

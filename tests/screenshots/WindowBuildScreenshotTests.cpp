@@ -58,7 +58,8 @@ TEST(Screenshots, windowAfterABuildWithWarningsAndWithALongLine) {
         model.saveAndBuild();
         ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
         ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
-        EXPECT_EQ(model.lastBuildReport()->warnings.size(), 2u);
+        // The untitled entry, the one too costly to render as written, the file left out.
+        EXPECT_EQ(model.lastBuildReport()->warnings.size(), 3u);
         saveDisplay(size, out / ("built-with-warnings" + suffix + ".png"));
         model.setShowingBuildWarnings(true);
         saveDisplay(size, out / ("build-warnings-sheet" + suffix + ".png"));
