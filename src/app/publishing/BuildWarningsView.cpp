@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -13,8 +11,7 @@
 #include "app/publishing/SiteCheckFindingList.h"
 #include "app/widgets/ContentUnavailableView.h"
 #include "app/widgets/Divider.h"
-#include "app/widgets/Symbols.h"
-#include "app/widgets/TextStyles.h"
+#include "app/widgets/SheetHeader.h"
 #include "core/publishing/SiteCheckReport.h"
 
 namespace loomwright {
@@ -46,49 +43,16 @@ BuildWarningsView::BuildWarningsView(AppModel& model, QWidget* parent) : QDialog
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setAutoFillBackground(true);
-    header->setBackgroundRole(QPalette::AlternateBase);
-    header->setFixedHeight(64);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(22, 0, 22, 0);
-    row->setSpacing(12);
-    auto* symbol = new QLabel(header);
-    Symbols::apply(symbol, "exclamationmark.triangle.fill", 20, TextStyles::orange());
-    row->addWidget(symbol);
-    auto* title = new QLabel(QStringLiteral("Build Warnings"), header);
-    title->setObjectName(QStringLiteral("headerTitle"));
-    title->setFont(TextStyles::scaled(17, QFont::Bold));
-    row->addWidget(title);
-    summary_ = new QLabel(header);
-    summary_->setObjectName(QStringLiteral("summary"));
-    summary_->setFont(TextStyles::callout());
-    TextStyles::setSecondary(summary_);
-    row->addWidget(summary_);
-    row->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Done"), header);
-    done->setObjectName(QStringLiteral("Done"));
-    done->setDefault(true);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    row->addWidget(done);
+    QWidget* header = makeSheetHeader(this, "exclamationmark.triangle", QStringLiteral("Build Warnings"),
+                                      {.subtitleName = QStringLiteral("summary")});
+    summary_ = header->findChild<QLabel*>(QStringLiteral("summary"));
     column->addWidget(header);
     column->addWidget(Divider::horizontal(this));
 
     body_ = new QStackedWidget(this);
     body_->addWidget(makeContentUnavailableView("noWarnings", "checkmark.circle", QStringLiteral("No Warnings"),
                                                 QStringLiteral("The last build raised no warnings."), body_));
-    auto* warnings = new QListView(body_);
-    warnings->setObjectName(QStringLiteral("warnings"));
-    warnings->setFrameShape(QFrame::NoFrame);
-    warnings->setSelectionMode(QAbstractItemView::NoSelection);
-    warnings->setFocusPolicy(Qt::NoFocus);
-    warnings->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    warnings->setResizeMode(QListView::Adjust);
-    warnings->setWordWrap(true);
-    list_ = new SiteCheckFindingList(warnings);
-    warnings->setModel(list_);
-    warnings->setItemDelegate(new SiteCheckFindingDelegate(warnings));
+    QListView* warnings = makeFindingListView("warnings", list_, body_);
     body_->addWidget(warnings);
     column->addWidget(body_, 1);
 

@@ -178,10 +178,6 @@ QString TopBar::workspaceStatus() const {
     return pill_->text();
 }
 
-QString TopBar::buildWarningsText() const {
-    return buildWarnings_->isVisibleTo(this) ? buildWarnings_->text() : QString();
-}
-
 void TopBar::refreshStatus() {
     const auto& build = model_.lastBuildReport();
     const std::size_t warnings = build ? build->warnings.size() : 0;

@@ -28,8 +28,6 @@ public:
 
     // What the workspace status shows: "Saving", "Edited", "Build needed" or "Up to date".
     QString workspaceStatus() const;
-    // "Built with 2 warnings" beside it while the last build raised any, else empty.
-    QString buildWarningsText() const;
 
 private:
     void refresh();

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "app/editor/EntryEditorView.h"
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/shell/LoomwrightCommands.h"
@@ -329,10 +331,22 @@ TEST(ProjectWindow, keysTypedDuringAndAfterSaveAndBuildReachTheBody) {
         for (const char* letter = letters; *letter; ++letter)
             QTest::keyClick(keys, *letter == ' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (*letter - 'a')), {});
     };
+    // The build waits behind a job that holds the worker until the keys are typed.
+    std::promise<void> release;
+    bool released = false;
+    const auto releaseWorker = [&] {
+        if (!std::exchange(released, true)) release.set_value();
+    };
+    const auto releasedAtLast = qScopeGuard(releaseWorker);
+    model.projectFileWorker().run<int>([held = release.get_future().share()] { held.wait(); return 0; }, &model,
+                                       [](JobOutcome<int>) {});
     QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(model.isWorking());
     type("cd");
-    EXPECT_TRUE(model.isWorking()) << "the build ended before the keys were typed during it";
+    EXPECT_TRUE(model.isWorking());
+    EXPECT_EQ(model.selectedEntry()->markdown, "Boats abcd") << "the keys typed during the build";
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    releaseWorker();
     ASSERT_TRUE(waitUntil([&] { return !model.isWorking(); }));
     ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
     ASSERT_NE(model.lastBuildReport(), std::nullopt);
