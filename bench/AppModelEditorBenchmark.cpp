@@ -1,10 +1,17 @@
-// Typing in the entry editor of a 10,000-entry site, side by side with a bare
-// QPlainTextEdit holding the same text, offscreen:
+// Typing in the entry editor of a 10,000-entry site, and opening an entry of one long line there;
+// typing side by side with a bare QPlainTextEdit holding the same text, offscreen:
 //   typing/10000       one key event to the model updated and the editor's viewport
 //                      repainted, against the same key event and repaint in the bare widget;
 //                      counters give the median and 99th percentile of each and their ratios
 //                      (target: both ratios under 1.2)
 //   typing/100000words the same on an entry of 100,000 words (target: no keystroke over 16 ms)
+//   selectOneLine/1MB  selecting, in the sidebar's way, an entry whose body is one line of a
+//                      million "[" (no break opportunity in it), from another entry: the time
+//                      until the editor has painted it (shown_ms), then until a click in the
+//                      body and a typed key have reached the model (editable_ms), with
+//                      whatever the selection starts beside it (the body's word count)
+//                      (target: editable_ms under 100)
+//   selectOneLine/100KB the same with a line of 100,000 "x"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +29,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <benchmark/benchmark.h>
@@ -112,6 +120,61 @@ void typing(benchmark::State& state, const std::filesystem::path& folder, int wo
     state.counters["p99Ratio"] = p99 / quiet::percentile(times[1], 0.99);
 }
 
+// Selects the entry, waits for the editor to paint it, then clicks into the middle of its
+// body and types a key, as a person does on opening it.
+void selectOneLine(benchmark::State& state, const std::filesystem::path& folder, QChar character, int length) {
+    quiet::OpenModel open(folder);
+    AppModel& model = *open.model;
+    const std::string ordinary = model.site()->entries.front().id;
+    model.addEntry(SiteEntryKind::post);
+    const std::string longLine = model.selectedEntry()->id;
+    model.updateSelectedContent(QString(length, character).toStdString());
+    ContentView view(model, {});
+    view.resize(1440, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* editor = view.findChild<MarkdownTextEditor*>();
+    std::vector<double> shown;
+    std::vector<double> editable;
+    for (auto _ : state) {
+        state.PauseTiming();
+        model.setEntrySelection({ordinary});
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        const auto start = Clock::now();
+        model.setEntrySelection({longLine});
+        QApplication::processEvents();
+        editor->viewport()->repaint();
+        shown.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const QPoint middle = editor->viewport()->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, middle, editor->viewport()->mapToGlobal(middle), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, middle, editor->viewport()->mapToGlobal(middle),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &release);
+        typeLetter(editor, editor->viewport(), 'a');
+        QApplication::processEvents();
+        editable.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+
+        state.PauseTiming();
+        if (model.selectedEntry()->markdown->size() != std::size_t(length) + 1)
+            throw std::runtime_error("the typed key did not reach the model");
+        model.updateSelectedContent(QString(length, character).toStdString());
+        // What that edit set going in the background (the body's reading, memory given
+        // back) ends before the next selection, as it has long ended when a person selects.
+        QThreadPool::globalInstance()->waitForDone();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["shownMedian_ms"] = quiet::percentile(shown, 0.5);
+    state.counters["shownMax_ms"] = *std::max_element(shown.begin(), shown.end());
+    state.counters["editableMedian_ms"] = quiet::percentile(editable, 0.5);
+    state.counters["editableMax_ms"] = *std::max_element(editable.begin(), editable.end());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +198,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("AppModelEditor/typing/100000words", typing, big, 100'000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(300);
+    benchmark::RegisterBenchmark("AppModelEditor/selectOneLine/1MB", selectOneLine, big, QChar(u'['), 1'000'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark("AppModelEditor/selectOneLine/100KB", selectOneLine, big, QChar(u'x'), 100'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     vips_shutdown();

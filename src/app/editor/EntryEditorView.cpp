@@ -608,7 +608,7 @@ void EntryEditorView::refreshText() {
     } else {
         // Equal text is left alone; only a moved selection is pushed, when it lies inside.
         const MarkdownTextEditor::Range current = editor_->selection();
-        if (current != range) editor_->pushSelection(range, int(editor_->document()->characterCount() - 1));
+        if (current != range) editor_->pushSelection(range, editor_->textLength());
     }
 }
 

@@ -1,8 +1,10 @@
 #include "app/editor/MarkdownTextEditor.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -16,18 +18,61 @@ namespace loomwright {
 namespace {
 
 // Moves `position` back to the start of the grapheme it falls in, or on to its end, so
-// that no emoji or combining sequence is ever cut in two.
-int graphemeEdge(const QString& text, int position, bool forward) {
+// that no emoji or combining sequence is ever cut in two. Only the text around it is
+// read: a grapheme is never that long, and a long text is not gone through for one caret.
+int graphemeEdge(QStringView text, int position, bool forward) {
     if (position <= 0 || position >= text.size()) return position;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(position);
+    constexpr int reach = 64;
+    const int start = std::max(0, position - reach);
+    const QStringView around = text.mid(start, std::min<qsizetype>(text.size() - start, 2 * reach));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, around.data(), int(around.size()));
+    finder.setPosition(position - start);
     if (finder.isAtBoundary()) return position;
     const qsizetype edge = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
-    return edge < 0 ? position : int(edge);
+    return edge < 0 ? position : start + int(edge);
 }
 
 // Up to this many inserted units are read character by character.
 constexpr int typedLength = 64;
+
+// The block property that marks a block as continuing the line of the block before it.
+constexpr int continuesLine = QTextFormat::UserProperty + 1;
+
+bool continuesLineBefore(const QTextBlock& block) {
+    return block.isValid() && block.blockFormat().boolProperty(continuesLine);
+}
+
+// Where a line longer than `longLine` is cut into pieces: after a space near the end of a
+// piece when there is one, else between two graphemes.
+std::vector<int> pieceEnds(QStringView line) {
+    std::vector<int> ends;
+    if (line.size() <= MarkdownTextEditor::longLine) return ends;
+    int start = 0;
+    while (line.size() - start > MarkdownTextEditor::pieceLength) {
+        int end = start + MarkdownTextEditor::pieceLength;
+        int space = end;
+        while (space > end - MarkdownTextEditor::pieceLength / 4 && !line[space - 1].isSpace()) --space;
+        if (space > end - MarkdownTextEditor::pieceLength / 4) {
+            end = space;
+        } else {
+            end = graphemeEdge(line, end, false);
+            if (end <= start) end = graphemeEdge(line, start + MarkdownTextEditor::pieceLength, true);
+        }
+        ends.push_back(end);
+        start = end;
+    }
+    return ends;
+}
+
+bool hasLongLine(QStringView text) {
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = text.size();
+        if (end - start > MarkdownTextEditor::longLine) return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -43,11 +88,10 @@ MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : Q
     setTabChangesFocus(false);
     document()->setDocumentMargin(14);
     viewport()->setAutoFillBackground(false);
-    setPlainText(text);
-    markSynchronized();
+    resetDocument(text, {});
 
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (!pushing_) noteChange(position, removed, added);
+        if (!pushing_) documentChanged(position, removed, added);
     });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (pushing_ || composing_) return;
@@ -65,21 +109,78 @@ MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : Q
 }
 
 QString MarkdownTextEditor::text() const {
-    // toPlainText would turn no-break spaces into spaces; the raw text keeps them.
-    QString raw = document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return raw;
+    if (!holdsPieces()) {
+        // toPlainText would turn no-break spaces into spaces; the raw text keeps them.
+        QString raw = document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return raw;
+    }
+    QString text;
+    text.reserve(textLength());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block != document()->begin() && !continuesLineBefore(block)) text += QLatin1Char('\n');
+        text += block.text();
+    }
+    return text;
+}
+
+int MarkdownTextEditor::pieceCount() const {
+    return holdsPieces() ? piecesBefore(document()->characterCount()) : 0;
+}
+
+int MarkdownTextEditor::piecesBefore(int position) const {
+    if (!holdsPieces()) return 0;
+    int pieces = 0;
+    for (QTextBlock block = document()->begin().next(); block.isValid() && block.position() <= position;
+         block = block.next())
+        pieces += continuesLineBefore(block) ? 1 : 0;
+    return pieces;
 }
 
 int MarkdownTextEditor::textLength() const {
-    return document()->characterCount() - 1;
+    return document()->characterCount() - 1 - pieceCount();
+}
+
+int MarkdownTextEditor::textOffset(int position) const {
+    return position - piecesBefore(position);
+}
+
+int MarkdownTextEditor::documentPosition(int offset) const {
+    if (!holdsPieces()) return offset;
+    int passed = 0;
+    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
+        // The boundary before this block lies at its position less one, in the document.
+        if (block.position() - 1 - passed > offset) break;
+        if (!continuesLineBefore(block)) continue;
+        // The end of the piece before and the start of this one are the same offset.
+        if (block.position() - 1 - passed == offset) return block.position();
+        ++passed;
+    }
+    return offset + passed;
 }
 
 void MarkdownTextEditor::markSynchronized() {
     synchronizedLength_ = textLength();
+    shownLength_ = synchronizedLength_;
     pendingStart_ = -1;
     pendingRemoved_ = 0;
     pendingAdded_ = 0;
+}
+
+void MarkdownTextEditor::documentChanged(int position, int removed, int added) {
+    if (!holdsPieces()) {
+        shownLength_ += added - removed;
+        return noteChange(position, removed, added);
+    }
+    // What is before the change is as it was; what it added is counted now, and what it
+    // removed follows from the text's length before and after.
+    const int start = textOffset(position);
+    const int addedText = textOffset(position + added) - start;
+    const int length = textLength();
+    const int removedText = shownLength_ - length + addedText;
+    shownLength_ = length;
+    if (addedText == 0 && removedText == 0) return;  // a boundary between pieces alone
+    noteChange(start, removedText, addedText);
 }
 
 void MarkdownTextEditor::noteChange(int position, int removed, int added) {
@@ -119,10 +220,17 @@ void MarkdownTextEditor::reportEdit() {
         // A keystroke's few characters are read one by one: a cursor would lay out the line
         // to place itself, which costs as much as the keystroke in a long paragraph.
         edit.inserted.reserve(added);
-        for (int position = edit.location; position < edit.location + added; ++position) {
-            const QChar character = document()->characterAt(position);
-            edit.inserted += character == QChar::ParagraphSeparator ? QChar(QLatin1Char('\n')) : character;
+        int position = documentPosition(edit.location);
+        while (edit.inserted.size() < added) {
+            const QChar character = document()->characterAt(position++);
+            if (character != QChar::ParagraphSeparator) {
+                edit.inserted += character;
+            } else if (!continuesLineBefore(document()->findBlock(position))) {
+                edit.inserted += QLatin1Char('\n');
+            }
         }
+    } else if (holdsPieces()) {
+        edit.inserted = text().mid(edit.location, added);
     } else {
         QTextCursor cursor(document());
         cursor.setPosition(edit.location);
@@ -136,7 +244,8 @@ void MarkdownTextEditor::reportEdit() {
 
 MarkdownTextEditor::Range MarkdownTextEditor::selection() const {
     const QTextCursor cursor = textCursor();
-    return {cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+    const int start = textOffset(cursor.selectionStart());
+    return {start, textOffset(cursor.selectionEnd()) - start};
 }
 
 void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
@@ -153,9 +262,12 @@ void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
             ++suffix;
         pushing_ = true;
         QTextCursor cursor(document());
-        cursor.setPosition(int(prefix));
-        cursor.setPosition(int(current.size() - suffix), QTextCursor::KeepAnchor);
-        cursor.insertText(newText.mid(prefix, newText.size() - prefix - suffix));
+        cursor.setPosition(documentPosition(int(prefix)));
+        cursor.setPosition(documentPosition(int(current.size() - suffix)), QTextCursor::KeepAnchor);
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        insertShown(cursor, QStringView(newText).mid(prefix, newText.size() - prefix - suffix));
+        cursor.endEditBlock();
         pushing_ = false;
         markSynchronized();
     }
@@ -172,11 +284,77 @@ void MarkdownTextEditor::pushSelection(Range newSelection, int textLength) {
 
 void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelection) {
     if (composing_) return;
+    if (newText == text()) {
+        markSynchronized();
+        return pushSelection(newSelection, int(newText.size()));
+    }
     pushing_ = true;
-    if (text() != newText) setPlainText(newText);
+    // The whole text at once, the long lines cut where their pieces end; then the blocks
+    // that continue a line are marked, in a step that leaves no undo behind.
+    const bool undoable = document()->isUndoRedoEnabled();
+    std::vector<int> continuations;  // where their blocks start
+    QString shown;
+    if (hasLongLine(newText)) {
+        shown.reserve(newText.size() + newText.size() / MarkdownTextEditor::pieceLength + 1);
+        for (qsizetype start = 0;;) {
+            const qsizetype end = newText.indexOf(QLatin1Char('\n'), start);
+            const QStringView line = QStringView(newText).mid(start, (end < 0 ? newText.size() : end) - start);
+            int from = 0;
+            for (const int pieceEnd : pieceEnds(line)) {
+                shown += line.mid(from, pieceEnd - from);
+                shown += QLatin1Char('\n');
+                continuations.push_back(int(shown.size()));
+                from = pieceEnd;
+            }
+            shown += line.mid(from);
+            if (end < 0) break;
+            shown += QLatin1Char('\n');
+            start = end + 1;
+        }
+    }
+    holdsPieces_ = !continuations.empty();
+    setPlainText(holdsPieces_ ? shown : newText);
+    if (holdsPieces_) {
+        document()->setUndoRedoEnabled(false);
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        QTextBlockFormat continuing;
+        continuing.setProperty(continuesLine, true);
+        for (const int position : continuations) {
+            cursor.setPosition(position);
+            cursor.mergeBlockFormat(continuing);
+        }
+        cursor.endEditBlock();
+        document()->setUndoRedoEnabled(undoable);
+    }
     pushing_ = false;
     markSynchronized();
     pushSelection(newSelection, int(newText.size()));
+}
+
+void MarkdownTextEditor::insertShown(QTextCursor& cursor, QStringView inserted) {
+    // A new line starts a line of its own, whatever the block it is typed into continues.
+    QTextBlockFormat starting = cursor.blockFormat();
+    starting.clearProperty(continuesLine);
+    QTextBlockFormat continuing = starting;
+    continuing.setProperty(continuesLine, true);
+    bool first = true;
+    for (qsizetype start = 0; start <= inserted.size();) {
+        qsizetype end = inserted.indexOf(QLatin1Char('\n'), start);
+        if (end < 0) end = inserted.size();
+        if (!first) cursor.insertBlock(starting);
+        first = false;
+        const QStringView line = inserted.mid(start, end - start);
+        int from = 0;
+        for (const int pieceEnd : pieceEnds(line)) {
+            cursor.insertText(line.mid(from, pieceEnd - from).toString());
+            holdsPieces_ = true;
+            cursor.insertBlock(continuing);
+            from = pieceEnd;
+        }
+        cursor.insertText(line.mid(from).toString());
+        start = end + 1;
+    }
 }
 
 void MarkdownTextEditor::applySelection(Range range) {
@@ -184,8 +362,8 @@ void MarkdownTextEditor::applySelection(Range range) {
     const int start = graphemeEdge(current, range.location, false);
     const int end = range.length == 0 ? start : graphemeEdge(current, range.location + range.length, true);
     QTextCursor cursor(document());
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.setPosition(documentPosition(start));
+    cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
     pushing_ = true;
     setTextCursor(cursor);
     pushing_ = false;
@@ -201,8 +379,60 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
-    // Styled text arrives as its characters only.
-    if (source && source->hasText()) insertPlainText(source->text());
+    // Styled text arrives as its characters only, a long line of it in pieces.
+    if (!source || !source->hasText()) return;
+    const QString inserted = source->text();
+    if (!holdsPieces() && !hasLongLine(inserted)) return insertPlainText(inserted);
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    insertShown(cursor, inserted);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData* MarkdownTextEditor::createMimeDataFromSelection() const {
+    if (!holdsPieces()) return QPlainTextEdit::createMimeDataFromSelection();
+    const Range range = selection();
+    auto* data = new QMimeData;
+    data->setText(text().mid(range.location, range.length));
+    return data;
+}
+
+void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
+    QTextCursor cursor = textCursor();
+    if (holdsPieces() && !composing_ && event->matches(QKeySequence::InsertParagraphSeparator) &&
+        continuesLineBefore(document()->findBlock(cursor.selectionStart()))) {
+        // The new line is a line of its own, not a piece of the one it was typed into.
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        insertShown(cursor, u"\n");
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        return;
+    }
+    if (holdsPieces() && !composing_) {
+        // At a boundary between two pieces of a line the keys act on the characters on
+        // either side, as at any wrap: the boundary itself is no character to delete or to
+        // step over.
+        const QTextBlock block = cursor.block();
+        const bool atPieceStart = cursor.position() == block.position() && continuesLineBefore(block);
+        const bool atPieceEnd =
+            cursor.position() == block.position() + block.length() - 1 && continuesLineBefore(block.next());
+        const auto step = [&](int to, bool keepAnchor) {
+            cursor.setPosition(to, keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+            setTextCursor(cursor);
+        };
+        if (atPieceStart && !cursor.hasSelection() && event->key() == Qt::Key_Backspace) step(cursor.position() - 1, false);
+        else if (atPieceEnd && !cursor.hasSelection() && event->key() == Qt::Key_Delete) step(cursor.position() + 1, false);
+        else if (atPieceStart && event->matches(QKeySequence::MoveToPreviousChar)) step(cursor.position() - 1, false);
+        else if (atPieceStart && event->matches(QKeySequence::SelectPreviousChar)) step(cursor.position() - 1, true);
+        else if (atPieceEnd && event->matches(QKeySequence::MoveToNextChar)) step(cursor.position() + 1, false);
+        else if (atPieceEnd && event->matches(QKeySequence::SelectNextChar)) step(cursor.position() + 1, true);
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 }  // namespace loomwright

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <QCoreApplication>
@@ -316,6 +318,29 @@ std::optional<fs::path> AppModel::builtSiteURL() const {
     std::error_code error;
     if (!fs::exists(home, error)) return std::nullopt;
     return home;
+}
+
+std::vector<AppModel::BuildWarning> AppModel::buildWarnings() const {
+    std::vector<BuildWarning> warnings;
+    if (!lastBuildReport_) return warnings;
+    const StaticSiteGenerator::SiteBuildReport& report = *lastBuildReport_;
+    // A build of a big site may warn of many of its entries.
+    std::unordered_map<std::string_view, const SiteEntry*> entries;
+    if (site_ && !report.warningEntryIDs.empty()) {
+        entries.reserve(site_->entries.size());
+        for (const SiteEntry& entry : site_->entries) entries.emplace(entry.id, &entry);
+    }
+    warnings.reserve(report.warnings.size());
+    for (std::size_t index = 0; index < report.warnings.size(); ++index) {
+        BuildWarning& warning = warnings.emplace_back(BuildWarning{.message = report.warnings[index]});
+        if (index >= report.warningEntryIDs.size()) continue;
+        const auto entry = entries.find(report.warningEntryIDs[index]);
+        if (entry == entries.end()) continue;
+        warning.entryID = entry->second->id;
+        warning.entryTitle =
+            UnicodeText::trimmingWhiteSpace(entry->second->title).empty() ? "Untitled" : entry->second->title;
+    }
+    return warnings;
 }
 
 std::optional<fs::path> AppModel::siteLogoPreviewURL() const {

@@ -117,6 +117,7 @@ private:
     Q_PROPERTY(bool showingSiteCheck READ showingSiteCheck WRITE setShowingSiteCheck NOTIFY showingSiteCheckChanged)
     Q_PROPERTY(bool showingPublicationOverview READ showingPublicationOverview WRITE setShowingPublicationOverview NOTIFY showingPublicationOverviewChanged)
     Q_PROPERTY(bool showingImportReport READ showingImportReport WRITE setShowingImportReport NOTIFY showingImportReportChanged)
+    Q_PROPERTY(bool showingBuildWarnings READ showingBuildWarnings WRITE setShowingBuildWarnings NOTIFY showingBuildWarningsChanged)
     Q_PROPERTY(bool showingMediaHousekeeping READ showingMediaHousekeeping WRITE setShowingMediaHousekeeping NOTIFY showingMediaHousekeepingChanged)
     Q_PROPERTY(bool showingHistory READ showingHistory WRITE setShowingHistory NOTIFY showingHistoryChanged)
     Q_PROPERTY(bool showingPublishResult READ showingPublishResult WRITE setShowingPublishResult NOTIFY showingPublishResultChanged)
@@ -295,6 +296,8 @@ public:
     void setShowingPublicationOverview(bool value) { assign(showingPublicationOverview_, std::move(value), &AppModel::showingPublicationOverviewChanged); }
     bool showingImportReport() const { return showingImportReport_; }
     void setShowingImportReport(bool value) { assign(showingImportReport_, std::move(value), &AppModel::showingImportReportChanged); }
+    bool showingBuildWarnings() const { return showingBuildWarnings_; }
+    void setShowingBuildWarnings(bool value) { assign(showingBuildWarnings_, std::move(value), &AppModel::showingBuildWarningsChanged); }
     bool showingMediaHousekeeping() const { return showingMediaHousekeeping_; }
     void setShowingMediaHousekeeping(bool value) { assign(showingMediaHousekeeping_, std::move(value), &AppModel::showingMediaHousekeepingChanged); }
     bool showingHistory() const { return showingHistory_; }
@@ -427,6 +430,17 @@ public:
     std::optional<std::filesystem::path> sitePreviewURL() const;
     // The built home page, only when it exists.
     std::optional<std::filesystem::path> builtSiteURL() const;
+    // A warning of the last build, with the entry it is about as the site names it now: its
+    // title, or "Untitled" when that is blank; no entry for a warning about a file or a
+    // theme, or about an entry since deleted.
+    struct BuildWarning {
+        std::string message;
+        std::optional<std::string> entryID;
+        std::string entryTitle;
+        bool operator==(const BuildWarning&) const = default;
+    };
+    // The last build's warnings in the order raised; none without a build.
+    std::vector<BuildWarning> buildWarnings() const;
     std::optional<std::filesystem::path> siteLogoPreviewURL() const;
     std::optional<std::filesystem::path> siteIconPreviewURL() const;
     bool canPublish() const;
@@ -1013,6 +1027,7 @@ signals:
     void showingSiteCheckChanged();
     void showingPublicationOverviewChanged();
     void showingImportReportChanged();
+    void showingBuildWarningsChanged();
     void showingMediaHousekeepingChanged();
     void showingHistoryChanged();
     void showingPublishResultChanged();
@@ -1175,6 +1190,7 @@ private:
     bool showingSiteCheck_ = false;
     bool showingPublicationOverview_ = false;
     bool showingImportReport_ = false;
+    bool showingBuildWarnings_ = false;
     bool showingMediaHousekeeping_ = false;
     bool showingHistory_ = false;
     bool showingPublishResult_ = false;

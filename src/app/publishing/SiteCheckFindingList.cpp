@@ -1,5 +1,6 @@
 #include "app/publishing/SiteCheckFindingList.h"
 
+#include <QListView>
 #include <QPainter>
 
 #include "app/widgets/QtText.h"
@@ -110,6 +111,21 @@ QSize SiteCheckFindingDelegate::sizeHint(const QStyleOptionViewItem& option, con
     const int detail =
         wrapped(TextStyles::callout(), width, index.data(SiteCheckFindingList::detailRole).toString()).height();
     return {option.rect.width(), std::max(symbolSize, title + lineSpacing + detail) + 2 * rowPadding + 4};
+}
+
+QListView* makeFindingListView(const char* objectName, SiteCheckFindingList*& list, QWidget* parent) {
+    auto* view = new QListView(parent);
+    view->setObjectName(QString::fromLatin1(objectName));
+    view->setFrameShape(QFrame::NoFrame);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setResizeMode(QListView::Adjust);
+    view->setWordWrap(true);
+    list = new SiteCheckFindingList(view);
+    view->setModel(list);
+    view->setItemDelegate(new SiteCheckFindingDelegate(view));
+    return view;
 }
 
 }  // namespace loomwright

@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+class QListView;
+
 #include "core/publishing/SiteCheckReport.h"
 
 namespace loomwright {
@@ -45,5 +47,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// The list view of a sheet of findings, named `objectName`, showing a new
+// SiteCheckFindingList (returned in `list`) through the delegate above: no frame, no
+// selection, no focus, scrolled by the pixel, rows wrapped to its width.
+QListView* makeFindingListView(const char* objectName, SiteCheckFindingList*& list, QWidget* parent);
 
 }  // namespace loomwright

@@ -67,17 +67,7 @@ SiteCheckView::SiteCheckView(AppModel& model, QWidget* parent) : QDialog(parent)
                                                 QStringLiteral("Site name, public address, navigation and published "
                                                                "content are ready."),
                                                 body_));
-    findings_ = new QListView(body_);
-    findings_->setObjectName(QStringLiteral("findings"));
-    findings_->setFrameShape(QFrame::NoFrame);
-    findings_->setSelectionMode(QAbstractItemView::NoSelection);
-    findings_->setFocusPolicy(Qt::NoFocus);
-    findings_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    findings_->setResizeMode(QListView::Adjust);
-    findings_->setWordWrap(true);
-    list_ = new SiteCheckFindingList(findings_);
-    findings_->setModel(list_);
-    findings_->setItemDelegate(new SiteCheckFindingDelegate(findings_));
+    findings_ = makeFindingListView("findings", list_, body_);
     body_->addWidget(findings_);
     column->addWidget(body_, 1);
 

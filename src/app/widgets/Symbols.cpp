@@ -201,19 +201,33 @@ void Symbols::apply(QLabel* label, std::string_view symbol, int size) {
     label->setProperty(propertyName, qstring(symbol));
 }
 
-void Symbols::apply(QLabel* label, std::string_view symbol, int size, const QColor& colour) {
-    // The program's own drawing, so that every desktop shows the same shape in the colour.
-    QIcon drawing = drawn(symbol);
-    if (drawing.isNull()) drawing = icon(symbol);
-    const qreal scale = label->devicePixelRatioF();
+namespace {
+
+// The program's own drawing, so that every desktop shows the same shape in the colour.
+QPixmap tinted(std::string_view symbol, int size, const QColor& colour, qreal scale) {
+    QIcon drawing = Symbols::drawn(symbol);
+    if (drawing.isNull()) drawing = Symbols::icon(symbol);
     QPixmap pixmap = drawing.pixmap(QSize(size, size), scale);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(pixmap.rect(), colour);
     painter.end();
-    label->setPixmap(pixmap);
+    return pixmap;
+}
+
+}  // namespace
+
+void Symbols::apply(QLabel* label, std::string_view symbol, int size, const QColor& colour) {
+    label->setPixmap(tinted(symbol, size, colour, label->devicePixelRatioF()));
     label->setProperty(propertyName, qstring(symbol));
     label->setProperty("symbolColour", colour);
+}
+
+void Symbols::apply(QAbstractButton* button, std::string_view symbol, int size, const QColor& colour) {
+    button->setIcon(QIcon(tinted(symbol, size, colour, button->devicePixelRatioF())));
+    button->setIconSize(QSize(size, size));
+    button->setProperty(propertyName, qstring(symbol));
+    button->setProperty("symbolColour", colour);
 }
 
 }  // namespace loomwright

@@ -32,5 +32,6 @@ void apply(QLabel* label, std::string_view symbol, int size);
 // The same in one colour: the states that a symbol's colour tells (green for ready, orange
 // for attention, red for blocking).
 void apply(QLabel* label, std::string_view symbol, int size, const QColor& colour);
+void apply(QAbstractButton* button, std::string_view symbol, int size, const QColor& colour);
 
 }  // namespace loomwright::Symbols

@@ -30,6 +30,7 @@
 #include "app/publishing/PublicationOverviewView.h"
 #include "app/publishing/PublishCard.h"
 #include "app/publishing/PublishResultView.h"
+#include "app/publishing/BuildWarningsView.h"
 #include "app/publishing/SiteCheckView.h"
 #include "app/views/EntrySidebarView.h"
 #include "app/views/NewSiteView.h"
@@ -144,6 +145,8 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
                                      &AppModel::setShowingMediaHousekeeping, &AppModel::showingMediaHousekeepingChanged);
     bindSheet<SiteCheckView>(siteCheckSheet_, &AppModel::showingSiteCheck, &AppModel::setShowingSiteCheck,
                              &AppModel::showingSiteCheckChanged);
+    bindSheet<BuildWarningsView>(buildWarningsSheet_, &AppModel::showingBuildWarnings,
+                                 &AppModel::setShowingBuildWarnings, &AppModel::showingBuildWarningsChanged);
     bindSheet<PublishResultView>(publishResultSheet_, &AppModel::showingPublishResult,
                                  &AppModel::setShowingPublishResult, &AppModel::showingPublishResultChanged);
     connect(&model_, &AppModel::showingOversizedPublishFileChanged, this,
@@ -172,6 +175,7 @@ QDialog* ContentView::contentLibrarySheet() const { return contentLibrarySheet_;
 QMessageBox* ContentView::alert() const { return alert_; }
 QDialog* ContentView::entryLanguagesSheet() const { return entryLanguagesSheet_; }
 QDialog* ContentView::siteCheckSheet() const { return siteCheckSheet_; }
+QDialog* ContentView::buildWarningsSheet() const { return buildWarningsSheet_; }
 QDialog* ContentView::publishResultSheet() const { return publishResultSheet_; }
 QMessageBox* ContentView::oversizedPublishFileAlert() const { return oversizedPublishFileAlert_; }
 QDialog* ContentView::publicationOverviewSheet() const { return publicationOverviewSheet_; }
@@ -418,7 +422,7 @@ void ContentView::resizeEvent(QResizeEvent* event) {
     // Sheets stay centred on their window when it is resized or given its remembered frame.
     const QRect frame = window()->geometry();
     for (QWidget* sheet : std::initializer_list<QWidget*>{newSiteSheet_, historySheet_, contentLibrarySheet_, alert_,
-                                                          siteCheckSheet_, publishResultSheet_,
+                                                          siteCheckSheet_, buildWarningsSheet_, publishResultSheet_,
                                                           oversizedPublishFileAlert_, publicationOverviewSheet_,
                                                           deploymentsSheet_}) {
         if (!sheet || !sheet->isVisible()) continue;

@@ -67,6 +67,7 @@ public:
     QMessageBox* alert() const;
     QDialog* entryLanguagesSheet() const;
     QDialog* siteCheckSheet() const;
+    QDialog* buildWarningsSheet() const;
     QDialog* publishResultSheet() const;
     QMessageBox* oversizedPublishFileAlert() const;
     QDialog* publicationOverviewSheet() const;
@@ -111,6 +112,7 @@ private:
     QPointer<QDialog> mediaLibrarySheet_;
     QPointer<QDialog> mediaHousekeepingSheet_;
     QPointer<QDialog> siteCheckSheet_;
+    QPointer<QDialog> buildWarningsSheet_;
     QPointer<QDialog> publishResultSheet_;
     QPointer<QMessageBox> oversizedPublishFileAlert_;
     void presentOversizedPublishFileAlert();

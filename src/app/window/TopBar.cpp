@@ -85,6 +85,15 @@ TopBar::TopBar(AppModel& model, std::function<void()> openSettings, QWidget* par
     pill_ = new StatusPill(this);
     pill_->setObjectName(QStringLiteral("statusPill"));
     row->addWidget(pill_);
+    // Where the writer sees that the build is done, the warnings it raised, to be read in full.
+    buildWarnings_ = makeButton("Build Warnings", "exclamationmark.triangle.fill", Qt::ToolButtonTextBesideIcon, this);
+    buildWarnings_->setObjectName(QStringLiteral("buildWarnings"));
+    buildWarnings_->setAutoRaise(true);
+    buildWarnings_->setFont(TextStyles::scaled(11, QFont::Medium));
+    buildWarnings_->setToolTip(QStringLiteral("Read the warnings of the last build"));
+    Symbols::apply(buildWarnings_, "exclamationmark.triangle.fill", 14, TextStyles::orange());
+    connect(buildWarnings_, &QToolButton::clicked, this, [this] { model_.setShowingBuildWarnings(true); });
+    row->addWidget(buildWarnings_);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
@@ -170,6 +179,12 @@ QString TopBar::workspaceStatus() const {
 }
 
 void TopBar::refreshStatus() {
+    const auto& build = model_.lastBuildReport();
+    const std::size_t warnings = build ? build->warnings.size() : 0;
+    buildWarnings_->setVisible(warnings > 0);
+    if (warnings > 0)
+        buildWarnings_->setText(warnings == 1 ? QStringLiteral("Built with 1 warning")
+                                              : QStringLiteral("Built with %1 warnings").arg(warnings));
     saving_->setVisible(model_.isAutosaving());
     pill_->setVisible(!model_.isAutosaving());
     if (model_.isDirty()) return pill_->setStatus(QStringLiteral("Edited"), orange);

@@ -40,6 +40,7 @@ private:
     QLabel* statusText_ = nullptr;
     QWidget* saving_ = nullptr;
     StatusPill* pill_ = nullptr;
+    QToolButton* buildWarnings_ = nullptr;
     QToolButton* design_ = nullptr;
     QToolButton* review_ = nullptr;
     QToolButton* build_ = nullptr;

@@ -159,9 +159,9 @@ void WorkingOverlay::refresh() {
     const bool working = model_.isWorking();
     takeEscape(working && model_.canCancelWork());
     setVisible(working);
-    if (!working) return;
-    raise();
-    setFocus();
+    // The overlay takes no keyboard focus: what is typed meanwhile goes on reaching the
+    // widget that had it (the entry's body, most of all), and nothing else gets it after.
+    if (working) raise();
 }
 
 void WorkingOverlay::coverParent() { setGeometry(parentWidget()->rect()); }

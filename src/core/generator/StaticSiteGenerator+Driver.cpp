@@ -349,6 +349,7 @@ struct PageTask {
     std::function<void(PageTask&)> run;
     std::int64_t files = 0;
     std::vector<std::string> warnings;
+    std::vector<std::string> warningEntryIDs;  // beside `warnings`, as in the report
 };
 
 void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
@@ -400,14 +401,17 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
                         ? StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content)
                         : StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
                     fs::path(route) / "index.html", task.files);
-                if (UnicodeText::trimmingWhiteSpace(entry->title).empty())
+                if (UnicodeText::trimmingWhiteSpace(entry->title).empty()) {
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
+                    task.warningEntryIDs.push_back(entry->id);
+                }
                 if (MarkdownRenderer::someRenderingPassedBound() &&
                     MarkdownRenderer::passedBoundWhenLastRendered(
                         SiteContentComposer::entryMarkdown(*entry, generation.site).markdown)) {
                     task.warnings.push_back("An entry at /" + route +
                                             "/ is too costly to render as written: parts of its Markdown are shown "
                                             "as plain text.");
+                    task.warningEntryIDs.push_back(entry->id);
                 }
             }
         }});
@@ -603,8 +607,14 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
             generation.filesWritten += tasks[index].files;
             generation.reportProgress();
         });
-    for (const PageTask& task : tasks) warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
+    // The warnings of the site's files come first and concern no one entry.
+    std::vector<std::string> warningEntryIDs(warnings.size());
+    for (const PageTask& task : tasks) {
+        warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
+        warningEntryIDs.insert(warningEntryIDs.end(), task.warningEntryIDs.begin(), task.warningEntryIDs.end());
+    }
     for (std::string& warning : unpublished.warnings()) warnings.push_back(std::move(warning));
+    warningEntryIDs.resize(warnings.size());
     throwIfCancelled(stop);
     writeRedirects(generation);
 
@@ -624,7 +634,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     return SiteBuildReport{.outputDirectory = output,
                            .filesWritten = generation.filesWritten,
                            .publishedEntries = static_cast<std::int64_t>(listingEntries.size()),
-                           .warnings = std::move(warnings)};
+                           .warnings = std::move(warnings),
+                           .warningEntryIDs = std::move(warningEntryIDs)};
 }
 
 

@@ -32,6 +32,9 @@ struct SiteBuildReport {
     std::int64_t filesWritten = 0;
     std::int64_t publishedEntries = 0;  // the entries the home pages, lists and feeds show
     std::vector<std::string> warnings;  // in the order raised
+    // The identifier of the entry each warning is about, at the warning's position; empty
+    // for a warning about no one entry (a file, a theme).
+    std::vector<std::string> warningEntryIDs;
 
     bool operator==(const SiteBuildReport&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "app/editor/MarkdownTextEditor.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +28,7 @@ const QString emojiText = QStringLiteral("Hi \U0001F44B e\u0301!");
 struct PastingEditor : MarkdownTextEditor {
     using MarkdownTextEditor::MarkdownTextEditor;
     using MarkdownTextEditor::insertFromMimeData;
+    using MarkdownTextEditor::createMimeDataFromSelection;
 };
 
 TEST(MarkdownTextEditor, isAPlainFixedWidthEditorThatWrapsAtItsWidth) {
@@ -157,6 +161,90 @@ TEST(MarkdownTextEditor, reportsEachChangeAsTheEditThatMakesItsText) {
         }
         EXPECT_EQ(owner, editor.text());
     }
+}
+
+// A line far longer than a screen, without one break opportunity, is held in pieces that
+// the text, the selection, the keys and the clipboard never see.
+TEST(MarkdownTextEditor, aLongLineIsHeldInPiecesThatActAsOneLine) {
+    const QString line = QString(10'000, QLatin1Char('[')) + QStringLiteral(" tail");
+    const QString original = QStringLiteral("intro\n") + line + QStringLiteral("\nlast");
+    PastingEditor editor;
+    editor.resize(400, 300);
+    editor.show();
+    editor.resetDocument(original, {});
+    QApplication::processEvents();
+    EXPECT_EQ(editor.text(), original);
+    EXPECT_EQ(editor.textLength(), original.size());
+    const auto longestBlock = [&] {
+        int longest = 0;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            longest = std::max(longest, block.length() - 1);
+        return longest;
+    };
+    EXPECT_LE(longestBlock(), MarkdownTextEditor::pieceLength);
+    EXPECT_FALSE(editor.document()->isUndoAvailable());
+
+    // The first piece of the long line ends here: its last "[" and the next piece's first.
+    const int boundary = 6 + MarkdownTextEditor::pieceLength;
+    QString owner = editor.text();
+    QSignalSpy edits(&editor, &MarkdownTextEditor::textEdited);
+    const auto caretAt = [&](int offset, int anchor = -1) {
+        editor.pushSelection({anchor < 0 ? offset : anchor, 0}, editor.textLength());
+        if (anchor >= 0) editor.pushSelection({std::min(anchor, offset), std::abs(offset - anchor)}, editor.textLength());
+    };
+    // The caret at the end of the long line's first piece, where the offset is the same as
+    // at the start of the next.
+    const auto caretAtPieceEnd = [&] {
+        const QTextBlock piece = editor.document()->findBlockByNumber(1);
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(piece.position() + piece.length() - 1);
+        editor.setTextCursor(cursor);
+        return int(editor.selection().location);
+    };
+    QMimeData pasted;
+    pasted.setText(QStringLiteral("one\n") + QString(5'000, QLatin1Char('x')) + QStringLiteral("\ntwo"));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int caret;  // where the caret stands after, as a text offset
+        bool changesText = true;
+    } rows[] = {
+        {"typing at the boundary", [&] { caretAt(boundary); QTest::keyClicks(&editor, QStringLiteral("ab")); }, boundary + 2},
+        {"backspace at the boundary", [&] { caretAt(boundary); QTest::keyClick(&editor, Qt::Key_Backspace); }, boundary - 1},
+        {"delete at the boundary", [&] { EXPECT_EQ(caretAtPieceEnd(), boundary - 1); QTest::keyClick(&editor, Qt::Key_Delete); }, boundary - 1},
+        {"left over the boundary", [&] { caretAt(boundary - 1); QTest::keyClick(&editor, Qt::Key_Left); }, boundary - 2, false},
+        {"right over the boundary", [&] { caretAtPieceEnd(); QTest::keyClick(&editor, Qt::Key_Right); }, boundary, false},
+        {"a new line at the boundary", [&] { caretAt(boundary); QTest::keyClick(&editor, Qt::Key_Return); }, boundary + 1},
+        {"typing over a selection across pieces", [&] { caretAt(boundary + 3000, 100); QTest::keyClicks(&editor, QStringLiteral("z")); }, 101},
+        {"pasting a long line", [&] { caretAt(50); editor.insertFromMimeData(&pasted); }, 50 + int(pasted.text().size())},
+        {"undo", [&] { editor.undo(); }, -1},
+        {"redo", [&] { editor.redo(); }, -1},
+        {"select all and delete", [&] { editor.selectAll(); QTest::keyClick(&editor, Qt::Key_Delete); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        edits.clear();
+        row.act();
+        EXPECT_EQ(edits.count() > 0, row.changesText);
+        for (const QList<QVariant>& signal : edits) {
+            const Edit edit = signal.at(0).value<Edit>();
+            ASSERT_LE(edit.location + edit.removed, owner.size());
+            owner.replace(edit.location, edit.removed, edit.inserted);
+        }
+        EXPECT_EQ(owner, editor.text());
+        EXPECT_EQ(editor.textLength(), owner.size());
+        if (row.caret >= 0) {
+            EXPECT_EQ(editor.selection(), (Range{row.caret, 0}));
+        }
+        EXPECT_LE(longestBlock(), MarkdownTextEditor::longLine);
+    }
+
+    // A copy across pieces is the text between its ends.
+    editor.resetDocument(original, {});
+    caretAt(boundary + 10, boundary - 10);
+    QMimeData* copied = editor.createMimeDataFromSelection();
+    EXPECT_EQ(copied->text(), original.mid(boundary - 10, 20));
+    delete copied;
 }
 
 TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {

@@ -11,13 +11,16 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
+#include <QTextCursor>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -29,7 +32,9 @@
 #include <unistd.h>
 
 #include "app/editor/EntryEditorView.h"
+#include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/shell/LoomwrightCommands.h"
@@ -296,6 +301,62 @@ TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
     EXPECT_FALSE(converted());
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(converted());
+}
+
+// Ctrl+S in the entry's body: the body keeps the keyboard and the caret while the site is
+// saved and built and after, so that nothing typed is lost and no key reaches the toolbar.
+TEST(ProjectWindow, keysTypedDuringAndAfterSaveAndBuildReachTheBody) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Notes.loomwright";
+    SiteEntry entry = testing::entryNamed("A", "Harbour notes");
+    entry.markdown = "Boats ab";
+    testing::writeProject(project, testing::siteWith("Notes", {entry}));
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    AppModel& model = window->model();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // A click at the end of the body's one line puts the caret there.
+    MarkdownTextEditor* editor = window->findChild<EntryEditorView*>()->textEditor();
+    QTextCursor end = editor->textCursor();
+    end.movePosition(QTextCursor::End);
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->cursorRect(end).center() + QPoint(40, 0));
+    ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    ASSERT_EQ(editor->selection(), (MarkdownTextEditor::Range{8, 0}));
+
+    // Keys go where a person's keys go: to the window, and from it to the focused widget.
+    QWindow* keys = window->windowHandle();
+    const auto type = [keys](const char* letters) {
+        for (const char* letter = letters; *letter; ++letter)
+            QTest::keyClick(keys, *letter == ' ' ? Qt::Key_Space : Qt::Key(Qt::Key_A + (*letter - 'a')), {});
+    };
+    // The build waits behind a job that holds the worker until the keys are typed.
+    std::promise<void> release;
+    bool released = false;
+    const auto releaseWorker = [&] {
+        if (!std::exchange(released, true)) release.set_value();
+    };
+    const auto releasedAtLast = qScopeGuard(releaseWorker);
+    model.projectFileWorker().run<int>([held = release.get_future().share()] { held.wait(); return 0; }, &model,
+                                       [](JobOutcome<int>) {});
+    QTest::keyClick(keys, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(model.isWorking());
+    type("cd");
+    EXPECT_TRUE(model.isWorking());
+    EXPECT_EQ(model.selectedEntry()->markdown, "Boats abcd") << "the keys typed during the build";
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    releaseWorker();
+    ASSERT_TRUE(waitUntil([&] { return !model.isWorking(); }));
+    ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
+    ASSERT_NE(model.lastBuildReport(), std::nullopt);
+    type(" ef");
+
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_FALSE(model.showingThemeStudio()) << "a key reached the toolbar";
+    EXPECT_EQ(model.selectedEntry()->markdown, "Boats abcd ef");
+    EXPECT_EQ(editor->text(), QStringLiteral("Boats abcd ef"));
+    EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{13, 0}));
 }
 
 TEST(ProjectWindow, aNewWindowOpensOnTheRememberedFrame) {

@@ -7,6 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/settings/SettingsView.h"
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/WorkingOverlay.h"
@@ -311,6 +316,120 @@ TEST(ContentView, aSettingsOrDesignKeystrokePaintsNothingOfTheWorkspace) {
     paints.settle();
     model.updateEntry([](SiteEntry& entry) { entry.title = "Renamed"; });
     EXPECT_GT(paints.paintsOf(1), 0);
+}
+
+// The window's build tells of what its report warns of where it shows the build done, and
+// lists the warnings under the names of their entries, as the site check lists its findings.
+TEST(ContentView, aBuildWithWarningsShowsThemAndNamesTheirEntries) {
+    testing::TemporaryFolder temporary;
+    const auto project = temporary.path() / "Site.loomwright";
+    SiteEntry named = testing::entryNamed("A", "Harbour walk");
+    named.markdown = "[Tide notes](/assets/.notes.pdf)";
+    SiteEntry untitled = testing::entryNamed("B");
+    untitled.title = " ";
+    testing::writeProject(project, testing::siteWith("Site", {named, untitled}));
+    testing::writeFile(project / "Assets" / ".notes.pdf", "%PDF-1.4");
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    testing::openAndSettle(model, project);
+    auto* warnings = fixture.view.findChild<QToolButton*>(QStringLiteral("buildWarnings"));
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_FALSE(warnings->isVisible()) << "no build yet";
+
+    model.saveAndBuild();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
+    ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
+    ASSERT_EQ(model.lastBuildReport()->warnings.size(), 2u);
+    EXPECT_TRUE(warnings->isVisible());
+    EXPECT_EQ(warnings->text(), QStringLiteral("Built with 2 warnings"));
+
+    warnings->click();
+    ASSERT_TRUE(model.showingBuildWarnings());
+    QDialog* sheet = fixture.view.buildWarningsSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    const QAbstractItemModel* rows = sheet->findChild<QListView*>(QStringLiteral("warnings"))->model();
+    const auto shown = [&] {
+        std::vector<std::pair<QString, QString>> texts;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            texts.emplace_back(rows->index(row, 0).data(Qt::DisplayRole).toString(),
+                               rows->index(row, 0).data(Qt::UserRole).toString());
+        return texts;
+    };
+    const QString unpublished = QString::fromStdString(model.lastBuildReport()->warnings[1]);
+    EXPECT_TRUE(unpublished.startsWith(QStringLiteral("\u201Cassets/.notes.pdf\u201D is used by /entry-A/ but")))
+        << unpublished.toStdString();
+    EXPECT_EQ(shown(), (std::vector<std::pair<QString, QString>>{
+                           {QStringLiteral("Worth reviewing"), QString()},
+                           {QStringLiteral("Untitled"), QStringLiteral("An entry at /entry-B/ has no title.")},
+                           {unpublished, QString()},
+                       }));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("summary"))->text(), QStringLiteral("2 warnings"));
+
+    // The entry is named as the site names it now.
+    model.setEntrySelection({"B"});
+    model.updateEntry([](SiteEntry& entry) { entry.title = "Tide tables"; });
+    EXPECT_EQ(shown()[1].first, QStringLiteral("Tide tables"));
+
+    sheet->findChild<QPushButton*>(QStringLiteral("Done"))->click();
+    EXPECT_FALSE(model.showingBuildWarnings());
+
+    // A clean build says nothing more.
+    model.updateEntry([](SiteEntry& entry) { entry.markdown = "Plain words."; });
+    model.setEntrySelection({"A"});
+    model.updateEntry([](SiteEntry& entry) { entry.markdown = "Plain words."; });
+    model.saveAndBuild();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
+    EXPECT_TRUE(model.lastBuildReport()->warnings.empty());
+    EXPECT_FALSE(warnings->isVisible());
+}
+
+// An entry whose body is one long line without a break opportunity opens like any other:
+// at once (a frozen window would take minutes over a megabyte of "["), its text whole, and
+// a click and the keys that follow land where they were made.
+TEST(ContentView, anEntryOfOneLongLineOpensAtOnceAndTakesClicksAndKeys) {
+    SiteEntry ordinary = testing::entryNamed("A");
+    ordinary.markdown = "A few words.";
+    SiteEntry brackets = testing::entryNamed("B");
+    brackets.markdown = std::string(1'000'000, '[');
+    SiteEntry letters = testing::entryNamed("C");
+    letters.markdown = std::string(100'000, 'x');
+    Fixture fixture;
+    AppModel& model = fixture.model;
+    fixture.view.resize(1440, 900);
+    model.setSite(testing::siteWith("Site", {ordinary, brackets, letters}));
+    model.setEntrySelection({"A"});
+    QApplication::processEvents();
+    auto* editor = fixture.view.findChild<MarkdownTextEditor*>();
+    ASSERT_NE(editor, nullptr);
+
+    for (const SiteEntry* entry : {&brackets, &letters}) {
+        SCOPED_TRACE(entry->id);
+        model.setEntrySelection({"A"});
+        QApplication::processEvents();
+        QElapsedTimer opening;
+        opening.start();
+        model.setEntrySelection({entry->id});
+        QApplication::processEvents();
+        editor->viewport()->repaint();
+        // Not a measure of speed (bench/ has that), only of a window that does not freeze.
+        EXPECT_LT(opening.elapsed(), 10'000);
+        EXPECT_EQ(editor->text().size(), qsizetype(entry->markdown->size()));
+        EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{0, 0}));
+
+        // A click in the middle of the body puts the caret where the text shows under it.
+        const QPoint middle = editor->viewport()->rect().center();
+        const int clicked = editor->cursorForPosition(middle).position();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, middle);
+        const int offset = editor->selection().location;
+        EXPECT_GT(offset, 0);
+        EXPECT_LE(offset, clicked);
+        QTest::keyClicks(editor, QStringLiteral("ab"));
+        std::string expected = *entry->markdown;
+        expected.insert(std::size_t(offset), "ab");
+        EXPECT_EQ(model.selectedEntry()->markdown, expected);
+        EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{offset + 2, 0}));
+    }
 }
 
 }  // namespace

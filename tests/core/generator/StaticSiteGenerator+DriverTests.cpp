@@ -254,6 +254,7 @@ TEST(StaticSiteGeneratorDriverTests, BuildPagesThePublicEntriesAndWarnsOfBlankTi
     EXPECT_EQ(report.warnings, (std::vector<std::string>{"An entry at /newer/ has no title.",
                                                          "An entry at /older/ has no title.",
                                                          "An entry at /blank-page/ has no title."}));
+    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{newer.id, older.id, page.id}));
 }
 
 // A body that keeps the library busy for minutes (emphasis around links, repeated in one
@@ -270,6 +271,7 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfEntriesTooCostlyToRenderAsWritten) {
 
     EXPECT_EQ(report.warnings, (std::vector<std::string>{"An entry at /costly/ is too costly to render as written: "
                                                          "parts of its Markdown are shown as plain text."}));
+    EXPECT_EQ(report.warningEntryIDs, std::vector<std::string>{costly.id});
     EXPECT_NE(readFile(project / "Build" / "costly" / "index.html").find("*[a](#b)* *[a](#b)*"), std::string::npos);
 }
 
@@ -298,6 +300,7 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfEveryFileThePagesUseThatTheUploadLea
                   "\u201Cassets/.guide.pdf\u201D is used by / and 4 other pages but is never published: the upload "
                   "leaves out names that begin with a dot.",
               }));
+    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", ""}));
 }
 
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {
