@@ -6,7 +6,7 @@
 // attempts included; each figure is the median of three such runs.
 // Counters:
 //   peakMiB    the most memory the process held above what it held before the rendering,
-//              and the most its worker processes held above what they shared with it
+//              and the most its worker processes held
 //   outputMiB  the size of the HTML
 //   fallback   1 where the library's own rendering passed its limits and a fallback gave
 //              the page
@@ -334,7 +334,8 @@ int measureOne(std::string_view name, std::size_t size) {
     rusage workers{};
     ::getrusage(RUSAGE_CHILDREN, &workers);
     const double workerTime = seconds(workers.ru_utime) + seconds(workers.ru_stime);
-    const long workerPeak = workers.ru_maxrss > 0 ? std::max(0L, workers.ru_maxrss - before) : 0;
+    // The workers are programs of their own, sharing none of this process's memory.
+    const long workerPeak = std::max(0L, workers.ru_maxrss);
     std::printf("%.9f %ld %zu %zu %d\n", threadTime + workerTime,
                 ProcessFigures::statusKiB("VmHWM") - before + workerPeak, rendered.html.size(), markdown.size(),
                 rendered.passedBound ? 1 : 0);
