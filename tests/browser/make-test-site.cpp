@@ -1,4 +1,5 @@
-// make-test-site FOLDER.loomwright [--theme NAME] [--base-address URL] [--corpus ENTRIES | --hostile | --record-files]
+// make-test-site FOLDER.loomwright [--theme NAME] [--base-address URL]
+//                [--corpus ENTRIES | --hostile | --record-files | --long-words]
 // Builds a site into FOLDER.loomwright/Build for a real browser to open. Without --corpus
 // the site is a handful of entries with words found nowhere else, which the search page
 // test looks for; with --corpus it is the benchmarks' synthetic project of that many
@@ -7,7 +8,10 @@
 // payloads, so that their collections have two pages. With --record-files the small site
 // gains a long letter, and its search files are made again with limits as small as a
 // site of a hundred thousand entries meets at full size: the records go into files the
-// page loads, each text cut to a share of a small budget. --base-address gives the small
+// page loads, each text cut to a share of a small budget. With --long-words every text of
+// the site's own (title, description, navigation, entry titles, excerpts, author, topic
+// and tag names) holds words of 45 and 85 letters, which nothing but the boxes holding them
+// can break, and an entry holds wide code and a wide table. --base-address gives the small
 // site another base address than https://example.com (one with a folder, to be served
 // below it).
 
@@ -43,11 +47,12 @@ using namespace loomwright;
 
 constexpr std::string_view usage =
     "usage: make-test-site FOLDER.loomwright [--theme NAME] [--base-address URL]\n"
-    "                      [--corpus ENTRIES | --hostile | --record-files]\n"
+    "                      [--corpus ENTRIES | --hostile | --record-files | --long-words]\n"
     "  Builds a small site with distinctive words (or, with --corpus, a synthetic site of\n"
     "  that many entries; with --hostile, collections named and addressed by script\n"
     "  payloads; with --record-files, search records in files of their own with their\n"
-    "  texts cut) into FOLDER.loomwright/Build and prints that folder.\n";
+    "  texts cut; with --long-words, words of 45 and 85 letters in every text of its own)\n"
+    "  into FOLDER.loomwright/Build and prints that folder.\n";
 
 // Later than every entry of both sites, and fixed, so two runs build the same pages.
 constexpr std::string_view buildMoment = "2026-06-01T12:00:00Z";
@@ -59,6 +64,7 @@ struct Arguments {
     int corpusEntries = 0;
     bool hostile = false;
     bool recordFiles = false;
+    bool longWords = false;
 };
 
 // Why the command line cannot be used.
@@ -96,14 +102,20 @@ Arguments parseArguments(int argc, char** argv) {
             arguments.recordFiles = true;
             continue;
         }
+        if (option == "--long-words") {
+            arguments.longWords = true;
+            continue;
+        }
         if (option.starts_with("-")) throw UsageError{"unknown option " + std::string(option)};
         if (!arguments.project.empty()) throw UsageError{"only one project folder, please"};
         arguments.project = option;
     }
     if (arguments.project.empty()) throw UsageError{"the project folder is missing"};
-    if (int(arguments.hostile) + int(arguments.corpusEntries > 0) + int(arguments.recordFiles) > 1)
-        throw UsageError{"--hostile, --corpus and --record-files exclude each other"};
-    if (arguments.baseAddress && (arguments.hostile || arguments.corpusEntries > 0))
+    if (int(arguments.hostile) + int(arguments.corpusEntries > 0) + int(arguments.recordFiles) +
+            int(arguments.longWords) >
+        1)
+        throw UsageError{"--hostile, --corpus, --record-files and --long-words exclude each other"};
+    if (arguments.baseAddress && (arguments.hostile || arguments.corpusEntries > 0 || arguments.longWords))
         throw UsageError{"--base-address is for the small site alone"};
     return arguments;
 }
@@ -177,6 +189,81 @@ LoomwrightSite hostileSite(SiteTheme theme, Date now) {
     return site;
 }
 
+// A word of `letters` letters made of `stem` again and again, capitalised once: a name
+// or a compound no browser may break at a hyphen or a syllable of its own.
+std::string longWord(std::string_view stem, std::size_t letters) {
+    std::string word;
+    while (word.size() < letters) word += stem;
+    word.resize(letters);
+    word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    return word;
+}
+
+// A landscape picture for the entries that have one: the lead cards of some themes lay
+// their text out beside or over it.
+constexpr std::string_view pictureSVG =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200\" height=\"750\" viewBox=\"0 0 1200 750\">"
+    "<rect width=\"1200\" height=\"750\" fill=\"#5b7c99\"/><circle cx=\"900\" cy=\"220\" r=\"110\" "
+    "fill=\"#f2d27a\"/><rect y=\"520\" width=\"1200\" height=\"230\" fill=\"#2f4a5e\"/></svg>\n";
+
+// The long-words test opens every page of this site in each theme: the newest post is
+// titled by one 85-letter word alone, as a well-known theme test post is, and every text
+// the site shows of its own holds a word of 45 and one of 85 letters.
+LoomwrightSite longWordsSite(const std::filesystem::path& project, SiteTheme theme, Date now) {
+    const std::string short1 = longWord("lanternkeeper", 45);
+    const std::string long1 = longWord("harbourmasterslighthouse", 85);
+    const std::string short2 = longWord("tidewatercompound", 45);
+    const std::string long2 = longWord("donaudampfschifffahrt", 85);
+    LoomwrightSite site = SiteProjectFactory::newSite("Notes " + short1 + " " + long1,
+                                                      "Small notes " + short2 + " from " + long2 + ".",
+                                                      "https://example.com", "en_US", "UTC", theme, now);
+    site.navigation = {SiteNavigationItem{.label = short1, .url = "/about/"},
+                       SiteNavigationItem{.label = long1, .url = "/archive/"}};
+    site.secondaryNavigation = {SiteNavigationItem{.label = short2, .url = "/about/"},
+                                SiteNavigationItem{.label = long2, .url = "/search/"}};
+    site.authors = {SiteAuthor{.id = "author-short", .name = longWord("ysoldemarchbank", 45), .slug = "ysolde"},
+                    SiteAuthor{.id = "author-long", .name = longWord("bartholomewquillon", 85), .slug = "bartholomew"}};
+    site.topics = std::vector<SiteTag>{
+        SiteTag{.id = "topic-short", .name = longWord("seafaring", 45), .slug = "seafaring",
+                .description = "Topic " + short2 + " " + long2},
+        SiteTag{.id = "topic-long", .name = longWord("coastalweather", 85), .slug = "weather"}};
+    site.tags = {SiteTag{.id = "tag-short", .name = longWord("knotsandropes", 45), .slug = "knots"},
+                 SiteTag{.id = "tag-long", .name = longWord("brackishestuary", 85), .slug = "estuary"}};
+
+    std::filesystem::create_directories(project / "Assets");
+    AtomicFile::write(project / "Assets" / "harbour.svg", pictureSVG);
+    const std::string code = "```\n" + std::string(160, 'x') + " = " + long1 + long2 + "\n```";
+    std::string table = "| " + short1;
+    for (int column = 0; column < 8; ++column) table += " | " + long1.substr(0, 24);
+    table += " |\n|";
+    for (int column = 0; column < 9; ++column) table += " --- |";
+    table += "\n| " + short2;
+    for (int column = 0; column < 8; ++column) table += " | " + long2.substr(0, 24);
+    table += " |";
+
+    site.entries.clear();
+    const char* moments[] = {"2025-05-20T10:15:00Z", "2025-05-02T18:00:00Z", "2025-04-11T08:30:00Z",
+                             "2025-03-02T18:00:00Z", "2025-02-15T07:00:00Z", "2025-01-15T07:00:00Z"};
+    for (int index = 0; index < 6; ++index) {
+        const std::string number = std::to_string(index + 1);
+        // The newest has no picture, so that its title is all the lead card holds.
+        SiteEntry post = publishedEntry(
+            "post-" + number, index == 0 ? long1 : "Entry " + number + " " + short1 + " and " + long2,
+            "A paragraph with " + short2 + " and " + long1 + " in it.\n\n" + (index == 2 ? code + "\n\n" + table : ""),
+            moments[index]);
+        post.excerpt = "An excerpt " + short1 + " with " + long2 + ".";
+        post.authorIDs = {"author-short", "author-long"};
+        post.topicIDs = std::vector<std::string>{"topic-short", "topic-long"};
+        post.tagIDs = {"tag-short", "tag-long"};
+        post.featured = index < 3;
+        if (index > 0) post.featureImage = "/assets/harbour.svg";
+        site.entries.push_back(std::move(post));
+    }
+    site.entries.push_back(publishedEntry("about", "About " + short2 + " " + long1, "Written at the harbour wall.",
+                                          "2025-01-01T09:00:00Z", SiteEntryKind::page));
+    return site;
+}
+
 // The search page test with record files relies on these words of the letter: "marjoram"
 // early in its text, within every record's share, and "tarragon" at its end, past it.
 // Neither is in its excerpt.
@@ -222,8 +309,9 @@ int run(const char* programName, const Arguments& arguments) {
     std::filesystem::create_directories(arguments.project);
     if (arguments.corpusEntries == 0) {
         const std::string baseAddress = arguments.baseAddress.value_or("https://example.com");
-        LoomwrightSite site =
-            arguments.hostile ? hostileSite(arguments.theme, now) : distinctiveSite(arguments.theme, baseAddress, now);
+        LoomwrightSite site = arguments.hostile     ? hostileSite(arguments.theme, now)
+                              : arguments.longWords ? longWordsSite(arguments.project, arguments.theme, now)
+                                                    : distinctiveSite(arguments.theme, baseAddress, now);
         if (arguments.recordFiles) site.entries.push_back(longLetter());
         const auto report = StaticSiteGenerator::build(site, arguments.project, now);
         if (arguments.recordFiles) rewriteSearchFilesAsRecordFiles(site, report.outputDirectory, now);

@@ -4,12 +4,17 @@
 // outside the generator. Defined in StaticSiteGenerator+Document.cpp, next to `escape`.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
 #include "core/support/Date.h"
@@ -56,6 +61,14 @@ std::string_view prefixCharacters(std::string_view text, std::size_t count);
 // above all), which would cut or garble the line, read as "?". Defined in
 // StaticSiteGenerator+OutputFiles.cpp, beside the warnings of the asset copy.
 std::string quotedName(std::string_view name);
+
+// `StaticSiteGenerator::synchronizeLocalAsset` for a file that may lie in a folder of
+// "Assets": its warnings name it by `pathInAssets` ("photos/sub.png"), as its address does.
+// Defined in StaticSiteGenerator+OutputFiles.cpp.
+std::optional<StaticSiteGenerator::ResponsiveAsset> synchronizeAssetInFolder(
+    const std::filesystem::path& source, std::string_view pathInAssets, const std::filesystem::path& destination,
+    const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
+    std::stop_token stop);
 
 // The offset of the first occurrence of `needle` at or after `from`, ASCII letters
 // compared without regard to case; npos when there is none.

@@ -318,20 +318,21 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
     std::int64_t assetFiles = 0;
     std::int64_t themeFiles = 0;
     std::int64_t stylesheetFiles = 0;
-    constexpr std::size_t siteFileTasks = 3;
+    constexpr std::size_t siteFileTasks = 2;
     ParallelWork::forEachIndex(siteFileTasks + resolved.count(), generation.threadCount, generation.stop,
                                [&](std::size_t index) {
         switch (index) {
             case 0:
-                // The images first: encoding scaled copies is the longest single piece.
+                // The images first: encoding scaled copies is the longest single piece. The
+                // theme's files follow in the same task, since a folder "theme" of Assets
+                // lands where they go: of two files of one name, the theme's is published,
+                // whatever the timing.
                 catalog = StaticSiteGenerator::copyLocalAssets(projectDirectory, generation.staging, output,
                                                                assetFiles, generation.stop);
-                return;
-            case 1:
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
                 return;
-            case 2:
+            case 1:
                 return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css",
                                         stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);

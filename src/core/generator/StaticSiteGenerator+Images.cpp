@@ -38,13 +38,40 @@ std::string_view lastPathComponent(std::string_view source) {
     return slash == std::string_view::npos ? source : source.substr(slash + 1);
 }
 
-// The file an image address names in its folder, as a host finds it: the last component
-// with its escapes decoded ("my%20photo.jpg" names "my photo.jpg"), or as written when an
-// escape is malformed.
-std::string fileNameOf(std::string_view source) {
-    const std::string_view name = lastPathComponent(source);
+// The name under which the catalog knows the image an address shows, as a host finds it:
+// its path below the site's assets folder ("../assets/photos/a.jpg" and "/assets/a.jpg"
+// give "photos/a.jpg" and "a.jpg"), or else its last component, with escapes decoded
+// ("my%20photo.jpg" names "my photo.jpg"), or as written when an escape is malformed.
+std::string catalogNameOf(std::string_view source) {
+    std::string_view path = source;
+    for (;;) {
+        if (path.starts_with('/')) {
+            path.remove_prefix(1);
+        } else if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("../")) {
+            path.remove_prefix(3);
+        } else {
+            break;
+        }
+    }
+    constexpr std::string_view assetsFolder = "assets/";
+    const std::string_view name =
+        path.starts_with(assetsFolder) ? path.substr(assetsFolder.size()) : lastPathComponent(source);
     if (name.find('%') == std::string_view::npos) return std::string(name);
     return percentDecoded(name).value_or(std::string(name));
+}
+
+// Whether every "/"-separated name of a path below "Assets" is a plain file name: no
+// empty name, no "." or "..", so that it stays inside the folder.
+bool isPathOfPlainNames(std::string_view path) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (!StaticSiteGenerator::isPlainFileName(path.substr(start, end - start))) return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
 }
 
 // Attributes go before the closing ">", or before the "/" of a closing "/>".
@@ -86,7 +113,7 @@ void appendEnhancedTag(std::string& html, std::string_view tagText, std::string_
     std::string tag(tagText);
     if (tag.find("loading=") == std::string::npos) insertAtClosing(tag, loadingAttributes);
     if (!isRemoteSource(source)) {
-        const auto found = catalog.assets.find(fileNameOf(source));
+        const auto found = catalog.assets.find(catalogNameOf(source));
         if (found != catalog.assets.end() && tag.find("srcset=") == std::string::npos) {
             insertAtClosing(tag, sourceSet(source, lastPathComponent(source).size(), found->second));
         }
@@ -114,15 +141,15 @@ std::vector<std::filesystem::path> htmlFiles(const std::filesystem::path& folder
     return files;
 }
 
-// The distinct local image file names of a page, in order of first appearance.
+// The distinct paths below "Assets" of a page's local images, in order of first appearance.
 std::vector<std::string> localImageNames(std::string_view html) {
     std::vector<std::string> names;
     std::set<std::string, std::less<>> seen;
     for (const RegularExpressionMatch& match : StaticSiteGenerator::imageTagExpression().allMatches(html)) {
         const std::string_view source = match.group(1, html);
         if (isRemoteSource(source) || source.starts_with("data:")) continue;
-        std::string name = fileNameOf(source);
-        if (!StaticSiteGenerator::isPlainFileName(name) || seen.contains(name)) continue;
+        std::string name = catalogNameOf(source);
+        if (!isPathOfPlainNames(name) || seen.contains(name)) continue;
         seen.emplace(name);
         names.push_back(std::move(name));
     }
@@ -137,6 +164,18 @@ bool isFolder(const std::filesystem::path& path) {
 bool isAnything(const std::filesystem::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Whether each folder on the way from `folder` to the file at `path` below it is a folder
+// and not a link: followed, a link would publish whatever it points to.
+bool isReachedWithoutLinks(const std::filesystem::path& folder, std::string_view path) {
+    std::filesystem::path reached = folder;
+    for (std::size_t slash = path.find('/'), start = 0; slash != std::string_view::npos;
+         start = slash + 1, slash = path.find('/', start)) {
+        reached /= path.substr(start, slash - start);
+        if (!isFolder(reached)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -264,9 +303,10 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
     for (const std::string& name : localImageNames(referencedBy)) {
         throwIfCancelled(stop);
         const std::filesystem::path source = assetFolder / name;
-        if (!isAnything(source) || isFolder(source)) continue;
-        auto asset = synchronizeLocalAsset(source, outputAssetFolder, outputAssetFolder, filesWritten,
-                                           catalog.warnings, stop);
+        if (!isReachedWithoutLinks(assetFolder, name) || !isAnything(source) || isFolder(source)) continue;
+        const std::filesystem::path destination = (outputAssetFolder / name).parent_path();
+        auto asset = GeneratorInternal::synchronizeAssetInFolder(source, name, destination, destination, filesWritten,
+                                                                 catalog.warnings, stop);
         if (asset) catalog.assets.insert_or_assign(name, std::move(*asset));
     }
     return catalog;

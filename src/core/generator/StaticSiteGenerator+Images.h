@@ -39,8 +39,9 @@ void enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog&
 void enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog& catalog, std::stop_token stop,
                             unsigned threadCount);
 
-// Copies the project images that one page shows (local image sources whose file name is a
-// plain file directly in "Assets"), each once, with their scaled copies into
+// Copies the project images that one page shows (local image sources under "assets/", or
+// else by their file name, that name a plain file of "Assets" or of its folders, reached
+// without a link), each once, with their scaled copies to the same paths below
 // "<output>/assets", keeping files there that are already current. Returns their catalog;
 // empty, creating nothing, when the project has no "Assets" folder. Checks `stop` before
 // each image; throws CancellationError and FileSystemError.

@@ -231,9 +231,10 @@ bool hasImageExtension(const std::filesystem::path& file) {
     return std::find(std::begin(extensions), std::end(extensions), extension) != std::end(extensions);
 }
 
-std::optional<std::string> inspectionWarning(const ImageInspection& inspection, const std::filesystem::path& file) {
+std::optional<std::string> inspectionWarning(const ImageInspection& inspection, const std::filesystem::path& file,
+                                             std::string_view shownName) {
     if (!inspection.problem) return std::nullopt;
-    const std::string name = quotedName(file.filename().string());
+    const std::string name = quotedName(shownName);
     switch (*inspection.problem) {
         case ImageFileProblem::notAnImage:
             if (!hasImageExtension(file)) return std::nullopt;
@@ -444,13 +445,22 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
     const std::filesystem::path& source, const std::filesystem::path& destination,
     const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
     std::stop_token stop) {
+    return GeneratorInternal::synchronizeAssetInFolder(source, source.filename().string(), destination, reusableAssets,
+                                                       filesWritten, warnings, stop);
+}
+
+std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchronizeAssetInFolder(
+    const std::filesystem::path& source, std::string_view pathInAssets, const std::filesystem::path& destination,
+    const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
+    std::stop_token stop) {
+    using namespace StaticSiteGenerator;
     const std::string name = source.filename().string();
     if (!isPublishableImageName(name)) {
-        warnings.push_back(quotedName(name) + " was not copied: its name cannot be published.");
+        warnings.push_back(quotedName(pathInAssets) + " was not copied: its name cannot be published.");
         return std::nullopt;
     }
     if (!isPlainFile(source)) {
-        warnings.push_back(quotedName(name) + " was not copied: it is a link or not a regular file.");
+        warnings.push_back(quotedName(pathInAssets) + " was not copied: it is a link or not a regular file.");
         return std::nullopt;
     }
     const std::filesystem::path target = destination / name;
@@ -464,7 +474,7 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
 
     const ImageInspection inspection = ImageFile::inspect(source);
     if (!inspection.properties) {
-        if (auto warning = inspectionWarning(inspection, source)) warnings.push_back(std::move(*warning));
+        if (auto warning = inspectionWarning(inspection, source, pathInAssets)) warnings.push_back(std::move(*warning));
         return std::nullopt;
     }
     const int pixelWidth = inspection.properties->pixelWidth;
@@ -493,12 +503,56 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
     }
     if (failed) {
         warnings.push_back(asset.variants.empty()
-                               ? "The image " + quotedName(name) + " could not be scaled; it was copied as it is."
-                               : "The image " + quotedName(name) + " could not be scaled to every size.");
+                               ? "The image " + quotedName(pathInAssets) + " could not be scaled; it was copied as it is."
+                               : "The image " + quotedName(pathInAssets) + " could not be scaled to every size.");
     }
     if (asset.variants.empty()) return std::nullopt;
     return asset;
 }
+
+namespace {
+
+// Copies the files of one folder of "Assets" (`pathInAssets` below it, empty for "Assets"
+// itself) into `destination`, and its folders' files into folders of the same names below
+// it, so that "/assets/photos/sub.png" finds its file in the output as it does in the
+// project. Hidden names are copied too: the upload leaves them out, and the build's warnings
+// name every page that uses one. A linked file or folder is refused by the copy with a
+// warning: followed, it would publish whatever it points to. Names are taken in order, each
+// folder's files where its name falls, so that warnings come in the same order on every
+// machine.
+void copyAssetFolder(const std::filesystem::path& folder, const std::string& pathInAssets,
+                     const std::filesystem::path& destination, const std::filesystem::path& reusable,
+                     std::int64_t& filesWritten, StaticSiteGenerator::ImageCatalog& catalog, const std::stop_token& stop) {
+    std::error_code error;
+    std::vector<std::filesystem::directory_entry> entries;
+    for (std::filesystem::directory_iterator listing(folder, error), end; !error && listing != end;
+         listing.increment(error)) {
+        entries.push_back(*listing);
+    }
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, folder, error.message());
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& first, const auto& second) { return first.path().filename() < second.path().filename(); });
+
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string path = pathInAssets.empty() ? name : pathInAssets + "/" + name;
+        if (entry.symlink_status(error).type() == std::filesystem::file_type::directory) {
+            // Followed, a linked folder of the earlier output would put what it leads to in this one.
+            std::filesystem::path reusableFolder = reusable.empty() ? reusable : reusable / name;
+            std::error_code linkError;
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(reusableFolder, linkError)))
+                reusableFolder.clear();
+            copyAssetFolder(entry.path(), path, destination / name, reusableFolder, filesWritten, catalog, stop);
+            continue;
+        }
+        throwIfCancelled(stop);
+        auto asset = GeneratorInternal::synchronizeAssetInFolder(entry.path(), path, destination, reusable,
+                                                                 filesWritten, catalog.warnings, stop);
+        if (asset) catalog.assets.insert_or_assign(path, std::move(*asset));
+    }
+}
+
+}  // namespace
 
 StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std::filesystem::path& projectDirectory,
                                                                        const std::filesystem::path& output,
@@ -525,24 +579,7 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(reusableAssetFolder, linkError)))
         reusableAssetFolder.clear();
     createFolders(outputAssetFolder);
-
-    // Sorted, so that warnings come in the same order on every machine.
-    std::vector<std::filesystem::directory_entry> entries;
-    for (std::filesystem::directory_iterator listing(assetFolder, error), end; !error && listing != end;
-         listing.increment(error)) {
-        entries.push_back(*listing);
-    }
-    if (error) throw FileSystemError(FileSystemError::Case::cannotRead, assetFolder, error.message());
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& first, const auto& second) { return first.path().filename() < second.path().filename(); });
-
-    for (const std::filesystem::directory_entry& entry : entries) {
-        if (entry.symlink_status(error).type() == std::filesystem::file_type::directory) continue;
-        throwIfCancelled(stop);
-        auto asset = synchronizeLocalAsset(entry.path(), outputAssetFolder, reusableAssetFolder, filesWritten,
-                                           catalog.warnings, stop);
-        if (asset) catalog.assets.insert_or_assign(entry.path().filename().string(), std::move(*asset));
-    }
+    copyAssetFolder(assetFolder, "", outputAssetFolder, reusableAssetFolder, filesWritten, catalog, stop);
     return catalog;
 }
 

@@ -35,7 +35,7 @@ struct ResponsiveAsset {
 };
 
 // What a copy of project images produced: the images with scaled copies, by the
-// full-size file name ("photo.jpg"), and a warning for every file that was published
+// full-size file's path below the assets folder ("photo.jpg", "photos/sub.png"), and a warning for every file that was published
 // without scaled copies because it could not be read as an image or was refused (too
 // large, a link, not a plain file), so that the build report can name it.
 struct ImageCatalog {
@@ -137,10 +137,10 @@ std::optional<ResponsiveAsset> synchronizeLocalAsset(const std::filesystem::path
                                                      std::int64_t& filesWritten, std::vector<std::string>& warnings,
                                                      std::stop_token stop = {});
 
-// Copies the plain files directly inside the project's "Assets" folder (hidden ones too;
-// never subfolders, links or special files) into "<output>/assets", reusing the scaled
-// copies in "<reusableOutput>/assets" of images that have not changed, unless that is a
-// link. Without an "Assets" folder it returns an empty catalog and creates nothing. Checks
+// Copies the plain files of the project's "Assets" folder and of its folders, at any depth
+// (hidden ones too, which the upload leaves out; never links or special files), to the same
+// paths below "<output>/assets", reusing the scaled copies in "<reusableOutput>/assets" of
+// images that have not changed, unless a folder there is a link. Without an "Assets" folder it returns an empty catalog and creates nothing. Checks
 // `stop` before each file and each scaled copy; throws CancellationError and
 // FileSystemError, leaving what was written so far.
 ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, const std::filesystem::path& output,

@@ -144,8 +144,11 @@ constexpr std::string_view mathematicsLine =
 constexpr std::string_view baseStart =
     "*,:before,:after{box-sizing:border-box}"
     "html{-webkit-text-size-adjust:100%;text-size-adjust:100%}"
+    // A word too long for its box breaks anywhere, and counts so when boxes are sized: a
+    // long name in a flex row or a card shrinks with it instead of running off the screen
+    // or under the card's edge. Code blocks and table cells keep their words whole.
     "body{margin:0;font-family:var(--body);font-size:var(--body-size);line-height:1.6;color:var(--ink);"
-    "background:var(--paper);overflow-wrap:break-word}"
+    "background:var(--paper);overflow-wrap:anywhere}"
     "a{color:inherit}"
     "img,video,svg,canvas,iframe{max-width:100%}"
     "img,video{height:auto}"
@@ -315,7 +318,8 @@ constexpr std::string_view headlineLine =
     // floating bar and the search field stay legible whatever the palette.
     ".theme-headline,.theme-alto,.theme-journal{--paper:#fff;--card:#fff;--ink:#333;--muted:#666;--line:#e6e6e6}"
     ".theme-headline .site-nav{min-height:100px;border-bottom:0}"
-    ".theme-headline .brand{font-size:1.5rem;font-weight:700;white-space:nowrap}"
+    // The title stays on one line while it fits the bar, and wraps when it cannot.
+    ".theme-headline .brand{font-size:1.5rem;font-weight:700}"
     ".theme-headline .site-nav div{gap:0 44px;font-size:.875rem;font-weight:500}"
     ".theme-headline footer{margin-top:120px;border-top:0;background:#15171a;color:#999}"
     ".theme-headline footer a,.theme-headline .footer-links a{color:#fff}"
@@ -395,9 +399,10 @@ constexpr std::string_view altoLine =
     ".alto-feature a,.alto-post a{color:inherit;text-decoration:none}"
     ".alto-feature figure{position:relative;aspect-ratio:1/1;margin:0 0 16px;overflow:hidden;background:#f1f1f1}"
     ".alto-feature figure img{display:block;width:100%;height:100%;object-fit:cover}"
+    // A long topic name wraps rather than losing its end; one line keeps the pill shape.
     ".alto-feature figure span{position:absolute;top:12px;right:12px;max-width:calc(100% - 24px);padding:4px 10px;"
-    "overflow:hidden;border-radius:999px;background:var(--accent);color:#fff;font-size:13px;font-weight:600;"
-    "line-height:1.4;text-overflow:ellipsis;white-space:nowrap}"
+    "overflow:hidden;border-radius:14px;background:var(--accent);color:#fff;font-size:13px;font-weight:600;"
+    "line-height:1.4}"
     ".alto-feature h2{margin:0 0 8px;font-family:var(--heading);font-size:2rem;font-weight:800;line-height:1.1;"
     "letter-spacing:-.02em}"
     ".alto-feature small{font-size:12px;font-weight:700;letter-spacing:.04em;text-transform:uppercase;color:#666}"

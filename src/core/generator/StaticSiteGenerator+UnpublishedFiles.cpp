@@ -41,6 +41,15 @@ std::string sitePath(const fs::path& relativePath) {
     return path;
 }
 
+// Why the upload leaves a file out, naming the folder to rename when the hidden name is a
+// folder's: renaming the file alone would not publish it.
+std::string reason(std::string_view relativePath) {
+    const auto folder = HostLimits::hiddenFolder(relativePath);
+    if (!folder) return "the upload leaves out names that begin with a dot.";
+    return "the upload leaves out the folder " + GeneratorInternal::quotedName(*folder) +
+           ", whose name begins with a dot.";
+}
+
 std::string decimal(std::int64_t number) {
     char digits[24];
     return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
@@ -50,9 +59,11 @@ std::string decimal(std::int64_t number) {
 
 StaticSiteGenerator::UnpublishedFiles::UnpublishedFiles(const fs::path& output, const ImageCatalog& catalog) {
     std::set<std::string, std::less<>> scaledCopies;
-    for (const auto& [name, asset] : catalog.assets)
-        for (const ResponsiveVariant& variant : asset.variants)
-            scaledCopies.insert(std::string(OutputNames::assets) + "/" + variant.filename);
+    for (const auto& [name, asset] : catalog.assets) {
+        // A scaled copy lies beside its image: "photos/sub.png" has "photos/sub-640.png".
+        const std::string folder = std::string(OutputNames::assets) + "/" + name.substr(0, name.rfind('/') + 1);
+        for (const ResponsiveVariant& variant : asset.variants) scaledCopies.insert(folder + variant.filename);
+    }
     std::error_code error;
     for (fs::recursive_directory_iterator walk(output / OutputNames::assets, error), end; !error && walk != end;
          walk.increment(error)) {
@@ -87,7 +98,7 @@ std::vector<std::string> StaticSiteGenerator::UnpublishedFiles::warnings() const
         if (use.pages == 2) pages += " and 1 other page";
         if (use.pages > 2) pages += " and " + decimal(use.pages - 1) + " other pages";
         warnings.push_back(GeneratorInternal::quotedName(files_[index]) + " is used by " + pages +
-                           " but is never published: the upload leaves out names that begin with a dot.");
+                           " but is never published: " + reason(files_[index]));
     }
     return warnings;
 }

@@ -59,6 +59,18 @@ bool isPublishedAsset(std::string_view reference) {
 
 constexpr std::string_view leftOutOfUpload = "Names beginning with a dot are left out of the upload. ";
 
+// What to rename so that the upload takes the file a reference names: the folder whose
+// name begins with a dot when it lies on the way (renaming the file alone would not help),
+// otherwise the file itself.
+std::string whatToRename(std::string_view reference) {
+    constexpr std::string_view inAssets = " in the project\u2019s Assets folder";
+    const auto name = assetName(reference);
+    const auto folder = name ? HostLimits::hiddenFolder(*name) : std::nullopt;
+    if (!folder) return std::string(reference) + std::string(inAssets);
+    return "the folder \u201C" + std::string(*folder) + "\u201D" + std::string(inAssets) + ", which holds " +
+           std::string(reference) + ",";
+}
+
 // The address an entry's links are resolved against: its page's address as the build writes
 // it, so that decoding a resolved path gives the route back.
 std::string entryBase(const SiteEntry& entry, const LoomwrightSite& site) {
@@ -110,9 +122,8 @@ void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem:
         if (isPublishedAsset(**address)) continue;
         findings.push_back(finding("unpublished-" + dashed, SiteCheckSeverity::error,
                                    "The " + std::string(name) + " file will not be published",
-                                   std::string(leftOutOfUpload) + "Rename " + **address +
-                                       " in the project\u2019s Assets folder and choose the " + std::string(name) +
-                                       " again."));
+                                   std::string(leftOutOfUpload) + "Rename " + whatToRename(**address) +
+                                       " and choose the " + std::string(name) + " again."));
     }
 }
 
@@ -145,8 +156,8 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
             if (isPublishedAsset(image)) continue;
             findings.push_back(finding("unpublished-asset-" + entry.id + "-" + std::to_string(position),
                                        SiteCheckSeverity::error, name + " uses an image that will not be published",
-                                       std::string(leftOutOfUpload) + "Rename " + image +
-                                           " in the project\u2019s Assets folder or choose another image."));
+                                       std::string(leftOutOfUpload) + "Rename " + whatToRename(image) +
+                                           " or choose another image."));
         }
     }
 

@@ -17,6 +17,14 @@ std::optional<std::string_view> HostLimits::firstHiddenName(std::string_view pat
     return std::nullopt;
 }
 
+std::optional<std::string_view> HostLimits::hiddenFolder(std::string_view path) {
+    const auto hidden = firstHiddenName(path);
+    if (!hidden) return std::nullopt;
+    const std::size_t end = static_cast<std::size_t>(hidden->data() - path.data()) + hidden->size();
+    if (end == path.size()) return std::nullopt;
+    return path.substr(0, end);
+}
+
 bool HostLimits::isPublishedFile(std::string_view relativePath) {
     if (firstHiddenName(relativePath)) return false;
     return std::find(reservedRootFiles.begin(), reservedRootFiles.end(), relativePath) == reservedRootFiles.end();

@@ -25,6 +25,12 @@ bool isHiddenName(std::string_view name);
 // The first "/"-separated name of `path` that is hidden ("notes/.draft/x" gives ".draft").
 std::optional<std::string_view> firstHiddenName(std::string_view path);
 
+// The folder that keeps the file at `path` out of the upload: `path` up to and with its
+// first hidden name when that name is a folder's ("photos/.old/in.png" gives
+// "photos/.old"); none when no name is hidden, or only the file's own. Renaming the file
+// alone would not publish it.
+std::optional<std::string_view> hiddenFolder(std::string_view path);
+
 // Whether the upload publishes the file at `relativePath` of a build folder ("/" between
 // names): not when any of its names is hidden, so nothing inside a hidden folder either,
 // nor a reserved root file. A page that uses a file this refuses shows it missing once

@@ -303,6 +303,92 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfEveryFileThePagesUseThatTheUploadLea
     EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", ""}));
 }
 
+// The site path of a page of the output: "post/index.html" is /post/index.html.
+std::string pageAddress(const fs::path& output, const fs::path& page) {
+    return "https://example.com/" + page.lexically_relative(output).generic_string();
+}
+
+// The addresses of every image a page shows: each src and each candidate of a srcset.
+std::vector<std::string> imageAddresses(const std::string& html) {
+    std::vector<std::string> addresses;
+    const HTMLDocument document = HTMLDocument::parse(html);
+    for (const HTMLNode& image : document.root().select("img")) {
+        if (const auto source = image.attribute("src")) addresses.emplace_back(*source);
+        const auto candidates = image.attribute("srcset");
+        if (!candidates) continue;
+        for (std::size_t start = 0; start < candidates->size();) {
+            const std::size_t end = std::min(candidates->find(',', start), candidates->size());
+            std::string_view candidate = candidates->substr(start, end - start);
+            while (candidate.starts_with(' ')) candidate.remove_prefix(1);
+            addresses.emplace_back(candidate.substr(0, candidate.find(' ')));
+            start = end + 1;
+        }
+    }
+    return addresses;
+}
+
+// People keep their images in folders: every image address of every page answers from the
+// build as a static host answers it, and an image in a folder the upload leaves out is
+// named, with the folder to rename.
+TEST(StaticSiteGeneratorDriverTests, PublishesTheFilesOfFoldersOfAssetsThatPagesShow) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/top.png", pngImage(700, 2));
+    writeFile(project / "Assets/photos/sub.png", pngImage(1400, 2));
+    writeFile(project / "Assets/photos/2024/harbour at dusk.png", pngImage(700, 2));
+    writeFile(project / "Assets/photos/notes.txt", "not an image");
+    writeFile(project / "Assets/.hidden/in.png", pngImage(700, 2));
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Top](/assets/top.png) ![Sub](/assets/photos/sub.png) "
+                    "![Dusk](</assets/photos/2024/harbour at dusk.png>) ![In](/assets/.hidden/in.png)";
+    post.featureImage = "/assets/photos/sub.png";
+    const fs::path output = project / "Build";
+
+    const SiteBuildReport report = build(makeSite({post}), project.path(), buildDate);
+
+    std::set<std::string> shown;
+    for (const auto& item : fs::recursive_directory_iterator(output)) {
+        if (item.path().extension() != ".html") continue;
+        const std::string base = pageAddress(output, item.path());
+        for (const std::string& address : imageAddresses(readFile(item.path()))) {
+            const auto resolved = URL::resolve(address, base);
+            ASSERT_TRUE(resolved) << address << " on " << base;
+            const std::string path = percentDecoded(resolved->path).value_or(resolved->path);
+            EXPECT_TRUE(fs::is_regular_file(output / path.substr(1))) << address << " on " << base;
+            shown.insert(path);
+        }
+    }
+    for (const char* path : {"/assets/top.png", "/assets/photos/sub.png", "/assets/photos/sub-640.png",
+                             "/assets/photos/sub-1280.png", "/assets/photos/2024/harbour at dusk-640.png",
+                             "/assets/.hidden/in.png"})
+        EXPECT_TRUE(shown.contains(path)) << path;
+    EXPECT_EQ(readFile(output / "assets/photos/notes.txt"), "not an image");
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{"\u201Cassets/.hidden/in.png\u201D is used by /post/ and 1 other page but is "
+                                        "never published: the upload leaves out the folder \u201C" "assets/.hidden\u201D, "
+                                        "whose name begins with a dot."}));
+}
+
+// A folder "theme" of Assets lands where the active theme's files go: of two files of one
+// name, the theme's is published on every build, whichever copy is done first.
+TEST(StaticSiteGeneratorDriverTests, TheThemesFilesWinOverAFolderOfAssetsInTheirPlace) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/theme/brand.woff2", "the project's");
+    writeFile(project / "Assets/theme/photo.txt", "kept");
+    LoomwrightSite site = makeSite();
+    SiteCustomTheme theme;
+    theme.id = "theme";
+    theme.name = "Own";
+    theme.assets = std::vector<SiteThemeAsset>{{.filename = "brand.woff2", .data = "the theme's"}};
+    site.customThemes = std::vector<SiteCustomTheme>{theme};
+    site.activeCustomThemeID = "theme";
+
+    for (int run = 0; run < 5; ++run) {
+        build(site, project.path(), buildDate);
+        EXPECT_EQ(readFile(project / "Build/assets/theme/brand.woff2"), "the theme's");
+        EXPECT_EQ(readFile(project / "Build/assets/theme/photo.txt"), "kept");
+    }
+}
+
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {
     TemporaryFolder project;
     LoomwrightSite site = makeSite();

@@ -30,6 +30,7 @@ ImageCatalog sampleCatalog() {
                                    .variants = {{"photo-640.jpg", 640}, {"photo-1280.jpg", 1280},
                                                 {"photo-1920.jpg", 1920}}};
     catalog.assets["mid.png"] = {.originalWidth = 1000, .variants = {{"mid-640.png", 640}}};
+    catalog.assets["photos/inner.png"] = {.originalWidth = 1000, .variants = {{"inner-640.png", 640}}};
     return catalog;
 }
 
@@ -50,6 +51,12 @@ TEST(StaticSiteGeneratorImagesTest, EnhancingImagesAddsLoadingAndCandidates) {
         {"self-closing", R"(<img src="/assets/mid.png" />)",
          R"(<img src="/assets/mid.png" )" + std::string(lazy) +
              R"( srcset="/assets/mid.png 1000w, /assets/mid-640.png 640w")" + std::string(sizes) + "/>"},
+        {"in a folder of assets", R"(<img src="../assets/photos/inner.png">)",
+         R"(<img src="../assets/photos/inner.png")" + std::string(lazy) +
+             R"( srcset="../assets/photos/inner.png 1000w, ../assets/photos/inner-640.png 640w")" + std::string(sizes) +
+             ">"},
+        {"a folder's image of a name catalogued at the top", R"(<img src="/assets/photos/mid.png">)",
+         R"(<img src="/assets/photos/mid.png")" + std::string(lazy) + ">"},
         {"not catalogued", R"(<img src="/assets/small.jpg">)",
          R"(<img src="/assets/small.jpg")" + std::string(lazy) + ">"},
         {"remote image of a catalogued name", R"(<img src="https://example.com/photo.jpg">)",
@@ -140,13 +147,16 @@ TEST(StaticSiteGeneratorImagesTest, EntryAssetsCopiesOnlyWhatThePageShowsOnce) {
     writeFile(project / "Assets/small.jpg", encodedJPEG(300, 200));
     writeFile(project / "Assets/unused.jpg", encodedJPEG(300, 200));
     fs::create_directories(project / "Assets/folder.jpg");
+    writeFile(project / "Assets/photos/inner.jpg", encodedJPEG(1000, 700));
     writeFile(outside / "secret.jpg", encodedJPEG(900, 900));
     fs::create_symlink(outside / "secret.jpg", project / "Assets/secret.jpg");
+    fs::create_symlink(outside.path(), project / "Assets/linked");
     const std::string page =
         R"(<img src="/assets/photo.jpg"><img src="../assets/photo.jpg"><img src="/assets/photo.jpg" />)"
         R"(<img src="/assets/small.jpg"><img src="https://example.com/unused.jpg"><img src="data:unused.jpg">)"
         R"(<img src="/assets/missing.jpg"><img src="/assets/folder.jpg"><img src="/assets/..">)"
-        R"(<img src="/assets/secret.jpg">)";
+        R"(<img src="/assets/secret.jpg"><img src="../assets/photos/inner.jpg"><img src="/assets/linked/secret.jpg">)"
+        R"(<img src="/assets/photos/../photo.jpg">)";
     TemporaryFolder preview;
     std::int64_t filesWritten = 0;
 
@@ -155,13 +165,14 @@ TEST(StaticSiteGeneratorImagesTest, EntryAssetsCopiesOnlyWhatThePageShowsOnce) {
 
     ImageCatalog expected;
     expected.assets["photo.jpg"] = {.originalWidth = 1000, .variants = {{"photo-640.jpg", 640}}};
+    expected.assets["photos/inner.jpg"] = {.originalWidth = 1000, .variants = {{"inner-640.jpg", 640}}};
     EXPECT_EQ(catalog.assets, expected.assets);
     EXPECT_EQ(catalog.warnings.size(), 1u);  // the link
-    EXPECT_EQ(filesWritten, 3);
-    for (const char* name : {"photo.jpg", "photo-640.jpg", "small.jpg"}) {
+    EXPECT_EQ(filesWritten, 5);
+    for (const char* name : {"photo.jpg", "photo-640.jpg", "small.jpg", "photos/inner.jpg", "photos/inner-640.jpg"}) {
         EXPECT_TRUE(fs::exists(preview / "assets" / name)) << name;
     }
-    for (const char* name : {"unused.jpg", "secret.jpg", "folder.jpg"}) {
+    for (const char* name : {"unused.jpg", "secret.jpg", "folder.jpg", "linked"}) {
         EXPECT_FALSE(fs::exists(preview / "assets" / name)) << name;
     }
 

@@ -272,6 +272,7 @@ TEST(StaticSiteGeneratorOutputFilesTest, CopiesAssetsWithScaledCopiesBelowTheirW
     project.add("notes.txt", "not an image");
     project.add(".hidden", "hidden file");
     project.add("sub/inner.jpg", encodedImage(900, 900));
+    project.add("sub/.drafts/notes.txt", "in a hidden folder");
     TemporaryFolder output;
     std::int64_t filesWritten = 0;
 
@@ -283,14 +284,18 @@ TEST(StaticSiteGeneratorOutputFilesTest, CopiesAssetsWithScaledCopiesBelowTheirW
         {"mid.png", asset(1000, "mid", "png", {640})},
         {"portrait.jpg", asset(1000, "portrait", "jpg", {640})},
         {"photo", asset(700, "photo", "", {640})},
+        // Beside its image, in the same folder.
+        {"sub/inner.jpg", asset(900, "inner", "jpg", {640})},
     };
     EXPECT_EQ(catalog.assets, expected);
     EXPECT_TRUE(catalog.warnings.empty());
     EXPECT_EQ(names(output / "assets"),
               (std::vector<std::string>{".hidden", "exact.jpg", "mid-640.png", "mid.png", "notes.txt", "photo",
-                                        "photo-640.", "portrait-640.jpg", "portrait.jpg", "wide-1280.jpg",
+                                        "photo-640.", "portrait-640.jpg", "portrait.jpg", "sub", "wide-1280.jpg",
                                         "wide-1920.jpg", "wide-640.jpg", "wide.jpg"}));
-    EXPECT_EQ(filesWritten, 13);
+    EXPECT_EQ(names(output / "assets/sub"), (std::vector<std::string>{".drafts", "inner-640.jpg", "inner.jpg"}));
+    EXPECT_EQ(readFile(output / "assets/sub/.drafts/notes.txt"), "in a hidden folder");
+    EXPECT_EQ(filesWritten, 16);
     EXPECT_EQ(pixelSize(output / "assets/portrait-640.jpg"), (PixelSize{320, 640}));
     EXPECT_EQ(pixelSize(output / "assets/wide-1920.jpg"), (PixelSize{1920, 1280}));
     EXPECT_EQ(vips::VImage::new_from_file((output / "assets/photo-640.").c_str()).get_string("vips-loader"),
@@ -355,6 +360,8 @@ TEST(StaticSiteGeneratorOutputFilesTest, LinksAndSpecialFilesInAssetsAreNeverPub
     project.add("real.txt", "published");
     fs::create_symlink(outside / "secret.jpg", project.assets / "secret.jpg");
     fs::create_symlink(outside / "private", project.assets / "private");
+    fs::create_directories(project.assets / "photos");
+    fs::create_symlink(outside / "secret.jpg", project.assets / "photos/link.jpg");
     ASSERT_EQ(::mkfifo((project.assets / "pipe.jpg").c_str(), 0600), 0);
     TemporaryFolder output;
     std::int64_t filesWritten = 0;
@@ -365,7 +372,8 @@ TEST(StaticSiteGeneratorOutputFilesTest, LinksAndSpecialFilesInAssetsAreNeverPub
     EXPECT_EQ(names(output / "assets"), std::vector<std::string>{"real.txt"});
     EXPECT_EQ(filesWritten, 1);
     EXPECT_TRUE(catalog.assets.empty());
-    EXPECT_EQ(catalog.warnings.size(), 3u);
+    ASSERT_EQ(catalog.warnings.size(), 4u);
+    EXPECT_EQ(catalog.warnings[0], "\u201Cphotos/link.jpg\u201D was not copied: it is a link or not a regular file.");
 
     // A linked "Assets" folder is not followed either.
     TemporaryFolder linkedProject;
@@ -382,12 +390,13 @@ TEST(StaticSiteGeneratorOutputFilesTest, SecondBuildReusesScaledCopiesInsteadOfE
     Project project;
     project.add("wide.jpg", encodedImage(2400, 1600));
     project.add("mid.png", encodedImage(1000, 800, ".png"));
+    project.add("photos/inner.png", encodedImage(1000, 800, ".png"));
     TemporaryFolder builds;
     std::int64_t first = 0;
     const ImageCatalog firstCatalog =
         StaticSiteGenerator::copyLocalAssets(project.folder.path(), builds / "one", builds / "none", first);
-    EXPECT_EQ(first, 6);
-    for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png"}) {
+    EXPECT_EQ(first, 8);
+    for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png", "photos/inner-640.png"}) {
         makeOld(builds / "one/assets" / variant);
     }
 
@@ -395,8 +404,8 @@ TEST(StaticSiteGeneratorOutputFilesTest, SecondBuildReusesScaledCopiesInsteadOfE
     const ImageCatalog secondCatalog =
         StaticSiteGenerator::copyLocalAssets(project.folder.path(), builds / "two", builds / "one", second);
     EXPECT_EQ(secondCatalog, firstCatalog);
-    EXPECT_EQ(second, 6);  // a full build copies everything again, all counted
-    for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png"}) {
+    EXPECT_EQ(second, 8);  // a full build copies everything again, all counted
+    for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png", "photos/inner-640.png"}) {
         SCOPED_TRACE(variant);
         EXPECT_TRUE(isOld(builds / "two/assets" / variant));  // copied, not encoded
     }

@@ -385,9 +385,24 @@ TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
              site.entries[0].featureImage = "/assets/.dot.png";
          },
          {unpublishedImage(0, "/assets/.dot.png"), unpublishedImage(2, "/assets/.dot.png")}},
-        {"a hidden folder, and a hidden name spelt with an escape",
-         [](auto& site) { site.entries[0].markdown = "![A](/assets/.drafts/photo.png) ![B](/assets/%2Edot.png)"; },
-         {unpublishedImage(0, "/assets/.drafts/photo.png"), unpublishedImage(1, "/assets/%2Edot.png")}},
+        // Renaming the file alone would not publish it: the advice names the folder.
+        {"hidden folders, and a hidden name spelt with an escape",
+         [](auto& site) {
+             site.entries[0].markdown =
+                 "![A](/assets/.drafts/photo.png) ![B](/assets/%2Edot.png) ![C](/assets/photos/.old/in.png)";
+         },
+         {{"unpublished-asset-post-0", error, "Hello uses an image that will not be published",
+           "Names beginning with a dot are left out of the upload. Rename the folder \u201C.drafts\u201D in the "
+           "project\u2019s Assets folder, which holds /assets/.drafts/photo.png, or choose another image."},
+          unpublishedImage(1, "/assets/%2Edot.png"),
+          {"unpublished-asset-post-2", error, "Hello uses an image that will not be published",
+           "Names beginning with a dot are left out of the upload. Rename the folder \u201Cphotos/.old\u201D in the "
+           "project\u2019s Assets folder, which holds /assets/photos/.old/in.png, or choose another image."}}},
+        {"a logo in a hidden folder",
+         [](auto& site) { site.logoURL = "/assets/.drafts/photo.png"; },
+         {{"unpublished-site-logo", error, "The site logo file will not be published",
+           "Names beginning with a dot are left out of the upload. Rename the folder \u201C.drafts\u201D in the "
+           "project\u2019s Assets folder, which holds /assets/.drafts/photo.png, and choose the site logo again."}}},
         {"a hidden logo",
          [](auto& site) { site.logoURL = "/assets/.dot.png"; },
          {{"unpublished-site-logo", error, "The site logo file will not be published",
@@ -406,7 +421,7 @@ TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         CheckedSite checked;
-        for (const char* name : {".dot.png", ".drafts/photo.png", ".guide.pdf", "not.hidden.png"})
+        for (const char* name : {".dot.png", ".drafts/photo.png", ".guide.pdf", "not.hidden.png", "photos/.old/in.png"})
             writeFile(checked.project / "Assets" / name, "file");
         row.change(checked.site);
         EXPECT_EQ(checked.findings(), row.expected);
