@@ -23,6 +23,7 @@
 #include "CorpusGenerator.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
 #include "core/markdown/MarkdownRenderer.h"
+#include "support/LibraryHTML.h"
 
 namespace {
 
@@ -48,22 +49,6 @@ std::size_t totalSize(const std::vector<std::string>& texts) {
     return size;
 }
 
-// cmark-gfm with the extensions the renderer attaches, and nothing else.
-std::string bareHTML(const std::string& markdown) {
-    constexpr int options = CMARK_OPT_UNSAFE;
-    cmark_parser* parser = cmark_parser_new(options);
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    char* html = cmark_render_html(document, options, cmark_parser_get_syntax_extensions(parser));
-    std::string result(html);
-    free(html);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-    return result;
-}
-
 void renderWrapper(benchmark::State& state) {
     const auto& texts = markdownTexts();
     for (auto _ : state)
@@ -74,7 +59,7 @@ void renderWrapper(benchmark::State& state) {
 void renderBareLibrary(benchmark::State& state) {
     const auto& texts = markdownTexts();
     for (auto _ : state)
-        for (const auto& text : texts) benchmark::DoNotOptimize(bareHTML(text));
+        for (const auto& text : texts) benchmark::DoNotOptimize(testing::libraryHTML(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * totalSize(texts)));
 }
 
@@ -84,7 +69,7 @@ void renderSideBySide(benchmark::State& state) {
     Clock::duration wrapper{}, bare{};
     for (auto _ : state) {
         auto start = Clock::now();
-        for (const auto& text : texts) benchmark::DoNotOptimize(bareHTML(text));
+        for (const auto& text : texts) benchmark::DoNotOptimize(testing::libraryHTML(text));
         bare += Clock::now() - start;
         start = Clock::now();
         for (const auto& text : texts) benchmark::DoNotOptimize(MarkdownRenderer::html(text));

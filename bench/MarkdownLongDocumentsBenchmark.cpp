@@ -22,32 +22,16 @@
 
 #include <benchmark/benchmark.h>
 #include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
 
 #include "CorpusProse.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/support/HeapPages.h"
+#include "support/LibraryHTML.h"
 
 namespace {
 
 using namespace loomwright;
 using Clock = std::chrono::steady_clock;
-
-// cmark-gfm with the extensions the renderer attaches, and nothing else.
-std::string libraryHTML(const std::string& markdown) {
-    constexpr int options = CMARK_OPT_UNSAFE;
-    cmark_parser* parser = cmark_parser_new(options);
-    for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
-        cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension(name));
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
-    cmark_node* document = cmark_parser_finish(parser);
-    char* html = cmark_render_html(document, options, cmark_parser_get_syntax_extensions(parser));
-    std::string result(html);
-    free(html);
-    cmark_node_free(document);
-    cmark_parser_free(parser);
-    return result;
-}
 
 std::string ordinaryDocument(int words, std::uint64_t seed) {
     bench::CorpusRandom random(seed);
@@ -82,7 +66,7 @@ void oneAfterAnother(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         for (const auto& document : documents)
-            for (int time = 0; time < 5; ++time) benchmark::DoNotOptimize(libraryHTML(document));
+            for (int time = 0; time < 5; ++time) benchmark::DoNotOptimize(testing::libraryHTML(document));
         library += Clock::now() - start;
         start = Clock::now();
         for (const auto& document : documents)
@@ -117,7 +101,7 @@ void firstOnAThread(benchmark::State& state) {
     double workerKiB = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        benchmark::DoNotOptimize(libraryHTML(document));
+        benchmark::DoNotOptimize(testing::libraryHTML(document));
         library += Clock::now() - start;
         std::thread([&] {
             const auto begun = Clock::now();
