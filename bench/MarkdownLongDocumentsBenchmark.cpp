@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -27,6 +26,7 @@
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/support/HeapPages.h"
 #include "support/LibraryHTML.h"
+#include "support/ProcessConditions.h"
 
 namespace {
 
@@ -78,20 +78,6 @@ void oneAfterAnother(benchmark::State& state) {
     state.counters["libraryMilliseconds"] = seconds(library) * 1e3 / double(state.iterations());
 }
 
-long residentKiB(pid_t process) {
-    std::ifstream file("/proc/" + std::to_string(process) + "/status");
-    for (std::string line; std::getline(file, line);)
-        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-    return 0;
-}
-
-pid_t workerOfThisThread() {
-    std::ifstream file("/proc/self/task/" + std::to_string(::gettid()) + "/children");
-    pid_t child = 0;
-    file >> child;
-    return child;
-}
-
 void firstOnAThread(benchmark::State& state) {
     // Memory the program holds and has written, as a large site's would be.
     const std::size_t held = std::size_t(state.range(0)) * (std::size_t{1} << 30) / 10;
@@ -108,7 +94,8 @@ void firstOnAThread(benchmark::State& state) {
             benchmark::DoNotOptimize(MarkdownRenderer::html(document));
             first += Clock::now() - begun;
             std::memset(memory.data(), 'b', memory.size());
-            workerKiB += double(residentKiB(workerOfThisThread()));
+            const std::vector<pid_t> workers = testing::childrenOfThisThread();
+            if (!workers.empty()) workerKiB += double(testing::statusKilobytes(workers[0], "VmRSS"));
         }).join();
     }
     const double iterations = double(state.iterations());
