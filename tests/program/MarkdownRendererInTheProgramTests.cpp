@@ -1,9 +1,14 @@
 #include "core/markdown/MarkdownRenderer.h"
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <future>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,6 +89,33 @@ TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerEndedWhileIdleIsTheL
     killAndWaitUntilEnded(workers[0]);
     expectLibrarysPage(documents[2]);
     EXPECT_EQ(childrenOfThisThread().size(), 1u);
+}
+
+// A worker stopped while idle, by a person or a debugger, takes the next document no
+// further than a worker that stands still: the document comes back within a minute, the
+// library's page or flagged.
+TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerWasStoppedWhileIdleComesBack) {
+    const std::string paragraphs = repeated("Plain words of an ordinary paragraph, one after another.\n\n", 210'000);
+    std::atomic<pid_t> stopped = 0;
+    std::optional<MarkdownRenderer::BoundedHTML> rendered;
+    std::packaged_task<void()> rendering([&] {
+        expectLibrarysPage(ordinaryLongDocuments()[0]);
+        const std::vector<pid_t> workers = childrenOfThisThread();
+        if (workers.size() != 1) return;
+        ::kill(workers[0], SIGSTOP);
+        stopped = workers[0];
+        rendered = MarkdownRenderer::boundedHTML(paragraphs);
+    });
+    std::future<void> done = rendering.get_future();
+    std::thread thread(std::move(rendering));
+    const bool cameBack = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    // Let a worker the renderer kept waiting for go on, so that the thread ends.
+    if (!cameBack && stopped != 0) ::kill(stopped, SIGCONT);
+    thread.join();
+    EXPECT_TRUE(cameBack);
+    ASSERT_NE(stopped, 0);
+    ASSERT_TRUE(rendered.has_value());
+    EXPECT_TRUE(rendered->passedBound || rendered->html == libraryHTML(paragraphs));
 }
 
 // A program holding gigabytes starts a worker that holds none of them.

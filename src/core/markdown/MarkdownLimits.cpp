@@ -1,5 +1,7 @@
 #include "core/markdown/MarkdownLimits.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -323,10 +325,28 @@ std::size_t length(const char* text) {
     return text == nullptr ? 0 : std::strlen(text);
 }
 
+// The block's content as one text node, as the library gives text without markup: without
+// the trailing white space, which the library's inline parse leaves out too.
+void appendAsText(cmark_node* block, std::string_view content, cmark_mem* memory) {
+    const std::size_t end = content.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return;
+    const std::string text(content.substr(0, end + 1));
+    cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_TEXT, memory);
+    cmark_node_set_literal(node, text.c_str());
+    if (cmark_node_append_child(block, node) == 0) cmark_node_free(node);
+}
+
 }  // namespace
 
-MarkdownLimits::DocumentBounds::DocumentBounds(std::string_view markdown, cmark_mem* memory)
+std::chrono::nanoseconds MarkdownLimits::threadProcessorTime() {
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+MarkdownLimits::DocumentBounds::DocumentBounds(std::string_view markdown, cmark_mem* memory, InProgramBudget* budget)
     : memory_(memory),
+      budget_(budget),
       // Every definition holds "]:".
       mayHoldDefinitions_(markdown.find("]:") != std::string_view::npos),
       walkLeft_(bracketWalkFloor + bracketWalkPerByte * markdown.size()),
@@ -336,6 +356,13 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
                                                   cmark_map* references, int options) {
     const char* content = cmark_node_get_string_content(block);
     const std::string_view text = content == nullptr ? std::string_view() : std::string_view(content);
+    // Where nothing ends the library, a block it might read for longer than the document may
+    // take is its text as written.
+    if (budget_ && !text.empty() && (text.size() > budget_->longestBlock || threadProcessorTime() >= budget_->deadline)) {
+        appendAsText(block, text, memory_);
+        budget_->changedDocument = true;
+        return;
+    }
     // Without an image opener or a definition, nothing in the block can cost more than its
     // length.
     if (text.find('[') == std::string_view::npos ||
@@ -377,6 +404,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
         parse(parser, block, references, options);
         return;
     }
+    if (budget_) budget_->changedDocument = true;
     std::sort(escapes.begin(), escapes.end());
     std::string bounded;
     bounded.reserve(text.size() + escapes.size());

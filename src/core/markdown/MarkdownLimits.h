@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,11 +26,26 @@ namespace loomwright::MarkdownLimits {
 // The library's own inline parse of one block.
 using InlineParsing = void (*)(cmark_parser* parser, cmark_node* block, cmark_map* references, int options);
 
+// What holds a document within its time where no limit of the system would end the library:
+// the library reads no block's inline content longer than `longestBlock`, nor any once the
+// thread's processor time has reached `deadline`; such a block is its text as written. One
+// for all the readings of one rendering, and told whether any bound changed the document
+// from what the library alone would have read.
+struct InProgramBudget {
+    std::chrono::nanoseconds deadline{};
+    std::size_t longestBlock = 0;
+    bool changedDocument = false;
+};
+
+// The processor time the calling thread has used so far.
+std::chrono::nanoseconds threadProcessorTime();
+
 // The bounds of one document, kept from the first block's inline parse to the last.
 class DocumentBounds {
 public:
-    // `markdown` is the document as the parser reads it; `memory` its parser's allocator.
-    DocumentBounds(std::string_view markdown, cmark_mem* memory);
+    // `markdown` is the document as the parser reads it; `memory` its parser's allocator;
+    // `budget`, where the document is read in a process no limit of the system ends.
+    DocumentBounds(std::string_view markdown, cmark_mem* memory, InProgramBudget* budget = nullptr);
 
     // Parses the inline content of `block` with `parse`, first making literal the markup
     // whose cost would take the document past a bound.
@@ -41,6 +57,7 @@ private:
                                  cmark_map* references, int options);
 
     cmark_mem* memory_ = nullptr;
+    InProgramBudget* budget_ = nullptr;
     bool mayHoldDefinitions_ = false;
     std::size_t walkLeft_ = 0;
     std::size_t copiesLeft_ = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +78,13 @@ std::mutex& inlineParsing() {
 MarkdownLimits::DocumentBounds*& boundsBeingParsed() {
     thread_local MarkdownLimits::DocumentBounds* bounds = nullptr;
     return bounds;
+}
+
+// The budget of the document this thread renders in the program itself, if any: where no
+// worker process holds it within its limits.
+MarkdownLimits::InProgramBudget*& budgetInUse() {
+    thread_local MarkdownLimits::InProgramBudget* budget = nullptr;
+    return budget;
 }
 
 // Which of the two definitions below the library has called on this thread.
@@ -236,7 +244,7 @@ bool seenCallingProgram() {
 ParsedMarkdown parsed(std::string_view markdown, Guard guard) {
     ParsedMarkdown result = fed(markdown);
     std::optional<MarkdownLimits::DocumentBounds> bounds;
-    if (guard == Guard::bounds) bounds.emplace(markdown, result.memory);
+    if (guard == Guard::bounds) bounds.emplace(markdown, result.memory, budgetInUse());
     const BoundsInUse inUse(bounds ? &*bounds : nullptr);
     if (seenCallingProgram()) {
         result.document.reset(cmark_parser_finish(result.parser.get()));
@@ -738,29 +746,50 @@ DocumentsPastBound& documentsPastBound() {
     return documents;
 }
 
-// The program in which long documents are rendered: the one installed beside the running
-// program, else the one this build made. Found once: an update that replaces the program's
+// Whether `path` lies inside `folder`, as the folder is found now.
+bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path found = std::filesystem::canonical(folder, error);
+    if (error) return false;
+    const auto [end, unused] = std::mismatch(found.begin(), found.end(), path.begin(), path.end());
+    return end == found.end();
+}
+
+// The program in which long documents are rendered: the one beside the running program, and
+// for a program that runs inside the build folder (tests, benchmarks and tools, which lie in
+// folders of their own there), else the one this build made. A program elsewhere, installed
+// or copied, never runs the build's: its build folder may be gone, and whoever can make that
+// path again would have their file run. Found once: an update that replaces the program's
 // folder puts its own beside the same path.
 const std::filesystem::path& workerProgram() {
     static const std::filesystem::path program = [] {
         std::error_code error;
         const std::filesystem::path running = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error) {
-            std::filesystem::path beside = running.parent_path() / "loomwright-markdown-worker";
-            if (::access(beside.c_str(), X_OK) == 0) return beside;
-        }
-#ifdef LOOMWRIGHT_MARKDOWN_WORKER_BUILT
-        return std::filesystem::path(LOOMWRIGHT_MARKDOWN_WORKER_BUILT);
-#else
-        return std::filesystem::path();
+        if (error) return std::filesystem::path();
+        std::filesystem::path beside = running.parent_path() / "loomwright-markdown-worker";
+        if (::access(beside.c_str(), X_OK) == 0) return beside;
+#if defined(LOOMWRIGHT_MARKDOWN_WORKER_BUILT) && defined(LOOMWRIGHT_BUILD_FOLDER)
+        if (liesWithin(running, LOOMWRIGHT_BUILD_FOLDER)) return std::filesystem::path(LOOMWRIGHT_MARKDOWN_WORKER_BUILT);
 #endif
+        return std::filesystem::path();
     }();
     return program;
 }
 
+// The pieces a task's answer holds, where the task fixes their number.
+std::optional<std::size_t> piecesOf(Task task) {
+    switch (task) {
+        case Task::html: return 1;
+        case Task::text: return 1;
+        case Task::rendering: return 2;
+        case Task::imageSources: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // A program without a worker renders long documents within bounds in its own process, which
-// spares it the library's own page of what the bounds would cut: said once on its standard
-// error, for whoever runs it.
+// gives the library's own page only where no bound cut it: said once on its standard error,
+// for whoever runs it.
 void sayWorkerUnavailable(const std::string& reason) {
     static std::once_flag said;
     std::call_once(said, [&reason] {
@@ -771,22 +800,50 @@ void sayWorkerUnavailable(const std::string& reason) {
     });
 }
 
+// Holds a budget as the one of the document this thread renders while it is in scope.
+class BudgetInUse {
+public:
+    explicit BudgetInUse(MarkdownLimits::InProgramBudget* budget) : previous_(budgetInUse()) {
+        budgetInUse() = budget;
+    }
+    BudgetInUse(const BudgetInUse&) = delete;
+    BudgetInUse& operator=(const BudgetInUse&) = delete;
+    ~BudgetInUse() { budgetInUse() = previous_; }
+
+private:
+    MarkdownLimits::InProgramBudget* previous_;
+};
+
+// The document rendered in the program itself, where no worker process can hold it: the
+// library's reading held within MarkdownLimits' bounds and within half the document's
+// processor time, which nothing else would end here. Flagged wherever a bound changed it.
+Outcome renderedInProgram(Task task, std::string_view markdown) {
+    // A library that does not call the program's definitions is held by no bound here.
+    if (!seenCallingProgram()) return {escapedPieces(task, markdown), true};
+    const auto seconds = std::chrono::duration<double>(halfBound(markdown.size()).seconds);
+    MarkdownLimits::InProgramBudget budget{
+        MarkdownLimits::threadProcessorTime() + std::chrono::duration_cast<std::chrono::nanoseconds>(seconds),
+        largestRenderedInProcess};
+    const BudgetInUse inUse(&budget);
+    std::vector<std::string> pieces = work(static_cast<std::uint32_t>(task) | heldWithinBounds, markdown);
+    return {std::move(pieces), budget.changedDocument};
+}
+
 // The library's own rendering, in this thread's worker process, wherever it keeps within its
 // half of the bound; past it, the same document held within MarkdownLimits' bounds under the
-// other half, and should that pass it too, the document as text.
+// other half, and should that pass it too, the document as text. An answer other than the
+// task's counts as passing the limits.
 Outcome renderedWithinBound(Task task, std::string_view markdown) {
     const auto request = static_cast<std::uint32_t>(task);
     MarkdownWorker::Result library =
-        MarkdownWorker::run(workerProgram(), request, markdown, libraryLimits(markdown.size()));
+        MarkdownWorker::run(workerProgram(), request, markdown, libraryLimits(markdown.size()), piecesOf(task));
     if (auto* pieces = std::get_if<std::vector<std::string>>(&library)) return {std::move(*pieces), false};
     if (auto* unavailable = std::get_if<MarkdownWorker::Unavailable>(&library)) {
-        // Without a process whose limits are in force, the library's reading held within
-        // bounds is the safest there is.
         sayWorkerUnavailable(unavailable->reason);
-        return {work(request | heldWithinBounds, markdown), false};
+        return renderedInProgram(task, markdown);
     }
-    MarkdownWorker::Result fallback =
-        MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown, fallbackLimits(markdown.size()));
+    MarkdownWorker::Result fallback = MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown,
+                                                          fallbackLimits(markdown.size()), piecesOf(task));
     if (auto* pieces = std::get_if<std::vector<std::string>>(&fallback)) return {std::move(*pieces), true};
     return {escapedPieces(task, markdown), true};
 }
@@ -795,6 +852,9 @@ Outcome renderedWithinBound(Task task, std::string_view markdown) {
 // the library renders it; others where a limit the system enforces ends whatever passes it.
 Outcome bounded(Task task, std::string_view markdown) {
     if (markdown.size() <= largestRenderedInProcess) return {work(static_cast<std::uint32_t>(task), markdown), false};
+    // Seen here as well as by the worker, whose standard error goes nowhere, so that the
+    // program says it whichever document comes first.
+    seenCallingProgram();
     Outcome outcome = renderedWithinBound(task, markdown);
     documentsPastBound().remember(markdown, outcome.passedBound);
     return outcome;

@@ -16,7 +16,10 @@
 // document longer than a short entry is rendered in a process of the thread's own, under
 // limits the system enforces. Past them, a fallback renders it within the other half:
 // the library held within MarkdownLimits' bounds, and past those too the document as
-// paragraphs of text. No input ends or stalls the program.
+// paragraphs of text. Where no worker process can be had, the document is held within the
+// same bound in the program itself: MarkdownLimits' bounds, and no block longer than a short
+// entry nor any past half the document's time read as markup. No input ends or stalls the
+// program.
 namespace loomwright::MarkdownRenderer {
 
 // The HTML fragment for any text; never fails. Every expression becomes
@@ -26,8 +29,10 @@ namespace loomwright::MarkdownRenderer {
 // text alone.
 std::string html(std::string_view markdown);
 
-// `html(markdown)`, and whether a fallback gave it because the library's own rendering
-// passed its limits: a document whose writer should know that its page is not as written.
+// `html(markdown)`, and whether it may not be the library's own page: a fallback gave it
+// because the library's own rendering passed its limits, or a bound held in a program
+// without a worker process changed it. A document whose writer should know that its page is
+// not as written.
 struct BoundedHTML {
     std::string html;
     bool passedBound = false;

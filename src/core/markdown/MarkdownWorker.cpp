@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <utility>
 
@@ -36,9 +35,11 @@ using Clock = std::chrono::steady_clock;
 // The process's end of its channel, the first descriptor after the standard ones.
 constexpr int channelInProcess = 3;
 
-// The answer of a process whose limits could not be put in force, in place of the count of
-// pieces: it renders nothing without them.
-constexpr std::uint64_t limitsNotInForce = std::numeric_limits<std::uint64_t>::max();
+// The first bytes of every request and of every answer: a process that speaks another
+// protocol (a worker left from an earlier version beside an updated program, anything else
+// under its name) is told from ours by its first answer.
+constexpr std::uint32_t requestMark = 0x4C575131;  // "LWQ1"
+constexpr std::uint32_t answerMark = 0x4C574131;   // "LWA1"
 
 // How the process ends on a fault of its own (an allocation the parser library answers by
 // aborting, a fault past a limit): an ordinary exit, which no crash reporter counts.
@@ -92,28 +93,65 @@ public:
             since_ = now;
             return false;
         }
-        return now - *since_ > longestStandstill;
+        passed_ = now - *since_ > longestStandstill;
+        return passed_;
     }
+
+    // Whether the process was found to have stood still too long.
+    bool hasPassed() const { return passed_; }
 
 private:
     pid_t process_;
     std::optional<unsigned long long> ticks_;
     std::optional<Clock::time_point> since_;
+    bool passed_ = false;
 };
 
 struct Request {
+    std::uint32_t mark = requestMark;
     std::uint32_t task = 0;
-    std::uint32_t reserved = 0;
+    // Counted by the program, and given back with the answer.
+    std::uint64_t number = 0;
     double processorSeconds = 0;
     std::uint64_t bytes = 0;
     std::uint64_t length = 0;
 };
 
-bool sendAll(int channel, const void* data, std::size_t size) {
+enum class AnswerKind : std::uint32_t {
+    pieces,
+    // The process's limits could not be put in force: it renders nothing without them.
+    limitsNotInForce,
+};
+
+struct AnswerHeader {
+    std::uint32_t mark = answerMark;
+    AnswerKind kind = AnswerKind::pieces;
+    std::uint64_t number = 0;
+    // The pieces that follow, each its length and then its bytes.
+    std::uint64_t count = 0;
+};
+
+// Whether `channel` became ready for `events` before the process at its other end stood
+// still too long.
+bool becameReady(int channel, short events, Standstill& standstill) {
+    for (;;) {
+        pollfd waiting{channel, events, 0};
+        const int ready = ::poll(&waiting, 1, 1'000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready > 0) return true;
+        if (standstill.isTooLong()) return false;
+    }
+}
+
+// Writes `size` bytes; with `standstill`, only while the process reading them is not
+// standing still (without, for as long as it takes).
+bool sendAll(int channel, const void* data, std::size_t size, Standstill* standstill = nullptr) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t sent = ::send(channel, bytes, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        if (standstill && !becameReady(channel, POLLOUT, *standstill)) return false;
+        const ssize_t sent = ::send(channel, bytes, size, MSG_NOSIGNAL | (standstill ? MSG_DONTWAIT : 0));
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) return false;
         bytes += sent;
         size -= static_cast<std::size_t>(sent);
@@ -126,16 +164,7 @@ bool sendAll(int channel, const void* data, std::size_t size) {
 bool receiveAll(int channel, void* data, std::size_t size, Standstill* standstill = nullptr) {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
-        if (standstill) {
-            pollfd waiting{channel, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, 1'000);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return false;
-            if (ready == 0) {
-                if (standstill->isTooLong()) return false;
-                continue;
-            }
-        }
+        if (standstill && !becameReady(channel, POLLIN, *standstill)) return false;
         const ssize_t received = ::recv(channel, bytes, size, 0);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0) return false;
@@ -229,9 +258,9 @@ bool unlimit(const rlimit& startingData) {
     return ::setitimer(ITIMER_PROF, &off, nullptr) == 0 && ::setrlimit(RLIMIT_DATA, &startingData) == 0;
 }
 
-bool sendPieces(int channel, const std::vector<std::string>& pieces) {
-    const std::uint64_t count = pieces.size();
-    if (!sendAll(channel, &count, sizeof count)) return false;
+bool sendPieces(int channel, std::uint64_t request, const std::vector<std::string>& pieces) {
+    const AnswerHeader header{answerMark, AnswerKind::pieces, request, pieces.size()};
+    if (!sendAll(channel, &header, sizeof header)) return false;
     for (const std::string& piece : pieces) {
         const std::uint64_t length = piece.size();
         if (!sendAll(channel, &length, sizeof length) || !sendAll(channel, piece.data(), piece.size())) return false;
@@ -246,11 +275,14 @@ int serveRequests(MarkdownWorker::Work work) {
     for (;;) {
         Request request;
         if (!receiveAll(channelInProcess, &request, sizeof request)) return 0;
+        // A program that speaks another protocol is answered in none.
+        if (request.mark != requestMark) return 0;
         std::string input(request.length, '\0');
         if (!receiveAll(channelInProcess, input.data(), input.size())) return 0;
         if (!limit(request, startingData)) {
             unlimit(startingData);
-            if (!sendAll(channelInProcess, &limitsNotInForce, sizeof limitsNotInForce)) return 0;
+            const AnswerHeader refusal{answerMark, AnswerKind::limitsNotInForce, request.number, 0};
+            if (!sendAll(channelInProcess, &refusal, sizeof refusal)) return 0;
             continue;
         }
         std::vector<std::string> pieces;
@@ -260,7 +292,7 @@ int serveRequests(MarkdownWorker::Work work) {
             return endedByFault;
         }
         if (!unlimit(startingData)) return endedByFault;
-        if (!sendPieces(channelInProcess, pieces)) return 0;
+        if (!sendPieces(channelInProcess, request.number, pieces)) return 0;
         pieces = {};
         input = {};
         if (::mallinfo2().fordblks > keptBetweenRequests) ::malloc_trim(0);
@@ -277,26 +309,37 @@ public:
     ~WorkerProcess() { stop(); }
 
     MarkdownWorker::Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input,
-                               const MarkdownWorker::Limits& limits) {
+                               const MarkdownWorker::Limits& limits, std::optional<std::size_t> pieces) {
         if (process_ > 0 && (program != program_ || hasEnded())) stop();
-        // A process found ended before it could read the request ended while idle (the
-        // system's out-of-memory killer, a person): it is replaced once, and the request
-        // goes to the new one.
+        if (unread_ == program) return MarkdownWorker::Unavailable{"the worker process did not read its request"};
+        const Request request{requestMark, task, ++requests_, limits.processorSeconds, limits.bytes, input.size()};
+        // A process found ended, or standing still, before it could read the request ended
+        // or stopped while idle (the system's out-of-memory killer, a person): it is
+        // replaced once, and the request goes to the new one. A new one that stands still
+        // there never reads: the thread starts no other of its program.
         for (int attempt = 0;; ++attempt) {
             if (process_ <= 0) {
                 if (std::optional<std::string> failure = start(program)) return MarkdownWorker::Unavailable{*failure};
             }
-            const Request request{task, 0, limits.processorSeconds, limits.bytes, input.size()};
-            if (sendAll(channel_, &request, sizeof request) && sendAll(channel_, input.data(), input.size())) break;
+            const bool isNew = answered_ == 0;
+            Standstill standstill(process_);
+            if (sendAll(channel_, &request, sizeof request, &standstill) &&
+                sendAll(channel_, input.data(), input.size(), &standstill))
+                break;
             stop();
+            if (standstill.hasPassed() && isNew) {
+                unread_ = program;
+                return MarkdownWorker::Unavailable{"the worker process did not read its request"};
+            }
             if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process ended before it read a request"};
         }
-        Answer answer = receiveAnswer(limits);
+        Answer answer = receiveAnswer(request.number, limits, pieces);
         if (answer.limitsNotInForce) return MarkdownWorker::Unavailable{"the worker process could not set its limits"};
         if (!answer.pieces) {
             stop();
             return MarkdownWorker::PassedLimit{};
         }
+        ++answered_;
         return std::move(*answer.pieces);
     }
 
@@ -350,6 +393,7 @@ private:
         process_ = process;
         channel_ = ends[0];
         program_ = program;
+        answered_ = 0;
         return std::nullopt;
     }
 
@@ -373,15 +417,20 @@ private:
         channel_ = -1;
     }
 
-    Answer receiveAnswer(const MarkdownWorker::Limits& limits) {
+    // The answer to request `number`; none when the process ended, stood still or answered
+    // anything but that request's pieces, `expected` of them where the task fixes it.
+    Answer receiveAnswer(std::uint64_t number, const MarkdownWorker::Limits& limits,
+                         std::optional<std::size_t> expected) {
         Standstill standstill(process_);
-        std::uint64_t count = 0;
-        if (!receiveAll(channel_, &count, sizeof count, &standstill)) return {};
-        if (count == limitsNotInForce) return {std::nullopt, true};
+        AnswerHeader header;
+        if (!receiveAll(channel_, &header, sizeof header, &standstill)) return {};
+        if (header.mark != answerMark || header.number != number) return {};
+        if (header.kind == AnswerKind::limitsNotInForce && header.count == 0) return {std::nullopt, true};
+        if (header.kind != AnswerKind::pieces || (expected && header.count != *expected)) return {};
         // Whatever the process answers fitted in its memory.
         std::size_t allowed = limits.bytes;
-        if (count > allowed) return {};
-        std::vector<std::string> pieces(count);
+        if (header.count > allowed) return {};
+        std::vector<std::string> pieces(header.count);
         for (std::string& piece : pieces) {
             std::uint64_t length = 0;
             if (!receiveAll(channel_, &length, sizeof length, &standstill) || length > allowed) return {};
@@ -396,16 +445,23 @@ private:
     pid_t process_ = -1;
     int channel_ = -1;
     std::filesystem::path program_;
+    // The requests the process has answered.
+    std::size_t answered_ = 0;
+    // The requests made of this thread's processes.
+    std::uint64_t requests_ = 0;
+    // A program that was started and never read its first request.
+    std::optional<std::filesystem::path> unread_;
 };
 
 }  // namespace
 
 MarkdownWorker::Result MarkdownWorker::run(const std::filesystem::path& program, std::uint32_t task,
-                                           std::string_view input, const Limits& limits) {
+                                           std::string_view input, const Limits& limits,
+                                           std::optional<std::size_t> pieces) {
     // One process a thread: it serves that thread's renderings one after another, and the
     // thread's end ends it.
     thread_local WorkerProcess process;
-    return process.run(program, task, input, limits);
+    return process.run(program, task, input, limits, pieces);
 }
 
 int MarkdownWorker::serve(Work work, int argumentCount, char** arguments) {

@@ -20,7 +20,9 @@
 // whatever the program's size. It is started by the thread's first rendering that needs it,
 // serves the thread's later renderings one at a time, and ends with the thread. One that
 // passed a limit during a request is ended, and the next rendering starts another; one that
-// ended while idle is replaced without counting against anyone's document.
+// ended or stood still while idle is replaced without counting against anyone's document.
+// Whatever runs under the program's name is held to the same: one that stands still while
+// the request is sent, or answers other than what was asked, is ended like one past a limit.
 namespace loomwright::MarkdownWorker {
 
 struct Limits {
@@ -33,9 +35,11 @@ struct Limits {
 // process, never in the program that asked.
 using Work = std::vector<std::string> (*)(std::uint32_t task, std::string_view input);
 
-// The process passed one of its limits, or ended without an answer, during the request.
+// The process passed one of its limits, ended or stood still without an answer, or answered
+// something other than what was asked, during the request.
 struct PassedLimit {};
-// No process could be started, or its limits could not be put in force.
+// No process could be started, none read the request, or its limits could not be put in
+// force.
 struct Unavailable {
     std::string reason;
 };
@@ -43,8 +47,10 @@ struct Unavailable {
 using Result = std::variant<std::vector<std::string>, PassedLimit, Unavailable>;
 
 // `task` on `input` worked out under `limits` by this thread's process of `program`, whose
-// main hands its arguments to `serve`.
-Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input, const Limits& limits);
+// main hands its arguments to `serve`; where the task fixes how many pieces it answers,
+// `pieces` says so, and an answer of any other count passed a limit.
+Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input, const Limits& limits,
+           std::optional<std::size_t> pieces = std::nullopt);
 
 // The life of a worker program, called from its main with main's arguments: serves the
 // requests of the program that started it with `work`, one at a time, until that program

@@ -13,6 +13,7 @@
 #include "core/markdown/MathMarkup.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/HTMLSelector.h"
+#include "support/BadgeTable.h"
 #include "support/LibraryHTML.h"
 
 namespace loomwright {
@@ -136,21 +137,7 @@ TEST(MarkdownLimitsTest, ReferencesPastTheBoundStayText) {
 // of its cost would have foretold: badges and marks in long tables, image openers that no
 // link closes, and footnote-like references by the thousand.
 TEST(MarkdownLimitsTest, GivesTheLibrarysPageWhereverTheLibraryKeepsWithinItsLimits) {
-    const std::string_view badges[] = {"passing", "failing", "unknown", "beta"};
-    std::string statusTable = "| package |" + times(" status |", 8) + "\n|" + times(" --- |", 9) + "\n";
-    for (int row = 0; row < 4108; ++row) {
-        statusTable += "| pkg-" + std::to_string(row) + " |";
-        for (int cell = 0; cell < 8; ++cell) {
-            const std::string_view badge = badges[(row * 8 + cell) % 4];
-            statusTable += " ![" + std::string(badge) + "][" + std::string(badge) + "] |";
-        }
-        statusTable += "\n";
-    }
-    statusTable += "\n";
-    for (const std::string_view badge : badges) {
-        statusTable += "[" + std::string(badge) + "]: https://img.example.com/" + std::string(badge) + "/" +
-                       std::string(110 - 30 - badge.size(), 'b') + " \"" + std::string(80, 't') + "\"\n";
-    }
+    const std::string statusTable = testing::badgesInStatusTable();
     std::string supportTable = "| tool |" + times(" v |", 10) + "\n|" + times(" - |", 11) + "\n";
     for (int row = 0; row < 14'599; ++row) {
         supportTable += "| tool-" + std::to_string(row) + " |";

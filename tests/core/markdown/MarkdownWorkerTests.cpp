@@ -86,6 +86,16 @@ TEST(MarkdownWorkerTest, ReplacesAProcessThatEndedWhileIdle) {
     EXPECT_NE(answered(run(processID)).at(0), first);
 }
 
+// An answer of other pieces than the task's is the process's fault, as a limit passed: it is
+// ended, and the next request has a process of its own.
+TEST(MarkdownWorkerTest, EndsAProcessThatAnswersOtherPiecesThanAsked) {
+    const std::string first = answered(run(processID)).at(0);
+    ASSERT_NE(first, "no answer");
+    EXPECT_TRUE(passedLimit(MarkdownWorker::run(program, echo, "abc", limits, 1)));
+    EXPECT_EQ(answered(MarkdownWorker::run(program, echo, "abc", limits, 2)), (std::vector<std::string>{"abc", "cba"}));
+    EXPECT_NE(answered(run(processID)).at(0), first);
+}
+
 // Under a hard limit on data, which only the administrator could raise, the process's limit
 // is set within it and holds: work past it is ended, work within it is served.
 TEST(MarkdownWorkerTest, KeepsItsLimitUnderAHardLimitOnData) {

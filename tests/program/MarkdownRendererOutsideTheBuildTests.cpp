@@ -1,0 +1,213 @@
+#include <elf.h>
+#include <link.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/BadgeTable.h"
+#include "support/LibraryHTML.h"
+#include "support/ProgramRuns.h"
+#include "support/TestSupport.h"
+
+// The command-line renderer as a person runs it: copied out of the build folder beside
+// whatever lies there under the worker's name, or with a parser library of its own.
+namespace loomwright {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+
+const std::filesystem::path renderer = LOOMWRIGHT_RENDER_MARKDOWN;
+const std::filesystem::path builtWorker = LOOMWRIGHT_MARKDOWN_WORKER;
+
+// What the renderer says on its standard error of a page that is not the library's.
+constexpr std::string_view flagged = "passed its limits";
+
+std::string repeated(std::string_view piece, std::size_t size) {
+    std::string text;
+    text.reserve(size + piece.size());
+    while (text.size() < size) text.append(piece);
+    return text;
+}
+
+std::string plainParagraphs(std::size_t size) {
+    return repeated("Plain words of an ordinary paragraph, one after another.\n\n", size);
+}
+
+// What lies beside the copy under the worker's name.
+enum class Beside { nothing, unstartable, script, worker, unexecutableWorker };
+
+// The renderer copied into a folder of its own outside the build folder, with `beside` next
+// to it under the worker's name, and the document it is asked to render.
+class RendererCopy {
+public:
+    explicit RendererCopy(Beside beside, std::string_view script = {}) {
+        std::filesystem::copy_file(renderer, program());
+        const std::filesystem::path worker = folder_ / "loomwright-markdown-worker";
+        switch (beside) {
+            case Beside::nothing: return;
+            case Beside::unstartable: writeFile(worker, "not a program\n"); break;
+            case Beside::script: writeFile(worker, std::string("#!/bin/sh\n") + std::string(script) + "\n"); break;
+            case Beside::worker:
+            case Beside::unexecutableWorker: std::filesystem::copy_file(builtWorker, worker); break;
+        }
+        ::chmod(worker.c_str(), beside == Beside::unexecutableWorker ? 0644 : 0755);
+    }
+
+    std::filesystem::path program() const { return folder_ / "render-markdown"; }
+
+    ProgramRun render(const std::string& markdown, std::chrono::seconds timeout, Tracing tracing = Tracing::none) {
+        const std::filesystem::path document = folder_ / "document.md";
+        writeFile(document, markdown);
+        return runProgram({program().string(), document.string()}, timeout, {}, tracing);
+    }
+
+private:
+    TemporaryFolder folder_;
+};
+
+// Where no worker can run, a document that would stall the library for minutes keeps within
+// its bound of 2 s of processor time for each megabyte, and a page that is not the library's
+// is flagged.
+TEST(MarkdownRendererOutsideTheBuildTest, WithoutAWorkerKeepsTheBoundAndFlagsWhatIsNotTheLibrarysPage) {
+    const std::string stalling = repeated("*[a](b)* ", 1'000'000);
+    const std::string badges = badgesInStatusTable();
+    const std::string badgesPage = libraryHTML(badges);
+    const struct {
+        std::string_view name;
+        Beside beside;
+    } rows[] = {
+        {"nothing beside the program", Beside::nothing},
+        {"a worker that cannot be started", Beside::unstartable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(row.beside);
+        const ProgramRun stalled = copy.render(stalling, 30s);
+        EXPECT_EQ(stalled.status, 0);
+        EXPECT_LT(stalled.processorSeconds, 2.0 * static_cast<double>(stalling.size()) / 1e6);
+        EXPECT_NE(stalled.errors.find(flagged), std::string::npos);
+        EXPECT_NE(stalled.output.find("*[a](b)* *[a](b)*"), std::string::npos);
+
+        const ProgramRun table = copy.render(badges, 30s);
+        EXPECT_EQ(table.status, 0);
+        EXPECT_TRUE(table.errors.find(flagged) != std::string::npos || table.output == badgesPage) << table.errors;
+    }
+}
+
+// A program under the worker's name that never reads its request holds no document for
+// longer than a worker that stands still would: it comes back within a minute.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverReadsHoldsNoDocument) {
+    RendererCopy copy(Beside::script, "exec sleep 120");
+    const std::string paragraphs = plainParagraphs(12'000'000);
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = copy.render(paragraphs, 90s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.errors.find(flagged) != std::string::npos || run.output == libraryHTML(paragraphs));
+}
+
+// A program under the worker's name that sends back what it reads answers nothing that was
+// asked: the document is flagged, and the program goes on.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatEchoesItsInputEndsNothingButItself) {
+    RendererCopy copy(Beside::script, "exec cat <&3 >&3");
+    const ProgramRun run = copy.render(plainParagraphs(100'000), 60s);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.errors.find(flagged), std::string::npos);
+}
+
+// A program outside its build folder runs the worker beside it, and no other: without one
+// that it can run, none.
+TEST(MarkdownRendererOutsideTheBuildTest, RunsNothingButTheWorkerBesideIt) {
+    const std::string document = plainParagraphs(100'000);
+    const std::string page = libraryHTML(document);
+    const struct {
+        std::string_view name;
+        Beside beside;
+        bool runsWorker;
+    } rows[] = {
+        {"a worker beside it", Beside::worker, true},
+        {"a worker it cannot run beside it", Beside::unexecutableWorker, false},
+        {"nothing beside it", Beside::nothing, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(row.beside);
+        const ProgramRun run = copy.render(document, 60s, Tracing::executions);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, page);
+        std::vector<std::filesystem::path> expected{copy.program()};
+        if (row.runsWorker) expected.push_back(copy.program().parent_path() / "loomwright-markdown-worker");
+        EXPECT_EQ(run.executed, expected);
+    }
+}
+
+// A copy of the parser library bound to itself, as it is linked on some systems: its own
+// calls never reach the program's definitions of its functions.
+std::filesystem::path selfBoundLibrary(const std::filesystem::path& folder) {
+    std::filesystem::path library;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            if (std::strstr(info->dlpi_name, "/libcmark-gfm.so") == nullptr) return 0;
+            *static_cast<std::filesystem::path*>(found) = std::filesystem::canonical(info->dlpi_name);
+            return 1;
+        },
+        &library);
+    if (library.empty()) return {};
+    std::string bytes = readFile(library);
+    Elf64_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (int index = 0; index < header.e_phnum; ++index) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + index * header.e_phentsize, sizeof segment);
+        if (segment.p_type != PT_DYNAMIC) continue;
+        for (std::size_t at = segment.p_offset; at + sizeof(Elf64_Dyn) <= segment.p_offset + segment.p_filesz;
+             at += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry;
+            std::memcpy(&entry, bytes.data() + at, sizeof entry);
+            if (entry.d_tag != DT_FLAGS) continue;
+            entry.d_un.d_val |= DF_SYMBOLIC;
+            std::memcpy(bytes.data() + at, &entry, sizeof entry);
+            writeFile(folder / library.filename(), bytes);
+            return folder / library.filename();
+        }
+    }
+    return {};
+}
+
+// With a library bound to itself the program says, once, that it parses documents one at a
+// time and holds none within bounds, whether its first document is short or long.
+TEST(MarkdownRendererOutsideTheBuildTest, SaysALibraryBoundToItselfWhicheverDocumentComesFirst) {
+    TemporaryFolder libraries;
+    ASSERT_FALSE(selfBoundLibrary(libraries.path()).empty());
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"a short document", "A few words.\n"},
+        {"a long document", repeated("words ", 13'500)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        writeFile(folder / "document.md", row.markdown);
+        const ProgramRun run = runProgram({renderer.string(), (folder / "document.md").string()}, 60s,
+                                          {"LD_LIBRARY_PATH=" + libraries.path().string()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, libraryHTML(row.markdown));
+        EXPECT_NE(run.errors.find("does not call the program's own parsing functions"), std::string::npos)
+            << run.errors;
+    }
+}
+
+}  // namespace
+}  // namespace loomwright
