@@ -358,7 +358,8 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
     const std::string_view text = content == nullptr ? std::string_view() : std::string_view(content);
     // Where nothing ends the library, a block it might read for longer than the document may
     // take is its text as written.
-    if (budget_ && !text.empty() && (text.size() > budget_->longestBlock || threadProcessorTime() >= budget_->deadline)) {
+    if (budget_ && !text.empty() &&
+        (text.size() > budget_->longestBlock || threadProcessorTime() >= budget_->deadline)) {
         appendAsText(block, text, memory_);
         budget_->changedDocument = true;
         return;

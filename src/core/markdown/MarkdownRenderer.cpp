@@ -755,10 +755,10 @@ bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& 
     return end == found.end();
 }
 
-// The program in which long documents are rendered: the one beside the running program, and
-// for a program that runs inside the build folder (tests, benchmarks and tools, which lie in
-// folders of their own there), else the one this build made. A program elsewhere, installed
-// or copied, never runs the build's: its build folder may be gone, and whoever can make that
+// The program in which long documents are rendered: the one beside the running program;
+// failing that, for a program inside the build folder (tests, benchmarks and tools, which lie
+// in folders of their own there), the one this build made. A program elsewhere, installed or
+// copied, never runs the build's: its build folder may be gone, and whoever can make that
 // path again would have their file run. Found once: an update that replaces the program's
 // folder puts its own beside the same path.
 const std::filesystem::path& workerProgram() {
@@ -769,7 +769,8 @@ const std::filesystem::path& workerProgram() {
         std::filesystem::path beside = running.parent_path() / "loomwright-markdown-worker";
         if (::access(beside.c_str(), X_OK) == 0) return beside;
 #if defined(LOOMWRIGHT_MARKDOWN_WORKER_BUILT) && defined(LOOMWRIGHT_BUILD_FOLDER)
-        if (liesWithin(running, LOOMWRIGHT_BUILD_FOLDER)) return std::filesystem::path(LOOMWRIGHT_MARKDOWN_WORKER_BUILT);
+        if (liesWithin(running, LOOMWRIGHT_BUILD_FOLDER))
+            return std::filesystem::path(LOOMWRIGHT_MARKDOWN_WORKER_BUILT);
 #endif
         return std::filesystem::path();
     }();

@@ -427,9 +427,10 @@ private:
         if (header.mark != answerMark || header.number != number) return {};
         if (header.kind == AnswerKind::limitsNotInForce && header.count == 0) return {std::nullopt, true};
         if (header.kind != AnswerKind::pieces || (expected && header.count != *expected)) return {};
-        // Whatever the process answers fitted in its memory.
+        // Whatever the process answers fitted in its memory, each piece and its bytes.
         std::size_t allowed = limits.bytes;
-        if (header.count > allowed) return {};
+        if (header.count > allowed / sizeof(std::string)) return {};
+        allowed -= header.count * sizeof(std::string);
         std::vector<std::string> pieces(header.count);
         for (std::string& piece : pieces) {
             std::uint64_t length = 0;
