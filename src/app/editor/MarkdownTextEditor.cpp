@@ -354,6 +354,19 @@ void MarkdownTextEditor::showRange(int position, int removedEnd, int delta) {
     int end = after != pieceStarts_.end() && *after < lineEnd ? *after : lineEnd;
     if (first.length() - 1 <= longLine) start = first.position();
     if (last.length() - 1 <= longLine) end = lineEnd;
+    // Lines without pieces before or after the change take just the change, as typing
+    // into a paragraph replaces nothing of it in a plain text box.
+    const bool hadPieces = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), first.position()) !=
+                           std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), lineEnd);
+    bool longNow = false;
+    for (QTextBlock line = first; line.isValid() && !longNow; line = line.next()) {
+        longNow = line.length() - 1 > longLine;
+        if (line == last) break;
+    }
+    if (!hadPieces && !longNow) {
+        start = position;
+        end = removedEnd;
+    }
 
     const int shownStart = shownPosition(start);
     const int shownEnd = shownEndPosition(end);

@@ -434,11 +434,11 @@ TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings
         QString lineEnding;
         int steps;
     } bodies[] = {
-        {"line feeds", 8, 20'000, QStringLiteral("\n"), 300},
-        {"carriage return and line feed", 8, 20'000, QStringLiteral("\r\n"), 300},
-        {"lone carriage returns", 8, 20'000, QStringLiteral("\r"), 200},
-        {"mixed line endings", 8, 20'000, QString(), 200},
-        {"a line of 300,000 units", 3, 300'000, QStringLiteral("\n"), 25},
+        {"line feeds", 8, 20'000, QStringLiteral("\n"), 1000},
+        {"carriage return and line feed", 8, 20'000, QStringLiteral("\r\n"), 1000},
+        {"lone carriage returns", 8, 20'000, QStringLiteral("\r"), 700},
+        {"mixed line endings", 8, 20'000, QString(), 700},
+        {"a line of 300,000 units", 3, 300'000, QStringLiteral("\n"), 80},
     };
     EntryForm form(QString{});
     QPlainTextEdit plain;
