@@ -12,6 +12,10 @@
 //                      whatever the selection starts beside it (the body's word count)
 //                      (target: editable_ms under 100)
 //   selectOneLine/100KB the same with a line of 100,000 "x"
+//   plainTextDifferential long random sequences of edits in the entry editor and in a plain
+//                      text box given the same body (lines of 4,095 to 300,000 units, line
+//                      feeds, "\r\n" and lone "\r"), each iteration new seeds; fails at the
+//                      first difference; counters give the steps and the stored units compared
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +42,7 @@
 #include "QuietServices.h"
 #include "ScratchFolder.h"
 #include "app/editor/EntryEditorView.h"
+#include "app/editor/PlainTextDifferential.h"
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/model/ProjectFileWorker.h"
@@ -175,6 +180,51 @@ void selectOneLine(benchmark::State& state, const std::filesystem::path& folder,
     state.counters["editableMax_ms"] = *std::max_element(editable.begin(), editable.end());
 }
 
+void plainTextDifferential(benchmark::State& state, const std::filesystem::path& folder) {
+    quiet::OpenModel open(folder);
+    AppModel& model = *open.model;
+    model.addEntry(SiteEntryKind::post);
+    ContentView view(model, {});
+    view.resize(1440, 900);
+    view.show();
+    QApplication::processEvents();
+    auto* editor = view.findChild<MarkdownTextEditor*>();
+    editor->setFocus();
+    QPlainTextEdit plain;
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    const struct {
+        int lines;
+        int longest;
+        QString lineEnding;
+        int steps;
+    } bodies[] = {
+        {12, 40'000, QStringLiteral("\n"), 3000},
+        {12, 40'000, QStringLiteral("\r\n"), 3000},
+        {12, 40'000, QStringLiteral("\r"), 2000},
+        {12, 40'000, QString(), 3000},
+        {4, 300'000, QString(), 400},
+    };
+    long steps = 0;
+    long units = 0;
+    std::uint32_t seed = 1;
+    for (auto _ : state) {
+        for (const auto& body : bodies) {
+            std::mt19937 shaping(seed);
+            differential::Run run(model, view, *editor, plain, seed++);
+            const differential::Counts counts =
+                run.run(differential::randomBody(shaping, body.lines, body.longest, body.lineEnding), body.steps);
+            steps += counts.steps;
+            units += counts.comparedUnits;
+            if (!run.failure().empty()) {
+                state.SkipWithError(("seed " + std::to_string(seed - 1) + ": " + run.failure()).c_str());
+                return;
+            }
+        }
+    }
+    state.counters["steps"] = double(steps);
+    state.counters["comparedUnits"] = double(units);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +254,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("AppModelEditor/selectOneLine/100KB", selectOneLine, big, QChar(u'x'), 100'000)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
+    benchmark::RegisterBenchmark("AppModelEditor/plainTextDifferential", plainTextDifferential, big)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     vips_shutdown();

@@ -1,15 +1,24 @@
 #include "app/editor/MarkdownTextEditor.h"
 
 #include <algorithm>
-#include <vector>
+#include <functional>
+#include <utility>
 
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
-#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include "app/widgets/TextStyles.h"
 
@@ -32,18 +41,8 @@ int graphemeEdge(QStringView text, int position, bool forward) {
     return edge < 0 ? position : start + int(edge);
 }
 
-// Up to this many inserted units are read character by character.
-constexpr int typedLength = 64;
-
-// The block property that marks a block as continuing the line of the block before it.
-constexpr int continuesLine = QTextFormat::UserProperty + 1;
-
-bool continuesLineBefore(const QTextBlock& block) {
-    return block.isValid() && block.blockFormat().boolProperty(continuesLine);
-}
-
-// Where a line longer than `longLine` is cut into pieces: after a space near the end of a
-// piece when there is one, else between two graphemes.
+// Where a run of a line longer than `longLine` is cut into pieces: after a space near the
+// end of a piece when there is one, else between two graphemes.
 std::vector<int> pieceEnds(QStringView line) {
     std::vector<int> ends;
     if (line.size() <= MarkdownTextEditor::longLine) return ends;
@@ -64,19 +63,79 @@ std::vector<int> pieceEnds(QStringView line) {
     return ends;
 }
 
-bool hasLongLine(QStringView text) {
-    for (qsizetype start = 0; start < text.size();) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = text.size();
-        if (end - start > MarkdownTextEditor::longLine) return true;
-        start = end + 1;
+// The number of the first `count` entries for which `before` holds, when it holds for a
+// leading run of them.
+template <typename Predicate> int countWhile(int count, Predicate before) {
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (before(middle)) low = middle + 1;
+        else high = middle;
     }
-    return false;
+    return low;
 }
+
+// The text of [from, to) of a document, its block boundaries as "\n".
+QString documentText(QTextDocument* document, int from, int to) {
+    if (from >= to) return {};
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// Typed characters a plain text box takes as text, as it decides.
+bool isTypedText(const QKeyEvent* event) {
+    const QString text = event->text();
+    if (text.isEmpty()) return false;
+    const QChar first = text.front();
+    if (first.category() == QChar::Other_Format) return true;
+    if (event->modifiers() == Qt::ControlModifier || event->modifiers() == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    if (first.isPrint() || first.category() == QChar::Other_PrivateUse) return true;
+    if (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate()) return true;
+    return first == QLatin1Char('\t');
+}
+
+// The keys that move the caret in a plain text box, which the shown document answers.
+bool movesCaret(const QKeyEvent* event) {
+    static const QKeySequence::StandardKey moves[] = {
+        QKeySequence::SelectStartOfLine,   QKeySequence::SelectEndOfLine,     QKeySequence::SelectStartOfBlock,
+        QKeySequence::SelectEndOfBlock,    QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
+        QKeySequence::SelectPreviousLine,  QKeySequence::SelectNextLine,      QKeySequence::MoveToEndOfBlock,
+        QKeySequence::MoveToStartOfBlock,  QKeySequence::MoveToNextLine,      QKeySequence::MoveToPreviousLine,
+        QKeySequence::MoveToStartOfLine,   QKeySequence::MoveToEndOfLine,     QKeySequence::MoveToStartOfDocument,
+        QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToPreviousPage,  QKeySequence::MoveToNextPage,
+        QKeySequence::SelectPreviousPage,  QKeySequence::SelectNextPage,      QKeySequence::SelectAll,
+        QKeySequence::Copy,
+    };
+    return std::ranges::any_of(moves, [&](QKeySequence::StandardKey move) { return event->matches(move); });
+}
+
+// The text document's layout: none. Nothing of that document is ever drawn, and laying out
+// its long lines is what the shown document's pieces avoid; the document tells of its
+// changes only while it has a layout.
+class UnlaidLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
 
 }  // namespace
 
-MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
+MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent)
+    : QPlainTextEdit(parent), textDocument_(new QTextDocument(this)), cursor_(textDocument_) {
     setObjectName(QStringLiteral("markdown-text-editor"));
     setFont(TextStyles::monospaced());
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -84,192 +143,120 @@ MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent) : Q
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
-    setUndoRedoEnabled(true);
+    // The undo is the text document's; the shown one only follows it.
+    setUndoRedoEnabled(false);
     setTabChangesFocus(false);
     document()->setDocumentMargin(14);
     viewport()->setAutoFillBackground(false);
+
+    textDocument_->setDocumentLayout(new UnlaidLayout(textDocument_));
+    connect(textDocument_, &QTextDocument::contentsChange, this, &MarkdownTextEditor::textDocumentChanged);
+    connect(document(), &QTextDocument::contentsChange, this, &MarkdownTextEditor::shownDocumentChanged);
+    const auto selectionMoved = [this] {
+        if (operations_ > 0 || showing_ || pushing_ || composing_) return;
+        emit selectionEdited(selection());
+    };
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, selectionMoved);
+    connect(this, &QPlainTextEdit::selectionChanged, this, selectionMoved);
     resetDocument(text, {});
-
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (!pushing_) documentChanged(position, removed, added);
-    });
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (pushing_ || composing_) return;
-        reportEdit();
-        emit selectionEdited(selection());
-    });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (pushing_ || composing_) return;
-        emit selectionEdited(selection());
-    });
-    connect(this, &QPlainTextEdit::selectionChanged, this, [this] {
-        if (pushing_ || composing_) return;
-        emit selectionEdited(selection());
-    });
 }
 
-QString MarkdownTextEditor::text() const {
-    if (!holdsPieces()) {
-        // toPlainText would turn no-break spaces into spaces; the raw text keeps them.
-        QString raw = document()->toRawText();
-        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        return raw;
-    }
-    QString text;
-    text.reserve(textLength());
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        if (block != document()->begin() && !continuesLineBefore(block)) text += QLatin1Char('\n');
-        text += block.text();
-    }
-    return text;
+bool MarkdownTextEditor::isUndoAvailable() const {
+    return textDocument_->isUndoAvailable();
 }
 
-int MarkdownTextEditor::pieceCount() const {
-    return holdsPieces() ? piecesBefore(document()->characterCount()) : 0;
+bool MarkdownTextEditor::isRedoAvailable() const {
+    return textDocument_->isRedoAvailable();
 }
 
-int MarkdownTextEditor::piecesBefore(int position) const {
-    if (!holdsPieces()) return 0;
-    int pieces = 0;
-    for (QTextBlock block = document()->begin().next(); block.isValid() && block.position() <= position;
-         block = block.next())
-        pieces += continuesLineBefore(block) ? 1 : 0;
-    return pieces;
+// Positions ------------------------------------------------------------------------------
+
+int MarkdownTextEditor::shownPosition(int position) const {
+    return position + int(std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), position) - pieceStarts_.begin());
 }
 
-int MarkdownTextEditor::textLength() const {
-    return document()->characterCount() - 1 - pieceCount();
+int MarkdownTextEditor::shownEndPosition(int position) const {
+    return position + int(std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), position) - pieceStarts_.begin());
 }
 
-int MarkdownTextEditor::textOffset(int position) const {
-    return position - piecesBefore(position);
+int MarkdownTextEditor::textPositionOfShown(int shown) const {
+    // The boundary before piece k stands at shown position pieceStarts_[k] + k; a position
+    // past it is one further on than in the text.
+    return shown - countWhile(int(pieceStarts_.size()), [&](int k) { return pieceStarts_[k] + k < shown; });
 }
 
-int MarkdownTextEditor::documentPosition(int offset) const {
-    if (!holdsPieces()) return offset;
-    int passed = 0;
-    for (QTextBlock block = document()->begin().next(); block.isValid(); block = block.next()) {
-        // The boundary before this block lies at its position less one, in the document.
-        if (block.position() - 1 - passed > offset) break;
-        if (!continuesLineBefore(block)) continue;
-        // The end of the piece before and the start of this one are the same offset.
-        if (block.position() - 1 - passed == offset) return block.position();
-        ++passed;
-    }
-    return offset + passed;
+int MarkdownTextEditor::ownerOffset(int position) const {
+    return position + int(std::lower_bound(crLineFeeds_.begin(), crLineFeeds_.end(), position) - crLineFeeds_.begin());
 }
 
-void MarkdownTextEditor::markSynchronized() {
-    synchronizedLength_ = textLength();
-    shownLength_ = synchronizedLength_;
-    pendingStart_ = -1;
-    pendingRemoved_ = 0;
-    pendingAdded_ = 0;
+int MarkdownTextEditor::textPositionOfOwner(int offset) const {
+    // A "\r\n" at text position c spans owner offsets c + k and c + k + 1; an offset between
+    // its two characters falls before it.
+    return offset - countWhile(int(crLineFeeds_.size()), [&](int k) { return crLineFeeds_[k] + k + 1 < offset; });
 }
 
-void MarkdownTextEditor::documentChanged(int position, int removed, int added) {
-    if (!holdsPieces()) {
-        shownLength_ += added - removed;
-        return noteChange(position, removed, added);
-    }
-    // What is before the change is as it was; what it added is counted now, and what it
-    // removed follows from the text's length before and after.
-    const int start = textOffset(position);
-    const int addedText = textOffset(position + added) - start;
-    const int length = textLength();
-    const int removedText = shownLength_ - length + addedText;
-    shownLength_ = length;
-    if (addedText == 0 && removedText == 0) return;  // a boundary between pieces alone
-    noteChange(start, removedText, addedText);
+QTextCursor MarkdownTextEditor::textCursorOfSelection() const {
+    const QTextCursor shown = textCursor();
+    QTextCursor cursor(textDocument_);
+    cursor.setPosition(textPositionOfShown(shown.anchor()));
+    cursor.setPosition(textPositionOfShown(shown.position()), QTextCursor::KeepAnchor);
+    return cursor;
 }
 
-void MarkdownTextEditor::noteChange(int position, int removed, int added) {
-    if (pendingStart_ < 0) {
-        pendingStart_ = position;
-        pendingRemoved_ = removed;
-        pendingAdded_ = added;
-        return;
-    }
-    // Both spans in the units of the text before this change: the span covering the two
-    // (and whatever lies between them) was that much of the synchronised text and is now
-    // that much plus what this change added.
-    const int start = std::min(pendingStart_, position);
-    const int end = std::max(pendingStart_ + pendingAdded_, position + removed);
-    pendingRemoved_ = end - start - (pendingAdded_ - pendingRemoved_);
-    pendingAdded_ = end - start + added - removed;
-    pendingStart_ = start;
-}
-
-void MarkdownTextEditor::reportEdit() {
-    if (pendingStart_ < 0) return;
-    const int length = textLength();
-    Edit edit{pendingStart_, pendingRemoved_, {}};
-    int added = pendingAdded_;
-    // The document counts the paragraph separator after the last line in some changes (a
-    // change at the very start, say) on both sides; the text has no such separator.
-    const int excess = edit.location + added - length;
-    if (excess > 0) {
-        added -= excess;
-        edit.removed -= excess;
-    }
-    if (edit.location < 0 || added < 0 || edit.removed < 0 ||
-        synchronizedLength_ - edit.removed + added != length || edit.location + edit.removed > synchronizedLength_) {
-        // Changes that do not add up are reported as the whole text replaced.
-        edit = {0, synchronizedLength_, text()};
-    } else if (added <= typedLength) {
-        // A keystroke's few characters are read one by one: a cursor would lay out the line
-        // to place itself, which costs as much as the keystroke in a long paragraph.
-        edit.inserted.reserve(added);
-        int position = documentPosition(edit.location);
-        while (edit.inserted.size() < added) {
-            const QChar character = document()->characterAt(position++);
-            if (character != QChar::ParagraphSeparator) {
-                edit.inserted += character;
-            } else if (!continuesLineBefore(document()->findBlock(position))) {
-                edit.inserted += QLatin1Char('\n');
-            }
-        }
-    } else if (holdsPieces()) {
-        edit.inserted = text().mid(edit.location, added);
-    } else {
-        QTextCursor cursor(document());
-        cursor.setPosition(edit.location);
-        cursor.setPosition(edit.location + added, QTextCursor::KeepAnchor);
-        edit.inserted = cursor.selectedText();
-        edit.inserted.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    }
-    markSynchronized();
-    emit textEdited(edit);
+void MarkdownTextEditor::showTextCursor(const QTextCursor& cursor, Scroll scroll) {
+    QTextCursor shown(document());
+    shown.setPosition(shownPosition(cursor.anchor()));
+    shown.setPosition(shownPosition(cursor.position()), QTextCursor::KeepAnchor);
+    setTextCursor(shown);
+    if (scroll == Scroll::toCaret) ensureCursorVisible();
 }
 
 MarkdownTextEditor::Range MarkdownTextEditor::selection() const {
-    const QTextCursor cursor = textCursor();
-    const int start = textOffset(cursor.selectionStart());
-    return {start, textOffset(cursor.selectionEnd()) - start};
+    const QTextCursor shown = textCursor();
+    const int start = ownerOffset(textPositionOfShown(shown.selectionStart()));
+    return {start, ownerOffset(textPositionOfShown(shown.selectionEnd())) - start};
+}
+
+// Owner's text in, selection out ----------------------------------------------------------
+
+void MarkdownTextEditor::readLineEndings() {
+    crLineFeeds_.clear();
+    for (qsizetype found = text_.indexOf(u"\r\n"); found >= 0; found = text_.indexOf(u"\r\n", found + 2))
+        crLineFeeds_.push_back(int(found) - int(crLineFeeds_.size()));
 }
 
 void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
     if (composing_) return;
-    const QString current = text();
-    if (current != newText) {
+    if (text_ != newText) {
         // Replace the differing middle only: the rest keeps its layout and the scroll stays.
+        // A "\r\n" is one line break, never cut in two.
         qsizetype prefix = 0;
-        const qsizetype shorter = std::min(current.size(), newText.size());
-        while (prefix < shorter && current[prefix] == newText[prefix]) ++prefix;
+        const qsizetype shorter = std::min(text_.size(), newText.size());
+        while (prefix < shorter && text_[prefix] == newText[prefix]) ++prefix;
         qsizetype suffix = 0;
-        while (suffix < shorter - prefix &&
-               current[current.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
+        while (suffix < shorter - prefix && text_[text_.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
             ++suffix;
+        const auto lineFeedAt = [](const QString& text, qsizetype at) {
+            return at >= 0 && at < text.size() && text[at] == QLatin1Char('\n');
+        };
+        const auto carriageReturnAt = [](const QString& text, qsizetype at) {
+            return at >= 0 && at < text.size() && text[at] == QLatin1Char('\r');
+        };
+        if (carriageReturnAt(text_, prefix - 1) && (lineFeedAt(text_, prefix) || lineFeedAt(newText, prefix))) --prefix;
+        if (lineFeedAt(text_, text_.size() - suffix) && suffix > 0 &&
+            (carriageReturnAt(text_, text_.size() - suffix - 1) || carriageReturnAt(newText, newText.size() - suffix - 1)))
+            --suffix;
+        QTextCursor cursor(textDocument_);
+        cursor.setPosition(textPositionOfOwner(int(prefix)));
+        cursor.setPosition(textPositionOfOwner(int(text_.size() - suffix)), QTextCursor::KeepAnchor);
+        // The selection moves with the text around it, as in a plain text box.
+        const QTextCursor kept = textCursorOfSelection();
         pushing_ = true;
-        QTextCursor cursor(document());
-        cursor.setPosition(documentPosition(int(prefix)));
-        cursor.setPosition(documentPosition(int(current.size() - suffix)), QTextCursor::KeepAnchor);
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        insertShown(cursor, QStringView(newText).mid(prefix, newText.size() - prefix - suffix));
-        cursor.endEditBlock();
+        cursor.insertText(newText.mid(prefix, newText.size() - prefix - suffix));
+        showTextCursor(kept, Scroll::keep);
         pushing_ = false;
-        markSynchronized();
+        text_ = newText;
+        readLineEndings();
     }
     pushSelection(newSelection, int(newText.size()));
 }
@@ -284,155 +271,431 @@ void MarkdownTextEditor::pushSelection(Range newSelection, int textLength) {
 
 void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelection) {
     if (composing_) return;
-    if (newText == text()) {
-        markSynchronized();
-        return pushSelection(newSelection, int(newText.size()));
-    }
+    if (newText == text_) return pushSelection(newSelection, int(newText.size()));
     pushing_ = true;
-    // The whole text at once, the long lines cut where their pieces end; then the blocks
-    // that continue a line are marked, in a step that leaves no undo behind.
-    const bool undoable = document()->isUndoRedoEnabled();
-    std::vector<int> continuations;  // where their blocks start
-    QString shown;
-    if (hasLongLine(newText)) {
-        shown.reserve(newText.size() + newText.size() / MarkdownTextEditor::pieceLength + 1);
-        for (qsizetype start = 0;;) {
-            const qsizetype end = newText.indexOf(QLatin1Char('\n'), start);
-            const QStringView line = QStringView(newText).mid(start, (end < 0 ? newText.size() : end) - start);
-            int from = 0;
-            for (const int pieceEnd : pieceEnds(line)) {
-                shown += line.mid(from, pieceEnd - from);
-                shown += QLatin1Char('\n');
-                continuations.push_back(int(shown.size()));
-                from = pieceEnd;
-            }
-            shown += line.mid(from);
-            if (end < 0) break;
-            shown += QLatin1Char('\n');
-            start = end + 1;
-        }
-    }
-    holdsPieces_ = !continuations.empty();
-    setPlainText(holdsPieces_ ? shown : newText);
-    if (holdsPieces_) {
-        document()->setUndoRedoEnabled(false);
-        QTextCursor cursor(document());
-        cursor.beginEditBlock();
-        QTextBlockFormat continuing;
-        continuing.setProperty(continuesLine, true);
-        for (const int position : continuations) {
-            cursor.setPosition(position);
-            cursor.mergeBlockFormat(continuing);
-        }
-        cursor.endEditBlock();
-        document()->setUndoRedoEnabled(undoable);
-    }
+    adopting_ = true;
+    textDocument_->setPlainText(newText);
+    adopting_ = false;
     pushing_ = false;
-    markSynchronized();
+    text_ = newText;
+    textLength_ = textDocument_->characterCount() - 1;
+    readLineEndings();
+    pendingEdits_.clear();
+    rebuildShownDocument();
     pushSelection(newSelection, int(newText.size()));
 }
 
-void MarkdownTextEditor::insertShown(QTextCursor& cursor, QStringView inserted) {
-    // A new line starts a line of its own, whatever the block it is typed into continues.
-    QTextBlockFormat starting = cursor.blockFormat();
-    starting.clearProperty(continuesLine);
-    QTextBlockFormat continuing = starting;
-    continuing.setProperty(continuesLine, true);
-    bool first = true;
-    for (qsizetype start = 0; start <= inserted.size();) {
-        qsizetype end = inserted.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = inserted.size();
-        if (!first) cursor.insertBlock(starting);
-        first = false;
-        const QStringView line = inserted.mid(start, end - start);
+void MarkdownTextEditor::rebuildShownDocument() {
+    QString shown;
+    shown.reserve(textLength_ + textLength_ / pieceLength + 1);
+    pieceStarts_.clear();
+    for (QTextBlock block = textDocument_->begin(); block.isValid(); block = block.next()) {
+        if (block != textDocument_->begin()) shown += QLatin1Char('\n');
+        const QString line = block.text();
         int from = 0;
-        for (const int pieceEnd : pieceEnds(line)) {
-            cursor.insertText(line.mid(from, pieceEnd - from).toString());
-            holdsPieces_ = true;
-            cursor.insertBlock(continuing);
-            from = pieceEnd;
+        for (const int end : pieceEnds(line)) {
+            shown += QStringView(line).mid(from, end - from);
+            shown += QLatin1Char('\n');
+            pieceStarts_.push_back(block.position() + end);
+            from = end;
         }
-        cursor.insertText(line.mid(from).toString());
-        start = end + 1;
+        shown += QStringView(line).mid(from);
     }
+    showing_ = true;
+    setPlainText(shown);
+    showing_ = false;
+    shownLength_ = document()->characterCount() - 1;
 }
 
 void MarkdownTextEditor::applySelection(Range range) {
-    const QString current = text();
-    const int start = graphemeEdge(current, range.location, false);
-    const int end = range.length == 0 ? start : graphemeEdge(current, range.location + range.length, true);
+    const int start = graphemeEdge(text_, range.location, false);
+    const int end = range.length == 0 ? start : graphemeEdge(text_, range.location + range.length, true);
     QTextCursor cursor(document());
-    cursor.setPosition(documentPosition(start));
-    cursor.setPosition(documentPosition(end), QTextCursor::KeepAnchor);
+    cursor.setPosition(shownPosition(textPositionOfOwner(start)));
+    cursor.setPosition(shownPosition(textPositionOfOwner(end)), QTextCursor::KeepAnchor);
     pushing_ = true;
     setTextCursor(cursor);
     pushing_ = false;
+}
+
+// Changes of the two documents ---------------------------------------------------------------
+
+void MarkdownTextEditor::textDocumentChanged(int position, int removed, int added) {
+    const int length = textDocument_->characterCount() - 1;
+    // The document counts the paragraph separator after the last line in some changes (a
+    // change at the very start, say) on both sides; the text has no such separator.
+    const int excess = position + added - length;
+    if (excess > 0) {
+        added -= excess;
+        removed -= excess;
+    }
+    if (adopting_ && pushing_) return;
+    if (removed < 0 || added < 0 || textLength_ - removed + added != length) {
+        // Changes that do not add up are taken as the whole text replaced.
+        position = 0;
+        removed = textLength_;
+        added = length;
+    }
+    if (!adopting_) showRange(position, position + removed, added - removed);
+    if (!pushing_) reportOwnerEdit(position, removed, added);
+    textLength_ = length;
+}
+
+void MarkdownTextEditor::showRange(int position, int removedEnd, int delta) {
+    // The pieces holding the change, from the boundary before it to the boundary after it,
+    // are cut again; a line no longer long is shown whole.
+    const QTextBlock first = textDocument_->findBlock(position);
+    const QTextBlock last = textDocument_->findBlock(removedEnd + delta);
+    const int lineEnd = last.position() + last.length() - 1 - delta;
+    int start = first.position();
+    const auto before = std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), position);
+    if (before != pieceStarts_.begin() && *(before - 1) > start) start = *(before - 1);
+    const auto after = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), removedEnd);
+    int end = after != pieceStarts_.end() && *after < lineEnd ? *after : lineEnd;
+    if (first.length() - 1 <= longLine) start = first.position();
+    if (last.length() - 1 <= longLine) end = lineEnd;
+    // Lines without pieces before or after the change take just the change, as typing
+    // into a paragraph replaces nothing of it in a plain text box.
+    const bool hadPieces = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), first.position()) !=
+                           std::lower_bound(pieceStarts_.begin(), pieceStarts_.end(), lineEnd);
+    bool longNow = false;
+    for (QTextBlock line = first; line.isValid() && !longNow; line = line.next()) {
+        longNow = line.length() - 1 > longLine;
+        if (line == last) break;
+    }
+    if (!hadPieces && !longNow) {
+        start = position;
+        end = removedEnd;
+    }
+
+    const int shownStart = shownPosition(start);
+    const int shownEnd = shownEndPosition(end);
+    const QString region = documentText(textDocument_, start, end + delta);
+    QString shown;
+    shown.reserve(region.size() + region.size() / pieceLength + 1);
+    std::vector<int> starts;
+    for (qsizetype lineStart = 0; lineStart <= region.size();) {
+        qsizetype lineFinish = region.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineFinish < 0) lineFinish = region.size();
+        const QStringView line = QStringView(region).mid(lineStart, lineFinish - lineStart);
+        const int at = start + int(lineStart);
+        int from = 0;
+        if (textDocument_->findBlock(at).length() - 1 > longLine) {
+            for (const int pieceEnd : pieceEnds(line)) {
+                shown += line.mid(from, pieceEnd - from);
+                shown += QLatin1Char('\n');
+                starts.push_back(at + pieceEnd);
+                from = pieceEnd;
+            }
+        }
+        shown += line.mid(from);
+        if (lineFinish == region.size()) break;
+        shown += QLatin1Char('\n');
+        lineStart = lineFinish + 1;
+    }
+
+    const auto firstGone = std::upper_bound(pieceStarts_.begin(), pieceStarts_.end(), start);
+    const auto firstKept = std::lower_bound(firstGone, pieceStarts_.end(), end);
+    for (auto kept = firstKept; kept != pieceStarts_.end(); ++kept) *kept += delta;
+    pieceStarts_.insert(pieceStarts_.erase(firstGone, firstKept), starts.begin(), starts.end());
+
+    QTextCursor cursor(document());
+    cursor.setPosition(shownStart);
+    cursor.setPosition(shownEnd, QTextCursor::KeepAnchor);
+    showing_ = true;
+    if (cursor.hasSelection() || !shown.isEmpty()) cursor.insertText(shown);
+    showing_ = false;
+    shownLength_ = document()->characterCount() - 1;
+}
+
+void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
+    Edit edit{ownerOffset(position), 0, documentText(textDocument_, position, position + added)};
+    edit.removed = ownerOffset(position + removed) - edit.location;
+    const auto firstGone = std::lower_bound(crLineFeeds_.begin(), crLineFeeds_.end(), position);
+    const auto firstKept = std::lower_bound(firstGone, crLineFeeds_.end(), position + removed);
+    for (auto kept = firstKept; kept != crLineFeeds_.end(); ++kept) *kept += added - removed;
+    crLineFeeds_.erase(firstGone, firstKept);
+    // A lone "\r" followed by a "\n" would be one break where the window shows two: the
+    // "\r" becomes a "\n" of its own.
+    if (edit.location > 0 && text_[edit.location - 1] == QLatin1Char('\r')) {
+        const qsizetype next = edit.location + edit.removed;
+        const QChar following = !edit.inserted.isEmpty() ? edit.inserted.front()
+                                : next < text_.size()    ? text_[next]
+                                                         : QChar();
+        if (following == QLatin1Char('\n')) {
+            --edit.location;
+            ++edit.removed;
+            edit.inserted.prepend(QLatin1Char('\n'));
+        }
+    }
+    text_.replace(edit.location, edit.removed, edit.inserted);
+    pendingEdits_.push_back(std::move(edit));
+}
+
+void MarkdownTextEditor::shownDocumentChanged(int position, int removed, int added) {
+    if (showing_) return;
+    const int length = document()->characterCount() - 1;
+    const int excess = position + added - length;
+    if (excess > 0) {
+        added -= excess;
+        removed -= excess;
+    }
+    if (removed < 0 || added < 0 || shownLength_ - removed + added != length) {
+        position = 0;
+        removed = shownLength_;
+        added = length;
+    }
+    shownLength_ = length;
+    const int from = textPositionOfShown(position);
+    const int to = textPositionOfShown(position + removed);
+    const QString inserted = documentText(document(), position, position + added);
+    // A block laid out anew (an input method's marked text, say) is reported as changed
+    // while its text is what it was.
+    const auto firstGone = pieceStarts_.begin() + countWhile(int(pieceStarts_.size()), [&](int k) {
+                               return pieceStarts_[k] + k < position;
+                           });
+    const auto firstKept = pieceStarts_.begin() + countWhile(int(pieceStarts_.size()), [&](int k) {
+                               return pieceStarts_[k] + k < position + removed;
+                           });
+    if (removed == added) {
+        QString shown = documentText(textDocument_, from, to);
+        for (auto piece = firstKept; piece != firstGone;) {
+            --piece;
+            shown.insert(*piece - from, QLatin1Char('\n'));
+        }
+        if (shown == inserted) return;
+    }
+    // Piece boundaries it removed are gone; what it wrote has none.
+    const int delta = int(inserted.size()) - (to - from);
+    for (auto kept = firstKept; kept != pieceStarts_.end(); ++kept) *kept += delta;
+    pieceStarts_.erase(firstGone, firstKept);
+
+    QTextCursor cursor(textDocument_);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    adopting_ = true;
+    cursor.insertText(inserted);
+    adopting_ = false;
+    if (operations_ == 0) finishOperation();
+}
+
+// Edits ------------------------------------------------------------------------------------
+
+template <typename Change> void MarkdownTextEditor::editText(Change&& change) {
+    ++operations_;
+    cursor_ = textCursorOfSelection();
+    change(cursor_);
+    showTextCursor(cursor_);
+    --operations_;
+    if (operations_ == 0) finishOperation();
+}
+
+void MarkdownTextEditor::finishOperation() {
+    const std::vector<Edit> edits = std::exchange(pendingEdits_, {});
+    for (const Edit& edit : edits) emit textEdited(edit);
+    if (!composing_) emit selectionEdited(selection());
+}
+
+void MarkdownTextEditor::undo() {
+    editText([this](QTextCursor& cursor) { textDocument_->undo(&cursor); });
+}
+
+void MarkdownTextEditor::redo() {
+    editText([this](QTextCursor& cursor) { textDocument_->redo(&cursor); });
+}
+
+void MarkdownTextEditor::cut() {
+    if (isReadOnly() || !textCursor().hasSelection()) return;
+    copy();
+    deleteSelection();
+}
+
+void MarkdownTextEditor::paste() {
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) insertFromMimeData(data);
+}
+
+void MarkdownTextEditor::deleteSelection() {
+    editText([](QTextCursor& cursor) { cursor.removeSelectedText(); });
+}
+
+void MarkdownTextEditor::moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
+    ++operations_;
+    QTextCursor cursor = textCursorOfSelection();
+    cursor.setVisualNavigation(true);
+    cursor.movePosition(operation, mode);
+    showTextCursor(cursor);
+    --operations_;
+    emit selectionEdited(selection());
+}
+
+void MarkdownTextEditor::moveByCharacter(QKeyEvent* event) {
+    const int before = textCursor().position();
+    const int from = textPositionOfShown(before);
+    QPlainTextEdit::keyPressEvent(event);
+    // A step that only crossed the boundary between two pieces takes one more.
+    const int after = textCursor().position();
+    if (after != before && textPositionOfShown(after) == from) QPlainTextEdit::keyPressEvent(event);
+}
+
+void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
+    if (isReadOnly() || composing_ || movesCaret(event)) return QPlainTextEdit::keyPressEvent(event);
+    event->accept();
+    using Key = QKeySequence;
+    if (event->matches(Key::MoveToNextWord)) return moveByWord(QTextCursor::WordRight, QTextCursor::MoveAnchor);
+    if (event->matches(Key::MoveToPreviousWord)) return moveByWord(QTextCursor::WordLeft, QTextCursor::MoveAnchor);
+    if (event->matches(Key::SelectNextWord)) return moveByWord(QTextCursor::WordRight, QTextCursor::KeepAnchor);
+    if (event->matches(Key::SelectPreviousWord)) return moveByWord(QTextCursor::WordLeft, QTextCursor::KeepAnchor);
+    if (event->matches(Key::MoveToNextChar) || event->matches(Key::MoveToPreviousChar) ||
+        event->matches(Key::SelectNextChar) || event->matches(Key::SelectPreviousChar))
+        return moveByCharacter(event);
+
+    // The editing keys, each the text cursor operation a plain text box makes for it.
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier)))
+        return editText([](QTextCursor& cursor) { cursor.deletePreviousChar(); });
+    if (event->matches(Key::InsertParagraphSeparator)) {
+        return editText([](QTextCursor& cursor) {
+            // Return on an empty line first resets its formats, as a plain text box does:
+            // that is a step of its own to undo.
+            if (cursor.block().text().isEmpty()) {
+                cursor.setBlockFormat({});
+                cursor.setCharFormat({});
+            }
+            cursor.insertBlock({}, {});
+        });
+    }
+    if (event->matches(Key::InsertLineSeparator))
+        return editText([](QTextCursor& cursor) { cursor.insertText(QString(QChar::LineSeparator)); });
+    if (event->matches(Key::Undo)) return undo();
+    if (event->matches(Key::Redo)) return redo();
+    if (event->matches(Key::Cut)) return cut();
+    if (event->matches(Key::Paste)) return paste();
+    if (event->matches(Key::Delete)) return editText([](QTextCursor& cursor) { cursor.deleteChar(); });
+    if (event->matches(Key::Backspace)) return editText([](QTextCursor& cursor) { cursor.deletePreviousChar(); });
+    if (event->matches(Key::DeleteEndOfWord) || event->matches(Key::DeleteStartOfWord)) {
+        const auto word = event->matches(Key::DeleteEndOfWord) ? QTextCursor::NextWord : QTextCursor::PreviousWord;
+        return editText([word](QTextCursor& cursor) {
+            if (!cursor.hasSelection()) cursor.movePosition(word, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+    }
+    if (event->matches(Key::DeleteEndOfLine)) {
+        return editText([](QTextCursor& cursor) {
+            const QTextBlock block = cursor.block();
+            if (cursor.position() == block.position() + block.length() - 2)
+                cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
+            else
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+    }
+    if (event->matches(Key::DeleteCompleteLine)) {
+        return editText([](QTextCursor& cursor) {
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        });
+    }
+    if (isTypedText(event)) {
+        const QString typed = event->text();
+        return editText([&typed](QTextCursor& cursor) { cursor.insertText(typed); });
+    }
+    event->ignore();
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     const bool wasComposing = composing_;
+    const QTextCursor shown = textCursor();
+    const bool input = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
+                       event->preeditString() != shown.block().layout()->preeditAreaText();
+    const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
     composing_ = !event->preeditString().isEmpty();
-    // The committed characters reach the owner through the ordinary change signal once
-    // the composition is over; the marked text itself never does.
-    QPlainTextEdit::inputMethodEvent(event);
-    if (wasComposing && !composing_ && event->commitString().isEmpty()) emit selectionEdited(selection());
+    if (isReadOnly() || !input || (!commits && !shown.hasSelection())) {
+        // The marked text itself is the shown document's alone and never reaches the owner.
+        QPlainTextEdit::inputMethodEvent(event);
+        if (wasComposing && !composing_) emit selectionEdited(selection());
+        return;
+    }
+    // The committed characters are an edit like typed ones; what is still being composed
+    // is shown as before.
+    editText([event](QTextCursor& cursor) {
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+            QTextCursor replaced = cursor;
+            replaced.setPosition(replaced.position() + event->replacementStart());
+            replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
+            replaced.insertText(event->commitString());
+        }
+        cursor.endEditBlock();
+    });
+    QInputMethodEvent composition(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&composition);
+    event->accept();
 }
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
-    // Styled text arrives as its characters only, a long line of it in pieces.
-    if (!source || !source->hasText()) return;
+    // Styled text arrives as its characters only.
+    if (isReadOnly() || !source) return;
     const QString inserted = source->text();
-    if (!holdsPieces() && !hasLongLine(inserted)) return insertPlainText(inserted);
-    QTextCursor cursor = textCursor();
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    insertShown(cursor, inserted);
-    cursor.endEditBlock();
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    if (inserted.isNull()) return;
+    editText([&inserted](QTextCursor& cursor) {
+        cursor.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
+    });
 }
 
 QMimeData* MarkdownTextEditor::createMimeDataFromSelection() const {
-    if (!holdsPieces()) return QPlainTextEdit::createMimeDataFromSelection();
-    const Range range = selection();
+    // The selected text as the writer wrote it, no-break spaces kept.
     auto* data = new QMimeData;
-    data->setText(text().mid(range.location, range.length));
+    data->setText(QTextDocumentFragment(textCursorOfSelection()).toRawText().replace(QChar::ParagraphSeparator,
+                                                                                     QLatin1Char('\n')));
     return data;
 }
 
-void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
-    QTextCursor cursor = textCursor();
-    if (holdsPieces() && !composing_ && event->matches(QKeySequence::InsertParagraphSeparator) &&
-        continuesLineBefore(document()->findBlock(cursor.selectionStart()))) {
-        // The new line is a line of its own, not a piece of the one it was typed into.
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        insertShown(cursor, u"\n");
-        cursor.endEditBlock();
-        setTextCursor(cursor);
-        ensureCursorVisible();
-        return;
+void MarkdownTextEditor::dropEvent(QDropEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (isReadOnly() || !data || !data->hasText()) return QPlainTextEdit::dropEvent(event);
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);
+    const bool moving = event->source() == this && event->dropAction() == Qt::MoveAction;
+    const int at = textPositionOfShown(cursorForPosition(event->position().toPoint()).position());
+    const QString inserted = data->text();
+    editText([&](QTextCursor& cursor) {
+        QTextCursor insertion(textDocument_);
+        insertion.setPosition(at);
+        insertion.beginEditBlock();
+        if (moving) cursor.removeSelectedText();
+        insertion.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
+        insertion.endEditBlock();
+        cursor = insertion;
+    });
+    event->acceptProposedAction();
+}
+
+void MarkdownTextEditor::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu's editing steps are the editor's own, made in the text document.
+    QMenu* menu = createStandardContextMenu(event->pos());
+    const struct {
+        const char* name;
+        void (MarkdownTextEditor::*step)();
+        bool (MarkdownTextEditor::*available)() const;
+    } steps[] = {
+        {"edit-undo", &MarkdownTextEditor::undo, &MarkdownTextEditor::isUndoAvailable},
+        {"edit-redo", &MarkdownTextEditor::redo, &MarkdownTextEditor::isRedoAvailable},
+        {"edit-cut", &MarkdownTextEditor::cut, nullptr},
+        {"edit-paste", &MarkdownTextEditor::paste, nullptr},
+        {"edit-delete", &MarkdownTextEditor::deleteSelection, nullptr},
+    };
+    for (QAction* action : menu->actions()) {
+        for (const auto& step : steps) {
+            if (action->objectName() != QLatin1String(step.name)) continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, step.step);
+            if (step.available) action->setEnabled(!isReadOnly() && (this->*step.available)());
+        }
     }
-    if (holdsPieces() && !composing_) {
-        // At a boundary between two pieces of a line the keys act on the characters on
-        // either side, as at any wrap: the boundary itself is no character to delete or to
-        // step over.
-        const QTextBlock block = cursor.block();
-        const bool atPieceStart = cursor.position() == block.position() && continuesLineBefore(block);
-        const bool atPieceEnd =
-            cursor.position() == block.position() + block.length() - 1 && continuesLineBefore(block.next());
-        const auto step = [&](int to, bool keepAnchor) {
-            cursor.setPosition(to, keepAnchor ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-            setTextCursor(cursor);
-        };
-        if (atPieceStart && !cursor.hasSelection() && event->key() == Qt::Key_Backspace) step(cursor.position() - 1, false);
-        else if (atPieceEnd && !cursor.hasSelection() && event->key() == Qt::Key_Delete) step(cursor.position() + 1, false);
-        else if (atPieceStart && event->matches(QKeySequence::MoveToPreviousChar)) step(cursor.position() - 1, false);
-        else if (atPieceStart && event->matches(QKeySequence::SelectPreviousChar)) step(cursor.position() - 1, true);
-        else if (atPieceEnd && event->matches(QKeySequence::MoveToNextChar)) step(cursor.position() + 1, false);
-        else if (atPieceEnd && event->matches(QKeySequence::SelectNextChar)) step(cursor.position() + 1, true);
-    }
-    QPlainTextEdit::keyPressEvent(event);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 }  // namespace loomwright

@@ -1,21 +1,34 @@
 #pragma once
 
+#include <vector>
+
 #include <QPlainTextEdit>
+#include <QTextCursor>
+
+class QTextDocument;
 
 namespace loomwright {
 
 // The writing surface of the entry form: plain text in a fixed-width font, wrapped at the
 // width. It knows nothing of entries: its owner pushes the text and selection in with
 // `update` and hears back through `textEdited` and `selectionEdited`. Ranges count UTF-16
-// code units, as `QString` does. A change is reported as the range it replaced and what
-// replaced it, so that a keystroke in a long text never copies the whole of it.
+// code units of the owner's text, as `QString` does. A change is reported as the range it
+// replaced and what replaced it, so that a keystroke in a long text never copies the whole.
 //
 // Laying out one line costs the text engine more than its length: a line without a break
-// opportunity, the square of it (a megabyte of "[" takes minutes). So a line longer than
-// `longLine` is held in the document as pieces of about `pieceLength` units, each a block
-// of its own marked as continuing the line before it: the block boundaries between the
-// pieces are no part of the text, which is read, selected, copied and reported as if they
-// were not there, and the caret and the keys pass over them as over any wrap.
+// opportunity, the square of it (a megabyte of "[" takes minutes), and even a line that
+// breaks anywhere is laid out whole after every keystroke. So the editor keeps two
+// documents. The text document holds the text exactly as a plain text box would, with its
+// undo; every edit (keys, input methods, the clipboard, drops, undo and redo) is made there,
+// by the same text cursor operations a plain box makes, so it means and undoes exactly what
+// it would there. The shown document is what is painted and clicked: the same text, but a
+// line longer than `longLine` cut into pieces of about `pieceLength` units, each a block of
+// its own. After every change of the text document the pieces it touched are cut again, so
+// the pieces are never part of the text: no key, edit, word move or copy meets them.
+//
+// Line breaks are "\n", "\r\n" or a lone "\r" in the owner's text, one break each in the
+// documents; the owner's text keeps the breaks it was given and every position maps
+// between the two. A break the editor writes is "\n".
 class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -30,7 +43,7 @@ public:
     };
 
     // The units [location, location + removed) of the text before the change were replaced
-    // by `inserted` (line breaks as "\n").
+    // by `inserted`.
     struct Edit {
         int location = 0;
         int removed = 0;
@@ -40,13 +53,16 @@ public:
 
     explicit MarkdownTextEditor(const QString& text = {}, QWidget* parent = nullptr);
 
-    // The document's text exactly as typed (no-break spaces kept; line breaks as "\n").
-    QString text() const;
+    // The owner's text as it stands after every edit reported (no-break spaces and line
+    // breaks kept as they are).
+    QString text() const { return text_; }
     Range selection() const;
     // Whether an input method is composing characters now.
     bool isComposing() const { return composing_; }
     // The text's length in UTF-16 code units.
-    int textLength() const;
+    int textLength() const { return int(text_.size()); }
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
 
     // Brings the owner's text and selection in. Nothing is pushed while an input method
     // composes; equal text is left alone, so the caret, scroll position and undo survive;
@@ -57,6 +73,13 @@ public:
     void pushSelection(Range selection, int textLength);
     // Starts a new document (another entry): its text, the caret at `selection`, no undo.
     void resetDocument(const QString& text, Range selection);
+
+public slots:
+    // The editor's own undo, redo and clipboard steps, made in the text document.
+    void undo();
+    void redo();
+    void cut();
+    void paste();
 
 signals:
     // The user changed the text; `selectionEdited` follows. Applying every edit in turn to
@@ -69,42 +92,64 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // Inserts `text` at the cursor, its line breaks as blocks of their own and its long
-    // lines in pieces.
-    void insertShown(QTextCursor& cursor, QStringView text);
-    // Whether the document may hold pieces of a long line: while not, document positions
-    // are text offsets.
-    bool holdsPieces() const { return holdsPieces_; }
-    int piecesBefore(int position) const;
-    int pieceCount() const;
-    // A document position as an offset into the text, and back (at the start of a piece
-    // rather than at the end of the one before it).
-    int textOffset(int position) const;
-    int documentPosition(int offset) const;
-    // A change of the document, in its positions, as a change of the text.
-    void documentChanged(int position, int removed, int added);
-    void applySelection(Range selection);
-    // Merges one change of the text into the edit not yet reported.
-    void noteChange(int position, int removed, int added);
-    // Reports the changes noted since the last report as one edit.
-    void reportEdit();
-    // Forgets unreported changes: the text now showing is what the owner has.
-    void markSynchronized();
+    // An edit of the text document: `change` is handed a cursor holding the shown
+    // selection, makes its change with it and leaves it where the caret goes afterwards.
+    template <typename Change> void editText(Change&& change);
+    // Moves the caret by a word in the text document, where no piece stops it.
+    void moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode);
+    // Moves the caret by a character in the shown document, over a piece boundary as over
+    // any wrap.
+    void moveByCharacter(QKeyEvent* event);
+    void deleteSelection();
 
-    bool composing_ = false;
-    bool pushing_ = false;
-    bool holdsPieces_ = false;
-    // The text's length after the last change of the document.
+    // Positions in the shown document, the text document and the owner's text, and back.
+    int shownPosition(int position) const;     // at the start of a piece
+    int shownEndPosition(int position) const;  // at the end of the piece before
+    int textPositionOfShown(int shown) const;
+    int ownerOffset(int position) const;
+    int textPositionOfOwner(int offset) const;
+    QTextCursor textCursorOfSelection() const;
+    enum class Scroll { toCaret, keep };
+    void showTextCursor(const QTextCursor& cursor, Scroll scroll = Scroll::toCaret);
+
+    // A change of the text document: the pieces it touched cut again, the owner told.
+    void textDocumentChanged(int position, int removed, int added);
+    // A change the shown document made on its own (a drag moved out, say): made in the text
+    // document too, and told to the owner.
+    void shownDocumentChanged(int position, int removed, int added);
+    // Shows again [position, removedEnd) of the text document as it was before a change
+    // that made it `delta` units longer, cutting the pieces of that stretch anew.
+    void showRange(int position, int removedEnd, int delta);
+    void reportOwnerEdit(int position, int removed, int added);
+    void rebuildShownDocument();
+    // Notes where the owner's text has "\r\n".
+    void readLineEndings();
+    void applySelection(Range selection);
+    // Tells the owner the edits made and where the selection now stands.
+    void finishOperation();
+
+    QTextDocument* textDocument_ = nullptr;
+    QTextCursor cursor_;
+    QString text_;
+    // Text positions where a piece of a long line begins, ascending.
+    std::vector<int> pieceStarts_;
+    // Text positions of the line breaks that are "\r\n" in the owner's text, ascending.
+    std::vector<int> crLineFeeds_;
+    std::vector<Edit> pendingEdits_;
+    int textLength_ = 0;
     int shownLength_ = 0;
-    // The text length the owner last had, and the changes made since, as one span: the
-    // units [pendingStart_, pendingStart_ + pendingRemoved_) of that text are now the units
-    // [pendingStart_, pendingStart_ + pendingAdded_).
-    int synchronizedLength_ = 0;
-    int pendingStart_ = -1;
-    int pendingRemoved_ = 0;
-    int pendingAdded_ = 0;
+    bool composing_ = false;
+    // The owner has the text already.
+    bool pushing_ = false;
+    // The shown document is being brought in step.
+    bool showing_ = false;
+    // The shown document shows the change already.
+    bool adopting_ = false;
+    int operations_ = 0;
 };
 
 }  // namespace loomwright

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindowRequest.h"
@@ -158,6 +159,11 @@ QWidget* LoomwrightCommands::fieldTaking(Step step) const {
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         const bool available = undo ? line->isUndoAvailable() : line->isRedoAvailable();
         return !line->isReadOnly() && available ? line : nullptr;
+    }
+    if (auto* markdown = qobject_cast<MarkdownTextEditor*>(focus)) {
+        // Its undo is its own, not its shown document's.
+        const bool available = undo ? markdown->isUndoAvailable() : markdown->isRedoAvailable();
+        return !markdown->isReadOnly() && available ? markdown : nullptr;
     }
     QTextDocument* document = nullptr;
     bool readOnly = true;

@@ -12,8 +12,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include "app/editor/PlainTextDifferential.h"
+#include "app/model/AppModel.h"
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "app/window/ContentView.h"
 
 namespace loomwright {
 namespace {
@@ -42,11 +49,10 @@ TEST(MarkdownTextEditor, isAPlainFixedWidthEditorThatWrapsAtItsWidth) {
     const QFontMetricsF metrics(editor.font());
     EXPECT_GT(metrics.horizontalAdvance(QLatin1Char('i')), 0);
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
-    EXPECT_TRUE(editor.isUndoRedoEnabled());
     EXPECT_GT(editor.document()->lineCount(), editor.document()->blockCount());
 
     // Styled text arrives as its characters; no-break spaces survive the round trip.
-    editor.setPlainText({});
+    editor.resetDocument({}, {});
     QMimeData styled;
     styled.setHtml(QStringLiteral("<b>bold</b>"));
     styled.setText(QStringLiteral("bold\u00a0\"text\" -- x"));
@@ -103,8 +109,8 @@ TEST(MarkdownTextEditor, equalTextKeepsCaretScrollAndUndo) {
     editor.update(typed, {2002, 0});
     EXPECT_EQ(editor.selection(), (Range{2002, 0}));
     EXPECT_EQ(editor.verticalScrollBar()->value(), scroll);
-    ASSERT_TRUE(editor.document()->isUndoAvailable());
-    while (editor.document()->isUndoAvailable()) editor.undo();
+    ASSERT_TRUE(editor.isUndoAvailable());
+    while (editor.isUndoAvailable()) editor.undo();
     EXPECT_EQ(editor.text(), text);
 
     // A changed text replaces only what differs, as one undoable step.
@@ -115,7 +121,7 @@ TEST(MarkdownTextEditor, equalTextKeepsCaretScrollAndUndo) {
 
     // Another document starts without the old one's undo.
     editor.resetDocument(QStringLiteral("other"), {0, 0});
-    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    EXPECT_FALSE(editor.isUndoAvailable());
 }
 
 TEST(MarkdownTextEditor, reportsEachChangeAsTheEditThatMakesItsText) {
@@ -182,48 +188,49 @@ TEST(MarkdownTextEditor, aLongLineIsHeldInPiecesThatActAsOneLine) {
         return longest;
     };
     EXPECT_LE(longestBlock(), MarkdownTextEditor::pieceLength);
-    EXPECT_FALSE(editor.document()->isUndoAvailable());
+    EXPECT_FALSE(editor.isUndoAvailable());
 
-    // The first piece of the long line ends here: its last "[" and the next piece's first.
-    const int boundary = 6 + MarkdownTextEditor::pieceLength;
     QString owner = editor.text();
     QSignalSpy edits(&editor, &MarkdownTextEditor::textEdited);
     const auto caretAt = [&](int offset, int anchor = -1) {
         editor.pushSelection({anchor < 0 ? offset : anchor, 0}, editor.textLength());
         if (anchor >= 0) editor.pushSelection({std::min(anchor, offset), std::abs(offset - anchor)}, editor.textLength());
     };
-    // The caret at the end of the long line's first piece, where the offset is the same as
-    // at the start of the next.
-    const auto caretAtPieceEnd = [&] {
-        const QTextBlock piece = editor.document()->findBlockByNumber(1);
+    // Where the long line's first piece ends and its second begins, as it is cut now: the
+    // same offset of the text, two places in the shown document.
+    const auto firstPiece = [&] { return editor.document()->findBlockByNumber(1); };
+    const auto boundary = [&] { return 6 + firstPiece().length() - 1; };
+    const auto shownCaretAt = [&](int position) {
         QTextCursor cursor(editor.document());
-        cursor.setPosition(piece.position() + piece.length() - 1);
+        cursor.setPosition(position);
         editor.setTextCursor(cursor);
-        return int(editor.selection().location);
     };
+    const auto atPieceEnd = [&] { shownCaretAt(firstPiece().position() + firstPiece().length() - 1); };
+    const auto atPieceStart = [&] { shownCaretAt(firstPiece().next().position()); };
     QMimeData pasted;
     pasted.setText(QStringLiteral("one\n") + QString(5'000, QLatin1Char('x')) + QStringLiteral("\ntwo"));
     const struct {
         const char* name;
         std::function<void()> act;
-        int caret;  // where the caret stands after, as a text offset
+        std::function<int(int)> caret;  // where the caret stands after, from the boundary before
         bool changesText = true;
     } rows[] = {
-        {"typing at the boundary", [&] { caretAt(boundary); QTest::keyClicks(&editor, QStringLiteral("ab")); }, boundary + 2},
-        {"backspace at the boundary", [&] { caretAt(boundary); QTest::keyClick(&editor, Qt::Key_Backspace); }, boundary - 1},
-        {"delete at the boundary", [&] { EXPECT_EQ(caretAtPieceEnd(), boundary - 1); QTest::keyClick(&editor, Qt::Key_Delete); }, boundary - 1},
-        {"left over the boundary", [&] { caretAt(boundary - 1); QTest::keyClick(&editor, Qt::Key_Left); }, boundary - 2, false},
-        {"right over the boundary", [&] { caretAtPieceEnd(); QTest::keyClick(&editor, Qt::Key_Right); }, boundary, false},
-        {"a new line at the boundary", [&] { caretAt(boundary); QTest::keyClick(&editor, Qt::Key_Return); }, boundary + 1},
-        {"typing over a selection across pieces", [&] { caretAt(boundary + 3000, 100); QTest::keyClicks(&editor, QStringLiteral("z")); }, 101},
-        {"pasting a long line", [&] { caretAt(50); editor.insertFromMimeData(&pasted); }, 50 + int(pasted.text().size())},
-        {"undo", [&] { editor.undo(); }, -1},
-        {"redo", [&] { editor.redo(); }, -1},
-        {"select all and delete", [&] { editor.selectAll(); QTest::keyClick(&editor, Qt::Key_Delete); }, 0},
+        {"typing at the boundary", [&] { caretAt(boundary()); QTest::keyClicks(&editor, QStringLiteral("ab")); }, [](int at) { return at + 2; }},
+        {"backspace at the boundary", [&] { atPieceStart(); QTest::keyClick(&editor, Qt::Key_Backspace); }, [](int at) { return at - 1; }},
+        {"delete at the boundary", [&] { atPieceEnd(); QTest::keyClick(&editor, Qt::Key_Delete); }, [](int at) { return at; }},
+        {"left over the boundary", [&] { atPieceStart(); QTest::keyClick(&editor, Qt::Key_Left); }, [](int at) { return at - 1; }, false},
+        {"right over the boundary", [&] { atPieceEnd(); QTest::keyClick(&editor, Qt::Key_Right); }, [](int at) { return at + 1; }, false},
+        {"a new line at the boundary", [&] { atPieceEnd(); QTest::keyClick(&editor, Qt::Key_Return); }, [](int at) { return at + 1; }},
+        {"typing over a selection across pieces", [&] { caretAt(5000, 100); QTest::keyClicks(&editor, QStringLiteral("z")); }, [](int) { return 101; }},
+        {"pasting a long line", [&] { caretAt(50); editor.insertFromMimeData(&pasted); }, [&](int) { return 50 + int(pasted.text().size()); }},
+        {"undo", [&] { editor.undo(); }, nullptr},
+        {"redo", [&] { editor.redo(); }, nullptr},
+        {"select all and delete", [&] { editor.selectAll(); QTest::keyClick(&editor, Qt::Key_Delete); }, [](int) { return 0; }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         edits.clear();
+        const int at = boundary();
         row.act();
         EXPECT_EQ(edits.count() > 0, row.changesText);
         for (const QList<QVariant>& signal : edits) {
@@ -233,17 +240,17 @@ TEST(MarkdownTextEditor, aLongLineIsHeldInPiecesThatActAsOneLine) {
         }
         EXPECT_EQ(owner, editor.text());
         EXPECT_EQ(editor.textLength(), owner.size());
-        if (row.caret >= 0) {
-            EXPECT_EQ(editor.selection(), (Range{row.caret, 0}));
+        if (row.caret) {
+            EXPECT_EQ(editor.selection(), (Range{row.caret(at), 0}));
         }
         EXPECT_LE(longestBlock(), MarkdownTextEditor::longLine);
     }
 
     // A copy across pieces is the text between its ends.
     editor.resetDocument(original, {});
-    caretAt(boundary + 10, boundary - 10);
+    caretAt(boundary() + 10, boundary() - 10);
     QMimeData* copied = editor.createMimeDataFromSelection();
-    EXPECT_EQ(copied->text(), original.mid(boundary - 10, 20));
+    EXPECT_EQ(copied->text(), original.mid(boundary() - 10, 20));
     delete copied;
 }
 
@@ -273,6 +280,181 @@ TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
 
     editor.update(QStringLiteral("replaced"), {0, 0});
     EXPECT_EQ(editor.text(), QStringLiteral("replaced"));
+}
+
+
+// The entry form with its editor, as the window shows it, over one entry whose body the
+// model stores.
+struct EntryForm {
+    testing::ScriptedServices services;
+    AppModel model{services.services()};
+    ContentView view{model, {}};
+    MarkdownTextEditor* editor = nullptr;
+
+    explicit EntryForm(const QString& body) {
+        view.resize(ContentView::minimumWindowSize);
+        view.show();
+        SiteEntry entry = testing::entryNamed("a");
+        entry.markdown = body.toStdString();
+        model.setSite(testing::siteWith("Site", {entry}));
+        model.setSelectedEntryIDs({"a"});
+        model.setSelectedEntryID("a");
+        QApplication::processEvents();
+        editor = view.findChild<MarkdownTextEditor*>();
+        editor->setFocus();
+    }
+    QString stored() const { return QString::fromStdString(model.selectedEntry()->markdown.value_or("")); }
+    void keys(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = {}) {
+        for (int time = 0; time < times; ++time) QTest::keyClick(editor, key, modifiers);
+    }
+};
+
+// What is stored is what the window shows, which is what was typed: around the pieces of a
+// long line, and in bodies whose lines end in "\r\n" or a lone "\r".
+TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageReturns) {
+    const QString x5000(5000, QLatin1Char('x'));
+    const auto xs = [](int count) { return QString(count, QLatin1Char('x')); };
+    const struct {
+        const char* name;
+        QString body;
+        std::function<void(EntryForm&)> act;
+        QString stored;
+    } rows[] = {
+        {"delete from a piece's start into the next line", x5000 + QStringLiteral("\nnext line"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 1025);
+             form.keys(Qt::Key_Left);
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier | Qt::ShiftModifier);
+             form.keys(Qt::Key_Left, 2, Qt::ShiftModifier);
+             form.keys(Qt::Key_Delete);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         xs(1024) + QStringLiteral("Zne")},
+        {"bold over a selection from a piece's start", x5000 + QStringLiteral("\nnext line"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 1025);
+             form.keys(Qt::Key_Left);
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier | Qt::ShiftModifier);
+             form.keys(Qt::Key_Left, 5, Qt::ShiftModifier);
+             form.view.findChild<QToolButton*>(QStringLiteral("format-bold"))->click();
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         xs(1024) + QStringLiteral("**") + xs(3976) + QStringLiteral("\nnext** lineZ")},
+        {"typing over a selection from a long line's start", QStringLiteral("intro\n") + x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Right, 1034, Qt::ShiftModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Q"));
+         },
+         QStringLiteral("intro\nQ") + xs(3966)},
+        {"deleting a selection from a long line's start", QStringLiteral("intro\n") + x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Right, 1034, Qt::ShiftModifier);
+             form.keys(Qt::Key_Delete);
+         },
+         QStringLiteral("intro\n") + xs(3966)},
+        {"return over a selection across pieces", x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 1020);
+             form.keys(Qt::Key_Right, 10, Qt::ShiftModifier);
+             form.keys(Qt::Key_Return);
+             QTest::keyClicks(form.editor, QStringLiteral("R"));
+         },
+         xs(1020) + QStringLiteral("\nR") + xs(3970)},
+        {"return over everything", x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_A, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Return);
+         },
+         QStringLiteral("\n")},
+        {"typing at the end after a \\r\\n", QStringLiteral("line one\r\nline two"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         QStringLiteral("line one\r\nline twoZ")},
+        {"typing at the end after a long line between \\r\\n", QStringLiteral("intro\r\n") + x5000 + QStringLiteral("\r\nlast"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         QStringLiteral("intro\r\n") + x5000 + QStringLiteral("\r\nlastZ")},
+        {"typing at the end after a lone \\r", xs(3000) + QStringLiteral("\r") + QString(3000, QLatin1Char('y')),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         xs(3000) + QStringLiteral("\r") + QString(3000, QLatin1Char('y')) + QStringLiteral("Z")},
+        {"word moves pass over pieces", x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Left, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("A"));
+             form.keys(Qt::Key_Right, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("B"));
+         },
+         QStringLiteral("A") + x5000 + QStringLiteral("B")},
+        {"ctrl+delete deletes the whole word", x5000 + QStringLiteral(" y"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Delete, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("y")},
+        {"ctrl+backspace deletes the whole word", QStringLiteral("y ") + x5000,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Backspace, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("y ")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryForm form(row.body);
+        ASSERT_NE(form.editor, nullptr);
+        row.act(form);
+        EXPECT_EQ(form.stored(), row.stored);
+        EXPECT_EQ(form.editor->text(), row.stored);
+    }
+}
+
+// Long random sequences of edits give the body the model stores, and what the editor shows,
+// exactly what a plain text box holds after the same keys (up to how lines end).
+TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings) {
+    const struct {
+        const char* name;
+        int lines;
+        int longest;
+        QString lineEnding;
+        int steps;
+    } bodies[] = {
+        {"line feeds", 8, 20'000, QStringLiteral("\n"), 1000},
+        {"carriage return and line feed", 8, 20'000, QStringLiteral("\r\n"), 1000},
+        {"lone carriage returns", 8, 20'000, QStringLiteral("\r"), 700},
+        {"mixed line endings", 8, 20'000, QString(), 700},
+        {"a line of 300,000 units", 3, 300'000, QStringLiteral("\n"), 80},
+    };
+    EntryForm form(QString{});
+    QPlainTextEdit plain;
+    // The plain box never wraps: laying out a long line without a break opportunity in
+    // wrapped lines is what the editor's pieces exist to avoid.
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    std::mt19937 random(73);
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.name);
+        differential::Run run(form.model, form.view, *form.editor, plain, std::uint32_t(random()));
+        std::mt19937 shaping{std::uint32_t(random())};
+        const differential::Counts counts =
+            run.run(differential::randomBody(shaping, body.lines, body.longest, body.lineEnding), body.steps);
+        EXPECT_EQ(run.failure(), "");
+        EXPECT_EQ(counts.steps, body.steps);
+    }
 }
 
 }  // namespace
