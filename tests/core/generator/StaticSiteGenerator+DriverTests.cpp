@@ -474,7 +474,8 @@ TEST(StaticSiteGeneratorDriverTests, AScaledCopyNeverTakesTheNameOfTheOwnersOwnF
         SCOPED_TRACE(run);
         const SiteBuildReport report = build(makeSite({post}), project.path(), buildDate);
 
-        EXPECT_EQ(readFile(output / "assets/clash/Pic-640.png"), ownSmall);
+        // Compared as a whole: a picture's bytes make a long failure message.
+        EXPECT_TRUE(readFile(output / "assets/clash/Pic-640.png") == ownSmall);
         EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
         const std::string page = readFile(output / "post/index.html");
         EXPECT_NE(page.find(R"(srcset="../assets/clash/Pic.png 1600w, ../assets/clash/Pic-1280.png 1280w")"),
@@ -511,8 +512,8 @@ TEST(StaticSiteGeneratorDriverTests, EveryCandidateOfAnImageWhereTheThemesFilesG
 
     const SiteBuildReport report = build(site, project.path(), buildDate);
 
-    EXPECT_EQ(readFile(output / "assets/theme/logo.png"), themeLogo);
-    EXPECT_EQ(readFile(output / "assets/theme/photo-640.png"), themeSmall);
+    EXPECT_TRUE(readFile(output / "assets/theme/logo.png") == themeLogo);
+    EXPECT_TRUE(readFile(output / "assets/theme/photo-640.png") == themeSmall);
     EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 2);
     const std::string page = readFile(output / "post/index.html");
     EXPECT_NE(page.find(R"(srcset="../assets/theme/photo.png 1400w, ../assets/theme/photo-1280.png 1280w")"),
@@ -528,8 +529,8 @@ TEST(StaticSiteGeneratorDriverTests, EveryCandidateOfAnImageWhereTheThemesFilesG
     preview(site, project.path());
     const fs::path previewFolder = project / ".Preview";
     const fs::path previewPage = previewEntry(post.id, site, project.path());
-    EXPECT_EQ(readFile(previewFolder / "assets/theme/logo.png"), themeLogo);
-    EXPECT_EQ(readFile(previewFolder / "assets/theme/photo-640.png"), themeSmall);
+    EXPECT_TRUE(readFile(previewFolder / "assets/theme/logo.png") == themeLogo);
+    EXPECT_TRUE(readFile(previewFolder / "assets/theme/photo-640.png") == themeSmall);
     EXPECT_EQ(expectCandidatesShowTheirSource(previewFolder, previewPage), 2);
 }
 
