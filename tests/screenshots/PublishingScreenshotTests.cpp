@@ -52,6 +52,10 @@ SiteCheckReport reportWithFindings() {
               "Add a title before publishing /reading-list-draft-with-a-rather-long-address-name/."},
              {"navigation", SiteCheckSeverity::warning, "Primary navigation is empty",
               "Add the links visitors should always be able to reach."},
+             {"linked-asset-walk-0", SiteCheckSeverity::error,
+              "A walk along the estuary uses an image that will not be published",
+              "The build does not follow links. Replace the link \u201Clock\u201D in the project\u2019s Assets folder, which "
+              "holds /assets/lock/dusk.png, with a copy of the folder it leads to, or choose another image."},
              {"logo", SiteCheckSeverity::warning, "No site logo", "The site name will be used as text instead."},
              {"icon", SiteCheckSeverity::warning, "No browser icon",
               "Add a small square image for browser tabs and bookmarks."}}};

@@ -33,7 +33,7 @@ TEST(Screenshots, windowAfterABuildWithWarningsAndWithALongLine) {
         const auto project = folder.path() / "Field Notes.loomwright";
         SiteEntry walk = testing::entryNamed("walk", "A walk along the estuary");
         walk.markdown = "The towpath narrows past the old mill. [Tide tables](/assets/.tides.pdf) are kept "
-                        "in the lock keeper's hut.";
+                        "in the lock keeper's hut.\n\n![The lock at dusk](/assets/lock/dusk.png)";
         SiteEntry untitled = testing::entryNamed("untitled");
         untitled.title = "";
         untitled.slug = "notes-from-the-lock";
@@ -41,6 +41,8 @@ TEST(Screenshots, windowAfterABuildWithWarningsAndWithALongLine) {
         brackets.markdown = std::string(1'000'000, '[');
         testing::writeProject(project, testing::siteWith("Field Notes", {walk, untitled, brackets}));
         testing::writeFile(project / "Assets" / ".tides.pdf", "%PDF-1.4");
+        testing::writeFile(folder.path() / "Photos" / "dusk.png", "a picture kept elsewhere");
+        std::filesystem::create_symlink(folder.path() / "Photos", project / "Assets" / "lock");
 
         QWidget host;
         host.setWindowFlag(Qt::FramelessWindowHint);
@@ -58,8 +60,9 @@ TEST(Screenshots, windowAfterABuildWithWarningsAndWithALongLine) {
         model.saveAndBuild();
         ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
         ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
-        // The untitled entry, the one too costly to render as written, the file left out.
-        EXPECT_EQ(model.lastBuildReport()->warnings.size(), 3u);
+        // The untitled entry, the one too costly to render as written, the file left out, the
+        // linked folder and the image the walk shows from it.
+        EXPECT_EQ(model.lastBuildReport()->warnings.size(), 5u);
         saveDisplay(size, out / ("built-with-warnings" + suffix + ".png"));
         model.setShowingBuildWarnings(true);
         saveDisplay(size, out / ("build-warnings-sheet" + suffix + ".png"));

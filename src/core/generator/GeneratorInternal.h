@@ -64,11 +64,19 @@ std::string quotedName(std::string_view name);
 
 // `StaticSiteGenerator::synchronizeLocalAsset` for a file that may lie in a folder of
 // "Assets": its warnings name it by `pathInAssets` ("photos/sub.png"), as its address does.
-// Defined in StaticSiteGenerator+OutputFiles.cpp.
+// No scaled copy takes one of `takenNames`, the names other files take in `destination`
+// (the theme's). Defined in StaticSiteGenerator+OutputFiles.cpp.
 std::optional<StaticSiteGenerator::ResponsiveAsset> synchronizeAssetInFolder(
     const std::filesystem::path& source, std::string_view pathInAssets, const std::filesystem::path& destination,
     const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
-    std::stop_token stop);
+    const StaticSiteGenerator::FileNames& takenNames, std::stop_token stop);
+
+// The folder of "Assets" whose files share "assets/theme" with the theme's files.
+inline constexpr std::string_view themeFolderName = "theme";
+
+// The warning for a file of the folder "theme" of Assets, by its path below "Assets", left
+// out because a file of the theme takes its name.
+std::string takenByThemeWarning(std::string_view pathInAssets);
 
 // The offset of the first occurrence of `needle` at or after `from`, ASCII letters
 // compared without regard to case; npos when there is none.

@@ -283,10 +283,12 @@ struct Generation {
         ++count;
     }
 
-    // Writes a page with its image tags finished, so no page is read back to finish them.
-    void writePage(std::string html, const fs::path& relativePath, std::int64_t& count) const {
+    // Writes a page with its image tags finished, so no page is read back to finish them;
+    // `entryID` names the entry whose page it is, if any.
+    void writePage(std::string html, const fs::path& relativePath, std::int64_t& count,
+                   std::string_view entryID = {}) const {
         if (images) StaticSiteGenerator::enhanceImages(html, *images, stop);
-        if (unpublished) unpublished->noteUses(html, relativePath);
+        if (unpublished) unpublished->noteUses(html, relativePath, entryID);
         write(html, relativePath, count);
     }
 };
@@ -328,7 +330,9 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                 // lands where they go: of two files of one name, the theme's is published,
                 // whatever the timing.
                 catalog = StaticSiteGenerator::copyLocalAssets(projectDirectory, generation.staging, output,
-                                                               assetFiles, generation.stop);
+                                                               assetFiles,
+                                                               StaticSiteGenerator::themeAssetNames(generation.site),
+                                                               generation.stop);
                 themeWarnings = StaticSiteGenerator::copyThemeAssets(generation.site, generation.staging, themeFiles,
                                                                      generation.stop);
                 return;
@@ -401,7 +405,7 @@ void addEntryPages(std::vector<PageTask>& tasks, Generation& generation, const s
                     rendered != contents.end()
                         ? StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context, content)
                         : StaticSiteGenerator::entryPage(*entry, generation.site, dates, *generation.context),
-                    fs::path(route) / "index.html", task.files);
+                    fs::path(route) / "index.html", task.files, entry->id);
                 if (UnicodeText::trimmingWhiteSpace(entry->title).empty()) {
                     task.warnings.push_back("An entry at /" + route + "/ has no title.");
                     task.warningEntryIDs.push_back(entry->id);
@@ -614,8 +618,10 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
         warnings.insert(warnings.end(), task.warnings.begin(), task.warnings.end());
         warningEntryIDs.insert(warningEntryIDs.end(), task.warningEntryIDs.begin(), task.warningEntryIDs.end());
     }
-    for (std::string& warning : unpublished.warnings()) warnings.push_back(std::move(warning));
-    warningEntryIDs.resize(warnings.size());
+    for (StaticSiteGenerator::UnpublishedFiles::Warning& warning : unpublished.warnings()) {
+        warnings.push_back(std::move(warning.message));
+        warningEntryIDs.push_back(std::move(warning.entryID));
+    }
     throwIfCancelled(stop);
     writeRedirects(generation);
 
@@ -829,12 +835,13 @@ bool differOnlyInThemeColor(std::string_view before, std::string_view after) {
 // project images it shows; a page that has these bytes already is left as it is. Returns
 // whether the page may now be drawn differently: its markup or an image it shows changed.
 bool writePreviewPage(std::string html, const fs::path& page, const fs::path& previewFolder,
-                      const fs::path& projectDirectory, const std::stop_token& stop) {
+                      const fs::path& projectDirectory, const StaticSiteGenerator::FileNames& themeNames,
+                      const std::stop_token& stop) {
     requireWithinOutput(page, previewFolder);
     requireWithinOutputOnDisk(page, previewFolder);
     std::int64_t assetsWritten = 0;
-    const auto catalog =
-        StaticSiteGenerator::synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, stop);
+    const auto catalog = StaticSiteGenerator::synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten,
+                                                                     themeNames, stop);
     throwIfCancelled(stop);
     html = StaticSiteGenerator::enhancingImages(html, catalog, stop);
     const std::optional<std::string> before = existingBytes(page);
@@ -919,7 +926,8 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     throwIfCancelled(stop);
     std::string html = entryPage(SiteEntryText::resolvingPlainText(entry), site);
     std::int64_t assetsWritten = 0;
-    const auto catalog = synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, stop);
+    const auto catalog =
+        synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, themeAssetNames(site), stop);
     throwIfCancelled(stop);
     html = enhancingImages(html, catalog, stop);
     write(html, page);
@@ -944,7 +952,9 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
 
     throwIfCancelled(stop);
     const fs::path home = previewFolder / "index.html";
-    bool pagesWritten = writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, stop);
+    const FileNames themeNames = themeAssetNames(site);
+    bool pagesWritten =
+        writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, themeNames, stop);
     result.files.push_back(home);
 
     const auto found = !entryID ? site.entries.end()
@@ -955,7 +965,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
         const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
         if (page.lexically_normal() != home.lexically_normal()) {
             pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site), page,
-                                            previewFolder, projectDirectory, stop) ||
+                                            previewFolder, projectDirectory, themeNames, stop) ||
                            pagesWritten;
             result.files.push_back(page);
         }

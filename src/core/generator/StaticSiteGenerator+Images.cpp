@@ -289,6 +289,14 @@ void StaticSiteGenerator::enhanceGeneratedImages(const std::filesystem::path& in
 StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
     std::string_view referencedBy, const std::filesystem::path& projectDirectory,
     const std::filesystem::path& output, std::int64_t& filesWritten, std::stop_token stop) {
+    return synchronizeEntryAssets(referencedBy, projectDirectory, output, filesWritten, FileNames{}, std::move(stop));
+}
+
+StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
+    std::string_view referencedBy, const std::filesystem::path& projectDirectory,
+    const std::filesystem::path& output, std::int64_t& filesWritten, const FileNames& themeNames,
+    std::stop_token stop) {
+    static const FileNames noNames;
     ImageCatalog catalog;
     const std::filesystem::path assetFolder = projectDirectory / "Assets";
     // A linked "Assets" counts as none: followed, it would publish whatever it points to.
@@ -304,9 +312,16 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
         throwIfCancelled(stop);
         const std::filesystem::path source = assetFolder / name;
         if (!isReachedWithoutLinks(assetFolder, name) || !isAnything(source) || isFolder(source)) continue;
+        const bool inThemeFolder = name.rfind('/') == GeneratorInternal::themeFolderName.size() &&
+                                   name.starts_with(GeneratorInternal::themeFolderName);
+        if (inThemeFolder && themeNames.contains(lastPathComponent(name))) {
+            catalog.warnings.push_back(GeneratorInternal::takenByThemeWarning(name));
+            continue;
+        }
         const std::filesystem::path destination = (outputAssetFolder / name).parent_path();
         auto asset = GeneratorInternal::synchronizeAssetInFolder(source, name, destination, destination, filesWritten,
-                                                                 catalog.warnings, stop);
+                                                                 catalog.warnings, inThemeFolder ? themeNames : noNames,
+                                                                 stop);
         if (asset) catalog.assets.insert_or_assign(name, std::move(*asset));
     }
     return catalog;

@@ -48,5 +48,11 @@ void enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog&
 ImageCatalog synchronizeEntryAssets(std::string_view referencedBy, const std::filesystem::path& projectDirectory,
                                     const std::filesystem::path& output, std::int64_t& filesWritten,
                                     std::stop_token stop = {});
+// The same beside the active theme's files (`themeAssetNames`): an image of the folder
+// "theme" of Assets whose name the theme takes is not copied, and no scaled copy there takes
+// such a name, as in `copyLocalAssets`.
+ImageCatalog synchronizeEntryAssets(std::string_view referencedBy, const std::filesystem::path& projectDirectory,
+                                    const std::filesystem::path& output, std::int64_t& filesWritten,
+                                    const FileNames& themeNames, std::stop_token stop = {});
 
 }  // namespace loomwright::StaticSiteGenerator

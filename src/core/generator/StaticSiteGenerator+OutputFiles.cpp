@@ -247,6 +247,28 @@ std::optional<std::string> inspectionWarning(const ImageInspection& inspection, 
     return std::nullopt;
 }
 
+std::string decimal(int number) {
+    std::array<char, 16> digits{};
+    return std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
+}
+
+// Why a scaled copy may not take its name, as a warning; none when it may. A name that
+// something beside the image holds (the owner's smaller version kept by hand, or even a
+// link or a folder) belongs to that, and a name of the theme's to the theme's file: a copy
+// put there would have a page that shows the one file show another picture.
+std::optional<std::string> takenNameWarning(const std::filesystem::path& source, std::string_view pathInAssets,
+                                            const std::string& variantName, int width,
+                                            const StaticSiteGenerator::FileNames& takenNames) {
+    const std::string opening =
+        "The image " + quotedName(pathInAssets) + " has no copy " + decimal(width) + " pixels wide: ";
+    if (takenNames.contains(variantName))
+        return opening + "the theme\u2019s own file " + quotedName(variantName) + " is published under that name.";
+    struct stat status {};
+    if (::lstat((source.parent_path() / variantName).c_str(), &status) != 0) return std::nullopt;
+    const std::string folder(pathInAssets.substr(0, pathInAssets.rfind('/') + 1));
+    return opening + quotedName(folder + variantName) + " in Assets is a file of its own, which keeps its name.";
+}
+
 // Encodes one scaled copy beside the full-size copy. False when the image library could
 // not make or write it; errors of putting it in place are thrown.
 bool encodeVariant(const std::filesystem::path& source, int width, const std::filesystem::path& destination,
@@ -266,6 +288,10 @@ std::string GeneratorInternal::quotedName(std::string_view name) {
     for (const char character : name) text += static_cast<unsigned char>(character) < 0x20 ? '?' : character;
     text += "\u201D";
     return text;
+}
+
+std::string GeneratorInternal::takenByThemeWarning(std::string_view pathInAssets) {
+    return quotedName(pathInAssets) + " was not copied: the theme\u2019s own file of that name is published in its place.";
 }
 
 std::string StaticSiteGenerator::variantFilename(const std::filesystem::path& filename, int width) {
@@ -446,13 +472,13 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> StaticSiteGenerator::synchro
     const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
     std::stop_token stop) {
     return GeneratorInternal::synchronizeAssetInFolder(source, source.filename().string(), destination, reusableAssets,
-                                                       filesWritten, warnings, stop);
+                                                       filesWritten, warnings, {}, stop);
 }
 
 std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchronizeAssetInFolder(
     const std::filesystem::path& source, std::string_view pathInAssets, const std::filesystem::path& destination,
     const std::filesystem::path& reusableAssets, std::int64_t& filesWritten, std::vector<std::string>& warnings,
-    std::stop_token stop) {
+    const StaticSiteGenerator::FileNames& takenNames, std::stop_token stop) {
     using namespace StaticSiteGenerator;
     const std::string name = source.filename().string();
     if (!isPublishableImageName(name)) {
@@ -484,6 +510,10 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
         if (width >= pixelWidth) break;
         throwIfCancelled(stop);
         const std::string variantName = variantFilename(name, width);
+        if (auto warning = takenNameWarning(source, pathInAssets, variantName, width, takenNames)) {
+            warnings.push_back(std::move(*warning));
+            continue;
+        }
         const std::filesystem::path variant = destination / variantName;
         const std::filesystem::path reusedVariant = reusableAssets / variantName;
         requireInside(destination, variant);
@@ -519,10 +549,15 @@ namespace {
 // name every page that uses one. A linked file or folder is refused by the copy with a
 // warning: followed, it would publish whatever it points to. Names are taken in order, each
 // folder's files where its name falls, so that warnings come in the same order on every
-// machine.
+// machine. In the folder "theme" of Assets, the names of `themeNames` belong to the theme's
+// files, which are published in their place.
 void copyAssetFolder(const std::filesystem::path& folder, const std::string& pathInAssets,
                      const std::filesystem::path& destination, const std::filesystem::path& reusable,
-                     std::int64_t& filesWritten, StaticSiteGenerator::ImageCatalog& catalog, const std::stop_token& stop) {
+                     const StaticSiteGenerator::FileNames& themeNames, std::int64_t& filesWritten,
+                     StaticSiteGenerator::ImageCatalog& catalog, const std::stop_token& stop) {
+    static const StaticSiteGenerator::FileNames noNames;
+    const StaticSiteGenerator::FileNames& takenNames =
+        pathInAssets == GeneratorInternal::themeFolderName ? themeNames : noNames;
     std::error_code error;
     std::vector<std::filesystem::directory_entry> entries;
     for (std::filesystem::directory_iterator listing(folder, error), end; !error && listing != end;
@@ -536,18 +571,25 @@ void copyAssetFolder(const std::filesystem::path& folder, const std::string& pat
     for (const std::filesystem::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         const std::string path = pathInAssets.empty() ? name : pathInAssets + "/" + name;
-        if (entry.symlink_status(error).type() == std::filesystem::file_type::directory) {
+        if (takenNames.contains(name)) {
+            catalog.warnings.push_back(GeneratorInternal::takenByThemeWarning(path));
+            continue;
+        }
+        const std::filesystem::file_type type = entry.symlink_status(error).type();
+        if (type == std::filesystem::file_type::directory) {
             // Followed, a linked folder of the earlier output would put what it leads to in this one.
             std::filesystem::path reusableFolder = reusable.empty() ? reusable : reusable / name;
             std::error_code linkError;
             if (std::filesystem::is_symlink(std::filesystem::symlink_status(reusableFolder, linkError)))
                 reusableFolder.clear();
-            copyAssetFolder(entry.path(), path, destination / name, reusableFolder, filesWritten, catalog, stop);
+            copyAssetFolder(entry.path(), path, destination / name, reusableFolder, themeNames, filesWritten, catalog,
+                            stop);
             continue;
         }
+        if (type == std::filesystem::file_type::symlink) catalog.links.push_back(path);
         throwIfCancelled(stop);
         auto asset = GeneratorInternal::synchronizeAssetInFolder(entry.path(), path, destination, reusable,
-                                                                 filesWritten, catalog.warnings, stop);
+                                                                 filesWritten, catalog.warnings, takenNames, stop);
         if (asset) catalog.assets.insert_or_assign(path, std::move(*asset));
     }
 }
@@ -558,6 +600,15 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std
                                                                        const std::filesystem::path& output,
                                                                        const std::filesystem::path& reusableOutput,
                                                                        std::int64_t& filesWritten,
+                                                                       std::stop_token stop) {
+    return copyLocalAssets(projectDirectory, output, reusableOutput, filesWritten, FileNames{}, std::move(stop));
+}
+
+StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std::filesystem::path& projectDirectory,
+                                                                       const std::filesystem::path& output,
+                                                                       const std::filesystem::path& reusableOutput,
+                                                                       std::int64_t& filesWritten,
+                                                                       const FileNames& themeNames,
                                                                        std::stop_token stop) {
     ImageCatalog catalog;
     const std::filesystem::path assetFolder = projectDirectory / projectAssetFolderName;
@@ -579,8 +630,19 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(reusableAssetFolder, linkError)))
         reusableAssetFolder.clear();
     createFolders(outputAssetFolder);
-    copyAssetFolder(assetFolder, "", outputAssetFolder, reusableAssetFolder, filesWritten, catalog, stop);
+    copyAssetFolder(assetFolder, "", outputAssetFolder, reusableAssetFolder, themeNames, filesWritten, catalog, stop);
     return catalog;
+}
+
+StaticSiteGenerator::FileNames StaticSiteGenerator::themeAssetNames(const LoomwrightSite& site) {
+    FileNames names;
+    const SiteCustomTheme* theme = site.activeCustomTheme();
+    if (theme == nullptr || !theme->assets) return names;
+    for (const SiteThemeAsset& asset : *theme->assets) {
+        std::string name = std::filesystem::path(asset.filename).filename().string();
+        if (isPlainFileName(name)) names.insert(std::move(name));
+    }
+    return names;
 }
 
 std::vector<std::string> StaticSiteGenerator::copyThemeAssets(const LoomwrightSite& site,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -37,13 +38,21 @@ struct ResponsiveAsset {
 // What a copy of project images produced: the images with scaled copies, by the
 // full-size file's path below the assets folder ("photo.jpg", "photos/sub.png"), and a warning for every file that was published
 // without scaled copies because it could not be read as an image or was refused (too
-// large, a link, not a plain file), so that the build report can name it.
+// large, a link, not a plain file), or without a scaled copy whose name another file
+// holds, so that the build report can name it.
 struct ImageCatalog {
     std::map<std::string, ResponsiveAsset, std::less<>> assets;
     std::vector<std::string> warnings;  // in the order met
+    // The links to files or folders the copy refused, by path below the assets folder
+    // ("linked.png", "photos/elsewhere"): a page that shows what they lead to shows a
+    // broken image once published.
+    std::vector<std::string> links;
 
     bool operator==(const ImageCatalog&) const = default;
 };
+
+// File names, looked up by text.
+using FileNames = std::set<std::string, std::less<>>;
 
 // The widths of the scaled copies, in the order they are made.
 inline constexpr int variantWidths[] = {640, 1280, 1920};
@@ -124,7 +133,8 @@ bool matchingFileMetadata(const std::filesystem::path& source, const std::filesy
 void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at);
 
 // Copies one image into `destination` with its scaled copies at the variant widths below
-// its pixel width. When `reusableAssets` holds a copy from an earlier run and the source
+// its pixel width. A scaled copy whose name a file beside the source holds is left out with
+// a warning: the owner's file of that name is published, never a copy of another picture. When `reusableAssets` holds a copy from an earlier run and the source
 // has not changed, that copy's scaled copies are copied instead of encoded; when it is the
 // destination itself, unchanged files stay where they are and are not counted; when it is
 // empty, nothing is reused. A file that cannot be read as an image is still copied, gets
@@ -146,6 +156,17 @@ std::optional<ResponsiveAsset> synchronizeLocalAsset(const std::filesystem::path
 ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, const std::filesystem::path& output,
                              const std::filesystem::path& reusableOutput, std::int64_t& filesWritten,
                              std::stop_token stop = {});
+// The same beside the active theme's files (`themeAssetNames`), which take their names in
+// "<output>/assets/theme" before a folder "theme" of Assets: a file or folder there of a
+// name the theme takes is not copied, and no scaled copy takes such a name, each with a
+// warning naming the project's file, so that every address shows one picture.
+ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, const std::filesystem::path& output,
+                             const std::filesystem::path& reusableOutput, std::int64_t& filesWritten,
+                             const FileNames& themeNames, std::stop_token stop = {});
+
+// The names the active custom theme's files take in "assets/theme", as `copyThemeAssets`
+// writes them; none without such a theme or files.
+FileNames themeAssetNames(const LoomwrightSite& site);
 
 // Writes the asset files of the site's active custom theme into "<output>/assets/theme",
 // each under the last component of its file name (a later asset of the same name wins;

@@ -11,6 +11,7 @@
 #include "core/content/SiteContentComposer.h"
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/publishing/SiteCheckerInternal.h"
 #include "core/support/HTMLDocument.h"
@@ -71,6 +72,46 @@ std::string whatToRename(std::string_view reference) {
            std::string(reference) + ",";
 }
 
+// The link on the way to the file a reference names in "Assets", which the build refuses to
+// follow: its path below "Assets" ("linked.png", "photos/elsewhere"), empty when "Assets"
+// itself is a link; none when the way holds no link.
+std::optional<std::string> linkOnTheWay(std::string_view reference, const std::filesystem::path& projectDirectory) {
+    const auto name = assetName(reference);
+    if (!name) return std::nullopt;
+    std::filesystem::path reached = projectDirectory / "Assets";
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(reached, error))) return std::string();
+    for (std::size_t start = 0; start < name->size();) {
+        const std::size_t end = std::min(name->find('/', start), name->size());
+        if (end > start) {
+            reached /= name->substr(start, end - start);
+            const std::filesystem::file_status status = std::filesystem::symlink_status(reached, error);
+            if (std::filesystem::is_symlink(status)) return name->substr(0, end);
+            if (!std::filesystem::exists(status)) return std::nullopt;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Whether the build copies, and the upload publishes, the asset a reference names.
+bool isPublishedFromAssets(std::string_view reference, const std::filesystem::path& projectDirectory) {
+    return !linkOnTheWay(reference, projectDirectory) && isPublishedAsset(reference);
+}
+
+constexpr std::string_view linksNotFollowed = "The build does not follow links. ";
+
+// What to replace so that the build copies the file a reference names: the link that leads
+// to it, be it the file itself, a folder on the way or the Assets folder.
+std::string linkToReplace(std::string_view reference, const std::string& link) {
+    constexpr std::string_view inAssets = " in the project\u2019s Assets folder";
+    if (link.empty()) return "Replace the link that is the project\u2019s Assets folder with a copy of the folder it leads to";
+    if (link == assetName(reference))
+        return "Replace the link " + std::string(reference) + std::string(inAssets) + " with a copy of the file it leads to";
+    return "Replace the link \u201C" + link + "\u201D" + std::string(inAssets) + ", which holds " + std::string(reference) +
+           ", with a copy of the folder it leads to";
+}
+
 // The address an entry's links are resolved against: its page's address as the build writes
 // it, so that decoding a resolved path gives the route back.
 std::string entryBase(const SiteEntry& entry, const LoomwrightSite& site) {
@@ -119,6 +160,12 @@ void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem:
                                            " in the project\u2019s Assets folder."));
             continue;
         }
+        if (const auto link = linkOnTheWay(**address, projectDirectory)) {
+            findings.push_back(finding("linked-" + dashed, SiteCheckSeverity::error,
+                                       "The " + std::string(name) + " file will not be published",
+                                       std::string(linksNotFollowed) + linkToReplace(**address, *link) + "."));
+            continue;
+        }
         if (isPublishedAsset(**address)) continue;
         findings.push_back(finding("unpublished-" + dashed, SiteCheckSeverity::error,
                                    "The " + std::string(name) + " file will not be published",
@@ -153,6 +200,13 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
                                                " in the project\u2019s Assets folder or choose another image."));
                 continue;
             }
+            if (const auto link = linkOnTheWay(image, *projectDirectory)) {
+                findings.push_back(finding("linked-asset-" + entry.id + "-" + std::to_string(position),
+                                           SiteCheckSeverity::error, name + " uses an image that will not be published",
+                                           std::string(linksNotFollowed) + linkToReplace(image, *link) +
+                                               ", or choose another image."));
+                continue;
+            }
             if (isPublishedAsset(image)) continue;
             findings.push_back(finding("unpublished-asset-" + entry.id + "-" + std::to_string(position),
                                        SiteCheckSeverity::error, name + " uses an image that will not be published",
@@ -167,12 +221,28 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         const auto route = SiteChecker::internalRoute(link, base);
         if (!route || routes.contains(*route)) continue;
         if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory) &&
-            isPublishedAsset(*route))
+            isPublishedFromAssets(*route, *projectDirectory))
             continue;
         findings.push_back(finding("broken-link-" + entry.id + "-" + std::to_string(position),
                                    SiteCheckSeverity::warning, name + " links to a page that will not be published",
                                    "The link " + link +
                                        " does not match a published page, article, topic, author or local asset."));
+    }
+}
+
+// A file of the active theme is published at its address in "assets/theme" in place of the
+// project's file of the same name in the folder "theme" of Assets.
+void addThemeFileFindings(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
+                          std::vector<SiteCheckFinding>& findings) {
+    for (const std::string& name : StaticSiteGenerator::themeAssetNames(site)) {
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(projectDirectory / "Assets/theme" / name, error)))
+            continue;
+        findings.push_back(finding("theme-file-" + name, SiteCheckSeverity::warning,
+                                   "A theme file takes the place of /assets/theme/" + name,
+                                   "The active theme publishes its own " + name + " at that address, so theme/" + name +
+                                       " in the project\u2019s Assets folder is never published. Rename it or move it "
+                                       "out of the folder \u201Ctheme\u201D, then choose it again where it is used."));
     }
 }
 
@@ -258,7 +328,10 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
                                                              const std::optional<std::filesystem::path>& projectDirectory) {
     const std::set<std::string> routes = publicRoutes(site, entries);
     std::vector<SiteCheckFinding> findings;
-    if (projectDirectory) addIdentityImageFindings(site, *projectDirectory, findings);
+    if (projectDirectory) {
+        addIdentityImageFindings(site, *projectDirectory, findings);
+        addThemeFileFindings(site, *projectDirectory, findings);
+    }
     // Rendering every entry's Markdown is most of a check's time: the entries are looked at
     // on all threads, each into its own list, and the lists joined in the entries' order.
     std::vector<std::vector<SiteCheckFinding>> perEntry(entries.size());

@@ -72,9 +72,11 @@ ContentReferences contentReferences(std::string_view markdown);
 // check can never look outside that folder.
 bool assetExists(std::string_view reference, const std::filesystem::path& projectDirectory);
 
-// The last step of the check: identity and content images that are missing or that the
-// upload leaves out (`HostLimits::isPublishedFile`), links of the public entries and
-// navigation items that lead to no published page or file.
+// The last step of the check: identity and content images that are missing, reached
+// through a link (which the build does not follow) or that the upload leaves out
+// (`HostLimits::isPublishedFile`), files of Assets whose place a file of the active theme
+// takes, links of the public entries and navigation items that lead to no published page or
+// file.
 std::vector<SiteCheckFinding> referenceFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries,
                                                 const std::optional<std::filesystem::path>& projectDirectory);
 

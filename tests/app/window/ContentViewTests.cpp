@@ -362,7 +362,7 @@ TEST(ContentView, aBuildWithWarningsShowsThemAndNamesTheirEntries) {
     EXPECT_EQ(shown(), (std::vector<std::pair<QString, QString>>{
                            {QStringLiteral("Worth reviewing"), QString()},
                            {QStringLiteral("Untitled"), QStringLiteral("An entry at /entry-B/ has no title.")},
-                           {unpublished, QString()},
+                           {QStringLiteral("Harbour walk"), unpublished},
                        }));
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("summary"))->text(), QStringLiteral("2 warnings"));
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -295,12 +296,13 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfEveryFileThePagesUseThatTheUploadLea
     EXPECT_NE(page.find("../assets/.dot-640.png 640w"), std::string::npos);
     EXPECT_EQ(report.warnings,
               (std::vector<std::string>{
-                  "\u201Cassets/.dot.png\u201D is used by / and 3 other pages but is never published: the upload "
-                  "leaves out names that begin with a dot.",
+                  "\u201Cassets/.dot.png\u201D is used by /post/ and 3 other pages but is never published: the "
+                  "upload leaves out names that begin with a dot.",
                   "\u201Cassets/.guide.pdf\u201D is used by / and 4 other pages but is never published: the upload "
                   "leaves out names that begin with a dot.",
               }));
-    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", ""}));
+    // The entry's own image is its entry's; what the navigation shows on every page is no one's.
+    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{post.id, ""}));
 }
 
 // The site path of a page of the output: "post/index.html" is /post/index.html.
@@ -387,6 +389,178 @@ TEST(StaticSiteGeneratorDriverTests, TheThemesFilesWinOverAFolderOfAssetsInTheir
         EXPECT_EQ(readFile(project / "Build/assets/theme/brand.woff2"), "the theme's");
         EXPECT_EQ(readFile(project / "Build/assets/theme/photo.txt"), "kept");
     }
+}
+
+// A PNG of one colour: a scaled copy keeps the colour of the picture it was made from.
+std::string colouredPNG(int width, int height, double red, double green, double blue) {
+    EXPECT_EQ(VIPS_INIT("loomwright-tests"), 0);
+    const vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+                                   .linear({0.0, 0.0, 0.0}, {red, green, blue})
+                                   .cast(VIPS_FORMAT_UCHAR);
+    void* bytes = nullptr;
+    std::size_t size = 0;
+    image.write_to_buffer(".png", &bytes, &size);
+    std::string encoded(static_cast<const char*>(bytes), size);
+    g_free(bytes);
+    return encoded;
+}
+
+struct Picture {
+    int width = 0;
+    std::vector<long> colour;  // the mean of each band
+
+    bool operator==(const Picture&) const = default;
+};
+
+Picture pictureIn(const fs::path& file) {
+    const std::string bytes = readFile(file);
+    const vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+    Picture picture{.width = image.width()};
+    for (int band = 0; band < image.bands(); ++band) picture.colour.push_back(std::lround(image.extract_band(band).avg()));
+    return picture;
+}
+
+// Each candidate of each srcset of a built page is the picture its src shows, at the width
+// it claims, read from the files their addresses name in the build. Returns the number of
+// candidates.
+int expectCandidatesShowTheirSource(const fs::path& output, const fs::path& page) {
+    const std::string base = pageAddress(output, page);
+    const auto fileAt = [&](std::string_view address) {
+        const auto resolved = URL::resolve(address, base);
+        EXPECT_TRUE(resolved) << address;
+        const std::string path = resolved ? percentDecoded(resolved->path).value_or(resolved->path) : "/";
+        return output / path.substr(1);
+    };
+    int count = 0;
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    for (const HTMLNode& image : document.root().select("img")) {
+        const auto source = image.attribute("src");
+        const auto candidates = image.attribute("srcset");
+        if (!source || !candidates) continue;
+        const Picture shown = pictureIn(fileAt(*source));
+        for (std::size_t start = 0; start < candidates->size();) {
+            const std::size_t end = std::min(candidates->find(',', start), candidates->size());
+            std::string_view candidate = candidates->substr(start, end - start);
+            start = end + 1;
+            while (candidate.starts_with(' ')) candidate.remove_prefix(1);
+            SCOPED_TRACE(std::string(candidate) + " of " + std::string(*source));
+            const std::size_t blank = candidate.find(' ');
+            if (blank == std::string_view::npos) {
+                ADD_FAILURE() << "a candidate without its width";
+                continue;
+            }
+            const Picture offered = pictureIn(fileAt(candidate.substr(0, blank)));
+            EXPECT_EQ(offered.colour, shown.colour);
+            EXPECT_EQ(std::to_string(offered.width) + "w", candidate.substr(blank + 1));
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Owners keep smaller versions made by hand beside an image, under the very names its scaled
+// copies take: the owner's file is published as it is, and the image goes without that copy.
+TEST(StaticSiteGeneratorDriverTests, AScaledCopyNeverTakesTheNameOfTheOwnersOwnFile) {
+    TemporaryFolder project;
+    const std::string ownSmall = colouredPNG(700, 300, 30, 30, 200);
+    writeFile(project / "Assets/clash/Pic.png", colouredPNG(1600, 400, 200, 30, 30));
+    writeFile(project / "Assets/clash/Pic-640.png", ownSmall);
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Big](/assets/clash/Pic.png) ![Small](/assets/clash/Pic-640.png)";
+    const fs::path output = project / "Build";
+
+    // The second build takes the first one's copies again.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SiteBuildReport report = build(makeSite({post}), project.path(), buildDate);
+
+        // Compared as a whole: a picture's bytes make a long failure message.
+        EXPECT_TRUE(readFile(output / "assets/clash/Pic-640.png") == ownSmall);
+        EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
+        const std::string page = readFile(output / "post/index.html");
+        EXPECT_NE(page.find(R"(srcset="../assets/clash/Pic.png 1600w, ../assets/clash/Pic-1280.png 1280w")"),
+                  std::string::npos);
+        EXPECT_NE(page.find(R"(srcset="../assets/clash/Pic-640.png 700w, ../assets/clash/Pic-640-640.png 640w")"),
+                  std::string::npos);
+        EXPECT_EQ(report.warnings, std::vector<std::string>{"The image \u201Cclash/Pic.png\u201D has no copy 640 pixels "
+                                                            "wide: \u201Cclash/Pic-640.png\u201D in Assets is a file of "
+                                                            "its own, which keeps its name."});
+    }
+}
+
+// The theme's files take their names in "assets/theme" before the project's folder "theme":
+// a page that shows one of those addresses is offered the theme's picture alone, and the
+// project's file that loses its place is named.
+TEST(StaticSiteGeneratorDriverTests, EveryCandidateOfAnImageWhereTheThemesFilesGoIsThePictureItShows) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/theme/logo.png", colouredPNG(1000, 200, 200, 30, 30));
+    writeFile(project / "Assets/theme/photo.png", colouredPNG(1400, 200, 200, 30, 30));
+    const std::string themeLogo = colouredPNG(800, 200, 30, 30, 200);
+    const std::string themeSmall = colouredPNG(640, 100, 30, 200, 30);
+    LoomwrightSite site = makeSite();
+    SiteCustomTheme theme;
+    theme.id = "theme";
+    theme.name = "Own";
+    theme.assets = std::vector<SiteThemeAsset>{{.filename = "logo.png", .data = themeLogo},
+                                               {.filename = "images/photo-640.png", .data = themeSmall}};
+    site.customThemes = std::vector<SiteCustomTheme>{theme};
+    site.activeCustomThemeID = "theme";
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Logo](/assets/theme/logo.png) ![Photo](/assets/theme/photo.png)";
+    site.entries = {post};
+    const fs::path output = project / "Build";
+
+    const SiteBuildReport report = build(site, project.path(), buildDate);
+
+    EXPECT_TRUE(readFile(output / "assets/theme/logo.png") == themeLogo);
+    EXPECT_TRUE(readFile(output / "assets/theme/photo-640.png") == themeSmall);
+    EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 2);
+    const std::string page = readFile(output / "post/index.html");
+    EXPECT_NE(page.find(R"(srcset="../assets/theme/photo.png 1400w, ../assets/theme/photo-1280.png 1280w")"),
+              std::string::npos);
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{
+                  "\u201Ctheme/logo.png\u201D was not copied: the theme\u2019s own file of that name is published in "
+                  "its place.",
+                  "The image \u201Ctheme/photo.png\u201D has no copy 640 pixels wide: the theme\u2019s own file "
+                  "\u201Cphoto-640.png\u201D is published under that name."}));
+
+    // The preview of one entry copies what the page shows beside the theme's files alike.
+    preview(site, project.path());
+    const fs::path previewFolder = project / ".Preview";
+    const fs::path previewPage = previewEntry(post.id, site, project.path());
+    EXPECT_TRUE(readFile(previewFolder / "assets/theme/logo.png") == themeLogo);
+    EXPECT_TRUE(readFile(previewFolder / "assets/theme/photo-640.png") == themeSmall);
+    EXPECT_EQ(expectCandidatesShowTheirSource(previewFolder, previewPage), 2);
+}
+
+// The build does not follow a link: the image a link in Assets leads to, or one in a linked
+// folder, is missing once published, and the warning is about the entry that shows it.
+TEST(StaticSiteGeneratorDriverTests, WarnsOfLinkedImagesUnderTheEntriesThatShowThem) {
+    TemporaryFolder project;
+    TemporaryFolder outside;
+    writeFile(outside / "linked.png", pngImage(700, 2));
+    writeFile(outside / "folder/secret.png", pngImage(700, 2));
+    fs::create_directories(project / "Assets");
+    fs::create_symlink(outside / "linked.png", project / "Assets/linked.png");
+    fs::create_symlink(outside / "folder", project / "Assets/linkdir");
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Linked](/assets/linked.png) ![Secret](/assets/linkdir/secret.png)";
+
+    const SiteBuildReport report = build(makeSite({post}), project.path(), buildDate);
+
+    EXPECT_FALSE(fs::exists(project / "Build/assets/linked.png"));
+    EXPECT_FALSE(fs::exists(project / "Build/assets/linkdir"));
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{
+                  "\u201Clinkdir\u201D was not copied: it is a link or not a regular file.",
+                  "\u201Clinked.png\u201D was not copied: it is a link or not a regular file.",
+                  "\u201Cassets/linkdir/secret.png\u201D is used by /post/ and 1 other page but is never published: "
+                  "the folder "
+                  "\u201Cassets/linkdir\u201D is a link, which the build does not follow.",
+                  "\u201Cassets/linked.png\u201D is used by /post/ and 1 other page but is never published: it is a "
+                  "link, which the build does not follow."}));
+    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", "", post.id, post.id}));
 }
 
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {

@@ -374,6 +374,8 @@ TEST(StaticSiteGeneratorOutputFilesTest, LinksAndSpecialFilesInAssetsAreNeverPub
     EXPECT_TRUE(catalog.assets.empty());
     ASSERT_EQ(catalog.warnings.size(), 4u);
     EXPECT_EQ(catalog.warnings[0], "\u201Cphotos/link.jpg\u201D was not copied: it is a link or not a regular file.");
+    // Pages may still show what they lead to: the build names each such page.
+    EXPECT_EQ(catalog.links, (std::vector<std::string>{"photos/link.jpg", "private", "secret.jpg"}));
 
     // A linked "Assets" folder is not followed either.
     TemporaryFolder linkedProject;

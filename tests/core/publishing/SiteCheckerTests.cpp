@@ -428,6 +428,73 @@ TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
     }
 }
 
+// The build does not follow links: an image reached through one is missing once published.
+TEST(SiteCheckerTest, ImagesReachedThroughALinkAreNamedBeforePublishing) {
+    TemporaryFolder outside;
+    for (const char* name : {"linked.png", "folder/secret.png", "folder/guide.pdf"}) writeFile(outside / name, "file");
+    {
+        SCOPED_TRACE("a linked file and a file in a linked folder");
+        CheckedSite checked;
+        std::filesystem::create_symlink(outside / "linked.png", checked.project / "Assets/linked.png");
+        std::filesystem::create_symlink(outside / "folder", checked.project / "Assets/linkdir");
+        checked.site.logoURL = "/assets/linked.png";
+        checked.post().markdown =
+            "![Linked](/assets/linked.png) ![Secret](/assets/linkdir/secret.png) [Guide](/assets/linkdir/guide.pdf)";
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"linked-site-logo", error, "The site logo file will not be published",
+                             "The build does not follow links. Replace the link /assets/linked.png in the project\u2019s "
+                             "Assets folder with a copy of the file it leads to."},
+                            {"linked-asset-post-0", error, "Hello uses an image that will not be published",
+                             "The build does not follow links. Replace the link /assets/linked.png in the project\u2019s "
+                             "Assets folder with a copy of the file it leads to, or choose another image."},
+                            {"linked-asset-post-1", error, "Hello uses an image that will not be published",
+                             "The build does not follow links. Replace the link \u201Clinkdir\u201D in the "
+                             "project\u2019s Assets folder, which holds /assets/linkdir/secret.png, with a copy of the "
+                             "folder it leads to, or choose another image."},
+                            {"broken-link-post-0", warning, "Hello links to a page that will not be published",
+                             "The link /assets/linkdir/guide.pdf does not match a published page, article, topic, author "
+                             "or local asset."}}));
+    }
+    {
+        SCOPED_TRACE("a linked Assets folder");
+        CheckedSite checked;
+        std::filesystem::rename(checked.project / "Assets", outside / "Assets");
+        std::filesystem::create_symlink(outside / "Assets", checked.project / "Assets");
+        const std::string detail = "The build does not follow links. Replace the link that is the project\u2019s "
+                                   "Assets folder with a copy of the folder it leads to";
+        const auto linkedImage = [&](int position) {
+            return SiteCheckFinding{"linked-asset-post-" + std::to_string(position), error,
+                                    "Hello uses an image that will not be published",
+                                    detail + ", or choose another image."};
+        };
+        EXPECT_EQ(checked.findings(),
+                  (Findings{{"linked-site-logo", error, "The site logo file will not be published", detail + "."},
+                            {"linked-browser-icon", error, "The browser icon file will not be published", detail + "."},
+                            linkedImage(0), linkedImage(1)}));
+    }
+}
+
+// A file of the active theme is published where the project's file of the same name in the
+// folder "theme" of Assets would be.
+TEST(SiteCheckerTest, FilesOfAssetsWhosePlaceTheThemesFilesTakeAreNamed) {
+    CheckedSite checked;
+    writeFile(checked.project / "Assets/theme/logo.png", "the owner's");
+    SiteCustomTheme theme;
+    theme.id = "theme";
+    theme.assets = std::vector<SiteThemeAsset>{{.filename = "images/logo.png", .data = "the theme's"},
+                                               {.filename = "brand.woff2", .data = "a font"}};
+    checked.site.customThemes = std::vector<SiteCustomTheme>{theme};
+    checked.site.activeCustomThemeID = "theme";
+    EXPECT_EQ(checked.findings(),
+              (Findings{{"theme-file-logo.png", warning, "A theme file takes the place of /assets/theme/logo.png",
+                         "The active theme publishes its own logo.png at that address, so theme/logo.png in the "
+                         "project\u2019s Assets folder is never published. Rename it or move it out of the folder "
+                         "\u201Ctheme\u201D, then choose it again where it is used."}}));
+
+    checked.site.activeCustomThemeID.reset();
+    EXPECT_EQ(checked.findings(), Findings{});
+}
+
 TEST(SiteCheckerTest, RoutesAreNormalizedAndLinksResolvedAsABrowserWould) {
     const struct {
         std::string_view path, route;
