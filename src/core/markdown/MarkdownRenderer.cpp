@@ -176,20 +176,22 @@ struct ParsedMarkdown {
     Document document;
 };
 
-// Holds a document's bounds, if any, as the ones being parsed on this thread while it is in
-// scope.
-class BoundsInUse {
+// Holds `value` in the thread's slot `slot()` while it is in scope, and the slot's earlier
+// value again afterwards.
+template <typename Value, Value*& (*slot)()>
+class HeldInScope {
 public:
-    explicit BoundsInUse(MarkdownLimits::DocumentBounds* bounds) : previous_(boundsBeingParsed()) {
-        boundsBeingParsed() = bounds;
-    }
-    BoundsInUse(const BoundsInUse&) = delete;
-    BoundsInUse& operator=(const BoundsInUse&) = delete;
-    ~BoundsInUse() { boundsBeingParsed() = previous_; }
+    explicit HeldInScope(Value* value) : previous_(slot()) { slot() = value; }
+    HeldInScope(const HeldInScope&) = delete;
+    HeldInScope& operator=(const HeldInScope&) = delete;
+    ~HeldInScope() { slot() = previous_; }
 
 private:
-    MarkdownLimits::DocumentBounds* previous_;
+    Value* previous_;
 };
+
+// A document's bounds, if any, as the ones being parsed on this thread.
+using BoundsInUse = HeldInScope<MarkdownLimits::DocumentBounds, boundsBeingParsed>;
 
 // Whether a document is read as the library reads it, or held within the bounds of
 // MarkdownLimits: the fallback for documents whose reading by the library cost too much.
@@ -801,19 +803,8 @@ void sayWorkerUnavailable(const std::string& reason) {
     });
 }
 
-// Holds a budget as the one of the document this thread renders while it is in scope.
-class BudgetInUse {
-public:
-    explicit BudgetInUse(MarkdownLimits::InProgramBudget* budget) : previous_(budgetInUse()) {
-        budgetInUse() = budget;
-    }
-    BudgetInUse(const BudgetInUse&) = delete;
-    BudgetInUse& operator=(const BudgetInUse&) = delete;
-    ~BudgetInUse() { budgetInUse() = previous_; }
-
-private:
-    MarkdownLimits::InProgramBudget* previous_;
-};
+// A budget as the one of the document this thread renders.
+using BudgetInUse = HeldInScope<MarkdownLimits::InProgramBudget, budgetInUse>;
 
 // The document rendered in the program itself, where no worker process can hold it: the
 // library's reading held within MarkdownLimits' bounds and within half the document's
