@@ -132,6 +132,27 @@ protected:
     void documentChanged(int, int, int) override {}
 };
 
+// A change as a document reports it, made to add up from `lengthBefore` to `lengthAfter`:
+// some changes (one at the very start, say) count the paragraph separator after the last
+// line on both sides, which the text does not have, and a change that still does not add
+// up is taken as the whole text replaced.
+struct DocumentChange {
+    int position = 0;
+    int removed = 0;
+    int added = 0;
+};
+
+DocumentChange soundChange(DocumentChange change, int lengthBefore, int lengthAfter) {
+    const int excess = change.position + change.added - lengthAfter;
+    if (excess > 0) {
+        change.added -= excess;
+        change.removed -= excess;
+    }
+    if (change.removed < 0 || change.added < 0 || lengthBefore - change.removed + change.added != lengthAfter)
+        return {0, lengthBefore, lengthAfter};
+    return change;
+}
+
 }  // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent)
@@ -321,23 +342,11 @@ void MarkdownTextEditor::applySelection(Range range) {
 // Changes of the two documents ---------------------------------------------------------------
 
 void MarkdownTextEditor::textDocumentChanged(int position, int removed, int added) {
-    const int length = textDocument_->characterCount() - 1;
-    // The document counts the paragraph separator after the last line in some changes (a
-    // change at the very start, say) on both sides; the text has no such separator.
-    const int excess = position + added - length;
-    if (excess > 0) {
-        added -= excess;
-        removed -= excess;
-    }
     if (adopting_ && pushing_) return;
-    if (removed < 0 || added < 0 || textLength_ - removed + added != length) {
-        // Changes that do not add up are taken as the whole text replaced.
-        position = 0;
-        removed = textLength_;
-        added = length;
-    }
-    if (!adopting_) showRange(position, position + removed, added - removed);
-    if (!pushing_) reportOwnerEdit(position, removed, added);
+    const int length = textDocument_->characterCount() - 1;
+    const DocumentChange change = soundChange({position, removed, added}, textLength_, length);
+    if (!adopting_) showRange(change.position, change.position + change.removed, change.added - change.removed);
+    if (!pushing_) reportOwnerEdit(change.position, change.removed, change.added);
     textLength_ = length;
 }
 
@@ -432,19 +441,13 @@ void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
     pendingEdits_.push_back(std::move(edit));
 }
 
-void MarkdownTextEditor::shownDocumentChanged(int position, int removed, int added) {
+void MarkdownTextEditor::shownDocumentChanged(int reportedPosition, int reportedRemoved, int reportedAdded) {
     if (showing_) return;
     const int length = document()->characterCount() - 1;
-    const int excess = position + added - length;
-    if (excess > 0) {
-        added -= excess;
-        removed -= excess;
-    }
-    if (removed < 0 || added < 0 || shownLength_ - removed + added != length) {
-        position = 0;
-        removed = shownLength_;
-        added = length;
-    }
+    const DocumentChange change = soundChange({reportedPosition, reportedRemoved, reportedAdded}, shownLength_, length);
+    const int position = change.position;
+    const int removed = change.removed;
+    const int added = change.added;
     shownLength_ = length;
     const int from = textPositionOfShown(position);
     const int to = textPositionOfShown(position + removed);
