@@ -61,6 +61,8 @@ std::string_view prefixCharacters(std::string_view text, std::size_t count);
 // above all), which would cut or garble the line, read as "?". Defined in
 // StaticSiteGenerator+OutputFiles.cpp, beside the warnings of the asset copy.
 std::string quotedName(std::string_view name);
+// `number` in decimal digits, whatever the locale.
+std::string decimal(std::int64_t number);
 
 // `StaticSiteGenerator::synchronizeLocalAsset` for a file that may lie in a folder of
 // "Assets": its warnings name it by `pathInAssets` ("photos/sub.png"), as its address does.

@@ -247,11 +247,6 @@ std::optional<std::string> inspectionWarning(const ImageInspection& inspection, 
     return std::nullopt;
 }
 
-std::string decimal(int number) {
-    std::array<char, 16> digits{};
-    return std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
-}
-
 // Why a scaled copy may not take its name, as a warning; none when it may. A name that
 // something beside the image holds (the owner's smaller version kept by hand, or even a
 // link or a folder) belongs to that, and a name of the theme's to the theme's file: a copy
@@ -260,7 +255,7 @@ std::optional<std::string> takenNameWarning(const std::filesystem::path& source,
                                             const std::string& variantName, int width,
                                             const StaticSiteGenerator::FileNames& takenNames) {
     const std::string opening =
-        "The image " + quotedName(pathInAssets) + " has no copy " + decimal(width) + " pixels wide: ";
+        "The image " + quotedName(pathInAssets) + " has no copy " + GeneratorInternal::decimal(width) + " pixels wide: ";
     if (takenNames.contains(variantName))
         return opening + "the theme\u2019s own file " + quotedName(variantName) + " is published under that name.";
     struct stat status {};
@@ -294,13 +289,16 @@ std::string GeneratorInternal::takenByThemeWarning(std::string_view pathInAssets
     return quotedName(pathInAssets) + " was not copied: the theme\u2019s own file of that name is published in its place.";
 }
 
+std::string GeneratorInternal::decimal(std::int64_t number) {
+    std::array<char, 24> digits{};
+    return std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr);
+}
+
 std::string StaticSiteGenerator::variantFilename(const std::filesystem::path& filename, int width) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), width).ptr;
     const std::string extension = filename.extension().string();
     std::string name = filename.stem().string();
     name += '-';
-    name.append(digits.data(), end);
+    name += GeneratorInternal::decimal(width);
     name += '.';
     if (!extension.empty()) name.append(extension, 1);
     return name;

@@ -51,11 +51,6 @@ std::string linkReason(std::string_view link, std::string_view usedPath) {
     return "the folder " + GeneratorInternal::quotedName(link) + " is a link, which the build does not follow.";
 }
 
-std::string decimal(std::int64_t number) {
-    char digits[24];
-    return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-}
-
 }  // namespace
 
 StaticSiteGenerator::UnpublishedFiles::UnpublishedFiles(const fs::path& output, const ImageCatalog& catalog) {
@@ -139,7 +134,7 @@ std::vector<StaticSiteGenerator::UnpublishedFiles::Warning> StaticSiteGenerator:
         const Place& named = aboutEntry ? use.firstOfEntry : use.first;
         std::string pages = named.page;
         if (use.pages == 2) pages += " and 1 other page";
-        if (use.pages > 2) pages += " and " + decimal(use.pages - 1) + " other pages";
+        if (use.pages > 2) pages += " and " + GeneratorInternal::decimal(use.pages - 1) + " other pages";
         const Item& item = items_[index];
         warnings.push_back({.message = GeneratorInternal::quotedName(named.usedPath) + " is used by " + pages +
                                        " but is never published: " +
