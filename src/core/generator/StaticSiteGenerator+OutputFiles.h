@@ -44,8 +44,8 @@ struct ImageCatalog {
     std::map<std::string, ResponsiveAsset, std::less<>> assets;
     std::vector<std::string> warnings;  // in the order met
     // The links to files or folders the copy refused, by path below the assets folder
-    // ("linked.png", "photos/elsewhere"): a page that shows what they lead to shows a
-    // broken image once published.
+    // ("linked.png", "photos/elsewhere"; empty when "Assets" itself is one): a page that
+    // shows what they lead to shows a broken image once published.
     std::vector<std::string> links;
 
     bool operator==(const ImageCatalog&) const = default;
