@@ -110,11 +110,12 @@ TEST(SiteBuildCacheTest, AnUnchangedSiteIsNotBuiltAgainAndAnyChangeBuildsAfresh)
 TEST(SiteBuildCacheTest, AFileChangedInAFolderOfAssetsBuildsAfresh) {
     TemporaryFolder project;
     writeFile(project / "Assets/photos/note.txt", "one");
+    const LoomwrightSite built = site();
     SiteBuildCache cache;
-    buildWith(cache, site(), project.path(), buildDate);
+    buildWith(cache, built, project.path(), buildDate);
     std::ofstream(project / "Assets/photos/note.txt", std::ios::trunc | std::ios::binary) << "two";
 
-    buildWith(cache, site(), project.path(), buildDate);
+    buildWith(cache, built, project.path(), buildDate);
     EXPECT_EQ(readFile(project / "Build/assets/photos/note.txt"), "two");
 }
 
