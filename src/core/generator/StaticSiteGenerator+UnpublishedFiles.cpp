@@ -47,7 +47,8 @@ std::string hiddenReason(std::string_view relativePath) {
 // Why what a link leads to is missing from the output, naming the linked folder when the
 // page asks for a file inside it.
 std::string linkReason(std::string_view link, std::string_view usedPath) {
-    if (link == OutputNames::assets) return "the project\u2019s folder \u201CAssets\u201D is a link, which the build does not follow.";
+    if (link == OutputNames::assets)
+        return "the project\u2019s folder \u201CAssets\u201D is a link, which the build does not follow.";
     if (usedPath == link) return "it is a link, which the build does not follow.";
     return "the folder " + GeneratorInternal::quotedName(link) + " is a link, which the build does not follow.";
 }
@@ -75,8 +76,8 @@ StaticSiteGenerator::UnpublishedFiles::UnpublishedFiles(const fs::path& output, 
             items_.push_back({.path = std::move(relativePath)});
     }
     for (const std::string& link : catalog.links) {
-        items_.push_back(
-            {.path = link.empty() ? std::string(OutputNames::assets) : std::string(assetsFolder) + link, .isLink = true});
+        std::string path = link.empty() ? std::string(OutputNames::assets) : std::string(assetsFolder) + link;
+        items_.push_back({.path = std::move(path), .isLink = true});
     }
     std::sort(items_.begin(), items_.end(), [](const Item& first, const Item& second) { return first.path < second.path; });
     uses_.resize(items_.size());

@@ -108,10 +108,10 @@ constexpr std::string_view linksNotFollowed = "The build does not follow links. 
 std::string linkToReplace(std::string_view reference, const std::string& link,
                           const std::filesystem::path& projectDirectory) {
     constexpr std::string_view inAssets = " in the project\u2019s Assets folder";
+    const std::filesystem::path folder = projectDirectory / "Assets";
     std::error_code error;
-    const bool leadsNowhere = !std::filesystem::exists(
-        link.empty() ? projectDirectory / "Assets" : std::filesystem::path((projectDirectory / "Assets").string() + "/" + link),
-        error);
+    const bool leadsNowhere =
+        !std::filesystem::exists(link.empty() ? folder : std::filesystem::path(folder.string() + "/" + link), error);
     if (link.empty()) {
         return leadsNowhere ? "Replace the link that is the project\u2019s Assets folder, which leads nowhere, with a "
                               "folder of the site\u2019s images"
@@ -229,7 +229,8 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
             if (const auto link = linkOnTheWay(image, *projectDirectory)) {
                 findings.push_back(finding("linked-asset-" + entry.id + "-" + std::to_string(position),
                                            SiteCheckSeverity::error, name + " uses an image that will not be published",
-                                           std::string(linksNotFollowed) + linkToReplace(image, *link, *projectDirectory) +
+                                           std::string(linksNotFollowed) +
+                                               linkToReplace(image, *link, *projectDirectory) +
                                                ", or choose another image."));
                 continue;
             }

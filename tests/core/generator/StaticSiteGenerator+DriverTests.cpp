@@ -792,7 +792,8 @@ TEST(StaticSiteGeneratorDriverTests, EveryAddressHoldsWhatItPromisesBuildAfterBu
         std::vector<std::string> warned;  // a part of a warning each
     } steps[] = {
         {"the first build", [] {}, {}},
-        {"an owner's file of a copy's name", [&] { writeFile(assets / "r/Pic-640.png", colouredPNG(700, 300, 220, 220, 30)); },
+        {"an owner's file of a copy's name",
+         [&] { writeFile(assets / "r/Pic-640.png", colouredPNG(700, 300, 220, 220, 30)); },
          {"\u201Cr/Pic-640.png\u201D in Assets is a file of its own"}},
         {"that file deleted", [&] { fs::remove(assets / "r/Pic-640.png"); }, {}},
         {"a wide one of another copy's name",
