@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
@@ -74,11 +75,18 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> synchronizeAssetInFolder(
     const StaticSiteGenerator::FileNames& takenNames, std::stop_token stop);
 
 // The folder of "Assets" whose files share "assets/theme" with the theme's files.
-inline constexpr std::string_view themeFolderName = "theme";
+inline constexpr std::string_view themeFolderName = OutputNames::themeFiles;
 
 // The warning for a file of the folder "theme" of Assets, by its path below "Assets", left
 // out because a file of the theme takes its name.
 std::string takenByThemeWarning(std::string_view pathInAssets);
+
+// The warning for an item directly in "Assets" whose name the generator's own files take
+// in "assets": "site.css", the stylesheet, and "theme" unless it is a folder (`isFolder`,
+// not a link) when the theme has files (`themeNames` not empty), whose folder goes there.
+// None for any other name: the item is copied as usual.
+std::optional<std::string> generatedPlaceWarning(std::string_view name, bool isFolder,
+                                                 const StaticSiteGenerator::FileNames& themeNames);
 
 // The offset of the first occurrence of `needle` at or after `from`, ASCII letters
 // compared without regard to case; npos when there is none.

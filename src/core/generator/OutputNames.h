@@ -32,4 +32,9 @@ inline constexpr std::array<std::string_view, 16> all{
     sitemap, feed, robots, llmsText, llmsFullText, headers, redirects, homePage,
 };
 
+// The names the generator's own files take directly in "assets", beside the project's
+// images: a file of Assets under one of them is never copied over them.
+inline constexpr std::string_view stylesheet = "site.css";
+inline constexpr std::string_view themeFiles = "theme";  // the active theme's files, when it has any
+
 }  // namespace loomwright::OutputNames

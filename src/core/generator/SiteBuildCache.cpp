@@ -37,7 +37,7 @@ FileIdentity identityOf(std::string path, const struct stat& status) {
 
 // Every item below `folder` (links not followed), by relative path, in a fixed order; none
 // when the folder cannot be read to the end.
-std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::path& folder, bool recursive) {
+std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::path& folder) {
     std::vector<FileIdentity> identities;
     std::vector<std::string> pending{""};
     while (!pending.empty()) {
@@ -61,7 +61,7 @@ std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::
                 break;
             }
             std::string path = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
-            if (recursive && S_ISDIR(status.st_mode)) pending.push_back(path);
+            if (S_ISDIR(status.st_mode)) pending.push_back(path);
             identities.push_back(identityOf(std::move(path), status));
         }
         ::closedir(listing);
@@ -72,15 +72,16 @@ std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::
     return identities;
 }
 
-// The project's image folder as a build sees it: the folder itself and what lies directly
-// in it. An absent folder has one entry, the folder's absence.
+// The project's image folder as a build sees it: the folder itself and everything below it,
+// since the build copies the files of its folders too (a file changed in place leaves its
+// folder's time as it was). An absent folder has one entry, the folder's absence.
 std::optional<std::vector<FileIdentity>> projectImages(const std::filesystem::path& projectDirectory) {
     const std::filesystem::path folder = projectDirectory / "Assets";
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) return std::vector<FileIdentity>{{.path = "-"}};
     std::vector<FileIdentity> identities{identityOf(".", status)};
     if (!S_ISDIR(status.st_mode)) return identities;
-    auto contents = identitiesBelow(folder, false);
+    auto contents = identitiesBelow(folder);
     if (!contents) return std::nullopt;
     identities.insert(identities.end(), contents->begin(), contents->end());
     return identities;
@@ -112,7 +113,7 @@ std::optional<StaticSiteGenerator::SiteBuildReport> SiteBuildCache::reusableRepo
             snapshot->publicPositions != publicPositions || !(snapshot->site == site))
             return std::nullopt;
         if (projectImages(projectDirectory) != snapshot->images) return std::nullopt;
-        const auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName, true);
+        const auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName);
         if (!output || *output != snapshot->output) return std::nullopt;
         return snapshot->report;
     } catch (...) {
@@ -126,7 +127,7 @@ void SiteBuildCache::remember(const LoomwrightSite& site, const std::filesystem:
     try {
         snapshot_.reset();
         auto images = projectImages(projectDirectory);
-        auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName, true);
+        auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName);
         if (!images || !output) return;
         snapshot_ = std::make_shared<const Snapshot>(Snapshot{.site = site,
                                                               .projectDirectory = projectDirectory,

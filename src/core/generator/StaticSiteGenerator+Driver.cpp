@@ -337,8 +337,8 @@ StaticSiteGenerator::ImageCatalog writeSiteFilesAndResolve(Generation& generatio
                                                                      generation.stop);
                 return;
             case 1:
-                return generation.write(stylesheet(generation.site), fs::path(OutputNames::assets) / "site.css",
-                                        stylesheetFiles);
+                return generation.write(stylesheet(generation.site),
+                                        fs::path(OutputNames::assets) / OutputNames::stylesheet, stylesheetFiles);
             default: return resolved.resolve(index - siteFileTasks);
         }
     });
@@ -945,7 +945,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
     throwIfCancelled(stop);
 
     PreviewFirstPages result;
-    const fs::path css = previewFolder / "assets" / "site.css";
+    const fs::path css = previewFolder / OutputNames::assets / OutputNames::stylesheet;
     requireWithinOutputOnDisk(css, previewFolder);
     if (const std::string sheet = stylesheet(site); existingBytes(css) != sheet) write(sheet, css);
     result.files.push_back(css);

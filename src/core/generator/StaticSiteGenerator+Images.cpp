@@ -312,6 +312,13 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
         throwIfCancelled(stop);
         const std::filesystem::path source = assetFolder / name;
         if (!isReachedWithoutLinks(assetFolder, name) || !isAnything(source) || isFolder(source)) continue;
+        // The preview's stylesheet, or the theme's folder, stands there.
+        if (name.find('/') == std::string::npos) {
+            if (auto warning = GeneratorInternal::generatedPlaceWarning(name, false, themeNames)) {
+                catalog.warnings.push_back(std::move(*warning));
+                continue;
+            }
+        }
         const bool inThemeFolder = name.rfind('/') == GeneratorInternal::themeFolderName.size() &&
                                    name.starts_with(GeneratorInternal::themeFolderName);
         if (inThemeFolder && themeNames.contains(lastPathComponent(name))) {

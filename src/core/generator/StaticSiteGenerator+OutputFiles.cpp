@@ -247,31 +247,92 @@ std::optional<std::string> inspectionWarning(const ImageInspection& inspection, 
     return std::nullopt;
 }
 
+// The image beside another whose scaled copies take the same names: "Pic" and "Pic." both
+// name theirs "Pic-640.", and so on. Of the two, the one without the final dot keeps them,
+// whichever is copied first, so that every build and every preview gives them to the same
+// image.
+struct Twin {
+    std::string name;  // "Pic" beside "Pic."
+    int pixelWidth = 0;  // 0 when it makes no scaled copies
+};
+
+Twin twinOf(const std::filesystem::path& source, const StaticSiteGenerator::FileNames& takenNames) {
+    const std::string name = source.filename().string();
+    if (name.size() < 2 || !name.ends_with('.')) return {};
+    Twin twin{.name = name.substr(0, name.size() - 1)};
+    const std::filesystem::path file = source.parent_path() / twin.name;
+    if (!StaticSiteGenerator::isPublishableImageName(twin.name) || takenNames.contains(twin.name) || !isPlainFile(file))
+        return twin;
+    if (const ImageInspection inspection = ImageFile::inspect(file); inspection.properties)
+        twin.pixelWidth = inspection.properties->pixelWidth;
+    return twin;
+}
+
 // Why a scaled copy may not take its name, as a warning; none when it may. A name that
 // something beside the image holds (the owner's smaller version kept by hand, or even a
-// link or a folder) belongs to that, and a name of the theme's to the theme's file: a copy
-// put there would have a page that shows the one file show another picture.
+// link or a folder) belongs to that, a name of the theme's to the theme's file, and a name
+// the twin's copy of that width takes (see `Twin`) to that copy: a copy put there would
+// have a page that shows the one file show another picture.
 std::optional<std::string> takenNameWarning(const std::filesystem::path& source, std::string_view pathInAssets,
                                             const std::string& variantName, int width,
-                                            const StaticSiteGenerator::FileNames& takenNames) {
+                                            const StaticSiteGenerator::FileNames& takenNames, const Twin& twin) {
     const std::string opening =
         "The image " + quotedName(pathInAssets) + " has no copy " + GeneratorInternal::decimal(width) + " pixels wide: ";
     if (takenNames.contains(variantName))
         return opening + "the theme\u2019s own file " + quotedName(variantName) + " is published under that name.";
-    struct stat status {};
-    if (::lstat((source.parent_path() / variantName).c_str(), &status) != 0) return std::nullopt;
     const std::string folder(pathInAssets.substr(0, pathInAssets.rfind('/') + 1));
-    return opening + quotedName(folder + variantName) + " in Assets is a file of its own, which keeps its name.";
+    struct stat status {};
+    if (::lstat((source.parent_path() / variantName).c_str(), &status) == 0)
+        return opening + quotedName(folder + variantName) + " in Assets is a file of its own, which keeps its name.";
+    if (width < twin.pixelWidth && StaticSiteGenerator::variantFilename(twin.name, width) == variantName)
+        return opening + quotedName(folder + variantName) + " is the copy of " + quotedName(folder + twin.name) +
+               ", which keeps that name.";
+    return std::nullopt;
 }
 
-// Encodes one scaled copy beside the full-size copy. False when the image library could
-// not make or write it; errors of putting it in place are thrown.
+// A scaled copy carries in its modification time a stamp of what it was made from: the
+// image's name, size and time, and the copy's own name. A file of a copy's name in an
+// earlier output is taken again only with this stamp, so that a file that merely held the
+// name there (the owner's own file of that name, published before it was deleted, or the
+// copy of another image) never stands for this image's copy. The stamp lies within the
+// image's own second; a file system that keeps coarser times loses it, and the copy is then
+// made anew each time, which costs time only.
+struct timespec copyStamp(const struct stat& source, std::string_view sourceName, std::string_view variantName) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    const auto add = [&hash](std::string_view bytes) {
+        for (const char byte : bytes) {
+            hash ^= static_cast<unsigned char>(byte);
+            hash *= 1099511628211ULL;
+        }
+        hash ^= 0xFF;  // ends each part, so that no two sets of parts read alike
+        hash *= 1099511628211ULL;
+    };
+    add(sourceName);
+    add(variantName);
+    add(GeneratorInternal::decimal(source.st_size));
+    add(GeneratorInternal::decimal(source.st_mtim.tv_sec));
+    add(GeneratorInternal::decimal(source.st_mtim.tv_nsec));
+    return {.tv_sec = source.st_mtim.tv_sec, .tv_nsec = static_cast<long>(hash % 1'000'000'000ULL)};
+}
+
+// Whether a plain file (not a link) is at the path with the stamp of `copyStamp`.
+bool holdsCopyStamp(const std::filesystem::path& file, const struct timespec& stamp) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtim.tv_sec == stamp.tv_sec &&
+           status.st_mtim.tv_nsec == stamp.tv_nsec;
+}
+
+// Encodes one scaled copy beside the full-size copy, with its stamp. False when the image
+// library could not make or write it; errors of putting it in place are thrown.
 bool encodeVariant(const std::filesystem::path& source, int width, const std::filesystem::path& destination,
-                   const std::filesystem::path& target) {
+                   const std::filesystem::path& target, const struct timespec& stamp) {
     const std::filesystem::path temporary = temporaryPath(destination, target.filename().string());
     StaticSiteGenerator::requireInside(destination, temporary);
     TemporaryFileRemoval removal(temporary);
     if (!ImageFile::writeThumbnail(source, width, temporary)) return false;
+    // Without its stamp the copy is only made anew next time.
+    const struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, stamp};
+    ::utimensat(AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
     moveIntoPlace(temporary, target);
     return true;
 }
@@ -287,6 +348,15 @@ std::string GeneratorInternal::quotedName(std::string_view name) {
 
 std::string GeneratorInternal::takenByThemeWarning(std::string_view pathInAssets) {
     return quotedName(pathInAssets) + " was not copied: the theme\u2019s own file of that name is published in its place.";
+}
+
+std::optional<std::string> GeneratorInternal::generatedPlaceWarning(std::string_view name, bool isFolder,
+                                                                    const StaticSiteGenerator::FileNames& themeNames) {
+    if (name == OutputNames::stylesheet)
+        return quotedName(name) + " was not copied: the site\u2019s own stylesheet is published in its place.";
+    if (name == OutputNames::themeFiles && !isFolder && !themeNames.empty())
+        return quotedName(name) + " was not copied: the theme\u2019s own files are published in a folder of that name.";
+    return std::nullopt;
 }
 
 std::string GeneratorInternal::decimal(std::int64_t number) {
@@ -483,7 +553,8 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
         warnings.push_back(quotedName(pathInAssets) + " was not copied: its name cannot be published.");
         return std::nullopt;
     }
-    if (!isPlainFile(source)) {
+    struct stat sourceStatus {};
+    if (::lstat(source.c_str(), &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode)) {
         warnings.push_back(quotedName(pathInAssets) + " was not copied: it is a link or not a regular file.");
         return std::nullopt;
     }
@@ -504,25 +575,27 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
     const int pixelWidth = inspection.properties->pixelWidth;
     ResponsiveAsset asset{.originalWidth = pixelWidth};
     bool failed = false;
+    const Twin twin = pixelWidth > variantWidths[0] ? twinOf(source, takenNames) : Twin{};
     for (const int width : variantWidths) {
         if (width >= pixelWidth) break;
         throwIfCancelled(stop);
         const std::string variantName = variantFilename(name, width);
-        if (auto warning = takenNameWarning(source, pathInAssets, variantName, width, takenNames)) {
+        if (auto warning = takenNameWarning(source, pathInAssets, variantName, width, takenNames, twin)) {
             warnings.push_back(std::move(*warning));
             continue;
         }
         const std::filesystem::path variant = destination / variantName;
         const std::filesystem::path reusedVariant = reusableAssets / variantName;
         requireInside(destination, variant);
-        if (unchanged && isPlainFile(reusedVariant)) {
+        const struct timespec stamp = copyStamp(sourceStatus, name, variantName);
+        if (unchanged && holdsCopyStamp(reusedVariant, stamp)) {
             if (samePath(variant, reusedVariant) || copiedFromPreviousOutput(reusedVariant, variant)) {
                 if (!samePath(variant, reusedVariant)) ++filesWritten;
                 asset.variants.push_back({.filename = variantName, .width = width});
                 continue;
             }
         }
-        if (!encodeVariant(source, width, destination, variant)) {
+        if (!encodeVariant(source, width, destination, variant, stamp)) {
             failed = true;
             continue;
         }
@@ -574,6 +647,14 @@ void copyAssetFolder(const std::filesystem::path& folder, const std::string& pat
             continue;
         }
         const std::filesystem::file_type type = entry.symlink_status(error).type();
+        // The generator's own files go there, and are published whatever Assets holds.
+        if (pathInAssets.empty()) {
+            if (auto warning = GeneratorInternal::generatedPlaceWarning(
+                    name, type == std::filesystem::file_type::directory, themeNames)) {
+                catalog.warnings.push_back(std::move(*warning));
+                continue;
+            }
+        }
         if (type == std::filesystem::file_type::directory) {
             // Followed, a linked folder of the earlier output would put what it leads to in this one.
             std::filesystem::path reusableFolder = reusable.empty() ? reusable : reusable / name;
@@ -618,6 +699,7 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::copyLocalAssets(const std
     if (std::filesystem::is_symlink(status)) {
         catalog.warnings.push_back("The folder " + quotedName(projectAssetFolderName) +
                                    " is a link; its files were not copied.");
+        catalog.links.emplace_back();
         return catalog;
     }
 
@@ -649,8 +731,10 @@ std::vector<std::string> StaticSiteGenerator::copyThemeAssets(const LoomwrightSi
     std::vector<std::string> warnings;
     const SiteCustomTheme* theme = site.activeCustomTheme();
     if (theme == nullptr || !theme->assets || theme->assets->empty()) return warnings;
-    const std::filesystem::path folder = output / outputAssetFolderName / "theme";
-    createFolders(folder);
+    const std::filesystem::path folder = output / outputAssetFolderName / OutputNames::themeFiles;
+    // Made for the first file written, so that a theme whose every file is skipped makes no
+    // folder in the place of a file "theme" of Assets, which is then copied.
+    bool folderMade = false;
     for (const SiteThemeAsset& asset : *theme->assets) {
         throwIfCancelled(stop);
         const std::string name = std::filesystem::path(asset.filename).filename().string();
@@ -662,6 +746,8 @@ std::vector<std::string> StaticSiteGenerator::copyThemeAssets(const LoomwrightSi
         }
         const std::filesystem::path target = folder / name;
         requireInside(folder, target);
+        if (!folderMade) createFolders(folder);
+        folderMade = true;
         writeReplacing(target, asset.data);
         ++filesWritten;
     }

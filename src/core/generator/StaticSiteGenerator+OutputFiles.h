@@ -44,8 +44,8 @@ struct ImageCatalog {
     std::map<std::string, ResponsiveAsset, std::less<>> assets;
     std::vector<std::string> warnings;  // in the order met
     // The links to files or folders the copy refused, by path below the assets folder
-    // ("linked.png", "photos/elsewhere"): a page that shows what they lead to shows a
-    // broken image once published.
+    // ("linked.png", "photos/elsewhere"; empty when "Assets" itself is one): a page that
+    // shows what they lead to shows a broken image once published.
     std::vector<std::string> links;
 
     bool operator==(const ImageCatalog&) const = default;
@@ -134,10 +134,13 @@ void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& a
 
 // Copies one image into `destination` with its scaled copies at the variant widths below
 // its pixel width. A scaled copy whose name a file beside the source holds is left out with
-// a warning: the owner's file of that name is published, never a copy of another picture. When `reusableAssets` holds a copy from an earlier run and the source
-// has not changed, that copy's scaled copies are copied instead of encoded; when it is the
-// destination itself, unchanged files stay where they are and are not counted; when it is
-// empty, nothing is reused. A file that cannot be read as an image is still copied, gets
+// a warning: the owner's file of that name is published, never a copy of another picture;
+// so is one of "Pic." whose name the copy of "Pic" beside it takes. When `reusableAssets`
+// holds a copy from an earlier run and the source has not changed, that copy's scaled
+// copies are copied instead of encoded, each only when it carries the stamp of this image's
+// own copy in its modification time (a file that merely held its name there, such as the
+// owner's since deleted, is made anew); when it is the destination itself, unchanged files
+// stay where they are and are not counted; when it is empty, nothing is reused. A file that cannot be read as an image is still copied, gets
 // no record and, when it looks like an image or is refused, a warning in `warnings`. Adds
 // one to `filesWritten` per file written.
 // Checks `stop` before each scaled copy; throws CancellationError and FileSystemError.
@@ -159,7 +162,9 @@ ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, cons
 // The same beside the active theme's files (`themeAssetNames`), which take their names in
 // "<output>/assets/theme" before a folder "theme" of Assets: a file or folder there of a
 // name the theme takes is not copied, and no scaled copy takes such a name, each with a
-// warning naming the project's file, so that every address shows one picture.
+// warning naming the project's file, so that every address shows one picture. Likewise
+// "site.css" of Assets, the stylesheet's place, and a "theme" of Assets that is not a
+// folder while the theme has files, are not copied, with a warning.
 ImageCatalog copyLocalAssets(const std::filesystem::path& projectDirectory, const std::filesystem::path& output,
                              const std::filesystem::path& reusableOutput, std::int64_t& filesWritten,
                              const FileNames& themeNames, std::stop_token stop = {});

@@ -47,6 +47,8 @@ std::string hiddenReason(std::string_view relativePath) {
 // Why what a link leads to is missing from the output, naming the linked folder when the
 // page asks for a file inside it.
 std::string linkReason(std::string_view link, std::string_view usedPath) {
+    if (link == OutputNames::assets)
+        return "the project\u2019s folder \u201CAssets\u201D is a link, which the build does not follow.";
     if (usedPath == link) return "it is a link, which the build does not follow.";
     return "the folder " + GeneratorInternal::quotedName(link) + " is a link, which the build does not follow.";
 }
@@ -60,18 +62,23 @@ StaticSiteGenerator::UnpublishedFiles::UnpublishedFiles(const fs::path& output, 
         const std::string folder = std::string(OutputNames::assets) + "/" + name.substr(0, name.rfind('/') + 1);
         for (const ResponsiveVariant& variant : asset.variants) scaledCopies.insert(folder + variant.filename);
     }
+    // With "Assets" a link, nothing of it was copied: what "assets" holds is the generator's own.
+    const bool assetsLinked = std::ranges::any_of(catalog.links, [](const std::string& link) { return link.empty(); });
     std::error_code error;
     for (fs::recursive_directory_iterator walk(output / OutputNames::assets, error), end; !error && walk != end;
          walk.increment(error)) {
         std::string relativePath = walk->path().lexically_relative(output).generic_string();
+        if (assetsLinked) generated_.insert(relativePath);
         // Names alone first: most builds have no such file, and a look at each one costs.
         if (HostLimits::isPublishedFile(relativePath) || scaledCopies.contains(relativePath)) continue;
         std::error_code statusError;
         if (walk->symlink_status(statusError).type() == fs::file_type::regular)
             items_.push_back({.path = std::move(relativePath)});
     }
-    for (const std::string& link : catalog.links)
-        items_.push_back({.path = std::string(assetsFolder) + link, .isLink = true});
+    for (const std::string& link : catalog.links) {
+        std::string path = link.empty() ? std::string(OutputNames::assets) : std::string(assetsFolder) + link;
+        items_.push_back({.path = std::move(path), .isLink = true});
+    }
     std::sort(items_.begin(), items_.end(), [](const Item& first, const Item& second) { return first.path < second.path; });
     uses_.resize(items_.size());
 }
@@ -87,6 +94,10 @@ std::optional<std::size_t> StaticSiteGenerator::UnpublishedFiles::itemUsedBy(std
     for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash >= assetsFolder.size();
          slash = path.rfind('/', slash - 1)) {
         if (const auto index = itemAt(path.substr(0, slash)); index && items_[*index].isLink) return index;
+    }
+    // Below a linked "Assets", every file but the generator's own.
+    if (path.size() > assetsFolder.size() && !path.ends_with('/') && !generated_.contains(path)) {
+        if (const auto index = itemAt(OutputNames::assets); index && items_[*index].isLink) return index;
     }
     return std::nullopt;
 }

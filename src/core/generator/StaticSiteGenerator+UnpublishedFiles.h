@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,9 @@ private:
     // The item a path of the output ("assets/linked/photo.png") is, or lies below a link of.
     std::optional<std::size_t> itemUsedBy(std::string_view path) const;
 
-    std::vector<Item> items_;  // sorted by path
+    std::vector<Item> items_;  // sorted by path; "assets" for a linked "Assets" folder
+    // With "Assets" a link, the files of "<output>/assets", which the generator wrote.
+    std::set<std::string, std::less<>> generated_;
     mutable std::mutex mutex_;
     std::vector<Use> uses_;  // one per item
 };

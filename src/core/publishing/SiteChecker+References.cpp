@@ -10,6 +10,7 @@
 
 #include "core/content/SiteContentComposer.h"
 #include "core/content/SiteLanguageSupport.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/markdown/MarkdownRenderer.h"
@@ -102,14 +103,42 @@ bool isPublishedFromAssets(std::string_view reference, const std::filesystem::pa
 constexpr std::string_view linksNotFollowed = "The build does not follow links. ";
 
 // What to replace so that the build copies the file a reference names: the link that leads
-// to it, be it the file itself, a folder on the way or the Assets folder.
-std::string linkToReplace(std::string_view reference, const std::string& link) {
+// to it, be it the file itself, a folder on the way or the Assets folder. A link that leads
+// nowhere (to nothing, or round in a loop) is named as such: there is nothing to copy.
+std::string linkToReplace(std::string_view reference, const std::string& link,
+                          const std::filesystem::path& projectDirectory) {
     constexpr std::string_view inAssets = " in the project\u2019s Assets folder";
-    if (link.empty()) return "Replace the link that is the project\u2019s Assets folder with a copy of the folder it leads to";
-    if (link == assetName(reference))
-        return "Replace the link " + std::string(reference) + std::string(inAssets) + " with a copy of the file it leads to";
-    return "Replace the link \u201C" + link + "\u201D" + std::string(inAssets) + ", which holds " + std::string(reference) +
-           ", with a copy of the folder it leads to";
+    const std::filesystem::path folder = projectDirectory / "Assets";
+    std::error_code error;
+    const bool leadsNowhere =
+        !std::filesystem::exists(link.empty() ? folder : std::filesystem::path(folder.string() + "/" + link), error);
+    if (link.empty()) {
+        return leadsNowhere ? "Replace the link that is the project\u2019s Assets folder, which leads nowhere, with a "
+                              "folder of the site\u2019s images"
+                            : "Replace the link that is the project\u2019s Assets folder with a copy of the folder it "
+                              "leads to";
+    }
+    if (link == assetName(reference)) {
+        return "Replace the link " + std::string(reference) + std::string(inAssets) +
+               (leadsNowhere ? ", which leads nowhere, with the image file itself"
+                             : " with a copy of the file it leads to");
+    }
+    return "Replace the link \u201C" + link + "\u201D" + std::string(inAssets) +
+           (leadsNowhere ? ", which leads nowhere, with a folder that holds " + std::string(reference)
+                         : ", which holds " + std::string(reference) + ", with a copy of the folder it leads to");
+}
+
+// The address an image of an entry names, for its lookups: as written when it is under
+// "/assets/" (or has a scheme, whatever its host); otherwise resolved against the entry's
+// page as a browser resolves it, so that "../assets/photo.png" from /post/ is
+// "/assets/photo.png" (its path, escapes kept, without query and fragment).
+std::string imageAddress(const std::string& image, std::string_view base) {
+    if (isAssetRoute(pathOrText(image))) return image;
+    const auto parsed = URL::parse(image);
+    if (!parsed || parsed->isAbsolute()) return image;
+    const auto resolved = URL::resolve(image, base);
+    if (!resolved || !resolved->host || *resolved->host != SiteChecker::placeholderHost) return image;
+    return resolved->path;
 }
 
 // The address an entry's links are resolved against: its page's address as the build writes
@@ -153,17 +182,19 @@ void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem:
         if (!*address || !isAssetRoute(pathOrText(**address))) continue;
         std::string dashed(name);
         std::replace(dashed.begin(), dashed.end(), ' ', '-');
+        // A link first: one that leads nowhere is no file to restore, but a link to replace.
+        if (const auto link = linkOnTheWay(**address, projectDirectory)) {
+            findings.push_back(finding("linked-" + dashed, SiteCheckSeverity::error,
+                                       "The " + std::string(name) + " file will not be published",
+                                       std::string(linksNotFollowed) +
+                                           linkToReplace(**address, *link, projectDirectory) + "."));
+            continue;
+        }
         if (!SiteChecker::assetExists(**address, projectDirectory)) {
             findings.push_back(finding("missing-" + dashed, SiteCheckSeverity::error,
                                        "The " + std::string(name) + " file is missing",
                                        "Choose the " + std::string(name) + " again or restore " + **address +
                                            " in the project\u2019s Assets folder."));
-            continue;
-        }
-        if (const auto link = linkOnTheWay(**address, projectDirectory)) {
-            findings.push_back(finding("linked-" + dashed, SiteCheckSeverity::error,
-                                       "The " + std::string(name) + " file will not be published",
-                                       std::string(linksNotFollowed) + linkToReplace(**address, *link) + "."));
             continue;
         }
         if (isPublishedAsset(**address)) continue;
@@ -189,22 +220,25 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
                                    "references or emphasis."));
     }
 
+    const std::string base = entryBase(entry, site);
     if (projectDirectory) {
         for (std::size_t position = 0; position < references.images.size(); ++position) {
-            const std::string& image = references.images[position];
+            const std::string image = imageAddress(references.images[position], base);
             if (!isAssetRoute(pathOrText(image))) continue;
+            // A link first: one that leads nowhere is no file to restore, but a link to replace.
+            if (const auto link = linkOnTheWay(image, *projectDirectory)) {
+                findings.push_back(finding("linked-asset-" + entry.id + "-" + std::to_string(position),
+                                           SiteCheckSeverity::error, name + " uses an image that will not be published",
+                                           std::string(linksNotFollowed) +
+                                               linkToReplace(image, *link, *projectDirectory) +
+                                               ", or choose another image."));
+                continue;
+            }
             if (!SiteChecker::assetExists(image, *projectDirectory)) {
                 findings.push_back(finding("missing-asset-" + entry.id + "-" + std::to_string(position),
                                            SiteCheckSeverity::error, name + " uses a missing image",
                                            "Restore " + image +
                                                " in the project\u2019s Assets folder or choose another image."));
-                continue;
-            }
-            if (const auto link = linkOnTheWay(image, *projectDirectory)) {
-                findings.push_back(finding("linked-asset-" + entry.id + "-" + std::to_string(position),
-                                           SiteCheckSeverity::error, name + " uses an image that will not be published",
-                                           std::string(linksNotFollowed) + linkToReplace(image, *link) +
-                                               ", or choose another image."));
                 continue;
             }
             if (isPublishedAsset(image)) continue;
@@ -215,7 +249,6 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         }
     }
 
-    const std::string base = entryBase(entry, site);
     for (std::size_t position = 0; position < references.links.size(); ++position) {
         const std::string& link = references.links[position];
         const auto route = SiteChecker::internalRoute(link, base);
@@ -243,6 +276,32 @@ void addThemeFileFindings(const LoomwrightSite& site, const std::filesystem::pat
                                    "The active theme publishes its own " + name + " at that address, so theme/" + name +
                                        " in the project\u2019s Assets folder is never published. Rename it or move it "
                                        "out of the folder \u201Ctheme\u201D, then choose it again where it is used."));
+    }
+}
+
+// The generator's own files take their places in "assets" before the project's files: the
+// stylesheet, and the theme's folder when the active theme has files.
+void addGeneratedFileFindings(const LoomwrightSite& site, const std::filesystem::path& projectDirectory,
+                              std::vector<SiteCheckFinding>& findings) {
+    std::error_code error;
+    const std::filesystem::file_status stylesheet =
+        std::filesystem::symlink_status(projectDirectory / "Assets" / OutputNames::stylesheet, error);
+    if (std::filesystem::exists(stylesheet)) {
+        findings.push_back(finding("generated-file-site.css", SiteCheckSeverity::warning,
+                                   "The site\u2019s stylesheet takes the place of /assets/site.css",
+                                   "The build publishes the site\u2019s own stylesheet at that address, so site.css in "
+                                   "the project\u2019s Assets folder is never published. Rename it, then choose it "
+                                   "again where it is used."));
+    }
+    const std::filesystem::file_status theme =
+        std::filesystem::symlink_status(projectDirectory / "Assets" / OutputNames::themeFiles, error);
+    if (std::filesystem::exists(theme) && !std::filesystem::is_directory(theme) &&
+        !StaticSiteGenerator::themeAssetNames(site).empty()) {
+        findings.push_back(finding("generated-file-theme", SiteCheckSeverity::warning,
+                                   "The theme\u2019s files take the place of /assets/theme",
+                                   "The active theme publishes its own files in the folder /assets/theme/, so the file "
+                                   "theme in the project\u2019s Assets folder is never published. Rename it, then "
+                                   "choose it again where it is used."));
     }
 }
 
@@ -331,6 +390,7 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
     if (projectDirectory) {
         addIdentityImageFindings(site, *projectDirectory, findings);
         addThemeFileFindings(site, *projectDirectory, findings);
+        addGeneratedFileFindings(site, *projectDirectory, findings);
     }
     // Rendering every entry's Markdown is most of a check's time: the entries are looked at
     // on all threads, each into its own list, and the lists joined in the entries' order.

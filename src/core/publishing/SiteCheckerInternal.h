@@ -75,7 +75,7 @@ bool assetExists(std::string_view reference, const std::filesystem::path& projec
 // The last step of the check: identity and content images that are missing, reached
 // through a link (which the build does not follow) or that the upload leaves out
 // (`HostLimits::isPublishedFile`), files of Assets whose place a file of the active theme
-// takes, links of the public entries and navigation items that lead to no published page or
+// or of the generator (the stylesheet, the theme's folder) takes, links of the public entries and navigation items that lead to no published page or
 // file.
 std::vector<SiteCheckFinding> referenceFindings(const LoomwrightSite& site, const std::vector<SiteEntry>& entries,
                                                 const std::optional<std::filesystem::path>& projectDirectory);

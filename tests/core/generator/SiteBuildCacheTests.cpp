@@ -1,6 +1,7 @@
 #include "core/generator/SiteBuildCache.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,6 +103,20 @@ TEST(SiteBuildCacheTest, AnUnchangedSiteIsNotBuiltAgainAndAnyChangeBuildsAfresh)
         StaticSiteGenerator::build(changed, fresh.path(), at);
         EXPECT_EQ(readFile(project / "Build/first/index.html"), readFile(fresh / "Build/first/index.html"));
     }
+}
+
+// Writing a file of a folder of Assets in place leaves the folder's own time as it was: the
+// build must still see it, since it copies that file.
+TEST(SiteBuildCacheTest, AFileChangedInAFolderOfAssetsBuildsAfresh) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/photos/note.txt", "one");
+    const LoomwrightSite built = site();
+    SiteBuildCache cache;
+    buildWith(cache, built, project.path(), buildDate);
+    std::ofstream(project / "Assets/photos/note.txt", std::ios::trunc | std::ios::binary) << "two";
+
+    buildWith(cache, built, project.path(), buildDate);
+    EXPECT_EQ(readFile(project / "Build/assets/photos/note.txt"), "two");
 }
 
 TEST(SiteBuildCacheTest, AReusedBuildStillReportsItsFilesAsProgress) {

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +27,7 @@
 #include "core/generator/SiteBuildCache.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+Images.h"
+#include "core/generator/StaticSiteGenerator+Stylesheet.h"
 
 #include "core/model/LoomwrightSite.h"
 #include "core/project/ProjectStore.h"
@@ -561,6 +564,293 @@ TEST(StaticSiteGeneratorDriverTests, WarnsOfLinkedImagesUnderTheEntriesThatShowT
                   "\u201Cassets/linked.png\u201D is used by /post/ and 1 other page but is never published: it is a "
                   "link, which the build does not follow."}));
     EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", "", post.id, post.id}));
+}
+
+// A theme of one file, "logo.png", for the tests of names the generator's files take.
+LoomwrightSite withThemeFile(LoomwrightSite site, std::string bytes) {
+    SiteCustomTheme theme;
+    theme.id = "theme";
+    theme.name = "Own";
+    theme.assets = std::vector<SiteThemeAsset>{{.filename = "logo.png", .data = std::move(bytes)}};
+    site.customThemes = std::vector<SiteCustomTheme>{theme};
+    site.activeCustomThemeID = "theme";
+    return site;
+}
+
+// The stylesheet and the theme's folder are the generator's own in "assets": a file of
+// Assets of either name is left out with a word on every build and preview, and never
+// races the generated file to its place or stops the build.
+TEST(StaticSiteGeneratorDriverTests, FilesOfAssetsNeverTakeThePlaceOfTheGeneratorsOwn) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/site.css", "body{background:red}");
+    writeFile(project / "Assets/theme", "a file, not a folder");
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Sheet](/assets/site.css) ![Theme](/assets/theme)";
+    const LoomwrightSite site = withThemeFile(makeSite({post}), "the theme's");
+    const std::string stylesheet = StaticSiteGenerator::styles(site);
+    const std::vector<std::string> warnings{
+        "\u201Csite.css\u201D was not copied: the site\u2019s own stylesheet is published in its place.",
+        "\u201Ctheme\u201D was not copied: the theme\u2019s own files are published in a folder of that name."};
+
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        const SiteBuildReport report = build(site, project.path(), buildDate);
+        EXPECT_TRUE(readFile(project / "Build/assets/site.css") == stylesheet);
+        EXPECT_EQ(readFile(project / "Build/assets/theme/logo.png"), "the theme's");
+        EXPECT_EQ(report.warnings, warnings);
+    }
+
+    preview(site, project.path());
+    EXPECT_TRUE(readFile(project / ".Preview/assets/site.css") == stylesheet);
+    previewEntry(post.id, site, project.path());
+    EXPECT_TRUE(readFile(project / ".Preview/assets/site.css") == stylesheet);
+    EXPECT_EQ(readFile(project / ".Preview/assets/theme/logo.png"), "the theme's");
+
+    // Without files of the theme's, "theme" is the owner's file like any other.
+    const SiteBuildReport plain = build(makeSite({post}), project.path(), buildDate);
+    EXPECT_EQ(readFile(project / "Build/assets/theme"), "a file, not a folder");
+    EXPECT_EQ(plain.warnings, std::vector<std::string>{warnings[0]});
+}
+
+// A build, or a preview, takes a scaled copy of the output it replaces only where that is
+// the image's own: the owner's file that held its name there, deleted since, is not it.
+TEST(StaticSiteGeneratorDriverTests, AScaledCopyOfAnEarlierOutputIsTakenAgainOnlyWhereItIsTheImagesOwn) {
+    for (const bool previewing : {false, true}) {
+        SCOPED_TRACE(previewing ? "preview" : "build");
+        TemporaryFolder project;
+        const std::string magenta = colouredPNG(2400, 600, 200, 30, 200);
+        writeFile(project / "Assets/r/Pic.png", magenta);
+        SiteEntry post = makeEntry("post");
+        post.markdown = "![Pic](/assets/r/Pic.png)";
+        const LoomwrightSite site = makeSite({post});
+        const fs::path output = project / (previewing ? ".Preview" : "Build");
+        const auto generate = [&] {
+            if (previewing) return (preview(site, project.path()), std::vector<std::string>{});
+            return build(site, project.path(), buildDate).warnings;
+        };
+        const Picture ownCopy{.width = 640, .colour = pictureIn(project / "Assets/r/Pic.png").colour};
+
+        generate();
+        const std::string yellow = colouredPNG(700, 300, 220, 220, 30);
+        writeFile(project / "Assets/r/Pic-640.png", yellow);
+        generate();
+        EXPECT_TRUE(readFile(output / "assets/r/Pic-640.png") == yellow);
+
+        fs::remove(project / "Assets/r/Pic-640.png");
+        if (previewing) {
+            // The preview of one entry updates the images it shows in place.
+            previewEntry(post.id, site, project.path());
+            EXPECT_EQ(pictureIn(output / "assets/r/Pic-640.png"), ownCopy);
+            EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
+        }
+        EXPECT_EQ(generate(), std::vector<std::string>{});
+        EXPECT_EQ(pictureIn(output / "assets/r/Pic-640.png"), ownCopy);
+        EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
+    }
+}
+
+// "Pic" and "Pic." name their scaled copies alike: the one without the dot keeps them on
+// every build and preview, and the other goes without, with a word.
+TEST(StaticSiteGeneratorDriverTests, TwoImagesNeverShareAScaledCopy) {
+    TemporaryFolder project;
+    writeFile(project / "Assets/noext/Pic", colouredPNG(2400, 600, 200, 30, 200));
+    writeFile(project / "Assets/noext/Pic.", colouredPNG(2400, 600, 30, 200, 30));
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![A](/assets/noext/Pic) ![B](/assets/noext/Pic.)";
+    SiteEntry other = makeEntry("other");
+    other.markdown = "![B](/assets/noext/Pic.)";
+    const LoomwrightSite site = makeSite({post, other});
+    const Picture magenta = pictureIn(project / "Assets/noext/Pic");
+    const fs::path output = project / "Build";
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const SiteBuildReport report = build(site, project.path(), buildDate);
+        EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
+        EXPECT_EQ(pictureIn(output / "assets/noext/Pic-640.").colour, magenta.colour);
+        std::vector<std::string> expected;
+        for (const char* width : {"640", "1280", "1920"}) {
+            expected.push_back("The image \u201Cnoext/Pic.\u201D has no copy " + std::string(width) +
+                               " pixels wide: \u201Cnoext/Pic-" + width +
+                               ".\u201D is the copy of \u201Cnoext/Pic\u201D, which keeps that name.");
+        }
+        EXPECT_EQ(report.warnings, expected);
+    }
+
+    // The preview of the entry that shows only "Pic." leaves the copies of "Pic" as they are.
+    const fs::path previewFolder = project / ".Preview";
+    preview(site, project.path());
+    previewEntry(other.id, site, project.path());
+    EXPECT_EQ(pictureIn(previewFolder / "assets/noext/Pic-640.").colour, magenta.colour);
+    EXPECT_EQ(expectCandidatesShowTheirSource(previewFolder, previewFolder / "post/index.html"), 4);
+}
+
+// A linked Assets folder is copied from nowhere: each image a page shows from it is named
+// under the entry that shows it.
+TEST(StaticSiteGeneratorDriverTests, ALinkedAssetsFolderIsNamedUnderTheEntriesThatShowItsImages) {
+    TemporaryFolder project;
+    TemporaryFolder outside;
+    writeFile(outside / "ext.png", pngImage(700, 2));
+    fs::create_symlink(outside.path(), project / "Assets");
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Ext](/assets/ext.png)";
+
+    const SiteBuildReport report = build(makeSite({post}), project.path(), buildDate);
+
+    EXPECT_FALSE(fs::exists(project / "Build/assets/ext.png"));
+    EXPECT_EQ(report.warnings,
+              (std::vector<std::string>{"The folder \u201CAssets\u201D is a link; its files were not copied.",
+                                        "\u201Cassets/ext.png\u201D is used by /post/ and 1 other page but is never "
+                                        "published: the project\u2019s folder \u201CAssets\u201D is a link, which the "
+                                        "build does not follow."}));
+    EXPECT_EQ(report.warningEntryIDs, (std::vector<std::string>{"", post.id}));
+}
+
+// What a file published under "assets" must hold: the owner's file of its path byte for
+// byte, the generator's own file, or else a scaled copy of the image it is named after (of
+// "Pic" and "Pic.", the one without the dot), at its width. Checks every file of the output
+// and returns the number checked.
+int expectAssetsHoldWhatTheirAddressesPromise(const fs::path& project, const fs::path& output,
+                                              const LoomwrightSite& site) {
+    const fs::path assets = project / "Assets";
+    const std::string stylesheet = StaticSiteGenerator::styles(site);
+    int count = 0;
+    for (const auto& item : fs::recursive_directory_iterator(output / "assets")) {
+        if (!item.is_regular_file()) continue;
+        const std::string path = item.path().lexically_relative(output / "assets").generic_string();
+        SCOPED_TRACE(path);
+        ++count;
+        const std::string bytes = readFile(item.path());
+        if (path == "site.css") {
+            EXPECT_TRUE(bytes == stylesheet);
+            continue;
+        }
+        if (path.starts_with("theme/") && site.activeCustomTheme()) {
+            const auto& themeFiles = *site.activeCustomTheme()->assets;
+            const auto own = std::ranges::find_if(
+                themeFiles, [&](const SiteThemeAsset& file) { return "theme/" + file.filename == path; });
+            if (own != themeFiles.end()) {
+                EXPECT_TRUE(bytes == own->data);
+                continue;
+            }
+        }
+        if (fs::is_regular_file(fs::symlink_status(assets / path))) {
+            EXPECT_TRUE(bytes == readFile(assets / path)) << "not the owner's file";
+            continue;
+        }
+        // A scaled copy: "<stem>-<width>.<extension>".
+        const std::string name = item.path().filename().string();
+        const std::size_t dot = name.rfind('.');
+        const std::size_t dash = dot == std::string::npos ? std::string::npos : name.rfind('-', dot);
+        std::optional<fs::path> image;
+        int width = 0;
+        if (dash != std::string::npos) {
+            width = std::atoi(name.substr(dash + 1, dot - dash - 1).c_str());
+            const std::string stem = name.substr(0, dash);
+            const std::string extension = name.substr(dot);
+            for (const std::string& candidate :
+                 extension == "." ? std::vector<std::string>{stem, stem + "."} : std::vector{stem + extension}) {
+                const fs::path file = item.path().parent_path().lexically_relative(output / "assets") / candidate;
+                if (fs::is_regular_file(fs::symlink_status(assets / file)) &&
+                    pictureIn(assets / file).width > width) {
+                    image = assets / file;
+                    break;
+                }
+            }
+        }
+        if (!image) {
+            ADD_FAILURE() << "no image of the project's is named so";
+            continue;
+        }
+        EXPECT_EQ(pictureIn(item.path()), (Picture{.width = width, .colour = pictureIn(*image).colour})) << *image;
+    }
+    return count;
+}
+
+// An owner adds, removes and renames files whose names the scaled copies, the stylesheet or
+// the theme's files take, with a build after each change: every build publishes at each
+// address what it promises, whatever the builds before it published there, and names each
+// file it leaves out.
+TEST(StaticSiteGeneratorDriverTests, EveryAddressHoldsWhatItPromisesBuildAfterBuildAsTheOwnerRenamesFiles) {
+    TemporaryFolder project;
+    const fs::path assets = project / "Assets";
+    writeFile(assets / "r/Pic.png", colouredPNG(2400, 600, 200, 30, 200));
+    writeFile(assets / "Top.png", colouredPNG(1000, 300, 200, 120, 30));
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![a](/assets/r/Pic.png) ![b](/assets/r/Pic-640.png) ![c](/assets/r/Pic-1280.png) "
+                    "![d](/assets/r/Pic-1920.png) ![e](/assets/r/Other.png) ![f](/assets/noext/Pic) "
+                    "![g](/assets/noext/Pic.) ![h](/assets/Top.png) ![i](/assets/theme/logo.png) "
+                    "![j](/assets/theme/photo.png)";
+    SiteEntry page = makeEntry("about", SiteEntryKind::page);
+    page.markdown = "![a](/assets/r/Pic.png) ![h](/assets/Top.png)";
+    const LoomwrightSite site = withThemeFile(makeSite({post, page}), colouredPNG(800, 200, 30, 30, 200));
+
+    const auto rename = [&](const char* from, const char* to) { fs::rename(assets / from, assets / to); };
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        std::vector<std::string> warned;  // a part of a warning each
+    } steps[] = {
+        {"the first build", [] {}, {}},
+        {"an owner's file of a copy's name",
+         [&] { writeFile(assets / "r/Pic-640.png", colouredPNG(700, 300, 220, 220, 30)); },
+         {"\u201Cr/Pic-640.png\u201D in Assets is a file of its own"}},
+        {"that file deleted", [&] { fs::remove(assets / "r/Pic-640.png"); }, {}},
+        {"a wide one of another copy's name",
+         [&] { writeFile(assets / "r/Pic-1280.png", colouredPNG(1500, 300, 30, 200, 200)); },
+         {"\u201Cr/Pic-1280.png\u201D in Assets is a file of its own"}},
+        {"renamed to the next copy's name", [&] { rename("r/Pic-1280.png", "r/Pic-1920.png"); },
+         {"\u201Cr/Pic-1920.png\u201D in Assets is a file of its own"}},
+        {"renamed to the first copy's name", [&] { rename("r/Pic-1920.png", "r/Pic-640.png"); },
+         {"\u201Cr/Pic-640.png\u201D in Assets is a file of its own"}},
+        {"renamed to a name of its own", [&] { rename("r/Pic-640.png", "r/Other.png"); }, {}},
+        {"two images of one copy name",
+         [&] {
+             writeFile(assets / "noext/Pic", colouredPNG(2400, 600, 200, 30, 200));
+             writeFile(assets / "noext/Pic.", colouredPNG(2000, 500, 30, 200, 30));
+         },
+         {"\u201Cnoext/Pic-640.\u201D is the copy of \u201Cnoext/Pic\u201D"}},
+        {"the one with the copies deleted", [&] { fs::remove(assets / "noext/Pic"); }, {}},
+        {"and back", [&] { writeFile(assets / "noext/Pic", colouredPNG(2400, 600, 200, 30, 200)); },
+         {"\u201Cnoext/Pic-1280.\u201D is the copy of \u201Cnoext/Pic\u201D"}},
+        {"the stylesheet's and the theme's names",
+         [&] {
+             writeFile(assets / "site.css", "body{background:red}");
+             writeFile(assets / "theme", "a file");
+         },
+         {"\u201Csite.css\u201D was not copied", "\u201Ctheme\u201D was not copied"}},
+        {"a folder theme in their place",
+         [&] {
+             fs::remove(assets / "site.css");
+             fs::remove(assets / "theme");
+             writeFile(assets / "theme/logo.png", colouredPNG(1000, 200, 200, 30, 30));
+             writeFile(assets / "theme/photo.png", colouredPNG(1400, 200, 200, 30, 30));
+         },
+         {"\u201Ctheme/logo.png\u201D was not copied"}},
+        {"another picture under an earlier image's name",
+         [&] {
+             fs::remove(assets / "r/Pic.png");
+             rename("r/Other.png", "r/Pic.png");
+         },
+         {}},
+    };
+    const fs::path output = project / "Build";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        const SiteBuildReport report = build(site, project.path(), buildDate);
+        EXPECT_GT(expectAssetsHoldWhatTheirAddressesPromise(project.path(), output, site), 0);
+        int candidates = 0;
+        for (const auto& item : fs::recursive_directory_iterator(output)) {
+            if (item.path().extension() == ".html") candidates += expectCandidatesShowTheirSource(output, item.path());
+        }
+        EXPECT_GT(candidates, 0);
+        for (const std::string& warned : step.warned) {
+            EXPECT_TRUE(std::ranges::any_of(report.warnings, [&](const std::string& warning) {
+                return warning.find(warned) != std::string::npos;
+            })) << warned;
+        }
+    }
 }
 
 TEST(StaticSiteGeneratorDriverTests, CustomThemeStylesheetFollowsTheGeneratedOne) {

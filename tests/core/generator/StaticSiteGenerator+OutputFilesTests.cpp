@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -55,6 +56,19 @@ void makeOld(const fs::path& file) {
 
 bool isOld(const fs::path& file) {
     return fs::last_write_time(file) == longAgo;
+}
+
+// Marks a scaled copy without touching its modification time, the stamp by which a later
+// build knows it for the image's own: a copy taken again carries the mark, one made anew
+// does not.
+void mark(const fs::path& file) {
+    const fs::file_time_type time = fs::last_write_time(file);
+    std::ofstream(file, std::ios::app | std::ios::binary) << "mark";
+    fs::last_write_time(file, time);
+}
+
+bool isMarked(const fs::path& file) {
+    return AtomicFile::read(file).ends_with("mark");
 }
 
 // The names directly in a folder, sorted; hidden scratch files would show up here.
@@ -399,7 +413,7 @@ TEST(StaticSiteGeneratorOutputFilesTest, SecondBuildReusesScaledCopiesInsteadOfE
         StaticSiteGenerator::copyLocalAssets(project.folder.path(), builds / "one", builds / "none", first);
     EXPECT_EQ(first, 8);
     for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png", "photos/inner-640.png"}) {
-        makeOld(builds / "one/assets" / variant);
+        mark(builds / "one/assets" / variant);
     }
 
     std::int64_t second = 0;
@@ -409,7 +423,7 @@ TEST(StaticSiteGeneratorOutputFilesTest, SecondBuildReusesScaledCopiesInsteadOfE
     EXPECT_EQ(second, 8);  // a full build copies everything again, all counted
     for (const char* variant : {"wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg", "mid-640.png", "photos/inner-640.png"}) {
         SCOPED_TRACE(variant);
-        EXPECT_TRUE(isOld(builds / "two/assets" / variant));  // copied, not encoded
+        EXPECT_TRUE(isMarked(builds / "two/assets" / variant));  // copied, not encoded
     }
 
     // An edited image is encoded anew.
@@ -418,8 +432,8 @@ TEST(StaticSiteGeneratorOutputFilesTest, SecondBuildReusesScaledCopiesInsteadOfE
     const ImageCatalog thirdCatalog =
         StaticSiteGenerator::copyLocalAssets(project.folder.path(), builds / "three", builds / "two", third);
     EXPECT_EQ(thirdCatalog.assets.at("mid.png"), asset(1100, "mid", "png", {640}));
-    EXPECT_FALSE(isOld(builds / "three/assets/mid-640.png"));
-    EXPECT_TRUE(isOld(builds / "three/assets/wide-640.jpg"));
+    EXPECT_FALSE(isMarked(builds / "three/assets/mid-640.png"));
+    EXPECT_TRUE(isMarked(builds / "three/assets/wide-640.jpg"));
 }
 
 TEST(StaticSiteGeneratorOutputFilesTest, UpdatingInPlaceWritesOnlyWhatIsMissingOrChanged) {
@@ -432,12 +446,9 @@ TEST(StaticSiteGeneratorOutputFilesTest, UpdatingInPlaceWritesOnlyWhatIsMissingO
         return StaticSiteGenerator::copyLocalAssets(project.folder.path(), output.path(), output.path(),
                                                     filesWritten);
     };
+    fs::last_write_time(project.assets / "wide.jpg", longAgo);
     const ImageCatalog first = update();
     EXPECT_EQ(filesWritten, 4);
-    for (const char* name : {"wide.jpg", "wide-640.jpg", "wide-1280.jpg", "wide-1920.jpg"}) {
-        makeOld(output / "assets" / name);
-    }
-    fs::last_write_time(project.assets / "wide.jpg", longAgo);
 
     EXPECT_EQ(update(), first);
     EXPECT_EQ(filesWritten, 0);

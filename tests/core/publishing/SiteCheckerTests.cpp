@@ -495,6 +495,61 @@ TEST(SiteCheckerTest, FilesOfAssetsWhosePlaceTheThemesFilesTakeAreNamed) {
     EXPECT_EQ(checked.findings(), Findings{});
 }
 
+// The build writes the stylesheet, and the theme's files when the theme has any, in
+// "assets": a file of Assets in their place is never published.
+TEST(SiteCheckerTest, FilesOfAssetsInThePlaceOfTheGeneratorsOwnAreNamed) {
+    CheckedSite checked;
+    writeFile(checked.project / "Assets/site.css", "body{background:red}");
+    writeFile(checked.project / "Assets/theme", "a file");
+    const SiteCheckFinding stylesheet{"generated-file-site.css", warning,
+                                      "The site\u2019s stylesheet takes the place of /assets/site.css",
+                                      "The build publishes the site\u2019s own stylesheet at that address, so site.css "
+                                      "in the project\u2019s Assets folder is never published. Rename it, then choose "
+                                      "it again where it is used."};
+    EXPECT_EQ(checked.findings(), Findings{stylesheet});
+
+    SiteCustomTheme theme;
+    theme.id = "theme";
+    theme.assets = std::vector<SiteThemeAsset>{{.filename = "logo.png", .data = "the theme's"}};
+    checked.site.customThemes = std::vector<SiteCustomTheme>{theme};
+    checked.site.activeCustomThemeID = "theme";
+    EXPECT_EQ(checked.findings(),
+              (Findings{stylesheet,
+                        {"generated-file-theme", warning, "The theme\u2019s files take the place of /assets/theme",
+                         "The active theme publishes its own files in the folder /assets/theme/, so the file theme in "
+                         "the project\u2019s Assets folder is never published. Rename it, then choose it again where "
+                         "it is used."}}));
+}
+
+// However an image's address is written, a link on its way is named; one that leads
+// nowhere is a link to replace, not an image to restore.
+TEST(SiteCheckerTest, LinkedImagesAreNamedHoweverWrittenAndWhereverTheyLead) {
+    TemporaryFolder outside;
+    writeFile(outside / "ext.png", "file");
+    CheckedSite checked;
+    std::filesystem::create_symlink(outside / "ext.png", checked.project / "Assets/ext.png");
+    std::filesystem::create_symlink(outside / "gone.png", checked.project / "Assets/broken.png");
+    std::filesystem::create_symlink("loop.png", checked.project / "Assets/loop.png");
+    checked.site.logoURL = "/assets/loop.png";
+    checked.post().markdown =
+        "![r](../assets/ext.png) ![b](/assets/broken.png) ![l](./../assets/loop.png?v=2) ![m](../assets/none.png)";
+    const std::string nowhere = " in the project\u2019s Assets folder, which leads nowhere, with the image file itself";
+    EXPECT_EQ(checked.findings(),
+              (Findings{{"linked-site-logo", error, "The site logo file will not be published",
+                         "The build does not follow links. Replace the link /assets/loop.png" + nowhere + "."},
+                        {"linked-asset-post-0", error, "Hello uses an image that will not be published",
+                         "The build does not follow links. Replace the link /assets/ext.png in the project\u2019s "
+                         "Assets folder with a copy of the file it leads to, or choose another image."},
+                        {"linked-asset-post-1", error, "Hello uses an image that will not be published",
+                         "The build does not follow links. Replace the link /assets/broken.png" + nowhere +
+                             ", or choose another image."},
+                        {"linked-asset-post-2", error, "Hello uses an image that will not be published",
+                         "The build does not follow links. Replace the link /assets/loop.png" + nowhere +
+                             ", or choose another image."},
+                        {"missing-asset-post-3", error, "Hello uses a missing image",
+                         "Restore /assets/none.png in the project\u2019s Assets folder or choose another image."}}));
+}
+
 TEST(SiteCheckerTest, RoutesAreNormalizedAndLinksResolvedAsABrowserWould) {
     const struct {
         std::string_view path, route;
