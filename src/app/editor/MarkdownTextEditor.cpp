@@ -457,8 +457,8 @@ QString MarkdownTextEditor::ownerText(int from, int to) const {
 void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
     Edit edit{ownerOffset(position), 0, documentText(textDocument_, position, position + added)};
     edit.removed = ownerOffset(position + removed) - edit.location;
-    // The text a pushed step gives back, undone or redone, is the owner's as it was, with
-    // its "\r\n" and lone "\r" breaks.
+    // A pushed change or a move, made, undone or redone, says what the owner's text of what
+    // it wrote is, with its "\r\n" and lone "\r" breaks.
     std::vector<int> restoredCrLineFeeds;
     if (const std::optional<OwnerText> restored = std::exchange(restoredText_, std::nullopt)) {
         const QString lineFeeds = withLineFeeds(restored->text);
@@ -731,23 +731,27 @@ void MarkdownTextEditor::dropEvent(QDropEvent* event) {
     editText([&](QTextCursor& cursor) {
         const int start = cursor.selectionStart();
         const int end = cursor.selectionEnd();
-        // The document tells of a move as one change from its first end to its last; the
-        // text it passes over keeps its line breaks, moved, undone and redone.
-        const bool passesOver = moving && (at < start || at > end);
-        const int from = std::min(start, at);
-        const QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
-        const QString before = passesOver ? ownerText(from, std::max(end, at)) : QString();
-        const QString after = at > end ? passed + withLineFeeds(inserted) : withLineFeeds(inserted) + passed;
+        // The document tells of a move as one change from its first end to its last: the
+        // text the move passes over keeps its line breaks, moved, undone and redone.
+        OwnerTextStep* step = nullptr;
+        if (moving && start < end && (at < start || at > end)) {
+            const int from = std::min(start, at);
+            const QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
+            const QString written = withLineFeeds(inserted);
+            const QString before = ownerText(from, std::max(end, at));
+            const QString after = at > end ? passed + written : written + passed;
+            step = new OwnerTextStep([this, from, before, after](bool undo) {
+                restoredText_ = OwnerText{from, undo ? before : after};
+            });
+            restoredText_ = OwnerText{from, after};
+        }
         QTextCursor insertion(textDocument_);
         insertion.setPosition(at);
         insertion.beginEditBlock();
         if (moving) cursor.removeSelectedText();
-        if (passesOver) {
-            textDocument_->appendUndoItem(new OwnerTextStep([this, from, before, after](bool undo) {
-                restoredText_ = OwnerText{from, undo ? before : after};
-            }));
-            restoredText_ = OwnerText{from, after};
-        }
+        // After the removal, which has noted where the drop began: the caret an undo or redo
+        // leaves is a plain text box's.
+        if (step) textDocument_->appendUndoItem(step);
         insertion.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
         insertion.endEditBlock();
         restoredText_.reset();

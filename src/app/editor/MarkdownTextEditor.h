@@ -136,8 +136,8 @@ private:
     // Tells the owner the edits made and where the selection now stands.
     void finishOperation();
 
-    // What an undo or redo of a pushed change gives back: the owner's text that the text
-    // document holds from `position` on.
+    // What a pushed change or a move gives the owner, made, undone or redone: the owner's
+    // text of what the text document holds from `position` on.
     struct OwnerText {
         int position = 0;
         QString text;

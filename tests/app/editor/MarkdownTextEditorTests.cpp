@@ -615,7 +615,9 @@ TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings
             run.run(differential::randomBody(shaping, body.lines, body.longest, body.lineEnding), body.steps);
         EXPECT_EQ(run.failure(), "");
         EXPECT_EQ(counts.steps, body.steps);
-        if (differential::dragsRun()) EXPECT_GT(counts.drops, 0);
+        if (differential::dragsRun()) {
+            EXPECT_GT(counts.drops, 0);
+        }
     }
 }
 
