@@ -526,7 +526,7 @@ TEST(MarkdownTextEditor, aFormattingCommandIsOneUndoStepOfItsOwn) {
 // made with the mouse and carried out by the platform, so the drop reaches the editor
 // with the drag's own source.
 TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
-    if (!differential::dragsRun()) GTEST_SKIP() << "this platform carries out no drag; the suite runs it on another";
+    if (!differential::dragsRun()) GTEST_SKIP() << "drags run on the minimal platform (ctest app.editorDrags)";
     QString twoLines = QStringLiteral("first line ");
     for (int word = 0; word < 100; ++word) twoLines += QStringLiteral("a%1 ").arg(word, 3, 10, QLatin1Char('0'));
     twoLines += QStringLiteral("\nsecond line ");

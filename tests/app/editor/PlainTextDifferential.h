@@ -23,8 +23,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
-#include <QWindow>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
@@ -54,10 +54,11 @@ inline QString documentText(const QTextDocument* document) {
     return text;
 }
 
-// Whether a drag runs here as on a desktop: the platform carries it out in the program, so
-// the drop reaches the widget under the pointer with the drag's source, as in a window.
+// Whether a drag runs here as on a desktop. The offscreen platform ends every drag at
+// once; the minimal one runs Qt's own drag in the program, so that the drop reaches the
+// widget under the pointer with the drag's source, as in a window.
 inline bool dragsRun() {
-    return QGuiApplication::platformName() != QLatin1String("offscreen");
+    return QGuiApplication::platformName() == QLatin1String("minimal");
 }
 
 // Drags the selection of `box` with the mouse, as a person does: a press on a selected
