@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -153,6 +154,25 @@ DocumentChange soundChange(DocumentChange change, int lengthBefore, int lengthAf
     return change;
 }
 
+// A step of the text document's undo that makes no change of its own: it tells the editor
+// which owner's text the step it ends gives back, as it is undone or redone.
+class OwnerTextStep : public QAbstractUndoItem {
+public:
+    explicit OwnerTextStep(std::function<void(bool undo)> restore) : restore_(std::move(restore)) {}
+    void undo() override { restore_(true); }
+    void redo() override { restore_(false); }
+
+private:
+    std::function<void(bool undo)> restore_;
+};
+
+// The text with each line break one "\n", as the documents hold it.
+QString withLineFeeds(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 }  // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent)
@@ -272,8 +292,19 @@ void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
         cursor.setPosition(textPositionOfOwner(int(text_.size() - suffix)), QTextCursor::KeepAnchor);
         // The selection moves with the text around it, as in a plain text box.
         const QTextCursor kept = textCursorOfSelection();
+        const int at = cursor.selectionStart();
+        const QString before = text_.mid(prefix, text_.size() - suffix - prefix);
+        const QString after = newText.mid(prefix, newText.size() - prefix - suffix);
         pushing_ = true;
-        cursor.insertText(newText.mid(prefix, newText.size() - prefix - suffix));
+        // One step of the undo of its own, which no typing before or after it joins: the
+        // step that ends it is not an insertion the document could lengthen. Undone or
+        // redone, it gives back the owner's text exactly, its line breaks as they were.
+        cursor.beginEditBlock();
+        cursor.insertText(after);
+        textDocument_->appendUndoItem(new OwnerTextStep([this, at, before, after](bool undo) {
+            restoredText_ = OwnerText{at, undo ? before : after};
+        }));
+        cursor.endEditBlock();
         showTextCursor(kept, Scroll::keep);
         pushing_ = false;
         text_ = newText;
@@ -417,13 +448,39 @@ void MarkdownTextEditor::showRange(int position, int removedEnd, int delta) {
     shownLength_ = document()->characterCount() - 1;
 }
 
+QString MarkdownTextEditor::ownerText(int from, int to) const {
+    if (from >= to) return {};
+    const int start = ownerOffset(from);
+    return text_.mid(start, ownerOffset(to) - start);
+}
+
 void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
     Edit edit{ownerOffset(position), 0, documentText(textDocument_, position, position + added)};
     edit.removed = ownerOffset(position + removed) - edit.location;
+    // A pushed change or a move, made, undone or redone, says what the owner's text of what
+    // it wrote is, with its "\r\n" and lone "\r" breaks.
+    std::vector<int> restoredCrLineFeeds;
+    if (const std::optional<OwnerText> restored = std::exchange(restoredText_, std::nullopt)) {
+        const QString lineFeeds = withLineFeeds(restored->text);
+        const qsizetype offset = restored->position - position;
+        if (offset >= 0 && offset + lineFeeds.size() <= edit.inserted.size() &&
+            QStringView(edit.inserted).mid(offset, lineFeeds.size()) == lineFeeds) {
+            edit.inserted.replace(offset, lineFeeds.size(), restored->text);
+            int textPosition = restored->position;
+            for (qsizetype index = 0; index < restored->text.size(); ++index, ++textPosition) {
+                if (restored->text[index] != QLatin1Char('\r') || index + 1 == restored->text.size() ||
+                    restored->text[index + 1] != QLatin1Char('\n'))
+                    continue;
+                restoredCrLineFeeds.push_back(textPosition);
+                ++index;
+            }
+        }
+    }
     const auto firstGone = std::lower_bound(crLineFeeds_.begin(), crLineFeeds_.end(), position);
     const auto firstKept = std::lower_bound(firstGone, crLineFeeds_.end(), position + removed);
     for (auto kept = firstKept; kept != crLineFeeds_.end(); ++kept) *kept += added - removed;
-    crLineFeeds_.erase(firstGone, firstKept);
+    crLineFeeds_.insert(crLineFeeds_.erase(firstGone, firstKept), restoredCrLineFeeds.begin(),
+                        restoredCrLineFeeds.end());
     // A lone "\r" followed by a "\n" would be one break where the window shows two: the
     // "\r" becomes a "\n" of its own.
     if (edit.location > 0 && text_[edit.location - 1] == QLatin1Char('\r')) {
@@ -500,11 +557,17 @@ void MarkdownTextEditor::finishOperation() {
 }
 
 void MarkdownTextEditor::undo() {
-    editText([this](QTextCursor& cursor) { textDocument_->undo(&cursor); });
+    editText([this](QTextCursor& cursor) {
+        textDocument_->undo(&cursor);
+        restoredText_.reset();
+    });
 }
 
 void MarkdownTextEditor::redo() {
-    editText([this](QTextCursor& cursor) { textDocument_->redo(&cursor); });
+    editText([this](QTextCursor& cursor) {
+        textDocument_->redo(&cursor);
+        restoredText_.reset();
+    });
 }
 
 void MarkdownTextEditor::cut() {
@@ -660,16 +723,38 @@ void MarkdownTextEditor::dropEvent(QDropEvent* event) {
     if (isReadOnly() || !data || !data->hasText()) return QPlainTextEdit::dropEvent(event);
     QDragLeaveEvent leave;
     QPlainTextEdit::dragLeaveEvent(&leave);
-    const bool moving = event->source() == this && event->dropAction() == Qt::MoveAction;
+    // A drag out of this editor is started by its viewport, as in any text box.
+    const bool moving = (event->source() == viewport() || event->source() == this) &&
+                        event->dropAction() == Qt::MoveAction;
     const int at = textPositionOfShown(cursorForPosition(event->position().toPoint()).position());
     const QString inserted = data->text();
     editText([&](QTextCursor& cursor) {
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        // The document tells of a move as one change from its first end to its last: the
+        // text the move passes over keeps its line breaks, moved, undone and redone.
+        OwnerTextStep* step = nullptr;
+        if (moving && start < end && (at < start || at > end)) {
+            const int from = std::min(start, at);
+            const QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
+            const QString written = withLineFeeds(inserted);
+            const QString before = ownerText(from, std::max(end, at));
+            const QString after = at > end ? passed + written : written + passed;
+            step = new OwnerTextStep([this, from, before, after](bool undo) {
+                restoredText_ = OwnerText{from, undo ? before : after};
+            });
+            restoredText_ = OwnerText{from, after};
+        }
         QTextCursor insertion(textDocument_);
         insertion.setPosition(at);
         insertion.beginEditBlock();
         if (moving) cursor.removeSelectedText();
+        // After the removal, which has noted where the drop began: the caret an undo or redo
+        // leaves is a plain text box's.
+        if (step) textDocument_->appendUndoItem(step);
         insertion.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
         insertion.endEditBlock();
+        restoredText_.reset();
         cursor = insertion;
     });
     event->acceptProposedAction();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QPlainTextEdit>
@@ -67,7 +68,8 @@ public:
     // Brings the owner's text and selection in. Nothing is pushed while an input method
     // composes; equal text is left alone, so the caret, scroll position and undo survive;
     // a selection reaching past the end of the text is ignored. Changed text replaces only
-    // the part that differs, as one step of the editor's own undo.
+    // the part that differs, as one step of the editor's own undo that no typing joins;
+    // undone, it gives back the text exactly as it was, line breaks included.
     void update(const QString& text, Range selection);
     // Selects `selection` when it differs and ends within a text of `textLength` units.
     void pushSelection(Range selection, int textLength);
@@ -112,6 +114,8 @@ private:
     int textPositionOfShown(int shown) const;
     int ownerOffset(int position) const;
     int textPositionOfOwner(int offset) const;
+    // The owner's text of the text document's [from, to).
+    QString ownerText(int from, int to) const;
     QTextCursor textCursorOfSelection() const;
     enum class Scroll { toCaret, keep };
     void showTextCursor(const QTextCursor& cursor, Scroll scroll = Scroll::toCaret);
@@ -132,6 +136,13 @@ private:
     // Tells the owner the edits made and where the selection now stands.
     void finishOperation();
 
+    // What a pushed change or a move gives the owner, made, undone or redone: the owner's
+    // text of what the text document holds from `position` on.
+    struct OwnerText {
+        int position = 0;
+        QString text;
+    };
+
     QTextDocument* textDocument_ = nullptr;
     QTextCursor cursor_;
     QString text_;
@@ -140,6 +151,7 @@ private:
     // Text positions of the line breaks that are "\r\n" in the owner's text, ascending.
     std::vector<int> crLineFeeds_;
     std::vector<Edit> pendingEdits_;
+    std::optional<OwnerText> restoredText_;
     int textLength_ = 0;
     int shownLength_ = 0;
     bool composing_ = false;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
+#include "core/markdown/MarkdownFormatting.h"
 
 namespace loomwright {
 namespace {
@@ -304,6 +307,18 @@ struct EntryForm {
         editor->setFocus();
     }
     QString stored() const { return QString::fromStdString(model.selectedEntry()->markdown.value_or("")); }
+    // A tall window with the form scrolled to the editor, so that a drag has room.
+    void showEditorAtTop() {
+        view.resize(ContentView::minimumWindowSize.width(), 1400);
+        QApplication::processEvents();
+        for (QWidget* parent = editor->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+                area->verticalScrollBar()->setValue(editor->mapTo(area->widget(), QPoint()).y());
+                break;
+            }
+        }
+        QApplication::processEvents();
+    }
     void keys(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = {}) {
         for (int time = 0; time < times; ++time) QTest::keyClick(editor, key, modifiers);
     }
@@ -424,6 +439,151 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
     }
 }
 
+// Every command of the formatting bar and its heading menu is one step of the undo of its
+// own: one Undo takes it back and nothing more, Redo brings it again, whatever was typed
+// just before it and whatever line breaks the body has.
+TEST(MarkdownTextEditor, aFormattingCommandIsOneUndoStepOfItsOwn) {
+    const struct {
+        const char* name;
+        MarkdownFormatStyle style;
+    } commands[] = {
+        {"format-bold", MarkdownFormatStyle::bold},       {"format-italic", MarkdownFormatStyle::italic},
+        {"format-code", MarkdownFormatStyle::inlineCode}, {"format-link", MarkdownFormatStyle::link},
+        {"format-quote", MarkdownFormatStyle::quote},     {"format-list", MarkdownFormatStyle::unorderedList},
+        {"format-task", MarkdownFormatStyle::task},       {"Heading 1", MarkdownFormatStyle::heading(1)},
+        {"Heading 2", MarkdownFormatStyle::heading(2)},   {"Heading 3", MarkdownFormatStyle::heading(3)},
+    };
+    const QString letters(6000, QLatin1Char('x'));
+    const struct {
+        const char* name;
+        QString body;
+        std::function<void(EntryForm&)> act;  // what comes before the command
+        QString acted;                        // the body then
+        Range selection;                      // the selection then
+    } rows[] = {
+        {"typing \"de\" at the end", QStringLiteral("abc"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("de"));
+         },
+         QStringLiteral("abcde"), {5, 0}},
+        {"typing \"XY\" at unit 1020 of a long line", letters,
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 1020);
+             QTest::keyClicks(form.editor, QStringLiteral("XY"));
+         },
+         letters.left(1020) + QStringLiteral("XY") + letters.mid(1020), {1022, 0}},
+        {"typing, then a selection elsewhere", QStringLiteral("one\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("s"));
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 2, Qt::ShiftModifier);
+         },
+         QStringLiteral("one\ntwos"), {0, 2}},
+        {"everything selected in a body of \\r\\n breaks", QStringLiteral("line one\r\nline two\r\n\r\nthree"),
+         [](EntryForm& form) { form.keys(Qt::Key_A, 1, Qt::ControlModifier); },
+         QStringLiteral("line one\r\nline two\r\n\r\nthree"), {0, 27}},
+        {"a caret in the middle of a body of \\r\\n breaks", QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Right);
+         },
+         QStringLiteral("one\r\ntwo\r\nthree"), {6, 0}},
+    };
+    for (const auto& row : rows) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(row.name) + ", " + command.name);
+            EntryForm form(row.body);
+            ASSERT_NE(form.editor, nullptr);
+            row.act(form);
+            ASSERT_EQ(form.stored(), row.acted);
+            ASSERT_EQ(form.editor->selection(), row.selection);
+            const MarkdownFormatResult formatted =
+                MarkdownFormatting::apply(command.style, row.acted.toStdString(),
+                                          {std::size_t(row.selection.location), std::size_t(row.selection.length)});
+            ASSERT_TRUE(differential::runFormattingCommand(form.view, QString::fromLatin1(command.name)));
+            EXPECT_EQ(form.stored().toStdString(), formatted.text);
+            // The person clicks into the body again and undoes.
+            form.editor->setFocus();
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored(), row.acted);
+            EXPECT_EQ(form.editor->text(), row.acted);
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(form.stored().toStdString(), formatted.text);
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored(), row.acted);
+            // The typing before it is a step of its own, undone next.
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored(), row.body);
+        }
+    }
+}
+
+// A selection dragged within the body moves there, as in a plain text box: the drag is
+// made with the mouse and carried out by the platform, so the drop reaches the editor
+// with the drag's own source.
+TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
+    if (!differential::dragsRun()) GTEST_SKIP() << "drags run on the minimal platform (ctest app.editorDrags)";
+    QString twoLines = QStringLiteral("first line ");
+    for (int word = 0; word < 100; ++word) twoLines += QStringLiteral("a%1 ").arg(word, 3, 10, QLatin1Char('0'));
+    twoLines += QStringLiteral("\nsecond line ");
+    for (int word = 0; word < 100; ++word) twoLines += QStringLiteral("b%1 ").arg(word, 3, 10, QLatin1Char('0'));
+    const QString longLine = QStringLiteral("intro\n") + QStringLiteral("word ").repeated(1400);
+    const struct {
+        const char* name;
+        QString body;
+        Range selection;
+        int dropAt;  // the unit of the body the drop lands on
+    } rows[] = {
+        {"across the line break, down", twoLines, {400, 200}, 742},
+        {"across the line break, up", twoLines, {400, 200}, 250},
+        {"within one line", longLine, {106, 40}, 300},
+        {"from across a piece break of a long line", longLine, {1000, 60}, 1300},
+        {"across a piece break, back", longLine, {1040, 30}, 960},
+        {"onto the selection itself", twoLines, {400, 200}, 500},
+        {"past lines ending in \\r\\n", QStringLiteral("one\r\ntwo\r\nthree\r\nfour"), {0, 3}, 15},
+        {"back past lines ending in \\r\\n or \\r", QStringLiteral("one\r\ntwo\rthree\r\nfour"), {16, 4}, 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryForm form(row.body);
+        ASSERT_NE(form.editor, nullptr);
+        form.showEditorAtTop();
+        MarkdownTextEditor& editor = *form.editor;
+        editor.pushSelection(row.selection, editor.textLength());
+        editor.ensureCursorVisible();
+        QApplication::processEvents();
+        // Where the drop lands: the caret's place at that unit.
+        const QTextCursor selected = editor.textCursor();
+        editor.pushSelection({row.dropAt, 0}, editor.textLength());
+        const QPoint to = editor.cursorRect().center();
+        editor.setTextCursor(selected);
+        const std::optional<QPoint> from = differential::selectedLetterPoint(editor);
+        ASSERT_TRUE(from.has_value());
+        ASSERT_TRUE(differential::isShown(editor, to));
+        ASSERT_EQ(editor.selection(), row.selection);
+
+        ASSERT_TRUE(differential::dragSelection(editor, *from, to));
+        QString moved = row.body;
+        const QString dragged = moved.mid(row.selection.location, row.selection.length);
+        const int end = row.selection.location + row.selection.length;
+        if (row.dropAt < row.selection.location || row.dropAt > end) {
+            moved.remove(row.selection.location, row.selection.length);
+            moved.insert(row.dropAt > end ? row.dropAt - row.selection.length : row.dropAt, dragged);
+        }
+        EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
+        EXPECT_EQ(editor.text().toStdString(), moved.toStdString());
+        // One Undo takes the move back, and Redo makes it again.
+        form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+        EXPECT_EQ(form.stored().toStdString(), row.body.toStdString());
+        form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
+    }
+}
+
 // Long random sequences of edits give the body the model stores, and what the editor shows,
 // exactly what a plain text box holds after the same keys (up to how lines end).
 TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings) {
@@ -441,6 +601,7 @@ TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings
         {"a line of 300,000 units", 3, 300'000, QStringLiteral("\n"), 80},
     };
     EntryForm form(QString{});
+    form.showEditorAtTop();
     QPlainTextEdit plain;
     // The plain box never wraps: laying out a long line without a break opportunity in
     // wrapped lines is what the editor's pieces exist to avoid.
@@ -454,6 +615,9 @@ TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings
             run.run(differential::randomBody(shaping, body.lines, body.longest, body.lineEnding), body.steps);
         EXPECT_EQ(run.failure(), "");
         EXPECT_EQ(counts.steps, body.steps);
+        if (differential::dragsRun()) {
+            EXPECT_GT(counts.drops, 0);
+        }
     }
 }
 

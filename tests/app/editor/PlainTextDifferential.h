@@ -7,18 +7,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <QAbstractUndoItem>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
@@ -48,9 +54,102 @@ inline QString documentText(const QTextDocument* document) {
     return text;
 }
 
+// Whether a drag runs here as on a desktop. The offscreen platform ends every drag at
+// once; the minimal one runs Qt's own drag in the program, so that the drop reaches the
+// widget under the pointer with the drag's source, as in a window.
+inline bool dragsRun() {
+    return QGuiApplication::platformName() == QLatin1String("minimal");
+}
+
+// Drags the selection of `box` with the mouse, as a person does: a press on a selected
+// letter at `from`, a move far enough to start the drag, then a move to `to` and a release
+// there, all given to the window as its platform gives them. After the drop, the release
+// puts the caret where the pointer is, as in any text box. Returns whether a drag started.
+inline bool dragSelection(QPlainTextEdit& box, QPoint from, QPoint to) {
+    QWidget* viewport = box.viewport();
+    QWindow* window = viewport->window()->windowHandle();
+    const auto inWindow = [&](QPoint point) { return viewport->mapTo(viewport->window(), point); };
+    const int distance = QApplication::startDragDistance() + 4;
+    const QPoint start = (to - from).manhattanLength() > distance
+                             ? to
+                             : from + QPoint(0, from.y() > distance * 2 ? -distance * 2 : distance * 2);
+    bool dropped = false;
+    // The drag runs its own event loop until the release, as it does in a window.
+    QTimer drop;
+    drop.setSingleShot(true);
+    drop.setInterval(0);
+    QObject::connect(&drop, &QTimer::timeout, viewport, [&] {
+        dropped = true;
+        QTest::mouseMove(window, inWindow(to));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(to));
+    });
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(from));
+    drop.start();
+    QTest::mouseMove(window, inWindow(start));
+    if (!dropped) {
+        drop.stop();
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(start));
+    }
+    QApplication::processEvents();
+    return dropped;
+}
+
+// Whether `point` of the box's viewport is shown in its window, `margin` away from the
+// edges (a drag near them scrolls the box).
+inline bool isShown(QPlainTextEdit& box, QPoint point, int margin = 24) {
+    const QRect near(point - QPoint(margin, margin), QSize(2 * margin, 2 * margin));
+    return box.viewport()->visibleRegion().intersected(near) == QRegion(near);
+}
+
+// A point on a selected letter of `box` beside its caret, when it is shown.
+inline std::optional<QPoint> selectedLetterPoint(QPlainTextEdit& box) {
+    const QTextCursor shown = box.textCursor();
+    if (!shown.hasSelection()) return std::nullopt;
+    const bool atEnd = shown.position() == shown.selectionEnd();
+    // The first letter inward from the caret that stands whole on one shown line.
+    for (int step = 0; step < 8 && step < shown.selectionEnd() - shown.selectionStart(); ++step) {
+        QTextCursor letter = shown;
+        letter.setPosition(atEnd ? shown.position() - 1 - step : shown.position() + step);
+        QTextCursor next = letter;
+        next.setPosition(letter.position() + 1);
+        const QRect letterRect = box.cursorRect(letter);
+        const QRect nextRect = box.cursorRect(next);
+        const QPoint point((letterRect.center().x() + nextRect.center().x()) / 2, letterRect.center().y());
+        if (letter.block() == next.block() && nextRect.top() == letterRect.top() && isShown(box, point, 2)) return point;
+    }
+    return std::nullopt;
+}
+
+// Runs a formatting command as a person does: one of the bar's buttons by its name
+// ("format-bold"), or an item of its heading menu ("Heading 2").
+inline bool runFormattingCommand(QWidget& view, const QString& name) {
+    if (name.startsWith(QLatin1String("format-"))) {
+        auto* button = view.findChild<QToolButton*>(name);
+        if (!button) return false;
+        button->click();
+    } else {
+        auto* heading = view.findChild<QToolButton*>(QStringLiteral("format-heading"));
+        if (!heading || !heading->menu()) return false;
+        const QList<QAction*> items = heading->menu()->actions();
+        const auto item = std::ranges::find(items, name, &QAction::text);
+        if (item == items.end()) return false;
+        (*item)->trigger();
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+// A no-op step that ends an undo step, so that nothing typed after it joins it.
+class StepEnd : public QAbstractUndoItem {
+public:
+    void undo() override {}
+    void redo() override {}
+};
+
 struct Counts {
     long steps = 0;
     long comparedUnits = 0;  // UTF-16 units of the stored text compared, over all steps
+    long drops = 0;          // drags that dropped
 };
 
 // One body of random lines: lengths from a few units to `longest`, letters with and without
@@ -100,6 +199,7 @@ public:
             history_.push_back(done);
             ++counts.steps;
             counts.comparedUnits += stored().size();
+            counts.drops = drops_;
             if (!compare(done)) break;
         }
         return counts;
@@ -162,17 +262,25 @@ private:
         followEditor();
     }
 
-    void format() {
-        static const char* const buttons[] = {"format-bold", "format-italic", "format-code", "format-link",
-                                              "format-quote", "format-list", "format-task"};
-        const char* name = buttons[random_() % std::size(buttons)];
-        auto* button = view_.findChild<QToolButton*>(QString::fromLatin1(name));
-        if (!button) return;
+    // Runs a formatting command of the bar or its heading menu; returns its name.
+    QString format() {
+        static const char* const commands[] = {"format-bold", "format-italic", "format-code", "format-link",
+                                               "format-quote", "format-list", "format-task", "Heading 1",
+                                               "Heading 2", "Heading 3"};
+        const QString name = QString::fromLatin1(commands[random_() % std::size(commands)]);
         const QString before = plainLines(stored());
-        button->click();
-        QApplication::processEvents();
-        // The plain box gets the change the command made, as one replacement, and its selection.
+        if (!runFormattingCommand(view_, name)) {
+            failure_ = "the form has no command " + name.toStdString();
+            return name;
+        }
+        // The plain box gets the change the command made as one replacement, one step of
+        // its undo that nothing typed after it joins, and the command's selection.
         const QString after = plainLines(stored());
+        // A command that changes nothing (a heading again) is no step at all.
+        if (after == before) {
+            followEditor();
+            return name;
+        }
         qsizetype prefix = 0;
         const qsizetype shorter = std::min(before.size(), after.size());
         while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
@@ -182,8 +290,84 @@ private:
         QTextCursor cursor(plain_.document());
         cursor.setPosition(int(prefix));
         cursor.setPosition(int(before.size() - suffix), QTextCursor::KeepAnchor);
+        cursor.beginEditBlock();
         cursor.insertText(after.mid(prefix, after.size() - prefix - suffix));
+        plain_.document()->appendUndoItem(new StepEnd);
+        cursor.endEditBlock();
         followEditor();
+        return name;
+    }
+
+    // Types next to the caret, or types and then selects elsewhere, runs a command, and
+    // undoes and redoes it, comparing after each; returns what it did.
+    QString typeFormatUndoRedo() {
+        const QString typed = random_() % 2 == 0 ? QStringLiteral("de") : QStringLiteral("X");
+        typeText(typed);
+        QString done = QStringLiteral("type ") + typed;
+        if (!compare(done)) return done;
+        if (random_() % 2 == 0) {
+            select();
+            done += QStringLiteral(", select");
+        }
+        done += QStringLiteral(", ") + format();
+        if (!compare(done)) return done;
+        key(Qt::Key_Z, Qt::ControlModifier);
+        done += QStringLiteral(", Undo");
+        if (!compare(done)) return done;
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        done += QStringLiteral(", Redo");
+        if (!compare(done) || random_() % 2 == 0) return done;
+        key(Qt::Key_Z, Qt::ControlModifier);
+        return done + QStringLiteral(", Undo");
+    }
+
+    // Drags the editor's selection with the mouse and drops it somewhere shown: on the same
+    // line, another line, across a piece break or onto the selection itself. The plain box
+    // gets the drop a text box makes of a drag of its own: one step from the drop point,
+    // the selection moved there.
+    QString drag() {
+        // A selection shown with a letter to press on, and a shown place to drop it.
+        std::optional<QPoint> letter;
+        QPoint to;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            select();
+            editor_.ensureCursorVisible();
+            QApplication::processEvents();
+            letter = selectedLetterPoint(editor_);
+            if (!letter) continue;
+            const QRect shownRect = editor_.viewport()->visibleRegion().boundingRect();
+            to = random_() % 4 == 0 ? *letter
+                                    : QPoint(shownRect.left() + int(random_() % std::max(1, shownRect.width())),
+                                             shownRect.top() + int(random_() % std::max(1, shownRect.height())));
+            if (isShown(editor_, to)) break;
+            letter.reset();
+        }
+        if (!letter) return QStringLiteral("drag of no shown selection");
+        const QPoint from = *letter;
+        const QTextCursor shown = editor_.textCursor();
+        // Where the drop lands, in the owner's text.
+        const QString text = stored();
+        const QTextCursor target = editor_.cursorForPosition(to);
+        editor_.setTextCursor(target);
+        const int landing = plainOffset(text, editor_.selection().location);
+        editor_.setTextCursor(shown);
+        followEditor();
+        const QString dragged = plain_.textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        if (!dragSelection(editor_, from, to)) {
+            failure_ = "a drag from a selected letter did not start";
+            return QStringLiteral("drag");
+        }
+        QTextCursor selection = plain_.textCursor();
+        QTextCursor insertion(plain_.document());
+        insertion.setPosition(landing);
+        insertion.beginEditBlock();
+        selection.removeSelectedText();
+        insertion.insertFragment(QTextDocumentFragment::fromPlainText(dragged));
+        insertion.endEditBlock();
+        ++drops_;
+        // Where the release left the caret depends on how the lines wrap: the editor's, followed.
+        followEditor();
+        return QStringLiteral("drag %1 units to %2").arg(dragged.size()).arg(landing);
     }
 
     // One random step; returns what it did.
@@ -265,8 +449,9 @@ private:
             key(Qt::Key_V, Qt::ControlModifier);
             return QStringLiteral("Paste %1 units").arg(pasted.size());
         }
-        format();
-        return QStringLiteral("format");
+        if (choice < 95) return format();
+        if (choice < 98 || !dragsRun()) return typeFormatUndoRedo();
+        return drag();
     }
 
     // The stored body and the editor's text are the plain box's, up to line endings; the
@@ -283,13 +468,24 @@ private:
             failure_ += ")";
             return false;
         };
-        if (plainLines(text) != plain) return fail("the stored body differs from the plain box");
+        if (plainLines(text) != plain) {
+            const QString lines = plainLines(text);
+            qsizetype at = 0;
+            while (at < lines.size() && at < plain.size() && lines[at] == plain[at]) ++at;
+            const auto around = [&](const QString& of) {
+                return QString(of.mid(std::max<qsizetype>(0, at - 12), 40)).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
+            };
+            return fail("the stored body differs from the plain box at unit " + std::to_string(at) + " (\"" +
+                        around(lines) + "\" against \"" + around(plain) + "\")");
+        }
         if (editor_.text() != text) return fail("the editor's text differs from the stored body");
         const MarkdownTextEditor::Range range = editor_.selection();
         const QTextCursor cursor = plain_.textCursor();
         if (plainOffset(text, range.location) != cursor.selectionStart() ||
             plainOffset(text, range.location + range.length) != cursor.selectionEnd())
-            return fail("the selection differs from the plain box's");
+            return fail("the selection differs from the plain box's (" + std::to_string(plainOffset(text, range.location)) +
+                        "+" + std::to_string(range.length) + " against " + std::to_string(cursor.selectionStart()) +
+                        "-" + std::to_string(cursor.selectionEnd()) + ")");
         QTextBlock shown = editor_.document()->begin();
         for (QTextBlock block = plain_.document()->begin(); block.isValid(); block = block.next()) {
             const QString line = block.text();
@@ -318,6 +514,7 @@ private:
     std::mt19937 random_;
     std::vector<QString> history_;
     std::string failure_;
+    long drops_ = 0;
 };
 
 }  // namespace loomwright::differential
