@@ -18,6 +18,7 @@
 
 #include "CorpusProse.h"
 #include "core/support/ParallelWork.h"
+#include "support/BadgeTable.h"
 #include "support/LibraryHTML.h"
 #include "support/ProcessConditions.h"
 #include "support/TestSupport.h"
@@ -116,6 +117,46 @@ TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerWasStoppedWhileIdleC
     ASSERT_NE(stopped, 0);
     ASSERT_TRUE(rendered.has_value());
     EXPECT_TRUE(rendered->passedBound || rendered->html == libraryHTML(paragraphs));
+}
+
+// A worker stopped while idle, found so before the next document is sent, is no document's
+// doing: whatever that document's size, even one whose request the channel holds at once,
+// it is the library's page, within a few seconds.
+TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerFoundStoppedWhileIdleIsTheLibrarysPage) {
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"the badge table, which the channel holds at once", badgesInStatusTable()},
+        {"12 MB of paragraphs", repeated("Plain words of an ordinary paragraph, one after another.\n\n", 210'000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<pid_t> stopped = 0;
+        std::optional<MarkdownRenderer::BoundedHTML> rendered;
+        std::chrono::steady_clock::duration took{};
+        std::packaged_task<void()> rendering([&] {
+            expectLibrarysPage(ordinaryLongDocuments()[0]);
+            const std::vector<pid_t> workers = childrenOfThisThread();
+            if (workers.size() != 1 || !stopAndWaitUntilStopped(workers[0])) return;
+            stopped = workers[0];
+            const auto start = std::chrono::steady_clock::now();
+            rendered = MarkdownRenderer::boundedHTML(row.markdown);
+            took = std::chrono::steady_clock::now() - start;
+        });
+        std::future<void> done = rendering.get_future();
+        std::thread thread(std::move(rendering));
+        const bool cameBack = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        // Let a worker the renderer kept waiting for go on, so that the thread ends.
+        if (!cameBack && stopped != 0) ::kill(stopped, SIGCONT);
+        thread.join();
+        EXPECT_TRUE(cameBack);
+        ASSERT_NE(stopped, 0);
+        ASSERT_TRUE(rendered.has_value());
+        EXPECT_FALSE(rendered->passedBound);
+        EXPECT_TRUE(rendered->html == libraryHTML(row.markdown));
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
 }
 
 // A program holding gigabytes starts a worker that holds none of them.

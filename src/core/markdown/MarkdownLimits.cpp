@@ -338,6 +338,18 @@ void appendAsText(cmark_node* block, std::string_view content, cmark_mem* memory
 
 }  // namespace
 
+bool MarkdownLimits::InProgramBudget::allowsReading(std::size_t bytes) {
+    // What a piece costs beside its bytes, and what is read between looks at the clock.
+    constexpr std::size_t pieceCost = 128;
+    constexpr std::size_t readBetweenLooks = 8 * 1024;
+    if (spent_) return false;
+    unlooked_ += pieceCost + bytes;
+    if (unlooked_ < readBetweenLooks) return true;
+    unlooked_ = 0;
+    spent_ = threadProcessorTime() >= deadline_;
+    return !spent_;
+}
+
 std::chrono::nanoseconds MarkdownLimits::threadProcessorTime() {
     timespec time{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
@@ -358,10 +370,9 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
     const std::string_view text = content == nullptr ? std::string_view() : std::string_view(content);
     // Where nothing ends the library, a block it might read for longer than the document may
     // take is its text as written.
-    if (budget_ && !text.empty() &&
-        (text.size() > budget_->longestBlock || threadProcessorTime() >= budget_->deadline)) {
+    if (budget_ && !text.empty() && (text.size() > budget_->longestBlock() || !budget_->allowsReading(text.size()))) {
         appendAsText(block, text, memory_);
-        budget_->changedDocument = true;
+        budget_->markChanged();
         return;
     }
     // Without an image opener or a definition, nothing in the block can cost more than its
@@ -405,7 +416,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
         parse(parser, block, references, options);
         return;
     }
-    if (budget_) budget_->changedDocument = true;
+    if (budget_) budget_->markChanged();
     std::sort(escapes.begin(), escapes.end());
     std::string bounded;
     bounded.reserve(text.size() + escapes.size());
