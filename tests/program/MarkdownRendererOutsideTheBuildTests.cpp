@@ -133,6 +133,14 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverReadsHoldsNoDocument) 
     EXPECT_TRUE(run.errors.find(flagged) != std::string::npos || run.output == libraryHTML(paragraphs));
 }
 
+// The processes a stand-in of the worker listed in `file`, one a line.
+std::vector<pid_t> processesListedIn(const std::filesystem::path& file) {
+    std::istringstream listed(std::filesystem::exists(file) ? readFile(file) : std::string());
+    std::vector<pid_t> processes;
+    for (pid_t process = 0; listed >> process;) processes.push_back(process);
+    return processes;
+}
+
 // Whatever runs under the worker's name, a document comes back within its bound and one
 // stand-still of a worker, flagged: one that keeps the processor busy and never answers, and
 // the real worker whose answer comes one byte every half second.
@@ -140,13 +148,16 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverFinishesAnAnswerHoldsN
     const std::string document = plainParagraphs(56'000);
     const auto allowed = std::chrono::duration<double>(boundSeconds(document.size())) + longestStandstill +
                          10s;  // starting and ending the program on a busy machine
+    // Each worker names itself, so that one the renderer failed to end is ended here and
+    // keeps no processor busy for the tests after this one.
+    const std::string namesItself = "echo $$ >> \"$(dirname \"$0\")/workers\"; ";
     const struct {
         std::string_view name;
         std::string script;
     } rows[] = {
-        {"a worker that keeps the processor busy", "while :; do :; done"},
+        {"a worker that keeps the processor busy", namesItself + "while :; do :; done"},
         {"the worker, answering a byte at a time",
-         "exec '" + workerTestProgram.string() + "' trickle '" + builtWorker.string() + "' \"$@\""},
+         namesItself + "exec '" + workerTestProgram.string() + "' trickle '" + builtWorker.string() + "' \"$@\""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -156,6 +167,10 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverFinishesAnAnswerHoldsN
         EXPECT_LT(std::chrono::steady_clock::now() - start, allowed);
         EXPECT_EQ(run.status, 0);
         EXPECT_NE(run.errors.find(flagged), std::string::npos);
+        for (const pid_t worker : processesListedIn(copy.folder() / "workers")) {
+            const std::optional<ProcessState> left = processState(worker);
+            if (left && left->command == "loomwright-mark") ::kill(worker, SIGKILL);
+        }
     }
 }
 
@@ -175,9 +190,7 @@ TEST(MarkdownRendererOutsideTheBuildTest, NothingAWorkerStartedOutlivesIt) {
         RendererCopy copy(Beside::script, row.script);
         const ProgramRun run = copy.render(plainParagraphs(100'000), 60s);
         EXPECT_EQ(run.status, 0) << run.errors;
-        std::istringstream children(readFile(copy.folder() / "children"));
-        std::vector<pid_t> started;
-        for (pid_t child = 0; children >> child;) started.push_back(child);
+        const std::vector<pid_t> started = processesListedIn(copy.folder() / "children");
         EXPECT_FALSE(started.empty());
         for (const pid_t child : started) {
             const bool ended = waitUntil(child, [](const std::optional<ProcessState>& found) {

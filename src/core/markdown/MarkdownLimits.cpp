@@ -326,13 +326,18 @@ std::size_t length(const char* text) {
 }
 
 // The block's content as one text node, as the library gives text without markup: without
-// the trailing white space, which the library's inline parse leaves out too.
+// the trailing white space, which the library's inline parse leaves out too. `content` ends
+// where the block's text does, so that text without trailing white space, as most is, is
+// copied only into the node.
 void appendAsText(cmark_node* block, std::string_view content, cmark_mem* memory) {
     const std::size_t end = content.find_last_not_of(" \t\r\n");
     if (end == std::string_view::npos) return;
-    const std::string text(content.substr(0, end + 1));
     cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_TEXT, memory);
-    cmark_node_set_literal(node, text.c_str());
+    if (end + 1 == content.size()) {
+        cmark_node_set_literal(node, content.data());
+    } else {
+        cmark_node_set_literal(node, std::string(content.substr(0, end + 1)).c_str());
+    }
     if (cmark_node_append_child(block, node) == 0) cmark_node_free(node);
 }
 
