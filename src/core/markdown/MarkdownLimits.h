@@ -39,8 +39,8 @@ public:
         : deadline_(deadline), longestBlock_(longestBlock) {}
 
     // Whether the reading may go on to `bytes` more of the text; once not, never again. The
-    // thread's clock is looked at only after a few kilobytes or a few dozen pieces, which
-    // costs the reading of a short block more than its parsing.
+    // thread's clock is looked at only after a few kilobytes or a few dozen pieces: it costs
+    // more to read than a short block does to parse.
     bool allowsReading(std::size_t bytes);
 
     std::size_t longestBlock() const { return longestBlock_; }
