@@ -6,6 +6,7 @@
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,12 @@ std::vector<std::string> work(std::uint32_t task, std::string_view input) {
             for (;;) blocks.emplace_back(std::size_t{1} << 20, 'x');
         }
         case crash: std::abort();
+        case spinPastLimits: {
+            const itimerval off{};
+            ::setitimer(ITIMER_PROF, &off, nullptr);
+            ::signal(SIGPROF, SIG_IGN);
+            for (;;) asm volatile("");
+        }
         case processID: return {std::to_string(::getpid())};
         case allocate: {
             const std::size_t size = std::stoull(std::string(input));
