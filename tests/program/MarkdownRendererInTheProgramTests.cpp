@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "CorpusProse.h"
 #include "core/support/ParallelWork.h"
+#include "support/BadgeTable.h"
 #include "support/LibraryHTML.h"
 #include "support/ProcessConditions.h"
 #include "support/TestSupport.h"
@@ -91,6 +93,18 @@ TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerEndedWhileIdleIsTheL
     EXPECT_EQ(childrenOfThisThread().size(), 1u);
 }
 
+// Runs `rendering` on a thread of its own; whether it came back within a minute. Should it
+// not, the worker it `stopped` is let go on, so that the thread ends.
+bool cameBackWithinAMinute(const std::function<void()>& rendering, const std::atomic<pid_t>& stopped) {
+    std::packaged_task<void()> task(rendering);
+    std::future<void> done = task.get_future();
+    std::thread thread(std::move(task));
+    const bool cameBack = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!cameBack && stopped != 0) ::kill(stopped, SIGCONT);
+    thread.join();
+    return cameBack;
+}
+
 // A worker stopped while idle, by a person or a debugger, takes the next document no
 // further than a worker that stands still: the document comes back within a minute, the
 // library's page or flagged.
@@ -98,24 +112,57 @@ TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerWasStoppedWhileIdleC
     const std::string paragraphs = repeated("Plain words of an ordinary paragraph, one after another.\n\n", 210'000);
     std::atomic<pid_t> stopped = 0;
     std::optional<MarkdownRenderer::BoundedHTML> rendered;
-    std::packaged_task<void()> rendering([&] {
-        expectLibrarysPage(ordinaryLongDocuments()[0]);
-        const std::vector<pid_t> workers = childrenOfThisThread();
-        if (workers.size() != 1) return;
-        ::kill(workers[0], SIGSTOP);
-        stopped = workers[0];
-        rendered = MarkdownRenderer::boundedHTML(paragraphs);
-    });
-    std::future<void> done = rendering.get_future();
-    std::thread thread(std::move(rendering));
-    const bool cameBack = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    // Let a worker the renderer kept waiting for go on, so that the thread ends.
-    if (!cameBack && stopped != 0) ::kill(stopped, SIGCONT);
-    thread.join();
+    const bool cameBack = cameBackWithinAMinute(
+        [&] {
+            expectLibrarysPage(ordinaryLongDocuments()[0]);
+            const std::vector<pid_t> workers = childrenOfThisThread();
+            if (workers.size() != 1) return;
+            ::kill(workers[0], SIGSTOP);
+            stopped = workers[0];
+            rendered = MarkdownRenderer::boundedHTML(paragraphs);
+        },
+        stopped);
     EXPECT_TRUE(cameBack);
     ASSERT_NE(stopped, 0);
     ASSERT_TRUE(rendered.has_value());
     EXPECT_TRUE(rendered->passedBound || rendered->html == libraryHTML(paragraphs));
+}
+
+// A worker stopped while idle, found so before the next document is sent, is no document's
+// doing: whatever that document's size, even one whose request the channel holds at once,
+// it is the library's page, within a few seconds.
+TEST(MarkdownRendererInTheProgramTest, ADocumentAfterAWorkerFoundStoppedWhileIdleIsTheLibrarysPage) {
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"the badge table, which the channel holds at once", badgesInStatusTable()},
+        {"12 MB of paragraphs", repeated("Plain words of an ordinary paragraph, one after another.\n\n", 210'000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<pid_t> stopped = 0;
+        std::optional<MarkdownRenderer::BoundedHTML> rendered;
+        std::chrono::steady_clock::duration took{};
+        const bool cameBack = cameBackWithinAMinute(
+            [&] {
+                expectLibrarysPage(ordinaryLongDocuments()[0]);
+                const std::vector<pid_t> workers = childrenOfThisThread();
+                if (workers.size() != 1) return;
+                stopped = workers[0];
+                if (!stopAndWaitUntilStopped(workers[0])) return;
+                const auto start = std::chrono::steady_clock::now();
+                rendered = MarkdownRenderer::boundedHTML(row.markdown);
+                took = std::chrono::steady_clock::now() - start;
+            },
+            stopped);
+        EXPECT_TRUE(cameBack);
+        ASSERT_NE(stopped, 0);
+        ASSERT_TRUE(rendered.has_value());
+        EXPECT_FALSE(rendered->passedBound);
+        EXPECT_TRUE(rendered->html == libraryHTML(row.markdown));
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
 }
 
 // A program holding gigabytes starts a worker that holds none of them.

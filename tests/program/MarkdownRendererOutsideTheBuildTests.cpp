@@ -2,11 +2,15 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 
 #include "support/BadgeTable.h"
 #include "support/LibraryHTML.h"
+#include "support/ProcessConditions.h"
 #include "support/ProgramRuns.h"
 #include "support/TestSupport.h"
 
@@ -28,9 +33,20 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path renderer = LOOMWRIGHT_RENDER_MARKDOWN;
 const std::filesystem::path builtWorker = LOOMWRIGHT_MARKDOWN_WORKER;
+const std::filesystem::path workerTestProgram = LOOMWRIGHT_WORKER_TEST_PROGRAM;
 
 // What the renderer says on its standard error of a page that is not the library's.
 constexpr std::string_view flagged = "passed its limits";
+
+// What a document of `size` bytes may cost: 2 s of processor time for each megabyte, never
+// less than half a second.
+double boundSeconds(std::size_t size) {
+    return std::max(0.5, 2.0 * static_cast<double>(size) / 1e6);
+}
+
+// The longest a worker may stand still, its processor time and its channel, before the
+// renderer ends it: what a busy machine may keep a working process waiting.
+constexpr auto longestStandstill = 20s;
 
 std::string repeated(std::string_view piece, std::size_t size) {
     std::string text;
@@ -64,6 +80,7 @@ public:
     }
 
     std::filesystem::path program() const { return folder_ / "render-markdown"; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
 
     ProgramRun render(const std::string& markdown, std::chrono::seconds timeout, Tracing tracing = Tracing::none) {
         const std::filesystem::path document = folder_ / "document.md";
@@ -116,6 +133,75 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverReadsHoldsNoDocument) 
     EXPECT_TRUE(run.errors.find(flagged) != std::string::npos || run.output == libraryHTML(paragraphs));
 }
 
+// The processes a stand-in of the worker listed in `file`, one a line.
+std::vector<pid_t> processesListedIn(const std::filesystem::path& file) {
+    std::istringstream listed(std::filesystem::exists(file) ? readFile(file) : std::string());
+    std::vector<pid_t> processes;
+    for (pid_t process = 0; listed >> process;) processes.push_back(process);
+    return processes;
+}
+
+// Whatever runs under the worker's name, a document comes back within its bound and one
+// stand-still of a worker, flagged: one that keeps the processor busy and never answers, and
+// the real worker whose answer comes one byte every half second.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatNeverFinishesAnAnswerHoldsNoDocumentPastItsBound) {
+    const std::string document = plainParagraphs(56'000);
+    const auto allowed = std::chrono::duration<double>(boundSeconds(document.size())) + longestStandstill +
+                         10s;  // starting and ending the program on a busy machine
+    // Each worker names itself, so that one the renderer failed to end is ended here and
+    // keeps no processor busy for the tests after this one.
+    const std::string namesItself = "echo $$ >> \"$(dirname \"$0\")/workers\"; ";
+    const struct {
+        std::string_view name;
+        std::string script;
+    } rows[] = {
+        {"a worker that keeps the processor busy", namesItself + "while :; do :; done"},
+        {"the worker, answering a byte at a time",
+         namesItself + "exec '" + workerTestProgram.string() + "' trickle '" + builtWorker.string() + "' \"$@\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(Beside::script, row.script);
+        const auto start = std::chrono::steady_clock::now();
+        const ProgramRun run = copy.render(document, 45s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, allowed);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.errors.find(flagged), std::string::npos);
+        for (const pid_t worker : processesListedIn(copy.folder() / "workers")) {
+            const std::optional<ProcessState> left = processState(worker);
+            if (left && left->command == "loomwright-mark") ::kill(worker, SIGKILL);
+        }
+    }
+}
+
+// Whatever a worker starts ends with it: when the renderer ends a worker for its answer, and
+// when the program ends its thread's worker on its way out.
+TEST(MarkdownRendererOutsideTheBuildTest, NothingAWorkerStartedOutlivesIt) {
+    const std::string startsAChild = "sleep 300 & echo $! >> \"$(dirname \"$0\")/children\"; ";
+    const struct {
+        std::string_view name;
+        std::string script;
+    } rows[] = {
+        {"a worker that echoes its input", startsAChild + "exec cat <&3 >&3"},
+        {"the worker", startsAChild + "exec '" + builtWorker.string() + "' \"$@\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(Beside::script, row.script);
+        const ProgramRun run = copy.render(plainParagraphs(100'000), 60s);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::vector<pid_t> started = processesListedIn(copy.folder() / "children");
+        EXPECT_FALSE(started.empty());
+        for (const pid_t child : started) {
+            const bool ended = waitUntil(child, [](const std::optional<ProcessState>& found) {
+                return !found || found->state == 'Z' || found->command != "sleep";
+            });
+            EXPECT_TRUE(ended) << child;
+            if (!ended) ::kill(child, SIGKILL);
+        }
+    }
+}
+
 // A program under the worker's name that sends back what it reads answers nothing that was
 // asked: the document is flagged, and the program goes on.
 TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatEchoesItsInputEndsNothingButItself) {
@@ -123,6 +209,53 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatEchoesItsInputEndsNothingBu
     const ProgramRun run = copy.render(plainParagraphs(100'000), 60s);
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(run.errors.find(flagged), std::string::npos);
+}
+
+// Without a worker, tables whose cells cost the library most keep the whole rendering within
+// the bound, not only the reading of their cells' inline content: the rows as short as they
+// can be written, with emphasis and lone carriage returns, with a reference, and 10,000 to a
+// row with a reference each.
+TEST(MarkdownRendererOutsideTheBuildTest, WithoutAWorkerKeepsTheWholeRenderingOfLongTablesWithinTheBound) {
+    constexpr std::size_t size = 1'000'000;
+    std::string wide = "[x]: /u\n\n|" + repeated("a|", 20'000) + "\n|" + repeated("-|", 20'000) + "\n";
+    wide = repeated("|" + repeated("[x]|", 10'000) + "\n", size - wide.size()).insert(0, wide);
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"emphasis, lone carriage returns", "|a|b|\r|-|-|\r" + repeated("|x|*y*|\r", size)},
+        {"a reference", "[r]: /url\n\n|a|b|\n|-|-|\n" + repeated("|[r]|x|\n", size)},
+        {"10,000 references a row", wide},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(Beside::nothing);
+        const ProgramRun run = copy.render(row.markdown, 60s);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_LT(run.processorSeconds, boundSeconds(row.markdown.size()));
+        EXPECT_TRUE(run.errors.find(flagged) != std::string::npos || run.output == libraryHTML(row.markdown));
+    }
+}
+
+// A page whose tables were left without the empty cells the library fills in is flagged,
+// with a worker and without one: a header of 2,000 cells over 1 MB of rows of one.
+TEST(MarkdownRendererOutsideTheBuildTest, FlagsAPageWhoseTablesLackCellsTheLibraryFillsIn) {
+    const std::string markdown =
+        "|" + repeated("x|", 4'000) + "\n|" + repeated("-|", 4'000) + "\n" + repeated("|x|\n", 1'000'000);
+    const struct {
+        std::string_view name;
+        Beside beside;
+    } rows[] = {
+        {"a worker beside the program", Beside::worker},
+        {"nothing beside the program", Beside::nothing},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(row.beside);
+        const ProgramRun run = copy.render(markdown, 60s);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.errors.find(flagged), std::string::npos);
+    }
 }
 
 // A program outside its build folder runs the worker beside it, and no other: without one

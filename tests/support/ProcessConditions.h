@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,17 +95,43 @@ inline long statusKilobytes(pid_t process, const std::string& field) {
     return -1;
 }
 
+// The state of a process as /proc/PID/stat gives it ('R', 'S', 'T', 'Z'…), and its
+// command's name; nothing once it has gone.
+struct ProcessState {
+    char state = '?';
+    std::string command;
+};
+inline std::optional<ProcessState> processState(pid_t process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t start = stat.find('('), end = stat.rfind(')');
+    if (start == std::string::npos || end == std::string::npos || end + 2 >= stat.size()) return std::nullopt;
+    return ProcessState{stat[end + 2], stat.substr(start + 1, end - start - 1)};
+}
+
+// Waits, for at most `patience`, until `process` is in a state `isIn` accepts, or has gone
+// when it accepts that (nothing); whether it came to one.
+inline bool waitUntil(pid_t process, const std::function<bool(const std::optional<ProcessState>&)>& isIn,
+                      std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (!isIn(processState(process))) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Ends `process` as the system's out-of-memory killer would, and waits until it has ended
 // (its parent has not waited for it yet).
 inline void killAndWaitUntilEnded(pid_t process) {
     ::kill(process, SIGKILL);
-    for (int tries = 0; tries < 10'000; ++tries) {
-        std::ifstream file("/proc/" + std::to_string(process) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const std::size_t end = stat.rfind(')');
-        if (end == std::string::npos || stat.compare(end + 1, 3, " Z ") == 0) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    waitUntil(process, [](const std::optional<ProcessState>& found) { return !found || found->state == 'Z'; });
+}
+
+// Stops `process` as a person or a debugger would, and waits until it has stopped.
+inline bool stopAndWaitUntilStopped(pid_t process) {
+    ::kill(process, SIGSTOP);
+    return waitUntil(process, [](const std::optional<ProcessState>& found) { return found && found->state == 'T'; });
 }
 
 }  // namespace loomwright::testing

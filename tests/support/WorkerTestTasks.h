@@ -12,6 +12,7 @@ enum WorkerTestTask : std::uint32_t {
     crash,      // aborts
     processID,  // its process's identifier
     allocate,   // allocates and writes as many bytes as the input's decimal number says, then answers "done"
+    spinPastLimits,  // gives up the limit on its processor time, then works for ever
 };
 
 }  // namespace loomwright::testing

@@ -1,12 +1,21 @@
 // The worker program of the worker's own tests: work that answers, stands still, grows,
 // crashes or names its process, served as the renderer's worker serves Markdown.
+//   worker-test-program trickle WORKER PARENT
+// runs WORKER in its place, as the renderer would, and passes on WORKER's answers one byte
+// every half second.
 
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/markdown/MarkdownWorker.h"
@@ -27,6 +36,12 @@ std::vector<std::string> work(std::uint32_t task, std::string_view input) {
             for (;;) blocks.emplace_back(std::size_t{1} << 20, 'x');
         }
         case crash: std::abort();
+        case spinPastLimits: {
+            const itimerval off{};
+            ::setitimer(ITIMER_PROF, &off, nullptr);
+            ::signal(SIGPROF, SIG_IGN);
+            for (;;) asm volatile("");
+        }
         case processID: return {std::to_string(::getpid())};
         case allocate: {
             const std::size_t size = std::stoull(std::string(input));
@@ -41,8 +56,44 @@ std::vector<std::string> work(std::uint32_t task, std::string_view input) {
     return {};
 }
 
+// The channel to the program, as the program hands it to its worker.
+constexpr int channel = 3;
+
+// Runs `worker` on a channel of its own, passing the program's requests on at once and its
+// answers one byte every half second.
+int trickle(const char* worker) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 1;
+    const std::string relay = std::to_string(::getpid());
+    const pid_t started = ::fork();
+    if (started == 0) {
+        if (::dup2(ends[1], channel) < 0) ::_exit(126);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        ::execl(worker, worker, relay.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    if (started < 0) return 1;
+    const int toWorker = ends[0];
+    std::thread([toWorker] {
+        char buffer[65536];
+        for (ssize_t read; (read = ::recv(channel, buffer, sizeof buffer, 0)) > 0;) {
+            if (::send(toWorker, buffer, static_cast<std::size_t>(read), MSG_NOSIGNAL) != read) break;
+        }
+        ::_exit(0);
+    }).detach();
+    for (char byte = 0; ::recv(toWorker, &byte, 1, 0) == 1;) {
+        if (::send(channel, &byte, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 4 && std::string_view(argv[1]) == "trickle") return trickle(argv[2]);
     return loomwright::MarkdownWorker::serve(work, argc, argv);
 }

@@ -326,17 +326,34 @@ std::size_t length(const char* text) {
 }
 
 // The block's content as one text node, as the library gives text without markup: without
-// the trailing white space, which the library's inline parse leaves out too.
+// the trailing white space, which the library's inline parse leaves out too. `content` ends
+// where the block's text does, so that text without trailing white space, as most is, is
+// copied only into the node.
 void appendAsText(cmark_node* block, std::string_view content, cmark_mem* memory) {
     const std::size_t end = content.find_last_not_of(" \t\r\n");
     if (end == std::string_view::npos) return;
-    const std::string text(content.substr(0, end + 1));
     cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_TEXT, memory);
-    cmark_node_set_literal(node, text.c_str());
+    if (end + 1 == content.size()) {
+        cmark_node_set_literal(node, content.data());
+    } else {
+        cmark_node_set_literal(node, std::string(content.substr(0, end + 1)).c_str());
+    }
     if (cmark_node_append_child(block, node) == 0) cmark_node_free(node);
 }
 
 }  // namespace
+
+bool MarkdownLimits::InProgramBudget::allowsReading(std::size_t bytes) {
+    // What a piece costs beside its bytes, and what is read between looks at the clock.
+    constexpr std::size_t pieceCost = 128;
+    constexpr std::size_t readBetweenLooks = 8 * 1024;
+    if (spent_) return false;
+    unlooked_ += pieceCost + bytes;
+    if (unlooked_ < readBetweenLooks) return true;
+    unlooked_ = 0;
+    spent_ = threadProcessorTime() >= deadline_;
+    return !spent_;
+}
 
 std::chrono::nanoseconds MarkdownLimits::threadProcessorTime() {
     timespec time{};
@@ -358,10 +375,9 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
     const std::string_view text = content == nullptr ? std::string_view() : std::string_view(content);
     // Where nothing ends the library, a block it might read for longer than the document may
     // take is its text as written.
-    if (budget_ && !text.empty() &&
-        (text.size() > budget_->longestBlock || threadProcessorTime() >= budget_->deadline)) {
+    if (budget_ && !text.empty() && (text.size() > budget_->longestBlock() || !budget_->allowsReading(text.size()))) {
         appendAsText(block, text, memory_);
-        budget_->changedDocument = true;
+        budget_->markChanged();
         return;
     }
     // Without an image opener or a definition, nothing in the block can cost more than its
@@ -405,7 +421,7 @@ void MarkdownLimits::DocumentBounds::parseInlines(InlineParsing parse, cmark_par
         parse(parser, block, references, options);
         return;
     }
-    if (budget_) budget_->changedDocument = true;
+    if (budget_) budget_->markChanged();
     std::sort(escapes.begin(), escapes.end());
     std::string bounded;
     bounded.reserve(text.size() + escapes.size());

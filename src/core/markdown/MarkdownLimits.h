@@ -27,14 +27,34 @@ namespace loomwright::MarkdownLimits {
 using InlineParsing = void (*)(cmark_parser* parser, cmark_node* block, cmark_map* references, int options);
 
 // What holds a document within its time where no limit of the system would end the library:
-// the library reads no block's inline content longer than `longestBlock`, nor any once the
-// thread's processor time has reached `deadline`; such a block is its text as written. One
-// for all the readings of one rendering, and told whether any bound changed the document
-// from what the library alone would have read.
-struct InProgramBudget {
-    std::chrono::nanoseconds deadline{};
-    std::size_t longestBlock = 0;
-    bool changedDocument = false;
+// the reading of the document, its blocks and their inline content, ends once the thread's
+// processor time has reached `deadline`, so that the rest of the document's time is left for
+// writing its page; past it, the library reads no more of the text, and a block whose inline
+// content it has not read is its text as written. Nor does the library read a block's inline
+// content longer than `longestBlock`. One for all the readings of one rendering, and told
+// whether any bound changed the document from what the library alone would have read.
+class InProgramBudget {
+public:
+    InProgramBudget(std::chrono::nanoseconds deadline, std::size_t longestBlock)
+        : deadline_(deadline), longestBlock_(longestBlock) {}
+
+    // Whether the reading may go on to `bytes` more of the text; once not, never again. The
+    // thread's clock is looked at only after a few kilobytes or a few dozen pieces: it costs
+    // more to read than a short block does to parse.
+    bool allowsReading(std::size_t bytes);
+
+    std::size_t longestBlock() const { return longestBlock_; }
+
+    void markChanged() { changedDocument_ = true; }
+    bool changedDocument() const { return changedDocument_; }
+
+private:
+    std::chrono::nanoseconds deadline_;
+    std::size_t longestBlock_;
+    // What was read since the clock was last looked at, and whether it had reached the deadline.
+    std::size_t unlooked_ = 0;
+    bool spent_ = false;
+    bool changedDocument_ = false;
 };
 
 // The processor time the calling thread has used so far.

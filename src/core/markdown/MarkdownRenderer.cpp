@@ -174,6 +174,9 @@ struct ParsedMarkdown {
     std::unique_ptr<MarkdownAutolinkExtension> autolinks;
     std::unique_ptr<cmark_parser, ParserDeleter> parser;
     Document document;
+    // The end of the text, from the start of a line, that the parser was never given: the
+    // budget of a document read in the program ran out first.
+    std::string_view unread;
 };
 
 // Holds `value` in the thread's slot `slot()` while it is in scope, and the slot's earlier
@@ -197,9 +200,38 @@ using BoundsInUse = HeldInScope<MarkdownLimits::DocumentBounds, boundsBeingParse
 // MarkdownLimits: the fallback for documents whose reading by the library cost too much.
 enum class Guard { none, bounds };
 
+// How one rendering reads its document, and whether any bound (MarkdownLimits', the budget
+// of a document read in the program, the tables' limit on filled-in cells) changed its page
+// from the library's own.
+struct Reading {
+    Guard guard = Guard::none;
+    bool changedPage = false;
+};
+
+// Feeds the parser the text a slice at a time while `budget` allows, all of it without one;
+// the rest, from the start of a line, once the budget has run out.
+std::string_view feedWithin(cmark_parser* parser, std::string_view markdown, MarkdownLimits::InProgramBudget* budget) {
+    if (budget == nullptr) {
+        cmark_parser_feed(parser, markdown.data(), markdown.size());
+        return {};
+    }
+    // Long enough that feeding in slices costs nothing, short enough that the costliest
+    // slice of lines takes the parser a few hundredths of a second.
+    constexpr std::size_t slice = 64 * 1024;
+    for (std::size_t start = 0; start < markdown.size();) {
+        if (!budget->allowsReading(slice)) return markdown.substr(start);
+        std::size_t end = markdown.find_first_of("\r\n", std::min(markdown.size(), start + slice));
+        end = end == std::string_view::npos ? markdown.size() : end + 1;
+        if (end < markdown.size() && markdown[end - 1] == '\r' && markdown[end] == '\n') ++end;
+        cmark_parser_feed(parser, markdown.data() + start, end - start);
+        start = end;
+    }
+    return {};
+}
+
 // A parser for `markdown` with the extensions every document is read with, fed the text
-// and ready to finish.
-ParsedMarkdown fed(std::string_view markdown) {
+// while `budget` allows, and ready to finish.
+ParsedMarkdown fed(std::string_view markdown, MarkdownLimits::InProgramBudget* budget = nullptr) {
     const bool inDocumentMemory = markdown.size() <= largestRenderedInProcess;
     ParsedMarkdown result;
     result.memory = cmark_get_default_mem_allocator();
@@ -216,7 +248,7 @@ ParsedMarkdown fed(std::string_view markdown) {
     for (cmark_syntax_extension* extension : {attached[0], result.autolinks->extension(), attached[1]}) {
         if (extension != nullptr) cmark_parser_attach_syntax_extension(parser, extension);
     }
-    cmark_parser_feed(parser, markdown.data(), markdown.size());
+    result.unread = feedWithin(parser, markdown, budget);
     return result;
 }
 
@@ -243,10 +275,11 @@ bool seenCallingProgram() {
     return calls;
 }
 
-ParsedMarkdown parsed(std::string_view markdown, Guard guard) {
-    ParsedMarkdown result = fed(markdown);
+ParsedMarkdown parsed(std::string_view markdown, Reading& reading) {
+    MarkdownLimits::InProgramBudget* budget = reading.guard == Guard::bounds ? budgetInUse() : nullptr;
+    ParsedMarkdown result = fed(markdown, budget);
     std::optional<MarkdownLimits::DocumentBounds> bounds;
-    if (guard == Guard::bounds) bounds.emplace(markdown, result.memory, budgetInUse());
+    if (reading.guard == Guard::bounds) bounds.emplace(markdown, result.memory, budget);
     const BoundsInUse inUse(bounds ? &*bounds : nullptr);
     if (seenCallingProgram()) {
         result.document.reset(cmark_parser_finish(result.parser.get()));
@@ -254,6 +287,8 @@ ParsedMarkdown parsed(std::string_view markdown, Guard guard) {
         const std::lock_guard lock(inlineParsing());
         result.document.reset(cmark_parser_finish(result.parser.get()));
     }
+    if (result.tables->leftCellsOut() || (budget != nullptr && budget->changedDocument()) || !result.unread.empty())
+        reading.changedPage = true;
     return result;
 }
 
@@ -264,10 +299,6 @@ std::string renderedHTML(const ParsedMarkdown& markdown) {
     std::string text(html);
     markdown.memory->free(html);
     return text;
-}
-
-std::string converted(std::string_view markdown, Guard guard) {
-    return renderedHTML(parsed(markdown, guard));
 }
 
 struct IteratorDeleter {
@@ -568,33 +599,72 @@ std::string restoringExpressions(std::string_view html, const std::vector<MathMa
 
 // ---- One rendering, as the library gives it or held within bounds -------------------------
 
-std::string localHTML(std::string_view markdown, Guard guard) {
-    if (!MathMarkup::mayHoldExpressions(markdown)) return converted(markdown, guard);
+// The document as text, a paragraph for each run of lines between blank ones: what a
+// document gives when neither the library nor the fallback rendered it within its limits,
+// and what the text that a document's budget left unread gives.
+std::string escapedParagraphs(std::string_view markdown) {
+    std::string html;
+    html.reserve(markdown.size() + markdown.size() / 8 + 16);
+    bool inParagraph = false;
+    for (std::size_t start = 0; start < markdown.size();) {
+        std::size_t end = markdown.find('\n', start);
+        if (end == std::string_view::npos) end = markdown.size();
+        std::string_view line = markdown.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+        if (blank) {
+            if (inParagraph) html.append("</p>\n");
+            inParagraph = false;
+            continue;
+        }
+        html.append(inParagraph ? "\n" : "<p>");
+        inParagraph = true;
+        appendEscaped(html, line, Placement::attribute);
+    }
+    if (inParagraph) html.append("</p>\n");
+    return html;
+}
+
+// The page of a parsed document, and the text it left unread as paragraphs of text.
+std::string pageHTML(const ParsedMarkdown& markdown) {
+    std::string html = renderedHTML(markdown);
+    if (!markdown.unread.empty()) html.append(escapedParagraphs(markdown.unread));
+    return html;
+}
+
+// The text a reader sees in the page of a parsed document.
+std::string pageText(const ParsedMarkdown& markdown, std::size_t expectedSize) {
+    if (markdown.unread.empty()) {
+        if (auto text = readableText(markdown.document.get(), expectedSize)) return std::move(*text);
+    }
+    return HTMLDocument::parseFragment(pageHTML(markdown)).textContent();
+}
+
+std::string localHTML(std::string_view markdown, Reading& reading) {
+    if (!MathMarkup::mayHoldExpressions(markdown)) return pageHTML(parsed(markdown, reading));
     const MathMarkup::ProtectedText protectedText = MathMarkup::protect(markdown);
-    std::string html = converted(protectedText.text, guard);
+    std::string html = pageHTML(parsed(protectedText.text, reading));
     if (protectedText.expressions.empty()) return html;
     return restoringExpressions(html, protectedText.expressions);
 }
 
-std::string localText(std::string_view markdown, Guard guard) {
-    if (!MathMarkup::mayHoldExpressions(markdown)) {
-        const ParsedMarkdown document = parsed(markdown, guard);
-        if (auto text = readableText(document.document.get(), markdown.size())) return std::move(*text);
-        return HTMLDocument::parseFragment(renderedHTML(document)).textContent();
-    }
-    return HTMLDocument::parseFragment(localHTML(markdown, guard)).textContent();
+std::string localText(std::string_view markdown, Reading& reading) {
+    if (!MathMarkup::mayHoldExpressions(markdown)) return pageText(parsed(markdown, reading), markdown.size());
+    return HTMLDocument::parseFragment(localHTML(markdown, reading)).textContent();
 }
 
-MarkdownRenderer::Rendering localRendering(std::string_view markdown, Guard guard) {
+MarkdownRenderer::Rendering localRendering(std::string_view markdown, Reading& reading) {
     MarkdownRenderer::Rendering result;
     if (MathMarkup::mayHoldExpressions(markdown)) {
-        result.html = localHTML(markdown, guard);
+        result.html = localHTML(markdown, reading);
         result.text = HTMLDocument::parseFragment(result.html).textContent();
         return result;
     }
-    const ParsedMarkdown document = parsed(markdown, guard);
-    result.html = renderedHTML(document);
-    std::optional<std::string> text = readableText(document.document.get(), markdown.size());
+    const ParsedMarkdown document = parsed(markdown, reading);
+    result.html = pageHTML(document);
+    std::optional<std::string> text;
+    if (document.unread.empty()) text = readableText(document.document.get(), markdown.size());
     result.text = text ? std::move(*text) : HTMLDocument::parseFragment(result.html).textContent();
     return result;
 }
@@ -610,12 +680,13 @@ std::vector<std::string> sourcesOfImages(std::string_view html) {
     return sources;
 }
 
-std::vector<std::string> localImageSources(std::string_view markdown, Guard guard) {
+// The text a budget left unread holds no image: it is paragraphs of text.
+std::vector<std::string> localImageSources(std::string_view markdown, Reading& reading) {
     if (!MathMarkup::mayHoldExpressions(markdown) && !holdsCodePointsTheHTMLParserReplaces(markdown)) {
-        const ParsedMarkdown document = parsed(markdown, guard);
+        const ParsedMarkdown document = parsed(markdown, reading);
         if (auto addresses = imageAddresses(document.document.get())) return std::move(*addresses);
     }
-    return sourcesOfImages(localHTML(markdown, guard));
+    return sourcesOfImages(localHTML(markdown, reading));
 }
 
 // ---- Within the bound ------------------------------------------------------------------------
@@ -624,18 +695,28 @@ std::vector<std::string> localImageSources(std::string_view markdown, Guard guar
 enum class Task : std::uint32_t { html, text, rendering, imageSources };
 constexpr std::uint32_t heldWithinBounds = 0x100;
 
-std::vector<std::string> work(std::uint32_t request, std::string_view markdown) {
-    const Guard guard = (request & heldWithinBounds) != 0 ? Guard::bounds : Guard::none;
-    switch (static_cast<Task>(request & ~heldWithinBounds)) {
-        case Task::html: return {localHTML(markdown, guard)};
-        case Task::text: return {localText(markdown, guard)};
+std::vector<std::string> taskPieces(Task task, std::string_view markdown, Reading& reading) {
+    switch (task) {
+        case Task::html: return {localHTML(markdown, reading)};
+        case Task::text: return {localText(markdown, reading)};
         case Task::rendering: {
-            MarkdownRenderer::Rendering rendering = localRendering(markdown, guard);
+            MarkdownRenderer::Rendering rendering = localRendering(markdown, reading);
             return {std::move(rendering.html), std::move(rendering.text)};
         }
-        case Task::imageSources: return localImageSources(markdown, guard);
+        case Task::imageSources: return localImageSources(markdown, reading);
     }
     return {};
+}
+
+// What a rendering answers, in the program or in its worker: first whether a bound changed
+// the page from the library's own (empty where none did), then the task's pieces.
+constexpr std::string_view changedByBound = "changed";
+
+std::vector<std::string> work(std::uint32_t request, std::string_view markdown) {
+    Reading reading{(request & heldWithinBounds) != 0 ? Guard::bounds : Guard::none};
+    std::vector<std::string> pieces = taskPieces(static_cast<Task>(request & ~heldWithinBounds), markdown, reading);
+    pieces.emplace(pieces.begin(), reading.changedPage ? changedByBound : std::string_view());
+    return pieces;
 }
 
 // Half of what rendering a document may cost in all: 1 s of processor time and 150 MB for
@@ -666,32 +747,6 @@ MarkdownWorker::Limits fallbackLimits(std::size_t size) {
     return {half.seconds * 0.4, half.bytes + half.bytes / 2};
 }
 
-// The document as text, a paragraph for each run of lines between blank ones: what a
-// document gives when neither the library nor the fallback rendered it within its limits.
-std::string escapedParagraphs(std::string_view markdown) {
-    std::string html;
-    html.reserve(markdown.size() + markdown.size() / 8 + 16);
-    bool inParagraph = false;
-    for (std::size_t start = 0; start < markdown.size();) {
-        std::size_t end = markdown.find('\n', start);
-        if (end == std::string_view::npos) end = markdown.size();
-        std::string_view line = markdown.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        start = end + 1;
-        const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
-        if (blank) {
-            if (inParagraph) html.append("</p>\n");
-            inParagraph = false;
-            continue;
-        }
-        html.append(inParagraph ? "\n" : "<p>");
-        inParagraph = true;
-        appendEscaped(html, line, Placement::attribute);
-    }
-    if (inParagraph) html.append("</p>\n");
-    return html;
-}
-
 std::vector<std::string> escapedPieces(Task task, std::string_view markdown) {
     std::string html = escapedParagraphs(markdown);
     switch (task) {
@@ -711,8 +766,16 @@ struct Outcome {
     bool passedBound = false;
 };
 
-// The documents whose last rendering passed the library's limits, by a digest of their text:
-// the few that did, remembered so that the build and the site check can name them.
+// The outcome of what `work` answered; `passedBound` where a fallback gave it.
+Outcome outcomeOf(std::vector<std::string> answer, bool passedBound) {
+    const bool changed = !answer.front().empty();
+    answer.erase(answer.begin());
+    return {std::move(answer), passedBound || changed};
+}
+
+// The documents whose last rendering was not the library's page (its rendering passed the
+// library's limits, or a bound changed it), by a digest of their text: the few that were,
+// remembered so that the build and the site check can name them.
 class DocumentsPastBound {
 public:
     void remember(std::string_view markdown, bool passedBound) {
@@ -779,12 +842,12 @@ const std::filesystem::path& workerProgram() {
     return program;
 }
 
-// The pieces a task's answer holds, where the task fixes their number.
+// The pieces a task's answer holds, where the task fixes their number: what `work` answers.
 std::optional<std::size_t> piecesOf(Task task) {
     switch (task) {
-        case Task::html: return 1;
-        case Task::text: return 1;
-        case Task::rendering: return 2;
+        case Task::html: return 2;
+        case Task::text: return 2;
+        case Task::rendering: return 3;
         case Task::imageSources: return std::nullopt;
     }
     return std::nullopt;
@@ -806,48 +869,70 @@ void sayWorkerUnavailable(const std::string& reason) {
 // A budget as the one of the document this thread renders.
 using BudgetInUse = HeldInScope<MarkdownLimits::InProgramBudget, budgetInUse>;
 
+// The share of a document's time in the program that reading it may take. What comes after
+// grows with what was read, and costs at most about half again what the reading did: the
+// inline content of the blocks read, as text once the time is up, and the page of all of it.
+constexpr double readingShare = 0.4;
+
 // The document rendered in the program itself, where no worker process can hold it: the
-// library's reading held within MarkdownLimits' bounds and within half the document's
-// processor time, which nothing else would end here. Flagged wherever a bound changed it.
+// library's reading held within MarkdownLimits' bounds, and the whole rendering within half
+// the document's processor time, which nothing else would end here. Flagged wherever a
+// bound changed it.
 Outcome renderedInProgram(Task task, std::string_view markdown) {
     // A library that does not call the program's definitions is held by no bound here.
     if (!seenCallingProgram()) return {escapedPieces(task, markdown), true};
-    const auto seconds = std::chrono::duration<double>(halfBound(markdown.size()).seconds);
-    MarkdownLimits::InProgramBudget budget{
-        MarkdownLimits::threadProcessorTime() + std::chrono::duration_cast<std::chrono::nanoseconds>(seconds),
-        largestRenderedInProcess};
+    const auto reading = std::chrono::duration<double>(halfBound(markdown.size()).seconds * readingShare);
+    MarkdownLimits::InProgramBudget budget(
+        MarkdownLimits::threadProcessorTime() + std::chrono::duration_cast<std::chrono::nanoseconds>(reading),
+        largestRenderedInProcess);
     const BudgetInUse inUse(&budget);
-    std::vector<std::string> pieces = work(static_cast<std::uint32_t>(task) | heldWithinBounds, markdown);
-    return {std::move(pieces), budget.changedDocument};
+    return outcomeOf(work(static_cast<std::uint32_t>(task) | heldWithinBounds, markdown), false);
+}
+
+// The pieces of a worker's answer, where it holds what `work` answers.
+std::vector<std::string>* answerOf(MarkdownWorker::Result& result) {
+    auto* pieces = std::get_if<std::vector<std::string>>(&result);
+    return pieces != nullptr && !pieces->empty() ? pieces : nullptr;
 }
 
 // The library's own rendering, in this thread's worker process, wherever it keeps within its
 // half of the bound; past it, the same document held within MarkdownLimits' bounds under the
 // other half, and should that pass it too, the document as text. An answer other than the
-// task's counts as passing the limits.
+// task's counts as passing the limits. The two requests share one wait: should the first
+// take all of its time, however its process spends it, the second has only its own
+// processor time left, so that the document comes back within its bound and one stand-still.
 Outcome renderedWithinBound(Task task, std::string_view markdown) {
     const auto request = static_cast<std::uint32_t>(task);
-    MarkdownWorker::Result library =
-        MarkdownWorker::run(workerProgram(), request, markdown, libraryLimits(markdown.size()), piecesOf(task));
-    if (auto* pieces = std::get_if<std::vector<std::string>>(&library)) return {std::move(*pieces), false};
+    const auto begun = std::chrono::steady_clock::now();
+    MarkdownWorker::Limits libraryLimit = libraryLimits(markdown.size());
+    MarkdownWorker::Limits fallbackLimit = fallbackLimits(markdown.size());
+    libraryLimit.answeredBy = MarkdownWorker::answerDeadline(libraryLimit.processorSeconds, begun);
+    fallbackLimit.answeredBy =
+        MarkdownWorker::answerDeadline(libraryLimit.processorSeconds + fallbackLimit.processorSeconds, begun);
+    MarkdownWorker::Result library = MarkdownWorker::run(workerProgram(), request, markdown, libraryLimit, piecesOf(task));
+    if (auto* pieces = answerOf(library)) return outcomeOf(std::move(*pieces), false);
     if (auto* unavailable = std::get_if<MarkdownWorker::Unavailable>(&library)) {
         sayWorkerUnavailable(unavailable->reason);
         return renderedInProgram(task, markdown);
     }
-    MarkdownWorker::Result fallback = MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown,
-                                                          fallbackLimits(markdown.size()), piecesOf(task));
-    if (auto* pieces = std::get_if<std::vector<std::string>>(&fallback)) return {std::move(*pieces), true};
+    MarkdownWorker::Result fallback =
+        MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown, fallbackLimit, piecesOf(task));
+    if (auto* pieces = answerOf(fallback)) return outcomeOf(std::move(*pieces), true);
     return {escapedPieces(task, markdown), true};
 }
 
 // A document small enough that nothing can cost the library too much is rendered here, as
 // the library renders it; others where a limit the system enforces ends whatever passes it.
 Outcome bounded(Task task, std::string_view markdown) {
-    if (markdown.size() <= largestRenderedInProcess) return {work(static_cast<std::uint32_t>(task), markdown), false};
-    // Seen here as well as by the worker, whose standard error goes nowhere, so that the
-    // program says it whichever document comes first.
-    seenCallingProgram();
-    Outcome outcome = renderedWithinBound(task, markdown);
+    Outcome outcome;
+    if (markdown.size() <= largestRenderedInProcess) {
+        outcome = outcomeOf(work(static_cast<std::uint32_t>(task), markdown), false);
+    } else {
+        // Seen here as well as by the worker, whose standard error goes nowhere, so that the
+        // program says it whichever document comes first.
+        seenCallingProgram();
+        outcome = renderedWithinBound(task, markdown);
+    }
     documentsPastBound().remember(markdown, outcome.passedBound);
     return outcome;
 }
@@ -877,11 +962,12 @@ MarkdownRenderer::BoundedHTML MarkdownRenderer::boundedHTML(std::string_view mar
 }
 
 std::string MarkdownRenderer::boundedReadingHTML(std::string_view markdown) {
-    return localHTML(markdown, Guard::bounds);
+    Reading reading{Guard::bounds};
+    return localHTML(markdown, reading);
 }
 
 bool MarkdownRenderer::passedBoundWhenLastRendered(std::string_view markdown) {
-    return markdown.size() > largestRenderedInProcess && documentsPastBound().contains(markdown);
+    return documentsPastBound().contains(markdown);
 }
 
 bool MarkdownRenderer::someRenderingPassedBound() {

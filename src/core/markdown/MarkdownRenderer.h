@@ -17,9 +17,11 @@
 // limits the system enforces. Past them, a fallback renders it within the other half:
 // the library held within MarkdownLimits' bounds, and past those too the document as
 // paragraphs of text. Where no worker process can be had, the document is held within the
-// same bound in the program itself: MarkdownLimits' bounds, and no block longer than a short
-// entry nor any past half the document's time read as markup. No input ends or stalls the
-// program.
+// same bound in the program itself: MarkdownLimits' bounds, no block longer than a short
+// entry read as markup, and the reading ended early enough that the whole rendering keeps
+// within half the document's time, the rest of the text shown as paragraphs of text. No
+// input ends or stalls the program, and whatever runs under the worker's name holds a
+// document no longer than its bound and one stand-still of a worker.
 namespace loomwright::MarkdownRenderer {
 
 // The HTML fragment for any text; never fails. Every expression becomes
@@ -30,9 +32,9 @@ namespace loomwright::MarkdownRenderer {
 std::string html(std::string_view markdown);
 
 // `html(markdown)`, and whether it may not be the library's own page: a fallback gave it
-// because the library's own rendering passed its limits, or a bound held in a program
-// without a worker process changed it. A document whose writer should know that its page is
-// not as written.
+// because the library's own rendering passed its limits, a bound held in a program without
+// a worker process changed it, or a table's rows were left without the empty cells that the
+// library fills in. A document whose writer should know that its page is not as written.
 struct BoundedHTML {
     std::string html;
     bool passedBound = false;
@@ -46,13 +48,13 @@ BoundedHTML boundedHTML(std::string_view markdown);
 // process, whatever the document costs.
 std::string boundedReadingHTML(std::string_view markdown);
 
-// Whether the last rendering of this very document in this process passed the library's
-// limits, so that a fallback gave it: for a caller that names such documents after
-// rendering them through another of these functions.
+// Whether the last rendering of this very document in this process was not the library's
+// page, as `boundedHTML` says it: for a caller that names such documents after rendering
+// them through another of these functions.
 bool passedBoundWhenLastRendered(std::string_view markdown);
 
-// Whether the last rendering of any document still remembered passed them: while not, no
-// caller need work out a document to ask about it.
+// Whether the last rendering of any document still remembered was not the library's page:
+// while not, no caller need work out a document to ask about it.
 bool someRenderingPassedBound();
 
 // The text a reader sees in `html(markdown)`, exactly as HTMLNode::textContent reads it

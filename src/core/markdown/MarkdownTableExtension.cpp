@@ -63,6 +63,7 @@ struct RowRecord {
 // What the tables of one document share between parsing and rendering.
 struct DocumentTables {
     std::size_t fillableCells = 0;
+    bool leftCellsOut = false;
     // Deques keep each element where the node that points to it expects it.
     std::deque<TableLayout> layouts;  // one per table
     std::deque<RowRecord> rows;       // one per row node that needs one
@@ -360,6 +361,7 @@ bool arePlainText(const std::vector<std::string>& texts) {
 std::size_t takeFilledCells(DocumentTables& tables, std::size_t columns, std::size_t written) {
     const std::size_t filled = std::min(columns - written, tables.fillableCells);
     tables.fillableCells -= filled;
+    if (filled < columns - written) tables.leftCellsOut = true;
     return filled;
 }
 
@@ -597,6 +599,8 @@ std::size_t MarkdownTableExtension::fillableCells(std::size_t markdownSize) {
 }
 
 void MarkdownTableExtension::registerNodeTypes() { nodeTypes(); }
+
+bool MarkdownTableExtension::leftCellsOut() const { return tablesOf(extension_).leftCellsOut; }
 
 void MarkdownTableExtension::forEachPlainCell(cmark_node* node,
                                               const std::function<void(std::string_view)>& cell) {

@@ -28,6 +28,10 @@ public:
 
     cmark_syntax_extension* extension() const { return extension_; }
 
+    // Whether the limit left out empty cells that the library would have filled in, so that
+    // the page is not the library's.
+    bool leftCellsOut() const;
+
     // Enough for any table written by hand, and no more than the document's own size in
     // bytes once that is larger, so that a page grows in proportion to its Markdown.
     static std::size_t fillableCells(std::size_t markdownSize);

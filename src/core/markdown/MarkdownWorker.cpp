@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 extern char** environ;
@@ -38,8 +40,8 @@ constexpr int channelInProcess = 3;
 // The first bytes of every request and of every answer: a process that speaks another
 // protocol (a worker left from an earlier version beside an updated program, anything else
 // under its name) is told from ours by its first answer.
-constexpr std::uint32_t requestMark = 0x4C575131;  // "LWQ1"
-constexpr std::uint32_t answerMark = 0x4C574131;   // "LWA1"
+constexpr std::uint32_t requestMark = 0x4C575132;  // "LWQ2"
+constexpr std::uint32_t answerMark = 0x4C574132;   // "LWA2"
 
 // How the process ends on a fault of its own (an allocation the parser library answers by
 // aborting, a fault past a limit): an ordinary exit, which no crash reporter counts.
@@ -54,56 +56,96 @@ constexpr std::size_t keptBetweenRequests = 32 * 1024 * 1024;
 constexpr int channelBuffer = 4 * 1024 * 1024;
 
 // The limit on processor time is what bounds the work. A process that makes no progress at
-// all, which no limit of its own would end, is ended once its processor time has stood
-// still this long: a busy machine may leave a working process waiting its turn for a
-// while, but never for this long while it runs.
+// all, which no limit of its own would end, is ended once its processor time and its channel
+// have stood still this long: a busy machine may leave a working process waiting its turn
+// for a while, but never for this long while it runs.
 constexpr Clock::duration longestStandstill = std::chrono::seconds(20);
 
-// The processor time a process has used so far, in clock ticks; nothing once it has gone.
-std::optional<unsigned long long> processorTicks(pid_t process) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(process));
-    std::FILE* file = std::fopen(path, "r");
-    if (file == nullptr) return std::nullopt;
-    char line[1024];
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
-    if (!read) return std::nullopt;
-    // The fields after the command's name, which is in parentheses and may hold anything.
-    const char* fields = std::strrchr(line, ')');
-    if (fields == nullptr) return std::nullopt;
-    unsigned long long user = 0, system = 0;
-    if (std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
-        return std::nullopt;
-    return user + system;
+// How far past its request's limit on processor time the program lets a process go before
+// it ends it itself, whatever limits the process keeps: ours ends itself at the limit, and
+// the program looks at it only now and then.
+constexpr double processorMargin = 1.25;
+constexpr Clock::duration processorGrace = std::chrono::milliseconds(250);
+
+// How often a process that keeps its answer waiting is looked at.
+constexpr Clock::duration lookEvery = std::chrono::seconds(1);
+
+Clock::duration allowedProcessorTime(double processorSeconds) {
+    return std::chrono::duration_cast<Clock::duration>(
+               std::chrono::duration<double>(std::max(processorSeconds, 0.0) * processorMargin)) +
+           processorGrace;
 }
 
-// Watches a process at work: whether it has stood still too long. Its processor time is
-// first read once the process has kept its answer waiting a while, which spares the
-// answers that come at once reading it at all.
-class Standstill {
-public:
-    explicit Standstill(pid_t process) : process_(process) {}
+// The processor time a process has used so far, by its processor clock; nothing once it has
+// gone.
+std::optional<std::chrono::nanoseconds> processorTime(clockid_t clock) {
+    timespec time{};
+    if (::clock_gettime(clock, &time) != 0) return std::nullopt;
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
-    bool isTooLong() {
-        const std::optional<unsigned long long> ticks = processorTicks(process_);
-        const Clock::time_point now = Clock::now();
-        if (!since_ || ticks != ticks_) {
-            ticks_ = ticks;
-            since_ = now;
-            return false;
-        }
-        passed_ = now - *since_ > longestStandstill;
-        return passed_;
+// Watches a process at work on one request, from sending it to the answer's last byte. The
+// process has passed once its processor time since the request began exceeds what the
+// request allows, once neither that time nor its channel has moved for too long, or once
+// the request's time is up, however the process spends it: one that keeps the processor
+// busy without answering, stands still, or answers a byte at a time holds its thread no
+// longer than that. Its processor time is first read once the process has kept the program
+// waiting a while, which spares the answers that come at once reading it more than once.
+class RequestWatch {
+public:
+    RequestWatch(std::optional<clockid_t> clock, double processorSeconds, Clock::time_point deadline)
+        : clock_(clock),
+          allowed_(allowedProcessorTime(processorSeconds)),
+          deadline_(deadline),
+          movedAt_(Clock::now()),
+          nextLook_(movedAt_ + lookEvery) {
+        if (clock_) started_ = processorTime(*clock_);
+        seen_ = started_;
     }
 
-    // Whether the process was found to have stood still too long.
+    // Whether the program may wait on for the process; false from the first time it may not.
+    bool allowsWaiting() {
+        if (passed_) return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline_) return pass();
+        if (now < nextLook_) return true;
+        nextLook_ = now + lookEvery;
+        const std::optional<std::chrono::nanoseconds> used = clock_ ? processorTime(*clock_) : std::nullopt;
+        if (used && started_ && *used - *started_ > allowed_) return pass();
+        if (used != seen_) {
+            seen_ = used;
+            movedAt_ = now;
+        }
+        if (now - movedAt_ > longestStandstill) return pass();
+        return true;
+    }
+
+    // The channel moved: bytes went through it.
+    void sawChannelMove() { movedAt_ = Clock::now(); }
+
+    // The longest the program may wait for the channel before looking again.
+    int nextWaitMilliseconds() const {
+        const Clock::duration left = std::min(nextLook_, deadline_) - Clock::now();
+        const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        return static_cast<int>(std::clamp<long long>(milliseconds, 1, 1'000));
+    }
+
+    // Whether the process was found past what the request allows.
     bool hasPassed() const { return passed_; }
 
 private:
-    pid_t process_;
-    std::optional<unsigned long long> ticks_;
-    std::optional<Clock::time_point> since_;
+    bool pass() {
+        passed_ = true;
+        return false;
+    }
+
+    std::optional<clockid_t> clock_;
+    Clock::duration allowed_;
+    Clock::time_point deadline_;
+    std::optional<std::chrono::nanoseconds> started_;
+    std::optional<std::chrono::nanoseconds> seen_;
+    Clock::time_point movedAt_;
+    Clock::time_point nextLook_;
     bool passed_ = false;
 };
 
@@ -131,26 +173,29 @@ struct AnswerHeader {
     std::uint64_t count = 0;
 };
 
-// Whether `channel` became ready for `events` before the process at its other end stood
-// still too long.
-bool becameReady(int channel, short events, Standstill& standstill) {
+// Whether `channel` became ready for `events` while the watch allowed waiting for the
+// process at its other end.
+bool becameReady(int channel, short events, RequestWatch& watch) {
     for (;;) {
+        if (!watch.allowsWaiting()) return false;
         pollfd waiting{channel, events, 0};
-        const int ready = ::poll(&waiting, 1, 1'000);
+        const int ready = ::poll(&waiting, 1, watch.nextWaitMilliseconds());
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return false;
-        if (ready > 0) return true;
-        if (standstill.isTooLong()) return false;
+        if (ready > 0) {
+            watch.sawChannelMove();
+            return true;
+        }
     }
 }
 
-// Writes `size` bytes; with `standstill`, only while the process reading them is not
-// standing still (without, for as long as it takes).
-bool sendAll(int channel, const void* data, std::size_t size, Standstill* standstill = nullptr) {
+// Writes `size` bytes; with `watch`, only while it allows waiting for the process reading
+// them (without, for as long as it takes).
+bool sendAll(int channel, const void* data, std::size_t size, RequestWatch* watch = nullptr) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        if (standstill && !becameReady(channel, POLLOUT, *standstill)) return false;
-        const ssize_t sent = ::send(channel, bytes, size, MSG_NOSIGNAL | (standstill ? MSG_DONTWAIT : 0));
+        if (watch && !becameReady(channel, POLLOUT, *watch)) return false;
+        const ssize_t sent = ::send(channel, bytes, size, MSG_NOSIGNAL | (watch ? MSG_DONTWAIT : 0));
         if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (sent <= 0) return false;
         bytes += sent;
@@ -159,12 +204,12 @@ bool sendAll(int channel, const void* data, std::size_t size, Standstill* stands
     return true;
 }
 
-// Reads `size` bytes; with `standstill`, only while the process writing them is not standing
-// still (without, for as long as it takes).
-bool receiveAll(int channel, void* data, std::size_t size, Standstill* standstill = nullptr) {
+// Reads `size` bytes; with `watch`, only while it allows waiting for the process writing
+// them (without, for as long as it takes).
+bool receiveAll(int channel, void* data, std::size_t size, RequestWatch* watch = nullptr) {
     char* bytes = static_cast<char*>(data);
     while (size > 0) {
-        if (standstill && !becameReady(channel, POLLIN, *standstill)) return false;
+        if (watch && !becameReady(channel, POLLIN, *watch)) return false;
         const ssize_t received = ::recv(channel, bytes, size, 0);
         if (received < 0 && errno == EINTR) continue;
         if (received <= 0) return false;
@@ -310,30 +355,45 @@ public:
 
     MarkdownWorker::Result run(const std::filesystem::path& program, std::uint32_t task, std::string_view input,
                                const MarkdownWorker::Limits& limits, std::optional<std::size_t> pieces) {
-        if (process_ > 0 && (program != program_ || hasEnded())) stop();
+        Clock::time_point deadline =
+            limits.answeredBy.value_or(MarkdownWorker::answerDeadline(limits.processorSeconds, Clock::now()));
+        if (process_ > 0 && (program != program_ || isUnfit())) stop();
         if (unread_ == program) return MarkdownWorker::Unavailable{"the worker process did not read its request"};
         const Request request{requestMark, task, ++requests_, limits.processorSeconds, limits.bytes, input.size()};
-        // A process found ended, or standing still, before it could read the request ended
-        // or stopped while idle (the system's out-of-memory killer, a person): it is
-        // replaced once, and the request goes to the new one. A new one that stands still
-        // there never reads: the thread starts no other of its program.
+        // A process found ended, stopped or standing still before it could read the request
+        // ended or stopped while idle (the system's out-of-memory killer, a person): it is
+        // replaced once, and the request goes to the new one, with the time the old one took
+        // given back. A new one that stands still there never reads: the thread starts no
+        // other of its program.
         for (int attempt = 0;; ++attempt) {
             if (process_ <= 0) {
                 if (std::optional<std::string> failure = start(program)) return MarkdownWorker::Unavailable{*failure};
             }
             const bool isNew = answered_ == 0;
-            Standstill standstill(process_);
-            if (sendAll(channel_, &request, sizeof request, &standstill) &&
-                sendAll(channel_, input.data(), input.size(), &standstill))
-                break;
+            const Clock::time_point sendingBegun = Clock::now();
+            RequestWatch watch(clock_, limits.processorSeconds, deadline);
+            if (sendAll(channel_, &request, sizeof request, &watch) &&
+                sendAll(channel_, input.data(), input.size(), &watch))
+                return answered(receiveAnswer(request.number, limits, pieces, watch));
             stop();
-            if (standstill.hasPassed() && isNew) {
+            if (watch.hasPassed() && isNew) {
                 unread_ = program;
                 return MarkdownWorker::Unavailable{"the worker process did not read its request"};
             }
             if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process ended before it read a request"};
+            deadline += Clock::now() - sendingBegun;
         }
-        Answer answer = receiveAnswer(request.number, limits, pieces);
+    }
+
+private:
+    struct Answer {
+        std::optional<std::vector<std::string>> pieces;
+        bool limitsNotInForce = false;
+    };
+
+    // The request's result from its answer: a process that answered nothing that was asked
+    // is ended.
+    MarkdownWorker::Result answered(Answer answer) {
         if (answer.limitsNotInForce) return MarkdownWorker::Unavailable{"the worker process could not set its limits"};
         if (!answer.pieces) {
             stop();
@@ -343,15 +403,10 @@ public:
         return std::move(*answer.pieces);
     }
 
-private:
-    struct Answer {
-        std::optional<std::vector<std::string>> pieces;
-        bool limitsNotInForce = false;
-    };
-
     // Starts `program` with the channel as its descriptor 3, nothing else of the program's
-    // open, the standard streams on /dev/null and every signal as the system has it. The
-    // failure's reason when it could not be started.
+    // open, the standard streams on /dev/null, every signal as the system has it, and a
+    // process group of its own, so that whatever it starts is ended with it. The failure's
+    // reason when it could not be started.
     std::optional<std::string> start(const std::filesystem::path& program) {
         if (program.empty()) return "no worker program was found";
         int ends[2];
@@ -376,7 +431,8 @@ private:
         sigfillset(&all);
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &all);
-        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
         const std::string path = program.string();
         char parent[24];
         *std::to_chars(parent, parent + sizeof parent - 1, ::getpid()).ptr = '\0';
@@ -394,21 +450,30 @@ private:
         channel_ = ends[0];
         program_ = program;
         answered_ = 0;
+        clockid_t clock{};
+        clock_.reset();
+        if (::clock_getcpuclockid(process, &clock) == 0) clock_ = clock;
         return std::nullopt;
     }
 
-    // Whether the process has ended since its last request; an ended one is waited for.
-    bool hasEnded() {
-        const pid_t waited = ::waitpid(process_, nullptr, WNOHANG);
-        if (waited == 0) return false;
-        if (waited == process_ || errno == ECHILD) process_ = 0;
+    // Whether the process has ended or been stopped since its last request. It is left to
+    // be waited for, so that its process group cannot be another's until it is ended.
+    bool isUnfit() {
+        siginfo_t state{};
+        if (::waitid(P_PID, static_cast<id_t>(process_), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0)
+            return state.si_pid != 0;
+        // Waited for elsewhere: nothing of it is left to end.
+        if (errno == ECHILD) process_ = 0;
         return true;
     }
 
+    // Ends the process and its whole group, and waits for it.
     void stop() {
         if (process_ < 0) return;
         ::close(channel_);
         if (process_ > 0) {
+            ::kill(-process_, SIGKILL);
+            // Should it have left its group.
             ::kill(process_, SIGKILL);
             while (::waitpid(process_, nullptr, 0) < 0 && errno == EINTR) {
             }
@@ -420,10 +485,9 @@ private:
     // The answer to request `number`; none when the process ended, stood still or answered
     // anything but that request's pieces, `expected` of them where the task fixes it.
     Answer receiveAnswer(std::uint64_t number, const MarkdownWorker::Limits& limits,
-                         std::optional<std::size_t> expected) {
-        Standstill standstill(process_);
+                         std::optional<std::size_t> expected, RequestWatch& watch) {
         AnswerHeader header;
-        if (!receiveAll(channel_, &header, sizeof header, &standstill)) return {};
+        if (!receiveAll(channel_, &header, sizeof header, &watch)) return {};
         if (header.mark != answerMark || header.number != number) return {};
         if (header.kind == AnswerKind::limitsNotInForce && header.count == 0) return {std::nullopt, true};
         if (header.kind != AnswerKind::pieces || (expected && header.count != *expected)) return {};
@@ -434,10 +498,10 @@ private:
         std::vector<std::string> pieces(header.count);
         for (std::string& piece : pieces) {
             std::uint64_t length = 0;
-            if (!receiveAll(channel_, &length, sizeof length, &standstill) || length > allowed) return {};
+            if (!receiveAll(channel_, &length, sizeof length, &watch) || length > allowed) return {};
             allowed -= length;
             piece.resize(length);
-            if (!receiveAll(channel_, piece.data(), piece.size(), &standstill)) return {};
+            if (!receiveAll(channel_, piece.data(), piece.size(), &watch)) return {};
         }
         return {std::move(pieces)};
     }
@@ -445,6 +509,8 @@ private:
     // Negative without a process; 0 for one that ended and was already waited for.
     pid_t process_ = -1;
     int channel_ = -1;
+    // The process's processor clock, where the system gives one.
+    std::optional<clockid_t> clock_;
     std::filesystem::path program_;
     // The requests the process has answered.
     std::size_t answered_ = 0;
@@ -455,6 +521,11 @@ private:
 };
 
 }  // namespace
+
+std::chrono::steady_clock::time_point MarkdownWorker::answerDeadline(double processorSeconds,
+                                                                     std::chrono::steady_clock::time_point from) {
+    return from + allowedProcessorTime(processorSeconds) + longestStandstill;
+}
 
 MarkdownWorker::Result MarkdownWorker::run(const std::filesystem::path& program, std::uint32_t task,
                                            std::string_view input, const Limits& limits,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,23 +21,37 @@
 // whatever the program's size. It is started by the thread's first rendering that needs it,
 // serves the thread's later renderings one at a time, and ends with the thread. One that
 // passed a limit during a request is ended, and the next rendering starts another; one that
-// ended or stood still while idle is replaced without counting against anyone's document.
-// Whatever runs under the program's name is held to the same: one that stands still while
-// the request is sent, or answers other than what was asked, is ended like one past a limit.
+// ended, was stopped or stood still while idle is replaced without counting against anyone's
+// document.
+// Whatever runs under the program's name is held to the same: one that takes processor time
+// past its request's limit, takes longer than its request's time to answer however it spends
+// it, stands still while the request is sent, or answers other than what was asked, is ended
+// like one past a limit, and whatever it started with it.
 namespace loomwright::MarkdownWorker {
 
 struct Limits {
     double processorSeconds = 0;
     // What the work may add to the memory the process holds when the request arrives.
     std::size_t bytes = 0;
+    // The latest the answer may have come, however the process spends its time; without
+    // one, `answerDeadline(processorSeconds)` from the request's start.
+    std::optional<std::chrono::steady_clock::time_point> answeredBy;
 };
+
+// The latest an answer to work given `processorSeconds` may come when asked for at `from`:
+// whatever processor time a process takes past its own limit, the program ends it a little
+// past that limit, and a busy machine may keep a working process waiting for its turn for
+// at most the longest stand-still.
+std::chrono::steady_clock::time_point answerDeadline(double processorSeconds,
+                                                     std::chrono::steady_clock::time_point from);
 
 // What the process does for one request: the pieces of output for `input`. Called in the
 // process, never in the program that asked.
 using Work = std::vector<std::string> (*)(std::uint32_t task, std::string_view input);
 
-// The process passed one of its limits, ended or stood still without an answer, or answered
-// something other than what was asked, during the request.
+// The process passed one of its limits, ended or stood still without an answer, took longer
+// than the request's time, or answered something other than what was asked, during the
+// request.
 struct PassedLimit {};
 // No process could be started, none read the request, or its limits could not be put in
 // force.

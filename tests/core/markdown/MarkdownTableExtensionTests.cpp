@@ -193,12 +193,14 @@ TEST(MarkdownTableExtensionTest, DelimiterRowsUnderALongParagraphCostInProportio
 }
 
 // A wide header over many one-word rows: the empty cells filled in stop at the document's
-// share, and the rows after that keep only their own cells.
+// share, and the rows after that keep only their own cells, on a page flagged as not the
+// library's, whether the program or its worker renders it.
 TEST(MarkdownTableExtensionTest, FillsInEmptyCellsOnlyUpToTheDocumentsShare) {
     const struct {
         int columns, rows;
     } rows[] = {
-        {300, 2'000},   // less than the share every document gets
+        {300, 100},     // all the empty cells, within the share every document gets
+        {300, 2'000},   // past the share every document gets
         {300, 40'000},  // a share the size of the document
     };
     for (const auto& row : rows) {
@@ -209,13 +211,19 @@ TEST(MarkdownTableExtensionTest, FillsInEmptyCellsOnlyUpToTheDocumentsShare) {
         for (int column = 0; column < row.columns; ++column) markdown += "|---";
         markdown += "|\n";
         for (int line = 0; line < row.rows; ++line) markdown += "w\n";
-        const std::string html = MarkdownRenderer::html(markdown);
+        const MarkdownRenderer::BoundedHTML rendered = MarkdownRenderer::boundedHTML(markdown);
 
-        const std::size_t fillable = MarkdownTableExtension::fillableCells(markdown.size());
-        EXPECT_EQ(occurrences(html, "<td></td>"), fillable);
-        EXPECT_EQ(occurrences(html, "<td>w</td>"), static_cast<std::size_t>(row.rows));
-        EXPECT_LT(fillable, static_cast<std::size_t>((row.columns - 1) * row.rows));
-        EXPECT_TRUE(html.ends_with("<tr>\n<td>w</td>\n</tr>\n</tbody>\n</table>\n"));
+        const auto empty = static_cast<std::size_t>((row.columns - 1) * row.rows);
+        const std::size_t filled = std::min(empty, MarkdownTableExtension::fillableCells(markdown.size()));
+        EXPECT_EQ(occurrences(rendered.html, "<td></td>"), filled);
+        EXPECT_EQ(occurrences(rendered.html, "<td>w</td>"), static_cast<std::size_t>(row.rows));
+        if (filled == empty) {
+            EXPECT_EQ(rendered.html, testing::libraryHTML(markdown));
+        } else {
+            EXPECT_TRUE(rendered.html.ends_with("<tr>\n<td>w</td>\n</tr>\n</tbody>\n</table>\n"));
+        }
+        EXPECT_EQ(rendered.passedBound, filled < empty);
+        EXPECT_EQ(MarkdownRenderer::passedBoundWhenLastRendered(markdown), filled < empty);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,24 @@ TEST(MarkdownWorkerTest, EndsWorkPastItsLimitsAndServesTheNext) {
     EXPECT_EQ(status, 0) << "10: no core dumps here; 2x: not ended; 3x: no answer after; 40: a core file was left";
     EXPECT_TRUE(passedLimit(run(crash)));
     EXPECT_NE(answered(run(processID)).at(0), firstProcess);
+}
+
+// A process that keeps the processor busy past its request's limit is ended by this process
+// a little past that limit, whatever limits it keeps itself, and the next request has a
+// process of its own.
+TEST(MarkdownWorkerTest, EndsAProcessPastItsProcessorTimeWhateverLimitsItKeeps) {
+    const int status = inChildProcess([] {
+        // Ends the child should the process be waited for without end.
+        ::alarm(40);
+        const auto start = std::chrono::steady_clock::now();
+        if (!passedLimit(run(spinPastLimits))) return 10;
+        // Well before the request's time is up, which a process standing still would take.
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(15)) return 20;
+        if (answered(run(echo, "after")) != std::vector<std::string>{"after", "retfa"}) return 30;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << "10: not ended; 20: not ended for its processor time; 30: no answer after; "
+                            "142: waited for without end";
 }
 
 // Each thread has a process of its own, which ends with the thread.
