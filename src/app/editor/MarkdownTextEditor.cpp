@@ -534,7 +534,7 @@ void MarkdownTextEditor::shownDocumentChanged(int reportedPosition, int reported
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     adopting_ = true;
-    cursor.insertText(inserted);
+    removeKeepingBreaks(from, to, [&] { cursor.insertText(inserted); });
     adopting_ = false;
     if (operations_ == 0) finishOperation();
 }
@@ -548,6 +548,30 @@ template <typename Change> void MarkdownTextEditor::editText(Change&& change) {
     showTextCursor(cursor_);
     --operations_;
     if (operations_ == 0) finishOperation();
+}
+
+template <typename Change> void MarkdownTextEditor::removeKeepingBreaks(int from, int to, Change&& change) {
+    from = std::clamp(from, 0, textLength_);
+    to = std::clamp(to, from, textLength_);
+    const int start = ownerOffset(from);
+    const QStringView removed = QStringView(text_).mid(start, ownerOffset(to) - start);
+    if (!removed.contains(QLatin1Char('\r'))) return change();
+    // Undone, the step gives back the owner's text it removed. The note comes first in the
+    // change's own edit block: a removal joins no step before it in any case, and typing
+    // after the change still joins the text it wrote, as in a plain text box. The block is
+    // opened at the document's start, where the note stands, so it adds no caret move of its
+    // own: undo and redo leave the caret where a plain text box leaves it.
+    QTextCursor block(textDocument_);
+    block.beginEditBlock();
+    textDocument_->appendUndoItem(new OwnerTextStep([this, from, text = removed.toString()](bool undo) {
+        if (undo) restoredText_ = OwnerText{from, text};
+    }));
+    change();
+    block.endEditBlock();
+}
+
+void MarkdownTextEditor::removeSelected(QTextCursor& cursor) {
+    removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&cursor] { cursor.removeSelectedText(); });
 }
 
 void MarkdownTextEditor::finishOperation() {
@@ -581,7 +605,7 @@ void MarkdownTextEditor::paste() {
 }
 
 void MarkdownTextEditor::deleteSelection() {
-    editText([](QTextCursor& cursor) { cursor.removeSelectedText(); });
+    editText([this](QTextCursor& cursor) { removeSelected(cursor); });
 }
 
 void MarkdownTextEditor::moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
@@ -616,42 +640,56 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
         return moveByCharacter(event);
 
     // The editing keys, each the text cursor operation a plain text box makes for it.
+    // Backspace and Delete take the selection, or the character (a line break, say) before or
+    // after the caret.
+    const auto backspace = [this](QTextCursor& cursor) {
+        const int from = cursor.hasSelection() ? cursor.selectionStart() : cursor.position() - 1;
+        removeKeepingBreaks(from, cursor.selectionEnd(), [&cursor] { cursor.deletePreviousChar(); });
+    };
+    const auto deleteForward = [this](QTextCursor& cursor) {
+        const int to = cursor.hasSelection() ? cursor.selectionEnd() : cursor.position() + 1;
+        removeKeepingBreaks(cursor.selectionStart(), to, [&cursor] { cursor.deleteChar(); });
+    };
     if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier)))
-        return editText([](QTextCursor& cursor) { cursor.deletePreviousChar(); });
+        return editText(backspace);
     if (event->matches(Key::InsertParagraphSeparator)) {
-        return editText([](QTextCursor& cursor) {
+        return editText([this](QTextCursor& cursor) {
             // Return on an empty line first resets its formats, as a plain text box does:
             // that is a step of its own to undo.
             if (cursor.block().text().isEmpty()) {
                 cursor.setBlockFormat({});
                 cursor.setCharFormat({});
             }
-            cursor.insertBlock({}, {});
+            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(),
+                                [&cursor] { cursor.insertBlock({}, {}); });
         });
     }
     if (event->matches(Key::InsertLineSeparator))
-        return editText([](QTextCursor& cursor) { cursor.insertText(QString(QChar::LineSeparator)); });
+        return editText([this](QTextCursor& cursor) {
+            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(),
+                                [&cursor] { cursor.insertText(QString(QChar::LineSeparator)); });
+        });
     if (event->matches(Key::Undo)) return undo();
     if (event->matches(Key::Redo)) return redo();
     if (event->matches(Key::Cut)) return cut();
     if (event->matches(Key::Paste)) return paste();
-    if (event->matches(Key::Delete)) return editText([](QTextCursor& cursor) { cursor.deleteChar(); });
-    if (event->matches(Key::Backspace)) return editText([](QTextCursor& cursor) { cursor.deletePreviousChar(); });
+    if (event->matches(Key::Delete)) return editText(deleteForward);
+    if (event->matches(Key::Backspace)) return editText(backspace);
     if (event->matches(Key::DeleteEndOfWord) || event->matches(Key::DeleteStartOfWord)) {
         const auto word = event->matches(Key::DeleteEndOfWord) ? QTextCursor::NextWord : QTextCursor::PreviousWord;
-        return editText([word](QTextCursor& cursor) {
+        return editText([this, word](QTextCursor& cursor) {
             if (!cursor.hasSelection()) cursor.movePosition(word, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            removeSelected(cursor);
         });
     }
     if (event->matches(Key::DeleteEndOfLine)) {
-        return editText([](QTextCursor& cursor) {
+        return editText([this](QTextCursor& cursor) {
             const QTextBlock block = cursor.block();
             if (cursor.position() == block.position() + block.length() - 2)
                 cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
             else
                 cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
+            removeSelected(cursor);
         });
     }
     if (event->matches(Key::DeleteCompleteLine)) {
@@ -663,7 +701,9 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
     }
     if (isTypedText(event)) {
         const QString typed = event->text();
-        return editText([&typed](QTextCursor& cursor) { cursor.insertText(typed); });
+        return editText([this, &typed](QTextCursor& cursor) {
+            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] { cursor.insertText(typed); });
+        });
     }
     event->ignore();
     QPlainTextEdit::keyPressEvent(event);
@@ -684,16 +724,18 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     }
     // The committed characters are an edit like typed ones; what is still being composed
     // is shown as before.
-    editText([event](QTextCursor& cursor) {
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            QTextCursor replaced = cursor;
-            replaced.setPosition(replaced.position() + event->replacementStart());
-            replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
-            replaced.insertText(event->commitString());
-        }
-        cursor.endEditBlock();
+    editText([this, event](QTextCursor& cursor) {
+        removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] {
+            cursor.beginEditBlock();
+            cursor.removeSelectedText();
+            if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+                QTextCursor replaced = cursor;
+                replaced.setPosition(replaced.position() + event->replacementStart());
+                replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
+                replaced.insertText(event->commitString());
+            }
+            cursor.endEditBlock();
+        });
     });
     QInputMethodEvent composition(event->preeditString(), event->attributes());
     QPlainTextEdit::inputMethodEvent(&composition);
@@ -705,8 +747,10 @@ void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || !source) return;
     const QString inserted = source->text();
     if (inserted.isNull()) return;
-    editText([&inserted](QTextCursor& cursor) {
-        cursor.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
+    editText([this, &inserted](QTextCursor& cursor) {
+        removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] {
+            cursor.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
+        });
     });
 }
 

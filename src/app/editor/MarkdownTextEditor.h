@@ -101,6 +101,12 @@ private:
     // An edit of the text document: `change` is handed a cursor holding the shown
     // selection, makes its change with it and leaves it where the caret goes afterwards.
     template <typename Change> void editText(Change&& change);
+    // Makes `change`, which removes the text document's [from, to) and may write in its
+    // place, with the undo steps a plain text box has for it; undone, the text comes back
+    // with its line breaks as the owner's text had them.
+    template <typename Change> void removeKeepingBreaks(int from, int to, Change&& change);
+    // Removes the cursor's selection, as `removeKeepingBreaks`.
+    void removeSelected(QTextCursor& cursor);
     // Moves the caret by a word in the text document, where no piece stops it.
     void moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode);
     // Moves the caret by a character in the shown document, over a piece boundary as over

@@ -407,6 +407,97 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              QTest::keyClicks(form.editor, QStringLiteral("Z"));
          },
          xs(3000) + QStringLiteral("\r") + QString(3000, QLatin1Char('y')) + QStringLiteral("Z")},
+        // Undo gives back a removed break as the body had it, "\r\n" or a lone "\r"; one
+        // Undo takes back what one takes back in a plain text box.
+        {"undoing Delete over a selection across a \\r\\n", QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 2);
+             form.keys(Qt::Key_Right, 4, Qt::ShiftModifier);
+             form.keys(Qt::Key_Delete);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo\r\nthree")},
+        {"undoing, redoing and undoing Backspace over a selection across \\r\\n breaks",
+         QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Left, 9, Qt::ShiftModifier);
+             form.keys(Qt::Key_Backspace);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo\r\nthree")},
+        {"undoing and redoing Backspace at the start of a line after a \\r\\n", QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Backspace);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+         },
+         QStringLiteral("oneZtwo\r\nthree")},
+        {"undoing Backspace at the start of a line after a \\r\\n", QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Backspace);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo\r\nthree")},
+        {"undoing Delete at the end of a line before a lone \\r", QStringLiteral("one\rtwo\rthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_End);
+             form.keys(Qt::Key_Delete);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo\rthree")},
+        {"undoing ctrl+backspace at the start of a line after a \\r\\n", QStringLiteral("one\r\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Backspace, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo")},
+        {"undoing a cut of everything between lone \\r and \\r\\n breaks", QStringLiteral("a\rb\r\nc\r"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_A, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_X, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("a\rb\r\nc\r")},
+        {"undoing typing over a selection across a \\r\\n takes the typing back whole",
+         QStringLiteral("one\r\ntwo\r\nthree"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 2);
+             form.keys(Qt::Key_Down, 1, Qt::ShiftModifier);
+             QTest::keyClicks(form.editor, QStringLiteral("QRS"));
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo\r\nthree")},
+        {"undoing Return over a selection across a lone \\r", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Right, 2);
+             form.keys(Qt::Key_Right, 3, Qt::ShiftModifier);
+             form.keys(Qt::Key_Return);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        {"undoing Delete from a long line's last piece across a \\r\\n", x5000 + QStringLiteral("\r\ntail"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Left, 3, Qt::ShiftModifier);
+             form.keys(Qt::Key_Delete);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         x5000 + QStringLiteral("\r\ntail")},
         {"word moves pass over pieces", x5000,
          [](EntryForm& form) {
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
@@ -585,7 +676,8 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
 }
 
 // Long random sequences of edits give the body the model stores, and what the editor shows,
-// exactly what a plain text box holds after the same keys (up to how lines end).
+// exactly what a plain text box holds after the same keys (up to how lines end), and undo
+// and redo give back the line endings the body had.
 TEST(MarkdownTextEditor, editsAsAPlainTextBoxDoesWhateverTheLinesAndTheirEndings) {
     const struct {
         const char* name;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -178,7 +179,7 @@ inline QString randomBody(std::mt19937& random, int lines, int longest, const QS
 class Run {
 public:
     Run(AppModel& model, ContentView& view, MarkdownTextEditor& editor, QPlainTextEdit& plain, std::uint32_t seed)
-        : model_(model), view_(view), editor_(editor), plain_(plain), random_(seed) {}
+        : model_(model), view_(view), editor_(editor), plain_(plain), random_(seed), retaking_(~seed) {}
 
     // Shows `body` in both (the model's entry must be selected) and makes `steps` random
     // steps; stops at the first difference, which `failure()` names.
@@ -192,6 +193,7 @@ public:
         plain_.setPlainText(body);
         followEditor();
         history_.clear();
+        storedAt_.clear();
         Counts counts;
         if (!compare("the body shown")) return counts;
         for (int step = 0; step < steps; ++step) {
@@ -412,7 +414,18 @@ private:
         if (choice < 80) {
             const auto& chosen = keys[random_() % std::size(keys)];
             key(chosen.key, chosen.modifiers);
-            return QString::fromLatin1(chosen.name);
+            QString done = QString::fromLatin1(chosen.name);
+            // Now and then an editing key is taken back at once and made again (chosen apart,
+            // so that the other steps stay what they were).
+            const bool edits = chosen.key == Qt::Key_Backspace || chosen.key == Qt::Key_Delete ||
+                               chosen.key == Qt::Key_Return;
+            if (!edits || retaking_() % 2 != 0) return done;
+            if (!compare(done)) return done;
+            key(Qt::Key_Z, Qt::ControlModifier);
+            done += QStringLiteral(", Undo");
+            if (!compare(done)) return done;
+            key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            return done + QStringLiteral(", Redo");
         }
         if (choice < 86) {
             // Keys whose place depends on how the lines wrap: the editor's, followed.
@@ -454,9 +467,10 @@ private:
         return drag();
     }
 
-    // The stored body and the editor's text are the plain box's, up to line endings; the
-    // selection stands where the plain box's does; every block the editor shows is a line of
-    // the plain box or a piece of a line too long to show whole.
+    // The stored body and the editor's text are the plain box's, up to line endings, which
+    // an undo or redo gives back as they were; the selection stands where the plain box's
+    // does; every block the editor shows is a line of the plain box or a piece of a line too
+    // long to show whole.
     bool compare(const QString& step) {
         if (!failure_.empty()) return false;
         const QString text = stored();
@@ -504,6 +518,15 @@ private:
             }
         }
         if (shown.isValid()) return fail("the editor shows more lines than the plain box");
+        // Undo and redo give back the body exactly as it stood when the plain box was last at
+        // that point of its undo with that text, its line endings included.
+        const int undoState = plain_.document()->availableUndoSteps();
+        if (step.endsWith(QLatin1String("Undo")) || step.endsWith(QLatin1String("Redo"))) {
+            const auto before = storedAt_.find(undoState);
+            if (before != storedAt_.end() && before->second != text && plainLines(before->second) == plain)
+                return fail("the stored body's line endings are not what they were at that point of the undo");
+        }
+        storedAt_[undoState] = text;
         return true;
     }
 
@@ -512,7 +535,10 @@ private:
     MarkdownTextEditor& editor_;
     QPlainTextEdit& plain_;
     std::mt19937 random_;
+    std::mt19937 retaking_;
     std::vector<QString> history_;
+    // The stored body after the last step that left the plain box at each point of its undo.
+    std::map<int, QString> storedAt_;
     std::string failure_;
     long drops_ = 0;
 };
