@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 // App tests need one QApplication for the whole run. They run offscreen unless the
 // caller chose a platform (a private desktop, for tests that need a real display).
 int main(int argc, char* argv[]) {
+    loomwright::testing::printCallStackOnCrash();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

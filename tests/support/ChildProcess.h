@@ -53,6 +53,11 @@ public:
 
     bool started() const { return pid_ > 0; }
 
+    // Sends it a signal, as another program of the desktop might.
+    void signal(int number) {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+
     // The next line the program writes, without its line feed; what is left at its end.
     std::string readLine() {
         std::string line;

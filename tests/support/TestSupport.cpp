@@ -1,6 +1,9 @@
 #include "support/TestSupport.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,21 +11,150 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <execinfo.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 namespace loomwright::testing {
 namespace {
 
+// One record of what getdents64 returns; glibc declares none for the raw call.
+struct linux_dirent64_view {
+    ino64_t inode;
+    off64_t next;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
 void writeText(const char* text) { (void)!::write(STDERR_FILENO, text, std::strlen(text)); }
 
+void writeNumber(long number) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* start = end;
+    const bool negative = number < 0;
+    unsigned long rest = negative ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
+    do {
+        *--start = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) *--start = '-';
+    (void)!::write(STDERR_FILENO, start, static_cast<std::size_t>(end - start));
+}
+
+// The thread that reports a crash, and the last other thread that printed its stack for it.
+// A signal handler has nothing but process-wide state to share.
+std::atomic<pid_t> reportingThread{0};
+std::atomic<pid_t> answeringThread{0};
+// The test that ran last, so a crash at exit still names what ran before it.
+char lastTestName[256];
+std::atomic<bool> lastTestEnded{false};
+
+// Asks another thread for its stack; a real-time signal nothing else in the tests uses.
+int stackRequestSignal() { return SIGRTMAX - 3; }
+
+void writeThreadName(pid_t thread) {
+    char path[64] = "/proc/self/task/";
+    char number[24];
+    int length = 0;
+    for (pid_t rest = thread; rest > 0; rest /= 10) number[length++] = static_cast<char>('0' + rest % 10);
+    std::size_t at = std::strlen(path);
+    while (length > 0) path[at++] = number[--length];
+    std::memcpy(path + at, "/comm", 6);
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return;
+    char name[32] = {};
+    const ssize_t count = ::read(file, name, sizeof name - 1);
+    ::close(file);
+    if (count <= 0) return;
+    if (name[count - 1] == '\n') name[count - 1] = '\0';
+    writeText(" (");
+    writeText(name);
+    writeText(")");
+}
+
+void writeThreadHeading(pid_t thread) {
+    writeText("--- thread ");
+    writeNumber(thread);
+    writeThreadName(thread);
+    writeText(":\n");
+}
+
+void writeOwnStack() {
+    void* frames[128];
+    const int count = ::backtrace(frames, 128);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+}
+
+void answerWithOwnStack(int) {
+    const int savedError = errno;
+    writeOwnStack();
+    answeringThread.store(::gettid());
+    errno = savedError;
+}
+
+// Each other thread of the process in turn prints its stack and answers; one that blocks
+// signals or is stuck is named and passed over after a while.
+void writeOtherThreadsStacks() {
+    const int folder = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long count = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (count <= 0) break;
+        for (long offset = 0; offset < count;) {
+            const auto* record = reinterpret_cast<const struct linux_dirent64_view*>(buffer + offset);
+            offset += record->length;
+            pid_t thread = 0;
+            for (const char* digit = record->name; *digit >= '0' && *digit <= '9'; ++digit) thread = thread * 10 + (*digit - '0');
+            if (thread <= 0 || thread == ::gettid()) continue;
+            writeThreadHeading(thread);
+            answeringThread.store(0);
+            if (::syscall(SYS_tgkill, ::getpid(), thread, stackRequestSignal()) != 0) {
+                writeText("(ended)\n");
+                continue;
+            }
+            // Up to two seconds: a busy machine may take a while to run the thread at all.
+            const timespec pause{0, 2'000'000};
+            int waits = 0;
+            while (answeringThread.load() != thread && waits++ < 1000) ::nanosleep(&pause, nullptr);
+            if (answeringThread.load() != thread) writeText("(did not answer: it blocks signals or is stuck)\n");
+        }
+    }
+    ::close(folder);
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+    case SIGABRT: return "SIGABRT";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGILL: return "SIGILL";
+    case SIGFPE: return "SIGFPE";
+    default: return "a fatal signal";
+    }
+}
+
 // Only async-signal-safe calls here but for the unwinder, loaded in advance.
-void printCallStackAndEnd(int signal, siginfo_t* info, void* context) {
-    writeText("\n*** crashed; the faulting instruction, the return address on top of the stack, and the crashing thread's call stack:\n");
+void printCallStacksAndEnd(int signal, siginfo_t* info, void* context) {
+    pid_t none = 0;
+    // A second thread that crashes meanwhile waits for the first to end the process.
+    if (!reportingThread.compare_exchange_strong(none, ::gettid())) {
+        for (;;) ::pause();
+    }
+    writeText("\n*** ");
+    writeText(signalName(signal));
+    writeText(lastTestEnded.load() ? " after the test " : " during the test ");
+    writeText(lastTestName[0] != '\0' ? lastTestName : "(none yet)");
+    writeText("\n*** the faulting instruction, the return address on top of the stack, and the call stack of each thread, this one first:\n");
     // Where a call went to a bad address the unwinder stops at once: the instruction and
     // the word on top of the stack (the caller's return address) still name the frames.
     const auto* registers = static_cast<const ucontext_t*>(context);
@@ -34,15 +166,26 @@ void printCallStackAndEnd(int signal, siginfo_t* info, void* context) {
     (void)registers;
 #endif
     ::backtrace_symbols_fd(places, 2, STDERR_FILENO);
-    writeText("---\n");
-    void* frames[128];
-    const int count = ::backtrace(frames, 128);
-    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    writeThreadHeading(::gettid());
+    writeOwnStack();
+    writeOtherThreadsStacks();
+    writeText("*** end of the call stacks\n");
     struct sigaction original {};
     original.sa_handler = SIG_DFL;
     ::sigaction(signal, &original, nullptr);
     ::raise(signal);
 }
+
+class LastTestRecorder : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override { record(test, false); }
+    void OnTestEnd(const ::testing::TestInfo& test) override { record(test, true); }
+
+    static void record(const ::testing::TestInfo& test, bool ended) {
+        lastTestEnded.store(false);
+        std::snprintf(lastTestName, sizeof lastTestName, "%s.%s", test.test_suite_name(), test.name());
+        lastTestEnded.store(ended);
+    }
+};
 
 }  // namespace
 
@@ -50,11 +193,20 @@ void printCallStackOnCrash() {
     // Loads the unwinder now: doing it inside the handler could allocate.
     void* frame = nullptr;
     ::backtrace(&frame, 1);
+    struct sigaction request {};
+    request.sa_handler = answerWithOwnStack;
+    request.sa_flags = SA_RESTART;
+    ::sigemptyset(&request.sa_mask);
+    ::sigaction(stackRequestSignal(), &request, nullptr);
     struct sigaction action {};
-    action.sa_sigaction = printCallStackAndEnd;
+    action.sa_sigaction = printCallStacksAndEnd;
     action.sa_flags = SA_SIGINFO;
     ::sigemptyset(&action.sa_mask);
     for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal, &action, nullptr);
+    static bool recorderAdded = false;
+    if (recorderAdded) return;
+    recorderAdded = true;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LastTestRecorder);
 }
 
 TemporaryFolder::TemporaryFolder() {

@@ -33,9 +33,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::set<std::string> namesIn(const std::filesystem::path& folder);
 
 // On a crash (abort, stack smashing, segmentation fault, bus error, illegal instruction),
-// prints the crashing thread's call stack to standard error before the process ends as it
-// would have, so a failure on a busy machine names its frame. The programs that drive the
-// real window call it first.
+// and on any of those signals sent from outside, prints the test that ran last and the call
+// stack of every thread of the process to standard error before the process ends as it
+// would have, so a failure on a busy machine leaves its evidence. Every test program's main
+// calls it first.
 void printCallStackOnCrash();
 
 // A port on 127.0.0.1 that nothing listens on: bound for a moment to learn a free number.
