@@ -202,13 +202,6 @@ TEST(MarkdownRendererOutsideTheBuildTest, NothingAWorkerStartedOutlivesIt) {
     }
 }
 
-// How many times `part` occurs in `text`.
-std::size_t occurrences(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 // A worker that ends or answers in another protocol before it is given a document counts as
 // missing: started once, said once, and the document is the page the program gives without a
 // worker, not flagged.
@@ -231,7 +224,7 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatCannotServeCountsAsMissing)
         RendererCopy copy(Beside::script, row.script);
         const ProgramRun run = copy.render(document, 60s);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(run.output, withoutWorker.output);
+        EXPECT_EQ(firstDifference(run.output, withoutWorker.output), std::nullopt);
         EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
         EXPECT_EQ(occurrences(run.errors, "no Markdown worker process"), 1u) << run.errors;
         EXPECT_EQ(processesListedIn(copy.folder() / "workers").size(), 1u);
@@ -247,7 +240,7 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerStoppedUponItsRequestIsReplaced
     const std::string document = plainParagraphs(100'000);
     const ProgramRun run = copy.render(document, 60s);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.output, libraryHTML(document));
+    EXPECT_EQ(firstDifference(run.output, libraryHTML(document)), std::nullopt);
     EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
 }
 
