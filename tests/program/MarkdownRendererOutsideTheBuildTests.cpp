@@ -202,13 +202,46 @@ TEST(MarkdownRendererOutsideTheBuildTest, NothingAWorkerStartedOutlivesIt) {
     }
 }
 
-// A program under the worker's name that sends back what it reads answers nothing that was
-// asked: the document is flagged, and the program goes on.
-TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatEchoesItsInputEndsNothingButItself) {
-    RendererCopy copy(Beside::script, "exec cat <&3 >&3");
-    const ProgramRun run = copy.render(plainParagraphs(100'000), 60s);
+// A worker that ends or answers in another protocol before it is given a document counts as
+// missing: started once, said once, and the document is the page the program gives without a
+// worker, not flagged.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatCannotServeCountsAsMissing) {
+    const std::string document = plainParagraphs(100'000) + "Some *emphasis*, a [link](/a/) and `code`.\n";
+    const ProgramRun withoutWorker = RendererCopy(Beside::nothing).render(document, 60s);
+    ASSERT_EQ(withoutWorker.status, 0);
+    const std::string namesItself = "echo $$ >> \"$(dirname \"$0\")/workers\"; ";
+    const struct {
+        std::string_view name;
+        std::string script;
+    } rows[] = {
+        {"a program that ends at once", namesItself + "exec /bin/true"},
+        {"a worker of an earlier protocol",
+         namesItself + "exec '" + workerTestProgram.string() + "' earlier-protocol \"$@\""},
+        {"a program that sends back what it reads", namesItself + "exec cat <&3 >&3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(Beside::script, row.script);
+        const ProgramRun run = copy.render(document, 60s);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(firstDifference(run.output, withoutWorker.output), std::nullopt);
+        EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
+        EXPECT_EQ(occurrences(run.errors, "no Markdown worker process"), 1u) << run.errors;
+        EXPECT_EQ(processesListedIn(copy.folder() / "workers").size(), 1u);
+    }
+}
+
+// A worker stopped upon reading its request, as a person or a debugger would stop it, is
+// replaced at once rather than waited for: the document is the library's page.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerStoppedUponItsRequestIsReplaced) {
+    RendererCopy copy(Beside::script, "if mkdir \"$(dirname \"$0\")/stopped\" 2>/dev/null; then exec '" +
+                                          workerTestProgram.string() + "' stop-on-request \"$@\"; fi; exec '" +
+                                          builtWorker.string() + "' \"$@\"");
+    const std::string document = plainParagraphs(100'000);
+    const ProgramRun run = copy.render(document, 60s);
     EXPECT_EQ(run.status, 0) << run.errors;
-    EXPECT_NE(run.errors.find(flagged), std::string::npos);
+    EXPECT_EQ(firstDifference(run.output, libraryHTML(document)), std::nullopt);
+    EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
 }
 
 // Without a worker, tables whose cells cost the library most keep the whole rendering within

@@ -3,6 +3,11 @@
 //   worker-test-program trickle WORKER PARENT
 // runs WORKER in its place, as the renderer would, and passes on WORKER's answers one byte
 // every half second.
+//   worker-test-program earlier-protocol PARENT
+// answers whatever it is sent as a worker of an earlier protocol would.
+//   worker-test-program stop-on-request PARENT
+// answers its greeting as a worker does, then stops itself upon reading each request, as if
+// a person had stopped it just then.
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -11,6 +16,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,9 +97,35 @@ int trickle(const char* worker) {
     return 0;
 }
 
+// Answers each message with the header of an answer of the protocol before this one, which
+// marked its answers "LWA2", until the program closes the channel.
+int answerInAnEarlierProtocol() {
+    struct EarlierAnswer {
+        std::uint32_t mark = 0x4C574132;  // "LWA2"
+        std::uint32_t kind = 0;
+        std::uint64_t number = 1;
+        std::uint64_t count = 0;
+    };
+    char buffer[65536];
+    while (::recv(channel, buffer, sizeof buffer, 0) > 0) {
+        const EarlierAnswer answer;
+        if (::send(channel, &answer, sizeof answer, MSG_NOSIGNAL) != sizeof answer) break;
+    }
+    return 0;
+}
+
+std::vector<std::string> stopItself(std::uint32_t, std::string_view) {
+    ::raise(SIGSTOP);
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc == 4 && std::string_view(argv[1]) == "trickle") return trickle(argv[2]);
+    if (argc == 3 && std::string_view(argv[1]) == "earlier-protocol") return answerInAnEarlierProtocol();
+    // The mode's name takes the place of the program's in what the worker is handed.
+    if (argc == 3 && std::string_view(argv[1]) == "stop-on-request")
+        return loomwright::MarkdownWorker::serve(stopItself, argc - 1, argv + 1);
     return loomwright::MarkdownWorker::serve(work, argc, argv);
 }

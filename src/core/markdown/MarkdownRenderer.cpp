@@ -901,6 +901,8 @@ std::vector<std::string>* answerOf(MarkdownWorker::Result& result) {
 // task's counts as passing the limits. The two requests share one wait: should the first
 // take all of its time, however its process spends it, the second has only its own
 // processor time left, so that the document comes back within its bound and one stand-still.
+// Where no worker can be had for either, the document is rendered in the program itself, as
+// without a worker at all; flagged after the library's rendering passed its limits.
 Outcome renderedWithinBound(Task task, std::string_view markdown) {
     const auto request = static_cast<std::uint32_t>(task);
     const auto begun = std::chrono::steady_clock::now();
@@ -918,6 +920,12 @@ Outcome renderedWithinBound(Task task, std::string_view markdown) {
     MarkdownWorker::Result fallback =
         MarkdownWorker::run(workerProgram(), request | heldWithinBounds, markdown, fallbackLimit, piecesOf(task));
     if (auto* pieces = answerOf(fallback)) return outcomeOf(std::move(*pieces), true);
+    if (auto* unavailable = std::get_if<MarkdownWorker::Unavailable>(&fallback)) {
+        sayWorkerUnavailable(unavailable->reason);
+        Outcome outcome = renderedInProgram(task, markdown);
+        outcome.passedBound = true;
+        return outcome;
+    }
     return {escapedPieces(task, markdown), true};
 }
 

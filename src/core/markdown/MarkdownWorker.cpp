@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -37,11 +39,13 @@ using Clock = std::chrono::steady_clock;
 // The process's end of its channel, the first descriptor after the standard ones.
 constexpr int channelInProcess = 3;
 
-// The first bytes of every request and of every answer: a process that speaks another
-// protocol (a worker left from an earlier version beside an updated program, anything else
-// under its name) is told from ours by its first answer.
-constexpr std::uint32_t requestMark = 0x4C575132;  // "LWQ2"
-constexpr std::uint32_t answerMark = 0x4C574132;   // "LWA2"
+// The first bytes of every greeting, request and answer. A new process is greeted before it
+// is given any document: one that speaks another protocol (a worker left from an earlier
+// version beside an updated program, anything else under its name) is told from ours by its
+// answer to the greeting, or by its end, before any document is at stake.
+constexpr std::uint32_t greetingMark = 0x4C574733;  // "LWG3"
+constexpr std::uint32_t requestMark = 0x4C575133;   // "LWQ3"
+constexpr std::uint32_t answerMark = 0x4C574133;    // "LWA3"
 
 // How the process ends on a fault of its own (an allocation the parser library answers by
 // aborting, a fault past a limit): an ordinary exit, which no crash reporter counts.
@@ -76,6 +80,36 @@ Clock::duration allowedProcessorTime(double processorSeconds) {
            processorGrace;
 }
 
+// What the system says a process is doing, from the state /proc gives it.
+enum class ProcessActivity { unknown, running, stopped, ended };
+
+// Read by the process's parent, which has not waited for it yet: its identifier is its own.
+ProcessActivity activityOf(pid_t process) {
+    char path[32] = "/proc/";
+    char* end = std::to_chars(path + 6, path + sizeof path - 6, process).ptr;
+    std::memcpy(end, "/stat", 6);
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return ProcessActivity::unknown;
+    char stat[256];
+    ssize_t size = -1;
+    do {
+        size = ::read(file, stat, sizeof stat);
+    } while (size < 0 && errno == EINTR);
+    ::close(file);
+    if (size <= 0) return ProcessActivity::unknown;
+    // "PID (COMMAND) STATE ...": the command may hold parentheses of its own.
+    const char* close = static_cast<const char*>(::memrchr(stat, ')', static_cast<std::size_t>(size)));
+    if (close == nullptr || close + 2 >= stat + size) return ProcessActivity::unknown;
+    switch (close[2]) {
+        case 'T':  // stopped by a signal
+        case 't':  // stopped by a debugger
+            return ProcessActivity::stopped;
+        case 'Z':
+        case 'X': return ProcessActivity::ended;
+        default: return ProcessActivity::running;
+    }
+}
+
 // The processor time a process has used so far, by its processor clock; nothing once it has
 // gone.
 std::optional<std::chrono::nanoseconds> processorTime(clockid_t clock) {
@@ -84,17 +118,32 @@ std::optional<std::chrono::nanoseconds> processorTime(clockid_t clock) {
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
+// Why the program may no longer wait for a process at work.
+enum class WatchVerdict {
+    waiting,
+    // It took more processor time than the request allows, or the request's time is up.
+    pastLimits,
+    // Neither its processor time nor its channel moved for too long.
+    stoodStill,
+    // Stopped by a signal or a debugger: no work of its own, nor any document's doing.
+    stopped,
+    // It ended, though something it started may hold its channel open.
+    ended,
+};
+
 // Watches a process at work on one request, from sending it to the answer's last byte. The
 // process has passed once its processor time since the request began exceeds what the
 // request allows, once neither that time nor its channel has moved for too long, or once
 // the request's time is up, however the process spends it: one that keeps the processor
 // busy without answering, stands still, or answers a byte at a time holds its thread no
-// longer than that. Its processor time is first read once the process has kept the program
-// waiting a while, which spares the answers that come at once reading it more than once.
+// longer than that. Its processor time and its state are first read once the process has
+// kept the program waiting a while, which spares the answers that come at once reading
+// them more than once; one found stopped or ended then is given up at once.
 class RequestWatch {
 public:
-    RequestWatch(std::optional<clockid_t> clock, double processorSeconds, Clock::time_point deadline)
-        : clock_(clock),
+    RequestWatch(pid_t process, std::optional<clockid_t> clock, double processorSeconds, Clock::time_point deadline)
+        : process_(process),
+          clock_(clock),
           allowed_(allowedProcessorTime(processorSeconds)),
           deadline_(deadline),
           movedAt_(Clock::now()),
@@ -105,18 +154,24 @@ public:
 
     // Whether the program may wait on for the process; false from the first time it may not.
     bool allowsWaiting() {
-        if (passed_) return false;
+        if (verdict_ != WatchVerdict::waiting) return false;
         const Clock::time_point now = Clock::now();
-        if (now >= deadline_) return pass();
+        if (now >= deadline_) return give(WatchVerdict::pastLimits);
         if (now < nextLook_) return true;
         nextLook_ = now + lookEvery;
+        switch (activityOf(process_)) {
+            case ProcessActivity::stopped: return give(WatchVerdict::stopped);
+            case ProcessActivity::ended: return give(WatchVerdict::ended);
+            case ProcessActivity::unknown:
+            case ProcessActivity::running: break;
+        }
         const std::optional<std::chrono::nanoseconds> used = clock_ ? processorTime(*clock_) : std::nullopt;
-        if (used && started_ && *used - *started_ > allowed_) return pass();
+        if (used && started_ && *used - *started_ > allowed_) return give(WatchVerdict::pastLimits);
         if (used != seen_) {
             seen_ = used;
             movedAt_ = now;
         }
-        if (now - movedAt_ > longestStandstill) return pass();
+        if (now - movedAt_ > longestStandstill) return give(WatchVerdict::stoodStill);
         return true;
     }
 
@@ -130,15 +185,16 @@ public:
         return static_cast<int>(std::clamp<long long>(milliseconds, 1, 1'000));
     }
 
-    // Whether the process was found past what the request allows.
-    bool hasPassed() const { return passed_; }
+    // Why the program no longer waits, if it does not.
+    WatchVerdict verdict() const { return verdict_; }
 
 private:
-    bool pass() {
-        passed_ = true;
+    bool give(WatchVerdict verdict) {
+        verdict_ = verdict;
         return false;
     }
 
+    pid_t process_;
     std::optional<clockid_t> clock_;
     Clock::duration allowed_;
     Clock::time_point deadline_;
@@ -146,7 +202,7 @@ private:
     std::optional<std::chrono::nanoseconds> seen_;
     Clock::time_point movedAt_;
     Clock::time_point nextLook_;
-    bool passed_ = false;
+    WatchVerdict verdict_ = WatchVerdict::waiting;
 };
 
 struct Request {
@@ -163,6 +219,8 @@ enum class AnswerKind : std::uint32_t {
     pieces,
     // The process's limits could not be put in force: it renders nothing without them.
     limitsNotInForce,
+    // The process speaks this protocol and is ready for requests.
+    greeting,
 };
 
 struct AnswerHeader {
@@ -320,6 +378,11 @@ int serveRequests(MarkdownWorker::Work work) {
     for (;;) {
         Request request;
         if (!receiveAll(channelInProcess, &request, sizeof request)) return 0;
+        if (request.mark == greetingMark) {
+            const AnswerHeader greeting{answerMark, AnswerKind::greeting, 0, 0};
+            if (!sendAll(channelInProcess, &greeting, sizeof greeting)) return 0;
+            continue;
+        }
         // A program that speaks another protocol is answered in none.
         if (request.mark != requestMark) return 0;
         std::string input(request.length, '\0');
@@ -346,6 +409,36 @@ int serveRequests(MarkdownWorker::Work work) {
 
 // ---- In the program -------------------------------------------------------------------------
 
+// The programs found unable to serve as a worker at all, by every thread of this process,
+// and why: one that ended, stood still or answered in another protocol when greeted, or
+// never read its first request. None is started again while the process lives, so that a
+// worker left from another version, or one that cannot load its libraries, costs one start
+// rather than two for every document.
+class MissingPrograms {
+public:
+    std::optional<std::string> reasonFor(const std::filesystem::path& program) {
+        const std::lock_guard lock(mutex_);
+        const auto found = reasons_.find(program);
+        if (found == reasons_.end()) return std::nullopt;
+        return found->second;
+    }
+
+    MarkdownWorker::Unavailable remember(const std::filesystem::path& program, std::string reason) {
+        const std::lock_guard lock(mutex_);
+        reasons_.emplace(program, reason);
+        return MarkdownWorker::Unavailable{std::move(reason)};
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::filesystem::path, std::string> reasons_;
+};
+
+MissingPrograms& missingPrograms() {
+    static MissingPrograms programs;
+    return programs;
+}
+
 class WorkerProcess {
 public:
     WorkerProcess() = default;
@@ -358,30 +451,50 @@ public:
         Clock::time_point deadline =
             limits.answeredBy.value_or(MarkdownWorker::answerDeadline(limits.processorSeconds, Clock::now()));
         if (process_ > 0 && (program != program_ || isUnfit())) stop();
-        if (unread_ == program) return MarkdownWorker::Unavailable{"the worker process did not read its request"};
+        if (std::optional<std::string> reason = missingPrograms().reasonFor(program))
+            return MarkdownWorker::Unavailable{*reason};
         const Request request{requestMark, task, ++requests_, limits.processorSeconds, limits.bytes, input.size()};
-        // A process found ended, stopped or standing still before it could read the request
-        // ended or stopped while idle (the system's out-of-memory killer, a person): it is
-        // replaced once, and the request goes to the new one, with the time the old one took
-        // given back. A new one that stands still there never reads: the thread starts no
-        // other of its program.
+        // A process found ended before it could read the request ended while idle (the
+        // system's out-of-memory killer, a person), and one found stopped at any moment was
+        // stopped by a person or a debugger: it is replaced once, and the request goes to the
+        // new one, with the time the old one took given back.
         for (int attempt = 0;; ++attempt) {
+            const Clock::time_point begun = Clock::now();
             if (process_ <= 0) {
                 if (std::optional<std::string> failure = start(program)) return MarkdownWorker::Unavailable{*failure};
+                switch (greet(limits.processorSeconds, deadline)) {
+                    case Greeting::answered: break;
+                    case Greeting::notInTime: stop(); return MarkdownWorker::PassedLimit{};
+                    case Greeting::refused:
+                        stop();
+                        return missingPrograms().remember(program, "the worker process did not answer as this "
+                                                                   "program's worker");
+                    case Greeting::stopped:
+                        stop();
+                        if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process was stopped"};
+                        deadline += Clock::now() - begun;
+                        continue;
+                }
             }
             const bool isNew = answered_ == 0;
-            const Clock::time_point sendingBegun = Clock::now();
-            RequestWatch watch(clock_, limits.processorSeconds, deadline);
-            if (sendAll(channel_, &request, sizeof request, &watch) &&
-                sendAll(channel_, input.data(), input.size(), &watch))
-                return answered(receiveAnswer(request.number, limits, pieces, watch));
-            stop();
-            if (watch.hasPassed() && isNew) {
-                unread_ = program;
-                return MarkdownWorker::Unavailable{"the worker process did not read its request"};
+            RequestWatch watch(process_, clock_, limits.processorSeconds, deadline);
+            const bool sent = sendAll(channel_, &request, sizeof request, &watch) &&
+                              sendAll(channel_, input.data(), input.size(), &watch);
+            if (sent) {
+                Answer answer = receiveAnswer(request.number, limits, pieces, watch);
+                if (watch.verdict() != WatchVerdict::stopped) return answered(std::move(answer));
             }
+            stop();
+            const WatchVerdict verdict = watch.verdict();
+            // A new one that stands still there never reads: no other of its program is started.
+            if (isNew && verdict == WatchVerdict::stoodStill)
+                return missingPrograms().remember(program, "the worker process did not read its request");
+            if (isNew && verdict == WatchVerdict::pastLimits)
+                return MarkdownWorker::Unavailable{"the worker process did not read its request"};
+            if (attempt > 0 && verdict == WatchVerdict::stopped)
+                return MarkdownWorker::Unavailable{"the worker process was stopped"};
             if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process ended before it read a request"};
-            deadline += Clock::now() - sendingBegun;
+            deadline += Clock::now() - begun;
         }
     }
 
@@ -456,12 +569,45 @@ private:
         return std::nullopt;
     }
 
+    // What became of a new process's greeting.
+    enum class Greeting {
+        answered,
+        // The request's time was up before the process was ready for it.
+        notInTime,
+        stopped,
+        // It ended, stood still, or answered in another protocol: it cannot serve at all.
+        refused,
+    };
+
+    // Greets the new process within the request's time, before it is given any document, so
+    // that whatever it does wrong then is no document's doing.
+    Greeting greet(double processorSeconds, Clock::time_point deadline) {
+        RequestWatch watch(process_, clock_, processorSeconds, deadline);
+        const Request greeting{greetingMark, 0, 0, 0, 0, 0};
+        AnswerHeader header;
+        if (sendAll(channel_, &greeting, sizeof greeting, &watch) &&
+            receiveAll(channel_, &header, sizeof header, &watch)) {
+            const bool isOurs = header.mark == answerMark && header.kind == AnswerKind::greeting &&
+                                header.number == 0 && header.count == 0;
+            return isOurs ? Greeting::answered : Greeting::refused;
+        }
+        switch (watch.verdict()) {
+            case WatchVerdict::pastLimits: return Greeting::notInTime;
+            case WatchVerdict::stopped: return Greeting::stopped;
+            // Without a verdict, its channel closed: it ended.
+            case WatchVerdict::waiting:
+            case WatchVerdict::stoodStill:
+            case WatchVerdict::ended: return Greeting::refused;
+        }
+        return Greeting::refused;
+    }
+
     // Whether the process has ended or been stopped since its last request. It is left to
     // be waited for, so that its process group cannot be another's until it is ended.
     bool isUnfit() {
         siginfo_t state{};
         if (::waitid(P_PID, static_cast<id_t>(process_), &state, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0)
-            return state.si_pid != 0;
+            return state.si_pid != 0 || activityOf(process_) == ProcessActivity::stopped;
         // Waited for elsewhere: nothing of it is left to end.
         if (errno == ECHILD) process_ = 0;
         return true;
@@ -516,8 +662,6 @@ private:
     std::size_t answered_ = 0;
     // The requests made of this thread's processes.
     std::uint64_t requests_ = 0;
-    // A program that was started and never read its first request.
-    std::optional<std::filesystem::path> unread_;
 };
 
 }  // namespace

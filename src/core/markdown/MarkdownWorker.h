@@ -21,8 +21,11 @@
 // whatever the program's size. It is started by the thread's first rendering that needs it,
 // serves the thread's later renderings one at a time, and ends with the thread. One that
 // passed a limit during a request is ended, and the next rendering starts another; one that
-// ended, was stopped or stood still while idle is replaced without counting against anyone's
-// document.
+// ended or stood still while idle, or was stopped at any moment, is replaced without counting
+// against anyone's document. A new process is greeted before it is given a document: one
+// that ends, stands still or answers in another protocol then cannot serve at all, and its
+// program counts as missing, unavailable to every thread, for as long as the calling
+// process lives.
 // Whatever runs under the program's name is held to the same: one that takes processor time
 // past its request's limit, takes longer than its request's time to answer however it spends
 // it, stands still while the request is sent, or answers other than what was asked, is ended
@@ -53,8 +56,8 @@ using Work = std::vector<std::string> (*)(std::uint32_t task, std::string_view i
 // than the request's time, or answered something other than what was asked, during the
 // request.
 struct PassedLimit {};
-// No process could be started, none read the request, or its limits could not be put in
-// force.
+// No process could be started, its program counts as missing, none read the request, it was
+// stopped, or its limits could not be put in force.
 struct Unavailable {
     std::string reason;
 };

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,32 @@ std::vector<std::string> answered(const MarkdownWorker::Result& result) {
 bool passedLimit(const MarkdownWorker::Result& result) {
     return std::holds_alternative<MarkdownWorker::PassedLimit>(result);
 }
+
+// A stand-in under the worker's name in a folder of its own: a shell script that notes each
+// start of it in the folder's "starts", then runs `command`.
+class StandIn {
+public:
+    explicit StandIn(const std::string& command) {
+        writeFile(program(), "#!/bin/sh\necho $$ >> \"$(dirname \"$0\")/starts\"\n" + command + "\n");
+        std::filesystem::permissions(program(), std::filesystem::perms::owner_all);
+    }
+
+    std::filesystem::path program() const { return folder_ / "worker"; }
+
+    std::size_t starts() const {
+        const std::filesystem::path starts = folder_ / "starts";
+        if (!std::filesystem::exists(starts)) return 0;
+        const std::string lines = readFile(starts);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+    }
+
+    MarkdownWorker::Result run(std::string_view input) const {
+        return MarkdownWorker::run(program(), echo, input, limits);
+    }
+
+private:
+    TemporaryFolder folder_;
+};
 
 // Work that passes the limit on processor time or memory, or ends its process, is ended as
 // having passed its limits, and this process goes on; the next request has a process again.
@@ -113,6 +140,38 @@ TEST(MarkdownWorkerTest, EndsAProcessThatAnswersOtherPiecesThanAsked) {
     EXPECT_TRUE(passedLimit(MarkdownWorker::run(program, echo, "abc", limits, 1)));
     EXPECT_EQ(answered(MarkdownWorker::run(program, echo, "abc", limits, 2)), (std::vector<std::string>{"abc", "cba"}));
     EXPECT_NE(answered(run(processID)).at(0), first);
+}
+
+// A program that ends at once or answers in another protocol when greeted cannot serve at
+// all: it is unavailable, and no thread starts it again.
+TEST(MarkdownWorkerTest, StartsAProgramThatCannotServeOnlyOnce) {
+    const struct {
+        std::string_view name;
+        std::string command;
+    } rows[] = {
+        {"a program that ends at once", "exec /bin/true"},
+        {"a worker that cannot load its libraries", "echo 'error while loading shared libraries' >&2; exit 127"},
+        {"a worker of an earlier protocol", "exec '" + program.string() + "' earlier-protocol \"$@\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StandIn standIn(row.command);
+        EXPECT_TRUE(std::holds_alternative<MarkdownWorker::Unavailable>(standIn.run("abc")));
+        EXPECT_TRUE(std::holds_alternative<MarkdownWorker::Unavailable>(standIn.run("def")));
+        std::thread([&standIn] {
+            EXPECT_TRUE(std::holds_alternative<MarkdownWorker::Unavailable>(standIn.run("ghi")));
+        }).join();
+        EXPECT_EQ(standIn.starts(), 1u);
+    }
+}
+
+// A process stopped upon reading its request, as a person or a debugger would stop it, is
+// replaced at once, and the request is answered by the new one.
+TEST(MarkdownWorkerTest, ReplacesAProcessStoppedDuringItsRequest) {
+    const StandIn standIn("if mkdir \"$(dirname \"$0\")/stopped\" 2>/dev/null; then exec '" + program.string() +
+                          "' stop-on-request \"$@\"; fi; exec '" + program.string() + "' \"$@\"");
+    EXPECT_EQ(answered(standIn.run("abc")), (std::vector<std::string>{"abc", "cba"}));
+    EXPECT_EQ(standIn.starts(), 2u);
 }
 
 // Under a hard limit on data, which only the administrator could raise, the process's limit
