@@ -322,6 +322,7 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
     if (!isFolder(assetFolder)) return catalog;
     const std::filesystem::path outputAssetFolder = output / "assets";
     requireInside(output, outputAssetFolder);
+    // "assets" itself, the first folder on the way to every file.
     clearFoldersOnTheWay(output, "assets/");
     std::error_code error;
     std::filesystem::create_directories(outputAssetFolder, error);

@@ -126,6 +126,12 @@ TEST(SiteBuildCacheTest, AFileOfAssetsChangedBuildsAfresh) {
         const LoomwrightSite built = site();
         SiteBuildCache cache;
         buildWith(cache, built, project.path(), buildDate);
+        // As in the window: the preview follows each build, sharing its files, and the next
+        // build of an unchanged project is the one before.
+        StaticSiteGenerator::previewFromBuild(built, project.path());
+        const ino_t homePage = inodeOf(project / "Build/index.html");
+        buildWith(cache, built, project.path(), buildDate);
+        EXPECT_EQ(inodeOf(project / "Build/index.html"), homePage);
         row.change(project / "Assets/photos/note.txt");
 
         buildWith(cache, built, project.path(), buildDate);
