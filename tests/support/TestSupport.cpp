@@ -14,10 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -248,6 +249,18 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream stream(path, std::ios::binary);
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!stream) throw std::runtime_error("cannot write " + path.string());
+}
+
+void replaceKeepingTimes(const std::filesystem::path& path, std::string_view bytes) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) throw std::runtime_error("cannot read " + path.string());
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    struct stat after {};
+    do {
+        writeFile(path, bytes);
+        if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0 || ::stat(path.c_str(), &after) != 0)
+            throw std::runtime_error("cannot set the times of " + path.string());
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
 }
 
 std::set<std::string> namesIn(const std::filesystem::path& folder) {

@@ -29,6 +29,13 @@ std::filesystem::path fixturePath(std::string_view name);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Puts `bytes` into an existing file as copying another file over it with its times kept
+// does (`cp -p`, an archive restored): written in place, so its inode stays, and given back
+// its own access and modification times to the nanosecond. Only the status-change time,
+// which no one can set back, tells the new file from the old: the write is repeated until
+// the clock that sets it has moved on, as it has between two edits by hand.
+void replaceKeepingTimes(const std::filesystem::path& path, std::string_view bytes);
+
 // The names of what a folder holds, hidden ones included.
 std::set<std::string> namesIn(const std::filesystem::path& folder);
 

@@ -23,21 +23,36 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;   // nanoseconds of the status change, when compared
 
     bool operator==(const FileIdentity&) const = default;
 };
 
-FileIdentity identityOf(std::string path, const struct stat& status) {
+// Whether a walk compares the status-change time of what it finds. A project's image
+// replaced by another of the same size with the old one's time (`cp -p`, `touch -r`, an
+// archive restored, written in place so its inode stays) differs from it in that time
+// alone, which nothing can set back. The files of "Build" do not compare it: the preview
+// that follows a build shares them as hard links, which changes it, and a build after
+// every preview would build anew.
+enum class StatusChange { compared, ignored };
+
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+}
+
+FileIdentity identityOf(std::string path, const struct stat& status, StatusChange statusChange) {
     return {.path = std::move(path),
             .type = status.st_mode & S_IFMT,
             .inode = status.st_ino,
             .size = S_ISDIR(status.st_mode) ? 0 : status.st_size,
-            .modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000LL + status.st_mtim.tv_nsec};
+            .modified = nanoseconds(status.st_mtim),
+            .changed = statusChange == StatusChange::compared ? nanoseconds(status.st_ctim) : 0};
 }
 
 // Every item below `folder` (links not followed), by relative path, in a fixed order; none
 // when the folder cannot be read to the end.
-std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::path& folder) {
+std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::path& folder,
+                                                         StatusChange statusChange) {
     std::vector<FileIdentity> identities;
     std::vector<std::string> pending{""};
     while (!pending.empty()) {
@@ -62,7 +77,7 @@ std::optional<std::vector<FileIdentity>> identitiesBelow(const std::filesystem::
             }
             std::string path = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
             if (S_ISDIR(status.st_mode)) pending.push_back(path);
-            identities.push_back(identityOf(std::move(path), status));
+            identities.push_back(identityOf(std::move(path), status, statusChange));
         }
         ::closedir(listing);
         if (failed) return std::nullopt;
@@ -79,9 +94,9 @@ std::optional<std::vector<FileIdentity>> projectImages(const std::filesystem::pa
     const std::filesystem::path folder = projectDirectory / "Assets";
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) return std::vector<FileIdentity>{{.path = "-"}};
-    std::vector<FileIdentity> identities{identityOf(".", status)};
+    std::vector<FileIdentity> identities{identityOf(".", status, StatusChange::compared)};
     if (!S_ISDIR(status.st_mode)) return identities;
-    auto contents = identitiesBelow(folder);
+    auto contents = identitiesBelow(folder, StatusChange::compared);
     if (!contents) return std::nullopt;
     identities.insert(identities.end(), contents->begin(), contents->end());
     return identities;
@@ -113,7 +128,7 @@ std::optional<StaticSiteGenerator::SiteBuildReport> SiteBuildCache::reusableRepo
             snapshot->publicPositions != publicPositions || !(snapshot->site == site))
             return std::nullopt;
         if (projectImages(projectDirectory) != snapshot->images) return std::nullopt;
-        const auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName);
+        const auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName, StatusChange::ignored);
         if (!output || *output != snapshot->output) return std::nullopt;
         return snapshot->report;
     } catch (...) {
@@ -127,7 +142,7 @@ void SiteBuildCache::remember(const LoomwrightSite& site, const std::filesystem:
     try {
         snapshot_.reset();
         auto images = projectImages(projectDirectory);
-        auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName);
+        auto output = identitiesBelow(projectDirectory / ProjectStore::buildDirectoryName, StatusChange::ignored);
         if (!images || !output) return;
         snapshot_ = std::make_shared<const Snapshot>(Snapshot{.site = site,
                                                               .projectDirectory = projectDirectory,

@@ -14,8 +14,9 @@ namespace loomwright {
 // What the last build of a project wrote, so that building the same site again finds the
 // work already done. A project window keeps one and hands it to every build of its
 // project. A build is reused only when the site, the entries public at the build's moment,
-// the footer's year, the project's images and every file and folder of "Build" (by inode,
-// size and modification time) are exactly as they were; anything else builds afresh. Not
+// the footer's year, the project's images (by inode, size, modification and status-change
+// time) and every file and folder of "Build" (by inode, size and modification time) are
+// exactly as they were; anything else builds afresh. Not
 // for use by two threads at once; copies share what they remember.
 class SiteBuildCache {
 public:

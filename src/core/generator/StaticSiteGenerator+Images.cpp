@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
@@ -178,6 +179,24 @@ bool isReachedWithoutLinks(const std::filesystem::path& folder, std::string_view
     return true;
 }
 
+// Takes away what an earlier run left in `output` where a folder on the way to the file at
+// `path` below it now goes (a file, or a link, which followed would lead the copy out of
+// the folder): the copy then makes the folders it needs. A folder where the file itself
+// goes is the copy's to replace.
+void clearFoldersOnTheWay(const std::filesystem::path& output, std::string_view path) {
+    std::filesystem::path reached = output;
+    for (std::size_t slash = path.find('/'), start = 0; slash != std::string_view::npos;
+         start = slash + 1, slash = path.find('/', start)) {
+        reached /= path.substr(start, slash - start);
+        struct stat status {};
+        if (::lstat(reached.c_str(), &status) != 0) return;
+        if (S_ISDIR(status.st_mode)) continue;
+        // Whatever stays is named by the copy that fails after it.
+        ::unlink(reached.c_str());
+        return;
+    }
+}
+
 }  // namespace
 
 const RegularExpression& StaticSiteGenerator::imageTagExpression() {
@@ -303,6 +322,8 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
     if (!isFolder(assetFolder)) return catalog;
     const std::filesystem::path outputAssetFolder = output / "assets";
     requireInside(output, outputAssetFolder);
+    // "assets" itself, the first folder on the way to every file.
+    clearFoldersOnTheWay(output, "assets/");
     std::error_code error;
     std::filesystem::create_directories(outputAssetFolder, error);
     if (error) {
@@ -325,6 +346,8 @@ StaticSiteGenerator::ImageCatalog StaticSiteGenerator::synchronizeEntryAssets(
             catalog.warnings.push_back(GeneratorInternal::takenByThemeWarning(name));
             continue;
         }
+        // The output is updated in place: an earlier run may have left anything there.
+        clearFoldersOnTheWay(outputAssetFolder, name);
         const std::filesystem::path destination = (outputAssetFolder / name).parent_path();
         auto asset = GeneratorInternal::synchronizeAssetInFolder(source, name, destination, destination, filesWritten,
                                                                  catalog.warnings, inThemeFolder ? themeNames : noNames,

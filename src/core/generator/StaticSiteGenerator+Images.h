@@ -42,7 +42,9 @@ void enhanceGeneratedImages(const std::filesystem::path& in, const ImageCatalog&
 // Copies the project images that one page shows (local image sources under "assets/", or
 // else by their file name, that name a plain file of "Assets" or of its folders, reached
 // without a link), each once, with their scaled copies to the same paths below
-// "<output>/assets", keeping files there that are already current. Returns their catalog;
+// "<output>/assets", keeping files there that are already current and replacing whatever
+// else an earlier run left in their places or in the way of their folders (a folder where
+// a file now goes, a file or a link where a folder now goes). Returns their catalog;
 // empty, creating nothing, when the project has no "Assets" folder. Checks `stop` before
 // each image; throws CancellationError and FileSystemError.
 ImageCatalog synchronizeEntryAssets(std::string_view referencedBy, const std::filesystem::path& projectDirectory,

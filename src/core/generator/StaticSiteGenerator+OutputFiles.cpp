@@ -148,8 +148,10 @@ int copyBytes(int from, int to) {
     }
 }
 
-// Copies the bytes and the modification time of a plain file to a new file.
-void copyPlainFile(const std::filesystem::path& source, const std::filesystem::path& target) {
+// Copies the bytes of a plain file to a new file, with the source's modification time or,
+// when one is given, `modified`.
+void copyPlainFile(const std::filesystem::path& source, const std::filesystem::path& target,
+                   const struct timespec* modified = nullptr) {
     struct stat status {};
     Descriptor input(openPlainFile(source, status));
     Descriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
@@ -157,7 +159,7 @@ void copyPlainFile(const std::filesystem::path& source, const std::filesystem::p
     if (const int error = copyBytes(input.get(), output.get())) {
         throw FileSystemError(FileSystemError::Case::cannotWrite, target, systemReason(error));
     }
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    const struct timespec times[2] = {status.st_atim, modified ? *modified : status.st_mtim};
     if (::futimens(output.get(), times) != 0) {
         throw FileSystemError(FileSystemError::Case::cannotWrite, target, systemReason(errno));
     }
@@ -290,14 +292,18 @@ std::optional<std::string> takenNameWarning(const std::filesystem::path& source,
     return std::nullopt;
 }
 
-// A scaled copy carries in its modification time a stamp of what it was made from: the
-// image's name, size and time, and the copy's own name. A file of a copy's name in an
-// earlier output is taken again only with this stamp, so that a file that merely held the
-// name there (the owner's own file of that name, published before it was deleted, or the
-// copy of another image) never stands for this image's copy. The stamp lies within the
-// image's own second; a file system that keeps coarser times loses it, and the copy is then
-// made anew each time, which costs time only.
-struct timespec copyStamp(const struct stat& source, std::string_view sourceName, std::string_view variantName) {
+// Every copy of an image, the full-size one and each scaled one, carries in its
+// modification time a stamp of what it was made from: the image's name, size, times and
+// inode, and the copy's own name. A file of a copy's name in an earlier output is taken
+// again only with this stamp, so that a file that merely held the name there (the owner's
+// own file of that name, published before it was deleted, or the copy of another image)
+// never stands for this image's copy. Size and modification time alone do not tell a
+// replaced picture: a copy that keeps times (`cp -p`, `touch -r`, an archive restored)
+// gives another picture both; its status-change time, which no one can set back, and its
+// inode tell it. The stamp lies within the image's own second; a file system that keeps
+// coarser times loses it, and the copy is then made anew each time, as it is once after
+// the project was copied or restored: that costs time only.
+struct timespec copyStamp(const struct stat& source, std::string_view sourceName, std::string_view copyName) {
     std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
     const auto add = [&hash](std::string_view bytes) {
         for (const char byte : bytes) {
@@ -308,10 +314,13 @@ struct timespec copyStamp(const struct stat& source, std::string_view sourceName
         hash *= 1099511628211ULL;
     };
     add(sourceName);
-    add(variantName);
+    add(copyName);
     add(GeneratorInternal::decimal(source.st_size));
     add(GeneratorInternal::decimal(source.st_mtim.tv_sec));
     add(GeneratorInternal::decimal(source.st_mtim.tv_nsec));
+    add(GeneratorInternal::decimal(source.st_ctim.tv_sec));
+    add(GeneratorInternal::decimal(source.st_ctim.tv_nsec));
+    add(GeneratorInternal::decimal(static_cast<std::int64_t>(source.st_ino)));
     return {.tv_sec = source.st_mtim.tv_sec, .tv_nsec = static_cast<long>(hash % 1'000'000'000ULL)};
 }
 
@@ -320,6 +329,24 @@ bool holdsCopyStamp(const std::filesystem::path& file, const struct timespec& st
     struct stat status {};
     return ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_mtim.tv_sec == stamp.tv_sec &&
            status.st_mtim.tv_nsec == stamp.tv_nsec;
+}
+
+// Whether the file is the full-size copy of the image of `source`: its size and its stamp.
+bool holdsFullSizeCopy(const std::filesystem::path& file, const struct stat& source, const struct timespec& stamp) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == source.st_size &&
+           status.st_mtim.tv_sec == stamp.tv_sec && status.st_mtim.tv_nsec == stamp.tv_nsec;
+}
+
+// Takes away a folder that an earlier run left where a file of the output now goes, so that
+// an output updated in place holds what this run puts there. A file or a link there is
+// replaced by the rename that puts the new file in place.
+void makeWayFor(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+    // Whatever stays is named by the rename that fails after it.
+    std::error_code ignored;
+    std::filesystem::remove_all(file, ignored);
 }
 
 // Encodes one scaled copy beside the full-size copy, with its stamp. False when the image
@@ -497,25 +524,21 @@ bool StaticSiteGenerator::PreviousOutput::reuseIdenticalFile(const std::filesyst
     return false;
 }
 
-bool StaticSiteGenerator::matchingFileMetadata(const std::filesystem::path& source,
-                                               const std::filesystem::path& candidate) noexcept {
-    struct stat sourceStatus {};
-    struct stat candidateStatus {};
-    if (::lstat(candidate.c_str(), &candidateStatus) != 0 || !S_ISREG(candidateStatus.st_mode)) return false;
-    if (::lstat(source.c_str(), &sourceStatus) != 0) return false;
-    if (sourceStatus.st_size != candidateStatus.st_size) return false;
-    const long long nanoseconds =
-        static_cast<long long>(sourceStatus.st_mtim.tv_sec - candidateStatus.st_mtim.tv_sec) * 1'000'000'000LL +
-        (sourceStatus.st_mtim.tv_nsec - candidateStatus.st_mtim.tv_nsec);
-    return std::llabs(nanoseconds) < 1'000'000LL;
-}
+namespace {
 
-void StaticSiteGenerator::replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at) {
+void replaceCopyWithTime(const std::filesystem::path& of, const std::filesystem::path& at,
+                         const struct timespec* modified) {
     createFolders(at.parent_path());
     const std::filesystem::path temporary = temporaryPath(at.parent_path(), at.filename().string());
     TemporaryFileRemoval removal(temporary);
-    copyPlainFile(of, temporary);
+    copyPlainFile(of, temporary, modified);
     moveIntoPlace(temporary, at);
+}
+
+}  // namespace
+
+void StaticSiteGenerator::replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at) {
+    replaceCopyWithTime(of, at, nullptr);
 }
 
 namespace {
@@ -561,9 +584,12 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
     const std::filesystem::path target = destination / name;
     const std::filesystem::path previous = reusableAssets / name;
     requireInside(destination, target);
-    const bool unchanged = !reusableAssets.empty() && matchingFileMetadata(source, previous);
-    if (!(unchanged && samePath(target, previous))) {
-        replaceCopy(source, target);
+    const bool inPlace = samePath(target, previous);
+    const struct timespec ownStamp = copyStamp(sourceStatus, name, name);
+    const bool unchanged = !reusableAssets.empty() && holdsFullSizeCopy(previous, sourceStatus, ownStamp);
+    if (!(unchanged && inPlace)) {
+        if (inPlace) makeWayFor(target);
+        replaceCopyWithTime(source, target, &ownStamp);
         ++filesWritten;
     }
 
@@ -595,6 +621,7 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
                 continue;
             }
         }
+        if (inPlace) makeWayFor(variant);
         if (!encodeVariant(source, width, destination, variant, stamp)) {
             failed = true;
             continue;

@@ -120,29 +120,28 @@ private:
     int descriptor_ = -1;
 };
 
-// Whether `candidate` is a plain file (not a link) with the size of `source` and a
-// modification time less than a millisecond apart from it: how an earlier copy is
-// recognised as still current without reading either file. Never throws.
-bool matchingFileMetadata(const std::filesystem::path& source, const std::filesystem::path& candidate) noexcept;
-
 // Copies `of` to "." + random UUID + "-" + the target's name beside `at` and renames it
 // over `at`, so the target is either the old file or the complete new one. The copy keeps
-// the source's modification time, which `matchingFileMetadata` relies on later. A source
-// that is a link or not a plain file is refused. The scratch file never outlives the call.
-// Throws FileSystemError.
+// the source's modification time, so that a scaled copy taken again keeps its stamp (see
+// `synchronizeLocalAsset`). A source that is a link or not a plain file is refused. The
+// scratch file never outlives the call. Throws FileSystemError.
 void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at);
 
 // Copies one image into `destination` with its scaled copies at the variant widths below
 // its pixel width. A scaled copy whose name a file beside the source holds is left out with
 // a warning: the owner's file of that name is published, never a copy of another picture;
-// so is one of "Pic." whose name the copy of "Pic" beside it takes. When `reusableAssets`
-// holds a copy from an earlier run and the source has not changed, that copy's scaled
-// copies are copied instead of encoded, each only when it carries the stamp of this image's
-// own copy in its modification time (a file that merely held its name there, such as the
-// owner's since deleted, is made anew); when it is the destination itself, unchanged files
-// stay where they are and are not counted; when it is empty, nothing is reused. A file that cannot be read as an image is still copied, gets
-// no record and, when it looks like an image or is refused, a warning in `warnings`. Adds
-// one to `filesWritten` per file written.
+// so is one of "Pic." whose name the copy of "Pic" beside it takes. Each copy carries in
+// its modification time, within the image's own second, a stamp of the image's name, size,
+// modification and status-change times and inode and of the copy's name. When
+// `reusableAssets` holds a full-size copy with this image's stamp from an earlier run, its
+// scaled copies are copied instead of encoded, each only when it carries the stamp of this
+// image's own copy (a file that merely held its name there, such as the owner's since
+// deleted, or a copy of a picture since replaced by another of the same size and time, is
+// made anew); when it is the destination itself, the copies with their stamps stay where
+// they are and are not counted, and a folder an earlier run left where a copy now goes is
+// replaced by it; when it is empty, nothing is reused. A file that cannot be read as an
+// image is still copied, gets no record and, when it looks like an image or is refused, a
+// warning in `warnings`. Adds one to `filesWritten` per file written.
 // Checks `stop` before each scaled copy; throws CancellationError and FileSystemError.
 std::optional<ResponsiveAsset> synchronizeLocalAsset(const std::filesystem::path& source,
                                                      const std::filesystem::path& destination,

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using StaticSiteGenerator::SiteBuildReport;
 using testing::readFile;
+using testing::replaceKeepingTimes;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
@@ -105,18 +106,37 @@ TEST(SiteBuildCacheTest, AnUnchangedSiteIsNotBuiltAgainAndAnyChangeBuildsAfresh)
     }
 }
 
-// Writing a file of a folder of Assets in place leaves the folder's own time as it was: the
-// build must still see it, since it copies that file.
-TEST(SiteBuildCacheTest, AFileChangedInAFolderOfAssetsBuildsAfresh) {
-    TemporaryFolder project;
-    writeFile(project / "Assets/photos/note.txt", "one");
-    const LoomwrightSite built = site();
-    SiteBuildCache cache;
-    buildWith(cache, built, project.path(), buildDate);
-    std::ofstream(project / "Assets/photos/note.txt", std::ios::trunc | std::ios::binary) << "two";
+// Writing a file of a folder of Assets in place leaves the folder's own time as it was, and
+// a file copied over another with its times kept (`cp -p`, an archive restored) leaves the
+// file's size, times and inode as they were: the build must still see the change, since it
+// copies that file.
+TEST(SiteBuildCacheTest, AFileOfAssetsChangedBuildsAfresh) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& file)> change;
+    } rows[] = {
+        {"written in place",
+         [](const fs::path& file) { std::ofstream(file, std::ios::trunc | std::ios::binary) << "two"; }},
+        {"replaced keeping its size and times", [](const fs::path& file) { replaceKeepingTimes(file, "two"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder project;
+        writeFile(project / "Assets/photos/note.txt", "one");
+        const LoomwrightSite built = site();
+        SiteBuildCache cache;
+        buildWith(cache, built, project.path(), buildDate);
+        // As in the window: the preview follows each build, sharing its files, and the next
+        // build of an unchanged project is the one before.
+        StaticSiteGenerator::previewFromBuild(built, project.path());
+        const ino_t homePage = inodeOf(project / "Build/index.html");
+        buildWith(cache, built, project.path(), buildDate);
+        EXPECT_EQ(inodeOf(project / "Build/index.html"), homePage);
+        row.change(project / "Assets/photos/note.txt");
 
-    buildWith(cache, built, project.path(), buildDate);
-    EXPECT_EQ(readFile(project / "Build/assets/photos/note.txt"), "two");
+        buildWith(cache, built, project.path(), buildDate);
+        EXPECT_EQ(readFile(project / "Build/assets/photos/note.txt"), "two");
+    }
 }
 
 TEST(SiteBuildCacheTest, AReusedBuildStillReportsItsFilesAsProgress) {

@@ -54,6 +54,7 @@ using StaticSiteGenerator::SiteBuildReport;
 using StaticSiteGenerator::SiteBuildValidationError;
 using testing::readFile;
 using testing::namesIn;
+using testing::replaceKeepingTimes;
 using testing::TemporaryFolder;
 using testing::writeFile;
 
@@ -646,6 +647,104 @@ TEST(StaticSiteGeneratorDriverTests, AScaledCopyOfAnEarlierOutputIsTakenAgainOnl
         EXPECT_EQ(generate(), std::vector<std::string>{});
         EXPECT_EQ(pictureIn(output / "assets/r/Pic-640.png"), ownCopy);
         EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 4);
+    }
+}
+
+// A PNG of one colour stored without compression: two of the same pixel size have the same
+// number of bytes, whatever their colours.
+std::string uncompressedPNG(int width, int height, double red, double green, double blue) {
+    EXPECT_EQ(VIPS_INIT("loomwright-tests"), 0);
+    const vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+                                   .linear({0.0, 0.0, 0.0}, {red, green, blue})
+                                   .cast(VIPS_FORMAT_UCHAR);
+    void* bytes = nullptr;
+    std::size_t size = 0;
+    image.write_to_buffer(".png[compression=0]", &bytes, &size);
+    std::string encoded(static_cast<const char*>(bytes), size);
+    g_free(bytes);
+    return encoded;
+}
+
+// A picture put in another's place with the old one's size and times (copied with its times
+// kept, or restored from an archive) is published with copies of its own: the build, the
+// whole preview and the preview of one entry each tell it from the picture before.
+TEST(StaticSiteGeneratorDriverTests, APictureReplacedByOneOfTheSameSizeAndTimeIsPublishedWithItsOwnCopies) {
+    const std::string magenta = uncompressedPNG(1400, 100, 200, 30, 200);
+    const std::string green = uncompressedPNG(1400, 100, 30, 200, 30);
+    ASSERT_EQ(magenta.size(), green.size());
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Pic](/assets/r/Pic.png)";
+    const LoomwrightSite site = makeSite({post});
+    const struct {
+        const char* name;
+        const char* output;
+        std::function<void(const fs::path& project)> generate;
+    } rows[] = {
+        {"build", "Build",
+         [&](const fs::path& project) { EXPECT_TRUE(build(site, project, buildDate).warnings.empty()); }},
+        {"whole preview", ".Preview", [&](const fs::path& project) { preview(site, project); }},
+        {"preview of one entry", ".Preview", [&](const fs::path& project) { previewEntry(post.id, site, project); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder project;
+        writeFile(project / "Assets/r/Pic.png", magenta);
+        fs::last_write_time(project / "Assets/r/Pic.png", fs::file_time_type::clock::now() - std::chrono::hours(24));
+        const fs::path output = project / row.output;
+        preview(site, project.path());
+        row.generate(project.path());
+        replaceKeepingTimes(project / "Assets/r/Pic.png", green);
+
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run);
+            row.generate(project.path());
+            EXPECT_EQ(pictureIn(output / "assets/r/Pic.png").colour, pictureIn(project / "Assets/r/Pic.png").colour);
+            EXPECT_EQ(expectCandidatesShowTheirSource(output, output / "post/index.html"), 3);
+        }
+    }
+}
+
+// The preview of one entry, and the first pages of a preview, update ".Preview" in place:
+// where an earlier preview left a folder and a file now goes (the theme's folder, with the
+// theme switched off since; a folder of Assets of a scaled copy's name), or a file where a
+// folder now goes, what the page shows takes its place.
+TEST(StaticSiteGeneratorDriverTests, APreviewReplacesWhateverAnEarlierPreviewLeftInItsFolder) {
+    SiteEntry post = makeEntry("post");
+    post.markdown = "![Theme](/assets/theme) ![Sub](/assets/photos/a.png) ![Pic](/assets/r/Pic.png)";
+    const struct {
+        const char* name;
+        std::function<fs::path(const LoomwrightSite&, const fs::path& project)> update;
+    } rows[] = {
+        {"preview of one entry",
+         [&](const LoomwrightSite& site, const fs::path& project) { return previewEntry(post.id, site, project); }},
+        {"first pages",
+         [&](const LoomwrightSite& site, const fs::path& project) {
+             return StaticSiteGenerator::previewFirstPages(site, project, post.id).files.back();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder project;
+        const fs::path assets = project / "Assets";
+        writeFile(assets / "photos", "a file, where a folder goes later");
+        writeFile(assets / "r/Pic.png", colouredPNG(1000, 100, 200, 30, 200));
+        writeFile(assets / "r/Pic-640.png/notes.txt", "a folder of a scaled copy's name");
+        preview(withThemeFile(makeSite({post}), "the theme's"), project.path());
+        const fs::path previewFolder = project / ".Preview";
+        ASSERT_TRUE(fs::is_directory(previewFolder / "assets/theme"));
+        ASSERT_TRUE(fs::is_regular_file(previewFolder / "assets/photos"));
+        ASSERT_TRUE(fs::is_directory(previewFolder / "assets/r/Pic-640.png"));
+
+        // The theme switched off, and the files of Assets in other places.
+        writeFile(assets / "theme", "the owner's file");
+        fs::remove(assets / "photos");
+        writeFile(assets / "photos/a.png", colouredPNG(700, 100, 30, 200, 30));
+        fs::remove_all(assets / "r/Pic-640.png");
+        const fs::path page = row.update(makeSite({post}), project.path());
+
+        EXPECT_EQ(page, previewFolder / "post/index.html");
+        EXPECT_EQ(readFile(previewFolder / "assets/theme"), "the owner's file");
+        EXPECT_EQ(expectCandidatesShowTheirSource(previewFolder, page), 4);
     }
 }
 

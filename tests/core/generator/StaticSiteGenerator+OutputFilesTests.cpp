@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -191,38 +192,6 @@ TEST(StaticSiteGeneratorOutputFilesTest, WriteUnpublishedCreatesFoldersReplacesA
     EXPECT_EQ(readFile(folder / "elsewhere.txt"), "kept");
 }
 
-TEST(StaticSiteGeneratorOutputFilesTest, MatchingFileMetadataComparesSizeAndTime) {
-    TemporaryFolder folder;
-    const fs::path source = folder / "source.jpg";
-    writeFile(source, "12345");
-    fs::last_write_time(source, longAgo);
-    const auto write = [&](const char* name, std::string_view bytes, std::chrono::microseconds offset) {
-        writeFile(folder / name, bytes);
-        fs::last_write_time(folder / name, longAgo + offset);
-        return folder / name;
-    };
-    const struct {
-        const char* name;
-        fs::path candidate;
-        bool matches;
-    } rows[] = {
-        {"same", write("same", "abcde", std::chrono::microseconds(0)), true},
-        {"half a millisecond later", write("later", "abcde", std::chrono::microseconds(500)), true},
-        {"half a millisecond earlier", write("earlier", "abcde", std::chrono::microseconds(-500)), true},
-        {"two milliseconds later", write("late", "abcde", std::chrono::microseconds(2000)), false},
-        {"other size", write("longer", "abcdef", std::chrono::microseconds(0)), false},
-        {"missing", folder / "missing", false},
-        {"folder", folder.path(), false},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(StaticSiteGenerator::matchingFileMetadata(source, row.candidate), row.matches);
-    }
-    fs::create_symlink(folder / "same", folder / "link");
-    EXPECT_FALSE(StaticSiteGenerator::matchingFileMetadata(source, folder / "link"));
-    EXPECT_FALSE(StaticSiteGenerator::matchingFileMetadata(folder / "missing", folder / "same"));
-}
-
 TEST(StaticSiteGeneratorOutputFilesTest, ReplaceCopyKeepsTheTimeAndLeavesNoScratchFile) {
     TemporaryFolder folder;
     writeFile(folder / "source.bin", "new bytes");
@@ -231,7 +200,6 @@ TEST(StaticSiteGeneratorOutputFilesTest, ReplaceCopyKeepsTheTimeAndLeavesNoScrat
     StaticSiteGenerator::replaceCopy(folder / "source.bin", target);
     EXPECT_EQ(readFile(target), "new bytes");
     EXPECT_TRUE(isOld(target));
-    EXPECT_TRUE(StaticSiteGenerator::matchingFileMetadata(folder / "source.bin", target));
 
     writeFile(folder / "other.bin", "replaced");
     StaticSiteGenerator::replaceCopy(folder / "other.bin", target);
@@ -463,6 +431,45 @@ TEST(StaticSiteGeneratorOutputFilesTest, UpdatingInPlaceWritesOnlyWhatIsMissingO
     EXPECT_EQ(update().assets.at("wide.jpg"), asset(1000, "wide", "jpg", {640}));
     EXPECT_EQ(filesWritten, 2);
     EXPECT_TRUE(fs::exists(output / "assets/wide-1920.jpg"));
+}
+
+// An earlier copy stands for the file only while the file is the one it was made from: one
+// of the same size and times put in its place (copied with its times kept, restored from an
+// archive) is copied anew, and so is one whose copy's place an earlier run left a folder in.
+TEST(StaticSiteGeneratorOutputFilesTest, UpdatingInPlaceTellsAReplacedFileByMoreThanItsSizeAndTime) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& source, const fs::path& copy)> change;
+        std::int64_t written;
+    } rows[] = {
+        {"nothing changed", [](const fs::path&, const fs::path&) {}, 0},
+        {"another time", [](const fs::path& source, const fs::path&) { makeOld(source); }, 1},
+        {"replaced keeping its size and times",
+         [](const fs::path& source, const fs::path&) { testing::replaceKeepingTimes(source, "xyzzy"); }, 1},
+        {"the copy deleted", [](const fs::path&, const fs::path& copy) { fs::remove(copy); }, 1},
+        {"a folder in the copy's place",
+         [](const fs::path&, const fs::path& copy) {
+             fs::remove(copy);
+             writeFile(copy / "inside.txt", "left by an earlier run");
+         },
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Project project;
+        project.add("notes.txt", "abcde");
+        const fs::path source = project.assets / "notes.txt";
+        fs::last_write_time(source, longAgo + std::chrono::hours(1));
+        TemporaryFolder output;
+        std::int64_t filesWritten = 0;
+        StaticSiteGenerator::copyLocalAssets(project.folder.path(), output.path(), output.path(), filesWritten);
+
+        row.change(source, output / "assets/notes.txt");
+        filesWritten = 0;
+        StaticSiteGenerator::copyLocalAssets(project.folder.path(), output.path(), output.path(), filesWritten);
+        EXPECT_EQ(filesWritten, row.written);
+        EXPECT_EQ(readFile(output / "assets/notes.txt"), readFile(source));
+    }
 }
 
 TEST(StaticSiteGeneratorOutputFilesTest, CancellationStopsTheCopy) {
