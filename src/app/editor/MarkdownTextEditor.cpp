@@ -173,6 +173,27 @@ QString withLineFeeds(QString text) {
     return text;
 }
 
+// How many units at the start and at the end of a change stayed as they were, at most
+// `keepBefore` and `keepAfter`: the text before the change and after it, each break one "\n".
+// A surrogate pair is never cut.
+struct Unchanged {
+    int before = 0;
+    int after = 0;
+};
+
+Unchanged unchangedEnds(QStringView before, QStringView after, int keepBefore, int keepAfter) {
+    Unchanged unchanged;
+    const int shorter = int(std::min(before.size(), after.size()));
+    while (unchanged.before < std::min(shorter, keepBefore) && before[unchanged.before] == after[unchanged.before])
+        ++unchanged.before;
+    if (unchanged.before > 0 && after[unchanged.before - 1].isHighSurrogate()) --unchanged.before;
+    const int most = std::min(shorter - unchanged.before, keepAfter);
+    while (unchanged.after < most && before[before.size() - 1 - unchanged.after] == after[after.size() - 1 - unchanged.after])
+        ++unchanged.after;
+    if (unchanged.after > 0 && after[after.size() - unchanged.after].isLowSurrogate()) --unchanged.after;
+    return unchanged;
+}
+
 }  // namespace
 
 MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent)
@@ -333,6 +354,7 @@ void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelectio
     textLength_ = textDocument_->characterCount() - 1;
     readLineEndings();
     pendingEdits_.clear();
+    turnedCarriageReturns_.clear();
     rebuildShownDocument();
     pushSelection(newSelection, int(newText.size()));
 }
@@ -455,17 +477,48 @@ QString MarkdownTextEditor::ownerText(int from, int to) const {
 }
 
 void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
-    Edit edit{ownerOffset(position), 0, documentText(textDocument_, position, position + added)};
-    edit.removed = ownerOffset(position + removed) - edit.location;
     // A pushed change or a move, made, undone or redone, says what the owner's text of what
-    // it wrote is, with its "\r\n" and lone "\r" breaks.
+    // it wrote is, with its "\r\n" and lone "\r" breaks. Text the document reports as changed
+    // while it stayed the same keeps the owner's breaks: a paste at the start of a line
+    // reports the whole line, a drop onto its own selection the text it put back.
+    std::optional<OwnerText> restored = std::exchange(restoredText_, std::nullopt);
+    QString restoredLineFeeds;
+    int keepBefore = added;
+    int keepAfter = added;
+    if (restored) {
+        restoredLineFeeds = withLineFeeds(restored->text);
+        const int restoredEnd = restored->position + int(restoredLineFeeds.size());
+        if (restored->position < 0 || restoredEnd > textDocument_->characterCount() - 1) {
+            restored.reset();
+        } else {
+            // Text around the change is the same before and after it: the edit may take it in.
+            const int before = std::max(0, position - restored->position);
+            const int after = std::max(0, restoredEnd - (position + added));
+            position -= before;
+            removed += before + after;
+            added += before + after;
+            keepBefore = restored->position - position;
+            keepAfter = position + added - restoredEnd;
+        }
+    }
+    QString inserted = documentText(textDocument_, position, position + added);
+    const QString replaced = withLineFeeds(ownerText(position, position + removed));
+    const Unchanged unchanged = replaced.size() == removed ? unchangedEnds(replaced, inserted, keepBefore, keepAfter)
+                                                           : Unchanged{};
+    position += unchanged.before;
+    removed -= unchanged.before + unchanged.after;
+    added -= unchanged.before + unchanged.after;
+    if (removed == 0 && added == 0) return;
+    inserted = inserted.mid(unchanged.before, added);
+
+    Edit edit{ownerOffset(position), 0, std::move(inserted)};
+    edit.removed = ownerOffset(position + removed) - edit.location;
     std::vector<int> restoredCrLineFeeds;
-    if (const std::optional<OwnerText> restored = std::exchange(restoredText_, std::nullopt)) {
-        const QString lineFeeds = withLineFeeds(restored->text);
+    if (restored) {
         const qsizetype offset = restored->position - position;
-        if (offset >= 0 && offset + lineFeeds.size() <= edit.inserted.size() &&
-            QStringView(edit.inserted).mid(offset, lineFeeds.size()) == lineFeeds) {
-            edit.inserted.replace(offset, lineFeeds.size(), restored->text);
+        if (offset >= 0 && offset + restoredLineFeeds.size() <= edit.inserted.size() &&
+            QStringView(edit.inserted).mid(offset, restoredLineFeeds.size()) == restoredLineFeeds) {
+            edit.inserted.replace(offset, restoredLineFeeds.size(), restored->text);
             int textPosition = restored->position;
             for (qsizetype index = 0; index < restored->text.size(); ++index, ++textPosition) {
                 if (restored->text[index] != QLatin1Char('\r') || index + 1 == restored->text.size() ||
@@ -481,21 +534,48 @@ void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
     for (auto kept = firstKept; kept != crLineFeeds_.end(); ++kept) *kept += added - removed;
     crLineFeeds_.insert(crLineFeeds_.erase(firstGone, firstKept), restoredCrLineFeeds.begin(),
                         restoredCrLineFeeds.end());
-    // A lone "\r" followed by a "\n" would be one break where the window shows two: the
-    // "\r" becomes a "\n" of its own.
-    if (edit.location > 0 && text_[edit.location - 1] == QLatin1Char('\r')) {
-        const qsizetype next = edit.location + edit.removed;
-        const QChar following = !edit.inserted.isEmpty() ? edit.inserted.front()
-                                : next < text_.size()    ? text_[next]
-                                                         : QChar();
-        if (following == QLatin1Char('\n')) {
-            --edit.location;
-            ++edit.removed;
-            edit.inserted.prepend(QLatin1Char('\n'));
-        }
-    }
+    turnCarriageReturnsBefore(edit, position);
     text_.replace(edit.location, edit.removed, edit.inserted);
     pendingEdits_.push_back(std::move(edit));
+}
+
+void MarkdownTextEditor::turnCarriageReturnsBefore(Edit& edit, int position) {
+    // A lone "\r" followed by a "\n" would be one break where the window shows two: the
+    // "\r" becomes a "\n" of its own, and so does each lone "\r" right before it, which
+    // would otherwise meet that "\n" in turn.
+    if (edit.location == 0 || text_[edit.location - 1] != QLatin1Char('\r')) return;
+    const qsizetype next = edit.location + edit.removed;
+    const QChar following = !edit.inserted.isEmpty() ? edit.inserted.front()
+                            : next < text_.size()    ? text_[next]
+                                                     : QChar();
+    if (following != QLatin1Char('\n')) return;
+    int count = 1;
+    while (count < edit.location && text_[edit.location - count - 1] == QLatin1Char('\r')) ++count;
+    edit.location -= count;
+    edit.removed += count;
+    edit.inserted.prepend(QString(count, QLatin1Char('\n')));
+    // Undone, the step gives them back; redone, it turns them again.
+    if (!undoing_)
+        turnedCarriageReturns_.push_back({textDocument_->availableUndoSteps(), position - count, count});
+}
+
+void MarkdownTextEditor::restoreCarriageReturns() {
+    const int steps = textDocument_->availableUndoSteps();
+    while (!turnedCarriageReturns_.empty() && turnedCarriageReturns_.back().undoSteps > steps) {
+        const TurnedCarriageReturns turned = turnedCarriageReturns_.back();
+        turnedCarriageReturns_.pop_back();
+        const QString lineFeeds(turned.count, QLatin1Char('\n'));
+        const int offset = ownerOffset(turned.position);
+        const qsizetype next = qsizetype(offset) + turned.count;
+        // Given back only where they stand as they were left, and where no "\n" follows that
+        // would join the last of them.
+        if (turned.position < 0 || next > text_.size() || QStringView(text_).mid(offset, turned.count) != lineFeeds ||
+            (next < text_.size() && text_[next] == QLatin1Char('\n')))
+            continue;
+        const QString carriageReturns(turned.count, QLatin1Char('\r'));
+        text_.replace(offset, turned.count, carriageReturns);
+        pendingEdits_.push_back({offset, turned.count, carriageReturns});
+    }
 }
 
 void MarkdownTextEditor::shownDocumentChanged(int reportedPosition, int reportedRemoved, int reportedAdded) {
@@ -582,8 +662,11 @@ void MarkdownTextEditor::finishOperation() {
 
 void MarkdownTextEditor::undo() {
     editText([this](QTextCursor& cursor) {
+        undoing_ = true;
         textDocument_->undo(&cursor);
+        undoing_ = false;
         restoredText_.reset();
+        restoreCarriageReturns();
     });
 }
 
@@ -725,7 +808,19 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     // The committed characters are an edit like typed ones; what is still being composed
     // is shown as before.
     editText([this, event](QTextCursor& cursor) {
-        removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] {
+        // The replaced units count from the caret once the selection is gone; they may reach
+        // before it (a break the input method takes back, say) or past it.
+        const int start = cursor.selectionStart();
+        const int end = cursor.selectionEnd();
+        int from = start;
+        int to = end;
+        if (event->replacementLength() > 0) {
+            const auto beforeRemoval = [&](int position) { return position <= start ? position : position + end - start; };
+            const int replaced = start + event->replacementStart();
+            from = std::min(from, beforeRemoval(replaced));
+            to = std::max(to, beforeRemoval(replaced + event->replacementLength()));
+        }
+        removeKeepingBreaks(from, to, [&] {
             cursor.beginEditBlock();
             cursor.removeSelectedText();
             if (!event->commitString().isEmpty() || event->replacementLength() > 0) {

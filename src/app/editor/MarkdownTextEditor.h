@@ -136,6 +136,11 @@ private:
     void showRange(int position, int removedEnd, int delta);
     void reportOwnerEdit(int position, int removed, int added);
     void rebuildShownDocument();
+    // Turns the lone "\r" breaks right before `edit`, at text position `position`, into "\n"
+    // when the edit puts a "\n" after them.
+    void turnCarriageReturnsBefore(Edit& edit, int position);
+    // Gives back the lone "\r" breaks that the edits just undone had turned into "\n".
+    void restoreCarriageReturns();
     // Notes where the owner's text has "\r\n".
     void readLineEndings();
     void applySelection(Range selection);
@@ -149,6 +154,16 @@ private:
         QString text;
     };
 
+    // A run of lone "\r" breaks that an edit turned into "\n", as a "\n" was written right
+    // after them: `count` breaks from text position `position`, given back when the undo
+    // goes back past the step that ends with `undoSteps` steps available. Kept beside the
+    // text document's undo, not in it, so that its steps stay a plain text box's.
+    struct TurnedCarriageReturns {
+        int undoSteps = 0;
+        int position = 0;
+        int count = 0;
+    };
+
     QTextDocument* textDocument_ = nullptr;
     QTextCursor cursor_;
     QString text_;
@@ -158,6 +173,8 @@ private:
     std::vector<int> crLineFeeds_;
     std::vector<Edit> pendingEdits_;
     std::optional<OwnerText> restoredText_;
+    // Ascending by `undoSteps`.
+    std::vector<TurnedCarriageReturns> turnedCarriageReturns_;
     int textLength_ = 0;
     int shownLength_ = 0;
     bool composing_ = false;
@@ -167,6 +184,8 @@ private:
     bool showing_ = false;
     // The shown document shows the change already.
     bool adopting_ = false;
+    // The text document is undoing a step.
+    bool undoing_ = false;
     int operations_ = 0;
 };
 

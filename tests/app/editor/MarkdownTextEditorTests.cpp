@@ -6,6 +6,8 @@
 #include <optional>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -287,14 +289,20 @@ TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
 
 
 // The entry form with its editor, as the window shows it, over one entry whose body the
-// model stores.
+// model stores; beside it a plain text box given the same body and, through `keys`, `type`,
+// `paste`, `compose` and `dropText`, the same steps.
 struct EntryForm {
     testing::ScriptedServices services;
     AppModel model{services.services()};
     ContentView view{model, {}};
     MarkdownTextEditor* editor = nullptr;
+    QPlainTextEdit plain;
+    // Whether the plain box has had every step the editor had.
+    bool mirrored = true;
 
     explicit EntryForm(const QString& body) {
+        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain.setPlainText(differential::plainLines(body));
         view.resize(ContentView::minimumWindowSize);
         view.show();
         SiteEntry entry = testing::entryNamed("a");
@@ -320,8 +328,58 @@ struct EntryForm {
         QApplication::processEvents();
     }
     void keys(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = {}) {
-        for (int time = 0; time < times; ++time) QTest::keyClick(editor, key, modifiers);
+        for (int time = 0; time < times; ++time) {
+            QTest::keyClick(editor, key, modifiers);
+            QTest::keyClick(&plain, key, modifiers);
+        }
     }
+    void type(const QString& text) {
+        QTest::keyClicks(editor, text);
+        QTest::keyClicks(&plain, text);
+    }
+    // The context menu's Paste of `text`.
+    void paste(const QString& text) {
+        QApplication::clipboard()->setText(text);
+        editor->paste();
+        plain.paste();
+    }
+    // An input method's commit of `text` in place of `replaced` units from `from` units
+    // after the caret.
+    void compose(const QString& text, int from, int replaced) {
+        QInputMethodEvent editorCommit;
+        editorCommit.setCommitString(text, from, replaced);
+        QApplication::sendEvent(editor, &editorCommit);
+        QInputMethodEvent plainCommit;
+        plainCommit.setCommitString(text, from, replaced);
+        QApplication::sendEvent(&plain, &plainCommit);
+    }
+    // A drop of `text` from another program at unit `at` of the body.
+    void dropText(const QString& text, int at) {
+        QMimeData data;
+        data.setText(text);
+        const QString body = stored();
+        const QTextCursor selected = editor->textCursor();
+        editor->pushSelection({at, 0}, editor->textLength());
+        const QPointF to = editor->cursorRect().center();
+        editor->setTextCursor(selected);
+        QTextCursor target(plain.document());
+        target.setPosition(differential::plainOffset(body, at));
+        dropOn(editor->viewport(), to, data);
+        dropOn(plain.viewport(), plain.cursorRect(target).center(), data);
+    }
+    // A drag from elsewhere comes in over `viewport` and is dropped at `to`.
+    static void dropOn(QWidget* viewport, QPointF to, const QMimeData& data) {
+        QDragEnterEvent enter(to.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(to, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+    }
+    // Runs a formatting command, which the plain box does not have.
+    void format(const QString& name) {
+        mirrored = false;
+        differential::runFormattingCommand(view, name);
+    }
+    QString plainText() const { return differential::documentText(plain.document()); }
 };
 
 // What is stored is what the window shows, which is what was typed: around the pieces of a
@@ -343,7 +401,7 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_End, 1, Qt::ControlModifier | Qt::ShiftModifier);
              form.keys(Qt::Key_Left, 2, Qt::ShiftModifier);
              form.keys(Qt::Key_Delete);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          xs(1024) + QStringLiteral("Zne")},
         {"bold over a selection from a piece's start", x5000 + QStringLiteral("\nnext line"),
@@ -353,9 +411,9 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Left);
              form.keys(Qt::Key_End, 1, Qt::ControlModifier | Qt::ShiftModifier);
              form.keys(Qt::Key_Left, 5, Qt::ShiftModifier);
-             form.view.findChild<QToolButton*>(QStringLiteral("format-bold"))->click();
+             form.format(QStringLiteral("format-bold"));
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          xs(1024) + QStringLiteral("**") + xs(3976) + QStringLiteral("\nnext** lineZ")},
         {"typing over a selection from a long line's start", QStringLiteral("intro\n") + x5000,
@@ -363,7 +421,7 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
              form.keys(Qt::Key_Down);
              form.keys(Qt::Key_Right, 1034, Qt::ShiftModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Q"));
+             form.type(QStringLiteral("Q"));
          },
          QStringLiteral("intro\nQ") + xs(3966)},
         {"deleting a selection from a long line's start", QStringLiteral("intro\n") + x5000,
@@ -380,7 +438,7 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Right, 1020);
              form.keys(Qt::Key_Right, 10, Qt::ShiftModifier);
              form.keys(Qt::Key_Return);
-             QTest::keyClicks(form.editor, QStringLiteral("R"));
+             form.type(QStringLiteral("R"));
          },
          xs(1020) + QStringLiteral("\nR") + xs(3970)},
         {"return over everything", x5000,
@@ -392,19 +450,19 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
         {"typing at the end after a \\r\\n", QStringLiteral("line one\r\nline two"),
          [](EntryForm& form) {
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          QStringLiteral("line one\r\nline twoZ")},
         {"typing at the end after a long line between \\r\\n", QStringLiteral("intro\r\n") + x5000 + QStringLiteral("\r\nlast"),
          [](EntryForm& form) {
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          QStringLiteral("intro\r\n") + x5000 + QStringLiteral("\r\nlastZ")},
         {"typing at the end after a lone \\r", xs(3000) + QStringLiteral("\r") + QString(3000, QLatin1Char('y')),
          [](EntryForm& form) {
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          xs(3000) + QStringLiteral("\r") + QString(3000, QLatin1Char('y')) + QStringLiteral("Z")},
         // Undo gives back a removed break as the body had it, "\r\n" or a lone "\r"; one
@@ -436,7 +494,7 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Backspace);
              form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
              form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("Z"));
+             form.type(QStringLiteral("Z"));
          },
          QStringLiteral("oneZtwo\r\nthree")},
         {"undoing Backspace at the start of a line after a \\r\\n", QStringLiteral("one\r\ntwo\r\nthree"),
@@ -476,7 +534,7 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
              form.keys(Qt::Key_Right, 2);
              form.keys(Qt::Key_Down, 1, Qt::ShiftModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("QRS"));
+             form.type(QStringLiteral("QRS"));
              form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
          },
          QStringLiteral("one\r\ntwo\r\nthree")},
@@ -498,13 +556,131 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
              form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
          },
          x5000 + QStringLiteral("\r\ntail")},
+        // Text written at the very start of a body keeps the breaks after it, and a drop from
+        // another program is written as a paste is.
+        {"a paste at the very start of a body of \\r\\n breaks", QStringLiteral("intro\r\nabc\r\ndef"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             QApplication::clipboard()->setText(QStringLiteral("X"));
+             form.keys(Qt::Key_V, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("Xintro\r\nabc\r\ndef")},
+        {"the menu's Paste at the very start of a body of lone \\r breaks", QStringLiteral("intro\rabc\rdef"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.paste(QStringLiteral("X"));
+         },
+         QStringLiteral("Xintro\rabc\rdef")},
+        {"a drop from another program at the very start", QStringLiteral("intro\r\nabc\r\ndef"),
+         [](EntryForm& form) { form.dropText(QStringLiteral("X"), 0); },
+         QStringLiteral("Xintro\r\nabc\r\ndef")},
+        {"pasting lines at the very start, then Undo", QStringLiteral("intro\r\nabc\rdef"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.paste(QStringLiteral("X\nY"));
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("intro\r\nabc\rdef")},
+        // An input method that takes back the break before the caret, undone.
+        {"undoing a commit that replaced a \\r\\n before the caret", QStringLiteral("one\r\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.compose(QStringLiteral("X"), -1, 1);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\ntwo")},
+        {"undoing a commit that replaced a lone \\r before the caret", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.compose(QStringLiteral("X"), -1, 1);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        // A "\n" written right after a lone "\r" turns it into a "\n" of its own, and so every
+        // lone "\r" right before it; Undo gives them back.
+        {"Return after two lone \\r", QStringLiteral("one\r\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Return);
+         },
+         QStringLiteral("one\n\n\ntwo")},
+        {"undoing Return after two lone \\r", QStringLiteral("one\r\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Return);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\r\rtwo")},
+        {"undoing, redoing and undoing Return after a lone \\r", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Return);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        {"undoing a paste of \\n after a lone \\r", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.paste(QStringLiteral("\n"));
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        {"undoing a drop of \\n after a lone \\r", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.dropText(QStringLiteral("\n"), 4);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        {"undoing Return over the text after a lone \\r", QStringLiteral("one\rtwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Home);
+             form.keys(Qt::Key_Right, 2, Qt::ShiftModifier);
+             form.keys(Qt::Key_Return);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rtwo")},
+        {"undoing Delete of the letter between a lone \\r and a \\n", QStringLiteral("one\rX\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Delete);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rX\ntwo")},
+        {"undoing Backspace of the letter between a lone \\r and a \\n", QStringLiteral("one\rX\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Right);
+             form.keys(Qt::Key_Backspace);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rX\ntwo")},
+        {"two Deletes of the letters between a lone \\r and a \\n are one step, as in a plain box",
+         QStringLiteral("one\rXY\ntwo"),
+         [](EntryForm& form) {
+             form.keys(Qt::Key_Home, 1, Qt::ControlModifier);
+             form.keys(Qt::Key_Down);
+             form.keys(Qt::Key_Delete, 2);
+             form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+         },
+         QStringLiteral("one\rXY\ntwo")},
         {"word moves pass over pieces", x5000,
          [](EntryForm& form) {
              form.keys(Qt::Key_End, 1, Qt::ControlModifier);
              form.keys(Qt::Key_Left, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("A"));
+             form.type(QStringLiteral("A"));
              form.keys(Qt::Key_Right, 1, Qt::ControlModifier);
-             QTest::keyClicks(form.editor, QStringLiteral("B"));
+             form.type(QStringLiteral("B"));
          },
          QStringLiteral("A") + x5000 + QStringLiteral("B")},
         {"ctrl+delete deletes the whole word", x5000 + QStringLiteral(" y"),
@@ -527,6 +703,9 @@ TEST(MarkdownTextEditor, storesExactlyWhatWasTypedAroundLongLinesAndCarriageRetu
         row.act(form);
         EXPECT_EQ(form.stored(), row.stored);
         EXPECT_EQ(form.editor->text(), row.stored);
+        if (form.mirrored) {
+            EXPECT_EQ(differential::plainLines(form.stored()), form.plainText());
+        }
     }
 }
 
@@ -623,6 +802,7 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
     twoLines += QStringLiteral("\nsecond line ");
     for (int word = 0; word < 100; ++word) twoLines += QStringLiteral("b%1 ").arg(word, 3, 10, QLatin1Char('0'));
     const QString longLine = QStringLiteral("intro\n") + QStringLiteral("word ").repeated(1400);
+    const QString crLineFeedLines = QStringLiteral("intro\r\n").repeated(4) + QStringLiteral("one\r\ntwo\r\nthree");
     const struct {
         const char* name;
         QString body;
@@ -637,6 +817,9 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         {"onto the selection itself", twoLines, {400, 200}, 500},
         {"past lines ending in \\r\\n", QStringLiteral("one\r\ntwo\r\nthree\r\nfour"), {0, 3}, 15},
         {"back past lines ending in \\r\\n or \\r", QStringLiteral("one\r\ntwo\rthree\r\nfour"), {16, 4}, 6},
+        // A drop that moves nothing changes nothing, the breaks of the selection included.
+        {"onto its own selection holding a \\r\\n", crLineFeedLines, {28, 7}, 31},
+        {"at its own edge, a selection holding a \\r\\n", crLineFeedLines, {28, 7}, 35},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
