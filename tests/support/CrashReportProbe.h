@@ -55,7 +55,7 @@ TEST(CrashReport, aProgramSentSIGABRTPrintsEveryThreadsCallStack) {
     std::string report;
     EXPECT_EQ(probe.finish(&report), 128 + SIGABRT);
 
-    EXPECT_NE(report.find("*** SIGABRT during the test CrashReport.DISABLED_waitsToBeSentASignal"), std::string::npos)
+    EXPECT_NE(report.find("*** SIGABRT during the test CrashReport.DISABLED_waitsToBeSentASignal, sent by process "), std::string::npos)
         << report;
     // Each section runs from its heading to the next: the main thread's, and each probe's
     // with the frame it waits in.

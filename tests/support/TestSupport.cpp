@@ -155,6 +155,10 @@ void printCallStacksAndEnd(int signal, siginfo_t* info, void* context) {
     writeText(signalName(signal));
     writeText(lastTestEnded.load() ? " after the test " : " during the test ");
     writeText(lastTestName[0] != '\0' ? lastTestName : "(none yet)");
+    if (info && info->si_code == SI_USER) {
+        writeText(", sent by process ");
+        writeNumber(info->si_pid);
+    }
     writeText("\n*** the faulting instruction, the return address on top of the stack, and the call stack of each thread, this one first:\n");
     // Where a call went to a bad address the unwinder stops at once: the instruction and
     // the word on top of the stack (the caller's return address) still name the frames.
