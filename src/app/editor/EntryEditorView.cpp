@@ -1,6 +1,7 @@
 #include "app/editor/EntryEditorView.h"
 
 #include <memory>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +73,13 @@ QWidget* symbolNotice(const char* name, std::string_view symbol, const QString& 
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(noticeLabel(text, notice), 1);
     return notice;
+}
+
+// Shows a text as a fresh start: setting it, even when equal, clears the field's undo.
+void startFieldText(QLineEdit* field, const std::string& text) {
+    const QSignalBlocker block(field);
+    field->setText(qstring(text));
+    if (!field->hasFocus()) field->setCursorPosition(0);
 }
 
 QDateTime toQDateTime(Date date) {
@@ -511,6 +519,7 @@ void EntryEditorView::refresh() {
     pages_->setCurrentIndex(int(page_));
     if (page_ != Page::form) {
         shownEntryID_.clear();
+        formEntryID_.clear();
         return;
     }
     refreshForm();
@@ -540,9 +549,15 @@ void EntryEditorView::refreshForm() {
         QSignalBlocker block(statusPicker_);
         statusPicker_->setCurrentIndex(statusPicker_->findData(int(entry.status)));
     }
-    showFieldText(titleField_, entry.title);
-    showFieldText(slugField_, entry.slug);
-    showFieldText(excerptField_, entry.excerpt);
+    // Another entry's fields start without the typing done for the last one, which their
+    // own undo would otherwise write into this entry where the texts happen to be equal.
+    const bool anotherEntry = entry.id != formEntryID_;
+    formEntryID_ = entry.id;
+    for (const auto& [field, text] : {std::pair{titleField_, &entry.title}, std::pair{slugField_, &entry.slug},
+                                      std::pair{excerptField_, &entry.excerpt}}) {
+        if (anotherEntry) startFieldText(field, *text);
+        else showFieldText(field, *text);
+    }
     languageMenu_->refresh();
 
     if (publishing_->isExpanded() != root_.publishingExpanded) publishing_->setExpanded(root_.publishingExpanded);

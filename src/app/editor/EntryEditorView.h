@@ -116,6 +116,8 @@ private:
     std::string shownEntryID_;
     bool shownIsMarkdown_ = false;
     std::string shownBody_;
+    // The entry whose title, address name and excerpt the form shows.
+    std::string formEntryID_;
     bool typing_ = false;
     QTimer* toolbarRefresh_ = nullptr;
 };

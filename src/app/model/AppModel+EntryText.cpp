@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QPointer>
 
@@ -29,6 +30,19 @@ void AppModel::setMarkdown(std::optional<std::string> markdown, const std::strin
     if (entry.markdown == markdown) return;
     std::optional<std::string> old = std::move(entry.markdown);
     entry.markdown = std::move(markdown);
+    // Taking the change back applies while the body is as the change left it: once typed
+    // on, it would throw the typing away.
+    std::function<bool()> stillApplies;
+    if (undo) {
+        stillApplies = [model = QPointer<AppModel>(this), entryID, made = entry.markdown, html = entry.html] {
+            if (!model) return true;
+            const std::optional<std::size_t> now = model->indexOfEntry(entryID);
+            // A step of a deleted entry does nothing, and so throws nothing away.
+            if (!now) return true;
+            const SiteEntry& current = model->site_->entries[*now];
+            return current.markdown == made && current.html == html;
+        };
+    }
     siteChangedInPlace(true);
     setIsDirty(true);
     setBuildNeedsUpdate(true);
@@ -39,7 +53,7 @@ void AppModel::setMarkdown(std::optional<std::string> markdown, const std::strin
             [model = QPointer<AppModel>(this), old = std::move(old), entryID, undo] {
                 if (model) model->setMarkdown(old, entryID, undo);
             },
-            std::string(convertToMarkdownActionName));
+            std::string(convertToMarkdownActionName), std::move(stillApplies));
     }
 }
 

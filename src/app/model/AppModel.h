@@ -604,7 +604,8 @@ public:
     // Turns the selected HTML-only body into Markdown, undoably as "Convert to Markdown".
     void convertSelectedContentToMarkdown(UndoRecorder* undo);
     // Sets the Markdown of the entry `entryID`; with `undo`, records the way back (which
-    // records the way forward again when it runs). Does nothing when the value is the same.
+    // records the way forward again when it runs), applying while the entry's body is
+    // still as this change left it. Does nothing when the value is the same.
     void setMarkdown(std::optional<std::string> markdown, const std::string& entryID, UndoRecorder* undo);
     // Adds a snippet (an image) after the selected entry's body, a blank line between.
     void appendMarkdown(const std::string& snippet);

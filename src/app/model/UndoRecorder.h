@@ -14,8 +14,12 @@ public:
     virtual ~UndoRecorder() = default;
 
     // Records `undo` as the way back from the change just made, under `actionName` (the
-    // text after "Undo" in the Edit menu).
-    virtual void registerUndo(std::function<void()> undo, const std::string& actionName) = 0;
+    // text after "Undo" in the Edit menu). `stillApplies` tells whether taking that way
+    // would give back this change alone; once it says no (the text the change made has
+    // been typed on since), the step leaves the history, so that no undo or redo throws
+    // away what came after it. Empty: the way back always applies.
+    virtual void registerUndo(std::function<void()> undo, const std::string& actionName,
+                              std::function<bool()> stillApplies) = 0;
 };
 
 }  // namespace loomwright

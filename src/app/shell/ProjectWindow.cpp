@@ -36,6 +36,9 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     undoRecorder_ = std::make_unique<QtUndoRecorder>(undoStack_);
     // Steps name entries of the open project: another project's entries are not theirs.
     connect(model_.get(), &AppModel::projectURLChanged, &undoStack_, &QUndoStack::clear);
+    // A step whose change has been typed on since leaves the history: neither Undo nor Redo
+    // may throw away what came after it.
+    connect(model_.get(), &AppModel::siteChanged, &undoStack_, [this] { undoRecorder_->dropOvertakenSteps(); });
 
     ContentView::Options options;
     options.widths = PaneWidthRecorder::storedWidths(*services_.settings);

@@ -207,6 +207,34 @@ TEST(EntryEditorView, longFieldTextsShowTheirStart) {
     EXPECT_EQ(title->cursorPosition(), 0);
 }
 
+// Another entry's one-line fields have no typing of their own yet, even where they show
+// the same text as the last entry's did: Ctrl+Z in them brings back nothing typed there.
+TEST(EntryEditorView, oneLineFieldsStartEachEntryWithoutTheLastOnesTyping) {
+    SiteEntry first = entry("a");
+    SiteEntry second = entry("b");
+    first.title = second.title = "Notes";
+    Fixture fixture({first, second});
+    for (const char* name : {"title-field", "excerpt-field"}) {
+        SCOPED_TRACE(name);
+        fixture.select({"a"});
+        QLineEdit* field = fixture.find<QLineEdit>(name);
+        const QString shown = field->text();
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, "x");
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ASSERT_EQ(field->text(), shown);
+
+        fixture.select({"b"});
+        ASSERT_EQ(field->text(), shown);  // both entries show the same text
+        EXPECT_FALSE(field->isUndoAvailable());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_EQ(fixture.selected().title, "Notes");
+        EXPECT_EQ(fixture.selected().excerpt, "");
+    }
+}
+
 // A click into the publication date's text, where a spin box would have its step
 // buttons, places the cursor; it never moves the date.
 TEST(EntryEditorView, clickIntoThePublicationDateKeepsTheDate) {

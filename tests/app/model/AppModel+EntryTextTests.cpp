@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,40 @@ TEST_F(AppModelEntryText, ConvertingIsOneStepThatUndoesToHTMLOnlyAndRedoes) {
     EXPECT_EQ(stored("H").markdown, converted);
     EXPECT_EQ(undo.undoSteps.size(), 1u);
     EXPECT_TRUE(undo.redoSteps.empty());
+}
+
+// Taking the conversion back or forward applies only while the body is as the step left
+// it: once typed on, the step would throw the typing away.
+TEST_F(AppModelEntryText, TheConversionsStepAppliesWhileTheBodyIsAsItLeftIt) {
+    const struct {
+        const char* edit;
+        std::function<void(AppModel&)> apply;
+    } rows[] = {
+        {"typing", [](AppModel& model) { model.replaceSelectedContent(0, 0, "!"); }},
+        {"formatting", [](AppModel& model) { model.updateSelectedContent("**Imported text**"); }},
+        {"an image", [](AppModel& model) { model.appendMarkdown("![Photo](photo.jpg)"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.edit);
+        model->updateEntry([](SiteEntry& entry) { entry.markdown.reset(); });
+        undo = {};
+        model->convertSelectedContentToMarkdown(&undo);
+        ASSERT_EQ(undo.undoSteps.size(), 1u);
+        EXPECT_TRUE(undo.undoSteps.back().stillApplies());
+        row.apply(*model);
+        EXPECT_FALSE(undo.undoSteps.back().stillApplies());
+    }
+
+    // Undone, the way forward applies until the HTML body is typed in.
+    model->updateEntry([](SiteEntry& entry) { entry.markdown.reset(); });
+    undo = {};
+    model->convertSelectedContentToMarkdown(&undo);
+    undo.undo();
+    ASSERT_EQ(undo.redoSteps.size(), 1u);
+    EXPECT_TRUE(undo.redoSteps.back().stillApplies());
+    model->replaceSelectedContent(0, 0, "!");
+    ASSERT_EQ(stored("H").markdown, std::nullopt);
+    EXPECT_FALSE(undo.redoSteps.back().stillApplies());
 }
 
 TEST_F(AppModelEntryText, OnlyAnHTMLOnlyBodyThatLooksLikeHTMLIsConverted) {

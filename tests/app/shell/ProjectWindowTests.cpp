@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -42,6 +44,8 @@
 #include "app/shell/ProjectSettingsHost.h"
 #include "app/shell/RunningProgram.h"
 #include "app/shell/WindowFocusObserver.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntrySidebarView.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
@@ -301,6 +305,104 @@ TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
     EXPECT_FALSE(converted());
     QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(converted());
+}
+
+// Text typed into a converted body ends the conversion's step: when another entry's field
+// has nothing of its own left to undo, Ctrl+Z takes nothing from the converted entry, and
+// what was typed reaches the project file. The same holds for the way forward: a body typed
+// in while HTML again is not converted over by Ctrl+Shift+Z.
+TEST(ProjectWindow, undoAndRedoNeverTakeTextTypedAfterTheConversion) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Imported.loomwright";
+    SiteEntry hello = testing::entryNamed("A");
+    hello.html = "<p>Hello <strong>world</strong></p>";
+    hello.markdown.reset();
+    SiteEntry notes = testing::entryNamed("B");
+    notes.markdown = "Notes";
+    SiteEntry imported = testing::entryNamed("C");
+    imported.html = "<p>Imported</p>";
+    imported.markdown.reset();
+    testing::writeProject(project, testing::siteWith("Imported", {hello, notes, imported}));
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    AppModel& model = window->model();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QAction* undo = window->commands()->action(QStringLiteral("Undo"));
+    auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
+    auto* sidebar = window->findChild<EntrySidebarView*>();
+    auto* editorView = window->findChild<EntryEditorView*>();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(convert, nullptr);
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_NE(editorView, nullptr);
+
+    const auto stored = [&](const std::string& id) -> const SiteEntry& {
+        return *std::ranges::find(model.site()->entries, id, &SiteEntry::id);
+    };
+    const auto select = [&](const std::string& id) {
+        QListView* list = sidebar->list();
+        for (int row = 0; row < sidebar->listModel()->rowCount(); ++row) {
+            if (sidebar->listModel()->idAt(row) != id) continue;
+            const QRect rect = list->visualRect(sidebar->listModel()->index(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        ASSERT_EQ(model.selectedEntryID(), id);
+    };
+    // Keys go to the window, and from it to the focused widget, as a person's keys do.
+    QWindow* keys = window->windowHandle();
+    const auto focusBody = [&] {
+        MarkdownTextEditor* editor = editorView->textEditor();
+        editor->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
+    };
+    const auto typeAtTheEnd = [&](const char* text) {
+        focusBody();
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys, *letter);
+    };
+    const auto undoKey = [&] { QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier); };
+    const auto redoKey = [&] { QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+
+    select("A");
+    convert->click();
+    ASSERT_TRUE(stored("A").markdown.has_value());
+    const std::string converted = *stored("A").markdown;
+    typeAtTheEnd("!!");
+    ASSERT_EQ(stored("A").markdown, converted + "!!");
+
+    select("B");
+    typeAtTheEnd("x");
+    ASSERT_EQ(stored("B").markdown, "Notesx");
+    undoKey();
+    EXPECT_EQ(stored("B").markdown, "Notes");
+    // The field has nothing of its own left: the key reaches the window's history.
+    undoKey();
+    EXPECT_EQ(stored("B").markdown, "Notes");
+    EXPECT_EQ(stored("A").markdown, converted + "!!");
+    EXPECT_FALSE(undo->isEnabled());
+    model.saveProject();
+    const LoomwrightSite saved = ProjectStore::load(project);
+    EXPECT_EQ(std::ranges::find(saved.entries, "A", &SiteEntry::id)->markdown, converted + "!!");
+    // Redo is the field's own again.
+    redoKey();
+    EXPECT_EQ(stored("B").markdown, "Notesx");
+    EXPECT_EQ(stored("A").markdown, converted + "!!");
+
+    // Undone with nothing typed after it, the conversion comes back by Redo only while the
+    // HTML body is as the undo left it.
+    select("C");
+    convert->click();
+    ASSERT_TRUE(stored("C").markdown.has_value());
+    focusBody();
+    undoKey();
+    ASSERT_EQ(stored("C").markdown, std::nullopt);
+    typeAtTheEnd("?");
+    ASSERT_EQ(stored("C").html, "<p>Imported</p>?");
+    redoKey();
+    EXPECT_EQ(stored("C").markdown, std::nullopt);
+    EXPECT_EQ(stored("C").html, "<p>Imported</p>?");
+    EXPECT_EQ(editorView->textEditor()->text(), QStringLiteral("<p>Imported</p>?"));
 }
 
 // Ctrl+S in the entry's body: the body keeps the keyboard and the caret while the site is

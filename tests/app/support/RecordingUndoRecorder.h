@@ -17,13 +17,15 @@ public:
     struct Step {
         std::string name;
         std::function<void()> action;
+        std::function<bool()> stillApplies;
     };
 
     std::vector<Step> undoSteps;
     std::vector<Step> redoSteps;
 
-    void registerUndo(std::function<void()> undo, const std::string& actionName) override {
-        Step step{actionName, std::move(undo)};
+    void registerUndo(std::function<void()> undo, const std::string& actionName,
+                      std::function<bool()> stillApplies) override {
+        Step step{actionName, std::move(undo), std::move(stillApplies)};
         if (state_ == State::undoing) {
             redoSteps.push_back(std::move(step));
         } else {
