@@ -396,14 +396,18 @@ TEST(StaticSiteGeneratorDriverTests, TheThemesFilesWinOverAFolderOfAssetsInTheir
 }
 
 // A PNG of one colour: a scaled copy keeps the colour of the picture it was made from.
-std::string colouredPNG(int width, int height, double red, double green, double blue) {
+// Stored without compression, two of the same pixel size have the same number of bytes,
+// whatever their colours.
+enum class PNGCompression { usual, none };
+std::string colouredPNG(int width, int height, double red, double green, double blue,
+                        PNGCompression compression = PNGCompression::usual) {
     EXPECT_EQ(VIPS_INIT("loomwright-tests"), 0);
     const vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
                                    .linear({0.0, 0.0, 0.0}, {red, green, blue})
                                    .cast(VIPS_FORMAT_UCHAR);
     void* bytes = nullptr;
     std::size_t size = 0;
-    image.write_to_buffer(".png", &bytes, &size);
+    image.write_to_buffer(compression == PNGCompression::none ? ".png[compression=0]" : ".png", &bytes, &size);
     std::string encoded(static_cast<const char*>(bytes), size);
     g_free(bytes);
     return encoded;
@@ -650,27 +654,12 @@ TEST(StaticSiteGeneratorDriverTests, AScaledCopyOfAnEarlierOutputIsTakenAgainOnl
     }
 }
 
-// A PNG of one colour stored without compression: two of the same pixel size have the same
-// number of bytes, whatever their colours.
-std::string uncompressedPNG(int width, int height, double red, double green, double blue) {
-    EXPECT_EQ(VIPS_INIT("loomwright-tests"), 0);
-    const vips::VImage image = vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
-                                   .linear({0.0, 0.0, 0.0}, {red, green, blue})
-                                   .cast(VIPS_FORMAT_UCHAR);
-    void* bytes = nullptr;
-    std::size_t size = 0;
-    image.write_to_buffer(".png[compression=0]", &bytes, &size);
-    std::string encoded(static_cast<const char*>(bytes), size);
-    g_free(bytes);
-    return encoded;
-}
-
 // A picture put in another's place with the old one's size and times (copied with its times
 // kept, or restored from an archive) is published with copies of its own: the build, the
 // whole preview and the preview of one entry each tell it from the picture before.
 TEST(StaticSiteGeneratorDriverTests, APictureReplacedByOneOfTheSameSizeAndTimeIsPublishedWithItsOwnCopies) {
-    const std::string magenta = uncompressedPNG(1400, 100, 200, 30, 200);
-    const std::string green = uncompressedPNG(1400, 100, 30, 200, 30);
+    const std::string magenta = colouredPNG(1400, 100, 200, 30, 200, PNGCompression::none);
+    const std::string green = colouredPNG(1400, 100, 30, 200, 30, PNGCompression::none);
     ASSERT_EQ(magenta.size(), green.size());
     SiteEntry post = makeEntry("post");
     post.markdown = "![Pic](/assets/r/Pic.png)";
