@@ -22,21 +22,22 @@ namespace loomwright::testing {
 
 // Not inlined and not local to this file, so its name is in the program's symbol table and
 // in the printed stacks.
-[[gnu::noinline]] inline void waitInCrashReportProbeFrame(const std::atomic<bool>& ready) {
-    while (!ready.load()) ::usleep(1000);
+[[gnu::noinline]] inline void waitInCrashReportProbeFrame(std::atomic<int>& waiting) {
+    waiting.fetch_add(1);
     for (;;) ::pause();
 }
 
 }  // namespace loomwright::testing
 
 TEST(CrashReport, DISABLED_waitsToBeSentASignal) {
-    std::atomic<bool> ready{false};
+    // Ready once each thread waits inside the frame its stack is to show.
+    std::atomic<int> waiting{0};
     std::vector<std::thread> threads;
     for (const char* name : {"crash-probe-1", "crash-probe-2"}) {
-        threads.emplace_back([&ready] { loomwright::testing::waitInCrashReportProbeFrame(ready); });
+        threads.emplace_back([&waiting] { loomwright::testing::waitInCrashReportProbeFrame(waiting); });
         ::pthread_setname_np(threads.back().native_handle(), name);
     }
-    ready.store(true);
+    while (waiting.load() < 2) ::usleep(1000);
     std::fputs("probe ready\n", stdout);
     std::fflush(stdout);
     for (;;) ::pause();

@@ -205,9 +205,21 @@ void printCallStackOnCrash() {
     ::sigaction(stackRequestSignal(), &request, nullptr);
     struct sigaction action {};
     action.sa_sigaction = printCallStacksAndEnd;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reports faults of memory and arithmetic itself, with more than a stack.
+    for (const int signal : {SIGABRT, SIGILL}) ::sigaction(signal, &action, nullptr);
+#else
+    // A stack of its own for the report on this thread, so that an overflowed stack still
+    // gets one; other threads report on their own stacks.
+    static char reportStack[64 * 1024];
+    stack_t alternate{};
+    alternate.ss_sp = reportStack;
+    alternate.ss_size = sizeof reportStack;
+    ::sigaltstack(&alternate, nullptr);
     for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal, &action, nullptr);
+#endif
     static bool recorderAdded = false;
     if (recorderAdded) return;
     recorderAdded = true;
