@@ -524,21 +524,13 @@ bool StaticSiteGenerator::PreviousOutput::reuseIdenticalFile(const std::filesyst
     return false;
 }
 
-namespace {
-
-void replaceCopyWithTime(const std::filesystem::path& of, const std::filesystem::path& at,
-                         const struct timespec* modified) {
+void StaticSiteGenerator::replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at,
+                                      const struct timespec* modified) {
     createFolders(at.parent_path());
     const std::filesystem::path temporary = temporaryPath(at.parent_path(), at.filename().string());
     TemporaryFileRemoval removal(temporary);
     copyPlainFile(of, temporary, modified);
     moveIntoPlace(temporary, at);
-}
-
-}  // namespace
-
-void StaticSiteGenerator::replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at) {
-    replaceCopyWithTime(of, at, nullptr);
 }
 
 namespace {
@@ -589,7 +581,7 @@ std::optional<StaticSiteGenerator::ResponsiveAsset> GeneratorInternal::synchroni
     const bool unchanged = !reusableAssets.empty() && holdsFullSizeCopy(previous, sourceStatus, ownStamp);
     if (!(unchanged && inPlace)) {
         if (inPlace) makeWayFor(target);
-        replaceCopyWithTime(source, target, &ownStamp);
+        replaceCopy(source, target, &ownStamp);
         ++filesWritten;
     }
 

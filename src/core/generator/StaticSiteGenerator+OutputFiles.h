@@ -5,6 +5,7 @@
 // output when an image has not changed), and the files of the active custom theme.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -121,11 +122,13 @@ private:
 };
 
 // Copies `of` to "." + random UUID + "-" + the target's name beside `at` and renames it
-// over `at`, so the target is either the old file or the complete new one. The copy keeps
-// the source's modification time, so that a scaled copy taken again keeps its stamp (see
+// over `at`, so the target is either the old file or the complete new one. The copy takes
+// `modified` as its modification time, set while it is still the scratch file, or else
+// keeps the source's, so that a scaled copy taken again keeps its stamp (see
 // `synchronizeLocalAsset`). A source that is a link or not a plain file is refused. The
 // scratch file never outlives the call. Throws FileSystemError.
-void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at);
+void replaceCopy(const std::filesystem::path& of, const std::filesystem::path& at,
+                 const struct timespec* modified = nullptr);
 
 // Copies one image into `destination` with its scaled copies at the variant widths below
 // its pixel width. A scaled copy whose name a file beside the source holds is left out with

@@ -1,8 +1,7 @@
-#pragma once
-
 // A test program sent SIGABRT while it runs prints every thread's call stack before it ends.
-// Each test program includes this once: its disabled test is the process that is sent the
-// signal, started again from the same program, and its other test checks what it printed.
+// Built into the core and the app test programs: the disabled test is the process that is
+// sent the signal, started again from the same program, and the other test checks what it
+// printed.
 
 #include <atomic>
 #include <csignal>
@@ -22,7 +21,7 @@ namespace loomwright::testing {
 
 // Not inlined and not local to this file, so its name is in the program's symbol table and
 // in the printed stacks.
-[[gnu::noinline]] inline void waitInCrashReportProbeFrame(std::atomic<int>& waiting) {
+[[gnu::noinline]] void waitInCrashReportProbeFrame(std::atomic<int>& waiting) {
     waiting.fetch_add(1);
     for (;;) ::pause();
 }
