@@ -75,13 +75,6 @@ QWidget* symbolNotice(const char* name, std::string_view symbol, const QString& 
     return notice;
 }
 
-// Shows a text as a fresh start: setting it, even when equal, clears the field's undo.
-void startFieldText(QLineEdit* field, const std::string& text) {
-    const QSignalBlocker block(field);
-    field->setText(qstring(text));
-    if (!field->hasFocus()) field->setCursorPosition(0);
-}
-
 QDateTime toQDateTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(date.time_since_epoch().count(), QTimeZone::utc());
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QString>
 
@@ -23,5 +24,18 @@ inline void showFieldText(QLineEdit* field, const std::string& text) {
     field->setText(value);
     if (!field->hasFocus() && !typedAtEnd) field->setCursorPosition(0);
 }
+
+// Shows the text of another record (an entry, a theme, an item picked in a list) as a fresh
+// start: set even when equal, so the field's undo holds nothing typed for the last record,
+// which Ctrl+Z would otherwise write into this one.
+inline void startFieldText(QLineEdit* field, const std::string& text) {
+    const QSignalBlocker block(field);
+    field->setText(qstring(text));
+    if (!field->hasFocus()) field->setCursorPosition(0);
+}
+
+// The many-line field says it changed, so that what fits its size to the text does so; a
+// caller that writes the field's text back guards against this echo itself.
+inline void startFieldText(QPlainTextEdit* field, const std::string& text) { field->setPlainText(qstring(text)); }
 
 }  // namespace loomwright
