@@ -344,7 +344,14 @@ void MarkdownTextEditor::pushSelection(Range newSelection, int textLength) {
 
 void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelection) {
     if (composing_) return;
-    if (newText == text_) return pushSelection(newSelection, int(newText.size()));
+    if (newText == text_) {
+        // Nothing to lay out again, but the history is the last document's: undone here, it
+        // would write that document's typing into this one.
+        textDocument_->clearUndoRedoStacks();
+        pendingEdits_.clear();
+        turnedCarriageReturns_.clear();
+        return pushSelection(newSelection, int(newText.size()));
+    }
     pushing_ = true;
     adopting_ = true;
     textDocument_->setPlainText(newText);

@@ -73,7 +73,8 @@ public:
     void update(const QString& text, Range selection);
     // Selects `selection` when it differs and ends within a text of `textLength` units.
     void pushSelection(Range selection, int textLength);
-    // Starts a new document (another entry): its text, the caret at `selection`, no undo.
+    // Starts a new document (another entry): its text, the caret at `selection`, and no undo,
+    // even where the text is the one shown.
     void resetDocument(const QString& text, Range selection);
 
 public slots:
