@@ -1,5 +1,7 @@
 #include "app/editor/SearchAndSharingSection.h"
 
+#include <utility>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,11 +173,18 @@ void SearchAndSharingSection::refresh() {
     const SiteEntry* entry = model_.selectedEntry();
     if (!entry) return;
     refreshing_ = true;
-    showFieldText(seoTitle_, entry->metaTitle.value_or(""));
-    const QString description = qstring(entry->metaDescription.value_or(""));
-    if (description_->toPlainText() != description) description_->setPlainText(description);
-    showFieldText(imageURL_, entry->featureImage.value_or(""));
-    showFieldText(altText_, entry->featureImageAlt.value_or(""));
+    // Another entry's fields start without the typing done for the last one, which their
+    // own undo would otherwise write into this entry where the texts happen to be equal.
+    const bool anotherEntry = entry->id != fieldsEntryID_;
+    fieldsEntryID_ = entry->id;
+    for (const auto& [field, text] : {std::pair{seoTitle_, &entry->metaTitle}, std::pair{imageURL_, &entry->featureImage},
+                                      std::pair{altText_, &entry->featureImageAlt}}) {
+        if (anotherEntry) startFieldText(field, text->value_or(""));
+        else showFieldText(field, text->value_or(""));
+    }
+    const std::string description = entry->metaDescription.value_or("");
+    if (anotherEntry) startFieldText(description_, description);
+    else if (description_->toPlainText() != qstring(description)) description_->setPlainText(qstring(description));
     refreshing_ = false;
     remove_->setVisible(entry->featureImage.has_value());
 

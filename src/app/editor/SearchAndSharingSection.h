@@ -61,6 +61,8 @@ private:
     QPushButton* remove_ = nullptr;
     ShareCardPreview* card_ = nullptr;
     bool refreshing_ = false;
+    // The entry whose values the fields show.
+    std::string fieldsEntryID_;
     qint64 thumbnailKey_ = 0;
     // The start of the body's plain text, and the entry it was read from.
     std::string bodyStart_;
