@@ -23,6 +23,8 @@ bool hasSite(AppModel* model) { return model && model->site().has_value(); }
 bool hasBuild(AppModel* model) { return model && model->lastBuildReport().has_value(); }
 bool canPublish(AppModel* model) { return model && model->canPublish(); }
 
+bool isMenu(const QWidget* widget) { return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget); }
+
 }  // namespace
 
 LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menuBar, QWidget* window,
@@ -144,7 +146,10 @@ QMenu* LoomwrightCommands::addEditMenu(QMenuBar* menuBar) {
         for (auto signal : {&QUndoStack::undoTextChanged, &QUndoStack::redoTextChanged})
             connect(undoStack_, signal, this, [this] { refresh(); });
         // Which of the two takes a step depends on where the focus is.
-        connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && !isMenu(now)) lastFocus_ = now;
+            refresh();
+        });
         // A text field claims Ctrl+Z for itself even with nothing of its own to undo; then
         // the key goes to the window's history, as the menu item does.
         qApp->installEventFilter(this);
@@ -152,8 +157,16 @@ QMenu* LoomwrightCommands::addEditMenu(QMenuBar* menuBar) {
     return edit;
 }
 
-QWidget* LoomwrightCommands::fieldTaking(Step step) const {
+QWidget* LoomwrightCommands::focusedWidget() const {
     QWidget* focus = QApplication::focusWidget();
+    if (focus && !isMenu(focus)) return focus;
+    // An open menu, on some desktops, and a menu closed with Escape take the keyboard; the
+    // steps stay with the widget the person was in, as the menu said while it was open.
+    return lastFocus_ && lastFocus_->isVisible() ? lastFocus_.data() : nullptr;
+}
+
+QWidget* LoomwrightCommands::fieldTaking(Step step) const {
+    QWidget* focus = focusedWidget();
     if (!focus || focus->window() != window_) return nullptr;
     const bool undo = step == Step::undo;
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
@@ -187,6 +200,8 @@ void LoomwrightCommands::take(Step step) {
     const bool undo = step == Step::undo;
     if (QWidget* field = fieldTaking(step)) {
         QMetaObject::invokeMethod(field, undo ? "undo" : "redo");
+        // What is typed next goes where the step was taken, not to the menu bar.
+        if (isMenu(QApplication::focusWidget())) field->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!historyCanTake(step)) return;

@@ -58,6 +58,9 @@ private:
     // The step Undo (or Redo) takes now: in the focused text field of this window when
     // that field has one of its own, else in the window's history.
     enum class Step { undo, redo };
+    // The widget with the keyboard focus, or, while a menu or the menu bar has it or no
+    // widget has it, the one that had it last.
+    QWidget* focusedWidget() const;
     QWidget* fieldTaking(Step step) const;
     bool historyCanTake(Step step) const;
     void take(Step step);
@@ -67,6 +70,8 @@ private:
     QPointer<QUndoStack> undoStack_;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;
+    // The last widget outside the menus to have the keyboard focus.
+    QPointer<QWidget> lastFocus_;
     std::vector<Command> commands_;
     QList<QMenu*> menus_;
     std::vector<QMetaObject::Connection> modelConnections_;
