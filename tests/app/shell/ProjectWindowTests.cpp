@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -28,6 +31,7 @@
 #include <utility>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +39,7 @@
 
 #include "app/editor/EntryEditorView.h"
 #include "app/editor/MarkdownTextEditor.h"
+#include "app/editor/SearchAndSharingSection.h"
 #include "app/model/AppModel.h"
 #include "app/model/ProjectFileWorker.h"
 #include "app/shell/AppController.h"
@@ -46,6 +51,7 @@
 #include "app/shell/WindowFocusObserver.h"
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
+#include "app/widgets/BraeDisclosureStyle.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
@@ -307,6 +313,56 @@ TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
     EXPECT_TRUE(converted());
 }
 
+// A project window's entries, driven as a person drives them: picked by a click in the
+// sidebar, and keys sent to the window and from it to the focused widget.
+struct EntryHands {
+    ProjectWindow* window;
+    AppModel& model = window->model();
+    QWindow* keys = window->windowHandle();
+    EntrySidebarView* sidebar = window->findChild<EntrySidebarView*>();
+    EntryEditorView* editorView = window->findChild<EntryEditorView*>();
+
+    // The entry as the model holds it now.
+    const SiteEntry& stored(const std::string& id) const {
+        return *std::ranges::find(model.site()->entries, id, &SiteEntry::id);
+    }
+    void select(const std::string& id) const {
+        QListView* list = sidebar->list();
+        for (int row = 0; row < sidebar->listModel()->rowCount(); ++row) {
+            if (sidebar->listModel()->idAt(row) != id) continue;
+            const QRect rect = list->visualRect(sidebar->listModel()->index(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        ASSERT_EQ(model.selectedEntryID(), id);
+    }
+    void focus(QWidget* widget) const {
+        ASSERT_TRUE(widget->isVisible());
+        widget->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) const {
+        for (int time = 0; time < times; ++time) QTest::keyClick(keys, key, modifiers);
+    }
+    void type(const char* text) const {
+        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys, *letter);
+    }
+    void typeAtTheEndOfTheBody(const char* text) const {
+        focus(editorView->textEditor());
+        press(Qt::Key_End, Qt::ControlModifier);
+        type(text);
+    }
+    void undo() const { press(Qt::Key_Z, Qt::ControlModifier); }
+    void redo() const { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+};
+
+// Opens the project in a window of its own and makes it the active one; null when it failed.
+ProjectWindow* openActive(Fixture& fixture, const std::filesystem::path& project) {
+    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    if (!waitUntil([&] { return Fixture::loaded(window); })) return nullptr;
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
+
 // Text typed into a converted body ends the conversion's step: when another entry's field
 // has nothing of its own left to undo, Ctrl+Z takes nothing from the converted entry, and
 // what was typed reaches the project file. The same holds for the way forward: a body typed
@@ -323,86 +379,212 @@ TEST(ProjectWindow, undoAndRedoNeverTakeTextTypedAfterTheConversion) {
     imported.html = "<p>Imported</p>";
     imported.markdown.reset();
     testing::writeProject(project, testing::siteWith("Imported", {hello, notes, imported}));
-    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
-    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
-    AppModel& model = window->model();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ProjectWindow* window = openActive(fixture, project);
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
     QAction* undo = window->commands()->action(QStringLiteral("Undo"));
     auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
-    auto* sidebar = window->findChild<EntrySidebarView*>();
-    auto* editorView = window->findChild<EntryEditorView*>();
     ASSERT_NE(undo, nullptr);
     ASSERT_NE(convert, nullptr);
-    ASSERT_NE(sidebar, nullptr);
-    ASSERT_NE(editorView, nullptr);
+    ASSERT_NE(hands.sidebar, nullptr);
+    ASSERT_NE(hands.editorView, nullptr);
+    const auto stored = [&](const std::string& id) -> const SiteEntry& { return hands.stored(id); };
 
-    const auto stored = [&](const std::string& id) -> const SiteEntry& {
-        return *std::ranges::find(model.site()->entries, id, &SiteEntry::id);
-    };
-    const auto select = [&](const std::string& id) {
-        QListView* list = sidebar->list();
-        for (int row = 0; row < sidebar->listModel()->rowCount(); ++row) {
-            if (sidebar->listModel()->idAt(row) != id) continue;
-            const QRect rect = list->visualRect(sidebar->listModel()->index(row));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        }
-        ASSERT_EQ(model.selectedEntryID(), id);
-    };
-    // Keys go to the window, and from it to the focused widget, as a person's keys do.
-    QWindow* keys = window->windowHandle();
-    const auto focusBody = [&] {
-        MarkdownTextEditor* editor = editorView->textEditor();
-        editor->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return editor->hasFocus(); }));
-    };
-    const auto typeAtTheEnd = [&](const char* text) {
-        focusBody();
-        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys, *letter);
-    };
-    const auto undoKey = [&] { QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier); };
-    const auto redoKey = [&] { QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
-
-    select("A");
+    hands.select("A");
     convert->click();
     ASSERT_TRUE(stored("A").markdown.has_value());
     const std::string converted = *stored("A").markdown;
-    typeAtTheEnd("!!");
+    hands.typeAtTheEndOfTheBody("!!");
     ASSERT_EQ(stored("A").markdown, converted + "!!");
 
-    select("B");
-    typeAtTheEnd("x");
+    hands.select("B");
+    hands.typeAtTheEndOfTheBody("x");
     ASSERT_EQ(stored("B").markdown, "Notesx");
-    undoKey();
+    hands.undo();
     EXPECT_EQ(stored("B").markdown, "Notes");
     // The field has nothing of its own left: the key reaches the window's history.
-    undoKey();
+    hands.undo();
     EXPECT_EQ(stored("B").markdown, "Notes");
     EXPECT_EQ(stored("A").markdown, converted + "!!");
     EXPECT_FALSE(undo->isEnabled());
-    model.saveProject();
+    hands.model.saveProject();
     const LoomwrightSite saved = ProjectStore::load(project);
     EXPECT_EQ(std::ranges::find(saved.entries, "A", &SiteEntry::id)->markdown, converted + "!!");
     // Redo is the field's own again.
-    redoKey();
+    hands.redo();
     EXPECT_EQ(stored("B").markdown, "Notesx");
     EXPECT_EQ(stored("A").markdown, converted + "!!");
 
     // Undone with nothing typed after it, the conversion comes back by Redo only while the
     // HTML body is as the undo left it.
-    select("C");
+    hands.select("C");
     convert->click();
     ASSERT_TRUE(stored("C").markdown.has_value());
-    focusBody();
-    undoKey();
+    hands.focus(hands.editorView->textEditor());
+    hands.undo();
     ASSERT_EQ(stored("C").markdown, std::nullopt);
-    typeAtTheEnd("?");
+    hands.typeAtTheEndOfTheBody("?");
     ASSERT_EQ(stored("C").html, "<p>Imported</p>?");
-    redoKey();
+    hands.redo();
     EXPECT_EQ(stored("C").markdown, std::nullopt);
     EXPECT_EQ(stored("C").html, "<p>Imported</p>?");
-    EXPECT_EQ(editorView->textEditor()->text(), QStringLiteral("<p>Imported</p>?"));
+    EXPECT_EQ(hands.editorView->textEditor()->text(), QStringLiteral("<p>Imported</p>?"));
+}
+
+// Each entry shown starts its body and its search and sharing fields with a history of its
+// own: Ctrl+Z and Ctrl+Shift+Z there never write what was typed in the last entry's field,
+// even where both entries' texts are equal, as they are in every new, empty entry.
+TEST(ProjectWindow, undoAndRedoInAnEntryNeverWriteTheLastEntrysTyping) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Drafts.loomwright";
+    std::vector<SiteEntry> entries;
+    for (const auto& [id, body] : {std::pair{"A", "same body"}, {"B", "same body"}, {"C", ""}, {"D", ""}}) {
+        entries.push_back(testing::entryNamed(id));
+        entries.back().markdown = body;
+    }
+    testing::writeProject(project, testing::siteWith("Drafts", entries));
+    ProjectWindow* window = openActive(fixture, project);
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
+    const auto body = [&](const char* id) { return hands.stored(id).markdown; };
+
+    // An equal body: typed on in A and taken back by Backspace, then Ctrl+Z in B.
+    hands.select("A");
+    hands.typeAtTheEndOfTheBody("XYZ");
+    hands.press(Qt::Key_Backspace, {}, 3);
+    ASSERT_EQ(body("A"), "same body");
+    hands.select("B");
+    hands.focus(hands.editorView->textEditor());
+    hands.undo();
+    EXPECT_EQ(body("B"), "same body");
+    // Two empty bodies: typed and cut in C, then Ctrl+Z in D.
+    hands.select("C");
+    hands.typeAtTheEndOfTheBody("draft line");
+    hands.press(Qt::Key_A, Qt::ControlModifier);
+    hands.press(Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(body("C"), "");
+    hands.select("D");
+    hands.focus(hands.editorView->textEditor());
+    hands.undo();
+    EXPECT_EQ(body("D"), "");
+    // Typed and undone in C, then Ctrl+Shift+Z in D.
+    hands.select("C");
+    hands.typeAtTheEndOfTheBody("x");
+    hands.undo();
+    ASSERT_EQ(body("C"), "");
+    hands.select("D");
+    hands.focus(hands.editorView->textEditor());
+    hands.redo();
+    EXPECT_EQ(body("D"), "");
+
+    // The search and sharing fields, all empty in C and D. Their section closes as another
+    // entry is picked, and is opened again to reach them.
+    BraeDisclosureGroup* section = hands.editorView->searchAndSharingSection();
+    SearchAndSharingSection* sharing = hands.editorView->searchAndSharing();
+    const auto pick = [&](const char* id, QWidget* field) {
+        hands.select(id);
+        if (!section->isExpanded()) section->header()->click();
+        hands.focus(field);
+    };
+    const struct {
+        const char* name;
+        QWidget* field;
+        std::optional<std::string> SiteEntry::*value;
+        const char* typed;
+    } fields[] = {
+        {"SEO title", sharing->seoTitle(), &SiteEntry::metaTitle, "Great"},
+        {"description", sharing->description(), &SiteEntry::metaDescription, "Desc"},
+        {"share image address", sharing->imageURL(), &SiteEntry::featureImage, "cover.png"},
+        {"alt text", sharing->altText(), &SiteEntry::featureImageAlt, "Gulls"},
+    };
+    for (const auto& row : fields) {
+        SCOPED_TRACE(row.name);
+        const auto value = [&](const char* id) { return (hands.stored(id).*row.value).value_or(""); };
+        pick("C", row.field);
+        hands.type(row.typed);
+        hands.press(Qt::Key_Backspace, {}, int(std::strlen(row.typed)));
+        ASSERT_EQ(value("C"), "");
+        pick("D", row.field);
+        hands.undo();
+        EXPECT_EQ(value("D"), "");
+        pick("C", row.field);
+        hands.type("G");
+        hands.undo();
+        ASSERT_EQ(value("C"), "");
+        pick("D", row.field);
+        hands.redo();
+        EXPECT_EQ(value("D"), "");
+    }
+
+    hands.model.saveProject();
+    const LoomwrightSite saved = ProjectStore::load(project);
+    for (const SiteEntry& entry : saved.entries) {
+        SCOPED_TRACE(entry.id);
+        EXPECT_EQ(entry.markdown, entry.id == "A" || entry.id == "B" ? "same body" : "");
+        for (const auto& row : fields) EXPECT_EQ((entry.*row.value).value_or(""), "") << row.name;
+    }
+}
+
+// A menu opened with the mouse and closed by Escape leaves the keyboard with the menu bar:
+// Ctrl+Z and Ctrl+Shift+Z still act on the body the menu named, never on the window's
+// history, where another entry's conversion waits, and what is typed next reaches the body.
+TEST(ProjectWindow, undoAndRedoAfterAMenuClosedByEscapeActOnTheFieldTheMenuNamed) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Imported.loomwright";
+    SiteEntry imported = testing::entryNamed("A");
+    imported.html = "<p>Imported</p>";
+    imported.markdown.reset();
+    SiteEntry notes = testing::entryNamed("B");
+    notes.markdown = "Notes";
+    testing::writeProject(project, testing::siteWith("Imported", {imported, notes}));
+    ProjectWindow* window = openActive(fixture, project);
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
+    auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
+    ASSERT_NE(convert, nullptr);
+    QMenuBar* bar = window->menuBar();
+    QMenu* edit = nullptr;
+    for (QMenu* menu : window->commands()->menus())
+        if (menu->title() == QStringLiteral("Edit")) edit = menu;
+    ASSERT_NE(edit, nullptr);
+
+    hands.select("A");
+    convert->click();
+    ASSERT_TRUE(hands.stored("A").markdown.has_value());
+    const std::string converted = *hands.stored("A").markdown;
+    hands.select("B");
+    hands.typeAtTheEndOfTheBody("x");
+    ASSERT_EQ(hands.stored("B").markdown, "Notesx");
+
+    // Opens "Edit" with a click, reads the item, and closes the menu with Escape.
+    const auto itemReadOnEscape = [&](const char* name) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
+        EXPECT_TRUE(waitUntil([&] { return edit->isVisible(); }));
+        const QString label = window->commands()->action(QString::fromLatin1(name))->text();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !edit->isVisible(); }));
+        // A desktop gives the window back the keyboard as its menu closes; the platforms
+        // without one leave that to the program.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(QApplication::focusWidget(), bar) << "the menu bar keeps the keyboard";
+        return label;
+    };
+    EXPECT_EQ(itemReadOnEscape("Undo"), QStringLiteral("Undo"));
+    hands.undo();
+    EXPECT_EQ(hands.stored("B").markdown, "Notes");
+    EXPECT_EQ(hands.stored("A").markdown, converted);
+    EXPECT_EQ(itemReadOnEscape("Redo"), QStringLiteral("Redo"));
+    hands.redo();
+    EXPECT_EQ(hands.stored("B").markdown, "Notesx");
+    EXPECT_EQ(hands.stored("A").markdown, converted);
+    hands.type("y");
+    EXPECT_EQ(hands.stored("B").markdown, "Notesxy");
+
+    hands.model.saveProject();
+    const LoomwrightSite saved = ProjectStore::load(project);
+    EXPECT_EQ(std::ranges::find(saved.entries, "A", &SiteEntry::id)->markdown, converted);
+    EXPECT_EQ(std::ranges::find(saved.entries, "B", &SiteEntry::id)->markdown, "Notesxy");
 }
 
 // Ctrl+S in the entry's body: the body keeps the keyboard and the caret while the site is
