@@ -202,8 +202,8 @@ TEST(MarkdownRendererOutsideTheBuildTest, NothingAWorkerStartedOutlivesIt) {
     }
 }
 
-// A worker that ends or answers in another protocol before it is given a document counts as
-// missing: started once, said once, and the document is the page the program gives without a
+// A worker that exits by itself or answers in another protocol before it is given a document
+// counts as missing: started once, said once, and the document is the page the program gives without a
 // worker, not flagged.
 TEST(MarkdownRendererOutsideTheBuildTest, AWorkerThatCannotServeCountsAsMissing) {
     const std::string document = plainParagraphs(100'000) + "Some *emphasis*, a [link](/a/) and `code`.\n";
@@ -242,6 +242,33 @@ TEST(MarkdownRendererOutsideTheBuildTest, AWorkerStoppedUponItsRequestIsReplaced
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(firstDifference(run.output, libraryHTML(document)), std::nullopt);
     EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
+}
+
+// A worker killed while greeted, by the system's out-of-memory killer or a person, is no
+// fault of the worker program's: it is replaced, and long documents are the library's page,
+// unflagged, the badge table among them, with nothing said of a missing worker.
+TEST(MarkdownRendererOutsideTheBuildTest, AWorkerKilledWhileGreetedIsReplaced) {
+    const std::string script = "echo $$ >> \"$(dirname \"$0\")/workers\"; if mkdir \"$(dirname \"$0\")/killed\" "
+                               "2>/dev/null; then exec '" +
+                               workerTestProgram.string() + "' killed-when-greeted \"$@\"; fi; exec '" +
+                               builtWorker.string() + "' \"$@\"";
+    const struct {
+        std::string_view name;
+        std::string markdown;
+    } rows[] = {
+        {"the badge table", badgesInStatusTable()},
+        {"ordinary paragraphs", plainParagraphs(100'000)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RendererCopy copy(Beside::script, script);
+        const ProgramRun run = copy.render(row.markdown, 60s);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(firstDifference(run.output, libraryHTML(row.markdown)), std::nullopt);
+        EXPECT_EQ(run.errors.find(flagged), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("no Markdown worker process"), std::string::npos) << run.errors;
+        EXPECT_EQ(processesListedIn(copy.folder() / "workers").size(), 2u);
+    }
 }
 
 // Without a worker, tables whose cells cost the library most keep the whole rendering within

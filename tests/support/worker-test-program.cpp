@@ -8,6 +8,9 @@
 //   worker-test-program stop-on-request PARENT
 // answers its greeting as a worker does, then stops itself upon reading each request, as if
 // a person had stopped it just then.
+//   worker-test-program killed-when-greeted PARENT
+// ends by SIGKILL once its greeting arrives, as if the system's out-of-memory killer or a
+// person had killed it just then.
 
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -119,11 +122,20 @@ std::vector<std::string> stopItself(std::uint32_t, std::string_view) {
     return {};
 }
 
+// Waits for the greeting, and is killed as it arrives; ends of its own should the program
+// close the channel first.
+int killedWhenGreeted() {
+    char byte = 0;
+    if (::recv(channel, &byte, 1, MSG_PEEK) == 1) ::raise(SIGKILL);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc == 4 && std::string_view(argv[1]) == "trickle") return trickle(argv[2]);
     if (argc == 3 && std::string_view(argv[1]) == "earlier-protocol") return answerInAnEarlierProtocol();
+    if (argc == 3 && std::string_view(argv[1]) == "killed-when-greeted") return killedWhenGreeted();
     // The mode's name takes the place of the program's in what the worker is handed.
     if (argc == 3 && std::string_view(argv[1]) == "stop-on-request")
         return loomwright::MarkdownWorker::serve(stopItself, argc - 1, argv + 1);

@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -74,6 +75,11 @@ constexpr Clock::duration processorGrace = std::chrono::milliseconds(250);
 // How often a process that keeps its answer waiting is looked at.
 constexpr Clock::duration lookEvery = std::chrono::seconds(1);
 
+// The longest a process whose channel closed is waited for to end. Its channel closes a
+// moment before it can be waited for, a little longer on a busy machine; one that has not
+// ended by then closed its channel and goes on.
+constexpr Clock::duration longestEnding = std::chrono::seconds(2);
+
 Clock::duration allowedProcessorTime(double processorSeconds) {
     return std::chrono::duration_cast<Clock::duration>(
                std::chrono::duration<double>(std::max(processorSeconds, 0.0) * processorMargin)) +
@@ -108,6 +114,23 @@ ProcessActivity activityOf(pid_t process) {
         case 'X': return ProcessActivity::ended;
         default: return ProcessActivity::running;
     }
+}
+
+// Waits at most `longest` for `process`, a child not waited for yet, to end, and leaves it
+// to be waited for. Where the system gives no handle to wait on, it does not wait.
+void awaitEnd(pid_t process, Clock::duration longest) {
+    // Called by its number: older C libraries declare no function for it, and some only for C.
+    const auto handle = static_cast<int>(::syscall(SYS_pidfd_open, process, 0));
+    if (handle < 0) return;
+    // The handle becomes readable once the process has ended.
+    const Clock::time_point by = Clock::now() + longest;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(by - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd ending{handle, POLLIN, 0};
+        if (::poll(&ending, 1, static_cast<int>(left)) >= 0 || errno != EINTR) break;
+    }
+    ::close(handle);
 }
 
 // The processor time a process has used so far, by its processor clock; nothing once it has
@@ -410,10 +433,10 @@ int serveRequests(MarkdownWorker::Work work) {
 // ---- In the program -------------------------------------------------------------------------
 
 // The programs found unable to serve as a worker at all, by every thread of this process,
-// and why: one that ended, stood still or answered in another protocol when greeted, or
-// never read its first request. None is started again while the process lives, so that a
-// worker left from another version, or one that cannot load its libraries, costs one start
-// rather than two for every document.
+// and why: one that exited by itself, stood still or answered in another protocol when
+// greeted, or never read its first request. None is started again while the process lives,
+// so that a worker left from another version, or one that cannot load its libraries, costs
+// one start rather than two for every document.
 class MissingPrograms {
 public:
     std::optional<std::string> reasonFor(const std::filesystem::path& program) {
@@ -454,10 +477,11 @@ public:
         if (std::optional<std::string> reason = missingPrograms().reasonFor(program))
             return MarkdownWorker::Unavailable{*reason};
         const Request request{requestMark, task, ++requests_, limits.processorSeconds, limits.bytes, input.size()};
-        // A process found ended before it could read the request ended while idle (the
-        // system's out-of-memory killer, a person), and one found stopped at any moment was
-        // stopped by a person or a debugger: it is replaced once, and the request goes to the
-        // new one, with the time the old one took given back.
+        // A process found ended before it could read the request ended while idle, and one
+        // killed by a signal while greeted was killed then (the system's out-of-memory killer,
+        // a person); one found stopped at any moment was stopped by a person or a debugger.
+        // None of them is its program's fault: it is replaced once, and the request goes to
+        // the new one, with the time the old one took given back.
         for (int attempt = 0;; ++attempt) {
             const Clock::time_point begun = Clock::now();
             if (process_ <= 0) {
@@ -472,6 +496,12 @@ public:
                     case Greeting::stopped:
                         stop();
                         if (attempt > 0) return MarkdownWorker::Unavailable{"the worker process was stopped"};
+                        deadline += Clock::now() - begun;
+                        continue;
+                    case Greeting::killed:
+                        stop();
+                        if (attempt > 0)
+                            return MarkdownWorker::Unavailable{"the worker process was killed when greeted"};
                         deadline += Clock::now() - begun;
                         continue;
                 }
@@ -575,7 +605,10 @@ private:
         // The request's time was up before the process was ready for it.
         notInTime,
         stopped,
-        // It ended, stood still, or answered in another protocol: it cannot serve at all.
+        // A signal ended it: someone else's doing, not its program's.
+        killed,
+        // It exited by itself, stood still, or answered in another protocol: it cannot serve
+        // at all.
         refused,
     };
 
@@ -594,12 +627,23 @@ private:
         switch (watch.verdict()) {
             case WatchVerdict::pastLimits: return Greeting::notInTime;
             case WatchVerdict::stopped: return Greeting::stopped;
-            // Without a verdict, its channel closed: it ended.
+            case WatchVerdict::stoodStill: return Greeting::refused;
+            // Without a verdict, its channel closed: it ended, or it closed its channel and
+            // goes on, which is as good as standing still.
             case WatchVerdict::waiting:
-            case WatchVerdict::stoodStill:
-            case WatchVerdict::ended: return Greeting::refused;
+            case WatchVerdict::ended: return wasKilled() ? Greeting::killed : Greeting::refused;
         }
         return Greeting::refused;
+    }
+
+    // Whether the process, its channel closed, ended by a signal. It is left to be waited for
+    // by `stop`.
+    bool wasKilled() {
+        if (process_ <= 0) return false;
+        awaitEnd(process_, longestEnding);
+        siginfo_t state{};
+        if (::waitid(P_PID, static_cast<id_t>(process_), &state, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+        return state.si_pid != 0 && (state.si_code == CLD_KILLED || state.si_code == CLD_DUMPED);
     }
 
     // Whether the process has ended or been stopped since its last request. It is left to

@@ -23,9 +23,10 @@
 // passed a limit during a request is ended, and the next rendering starts another; one that
 // ended or stood still while idle, or was stopped at any moment, is replaced without counting
 // against anyone's document. A new process is greeted before it is given a document: one
-// that ends, stands still or answers in another protocol then cannot serve at all, and its
-// program counts as missing, unavailable to every thread, for as long as the calling
-// process lives.
+// that exits by itself, stands still or answers in another protocol then cannot serve at
+// all, and its program counts as missing, unavailable to every thread, for as long as the
+// calling process lives; one killed by a signal then is replaced like one that ended while
+// idle.
 // Whatever runs under the program's name is held to the same: one that takes processor time
 // past its request's limit, takes longer than its request's time to answer however it spends
 // it, stands still while the request is sent, or answers other than what was asked, is ended

@@ -142,8 +142,9 @@ TEST(MarkdownWorkerTest, EndsAProcessThatAnswersOtherPiecesThanAsked) {
     EXPECT_NE(answered(run(processID)).at(0), first);
 }
 
-// A program that ends at once or answers in another protocol when greeted cannot serve at
-// all: it is unavailable, and no thread starts it again.
+// A program that exits by itself at once, closes its channel and goes on, or answers in
+// another protocol when greeted cannot serve at all: it is unavailable, and no thread starts
+// it again.
 TEST(MarkdownWorkerTest, StartsAProgramThatCannotServeOnlyOnce) {
     const struct {
         std::string_view name;
@@ -151,6 +152,7 @@ TEST(MarkdownWorkerTest, StartsAProgramThatCannotServeOnlyOnce) {
     } rows[] = {
         {"a program that ends at once", "exec /bin/true"},
         {"a worker that cannot load its libraries", "echo 'error while loading shared libraries' >&2; exit 127"},
+        {"a program that closes its channel and goes on", "exec 3>&-; exec sleep 60"},
         {"a worker of an earlier protocol", "exec '" + program.string() + "' earlier-protocol \"$@\""},
     };
     for (const auto& row : rows) {
@@ -172,6 +174,41 @@ TEST(MarkdownWorkerTest, ReplacesAProcessStoppedDuringItsRequest) {
                           "' stop-on-request \"$@\"; fi; exec '" + program.string() + "' \"$@\"");
     EXPECT_EQ(answered(standIn.run("abc")), (std::vector<std::string>{"abc", "cba"}));
     EXPECT_EQ(standIn.starts(), 2u);
+}
+
+// How often a stand-in's process is killed when greeted: at its first start, or at each.
+enum class Killed { once, always };
+
+std::string killedWhenGreeted(Killed killed) {
+    const std::string test = "'" + program.string() + "'";
+    if (killed == Killed::always) return "exec " + test + " killed-when-greeted \"$@\"";
+    return "if mkdir \"$(dirname \"$0\")/killed\" 2>/dev/null; then exec " + test +
+           " killed-when-greeted \"$@\"; fi; exec " + test + " \"$@\"";
+}
+
+// A process killed while greeted, by the system's out-of-memory killer or a person, is no
+// fault of its program: it is replaced at once, the request is answered by the new one, and
+// the program serves later requests on every thread.
+TEST(MarkdownWorkerTest, ReplacesAProcessKilledWhileGreeted) {
+    const StandIn standIn(killedWhenGreeted(Killed::once));
+    EXPECT_EQ(answered(standIn.run("abc")), (std::vector<std::string>{"abc", "cba"}));
+    EXPECT_EQ(standIn.starts(), 2u);
+    EXPECT_EQ(answered(standIn.run("def")), (std::vector<std::string>{"def", "fed"}));
+    std::thread([&standIn] {
+        EXPECT_EQ(answered(standIn.run("ghi")), (std::vector<std::string>{"ghi", "ihg"}));
+    }).join();
+    EXPECT_EQ(standIn.starts(), 3u);
+}
+
+// A program whose every process is killed while greeted is replaced once for each request,
+// then unavailable for that request only: never waited for without end, never counted as
+// missing.
+TEST(MarkdownWorkerTest, ReplacesAProcessKilledAtEveryGreetingOnceARequest) {
+    const StandIn standIn(killedWhenGreeted(Killed::always));
+    for (std::size_t request = 1; request <= 2; ++request) {
+        EXPECT_TRUE(std::holds_alternative<MarkdownWorker::Unavailable>(standIn.run("abc")));
+        EXPECT_EQ(standIn.starts(), 2 * request);
+    }
 }
 
 // Under a hard limit on data, which only the administrator could raise, the process's limit
