@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -51,9 +52,18 @@ void writeNumber(long number) {
     (void)!::write(STDERR_FILENO, start, static_cast<std::size_t>(end - start));
 }
 
-// The thread that reports a crash, and the last other thread that printed its stack for it.
-// A signal handler has nothing but process-wide state to share.
+// The signals the report takes.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer reports faults of memory and arithmetic itself, with more than a stack.
+constexpr int fatalSignals[] = {SIGABRT, SIGILL};
+#else
+constexpr int fatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+#endif
+
+// The thread that reports a crash, the signal it reports, and the last other thread that
+// printed its stack for it. A signal handler has nothing but process-wide state to share.
 std::atomic<pid_t> reportingThread{0};
+std::atomic<int> reportedSignal{0};
 std::atomic<pid_t> answeringThread{0};
 // The test that ran last, so a crash at exit still names what ran before it.
 char lastTestName[256];
@@ -93,6 +103,35 @@ void writeOwnStack() {
     void* frames[128];
     const int count = ::backtrace(frames, 128);
     ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+}
+
+sigset_t fatalSignalSet() {
+    sigset_t signals;
+    ::sigemptyset(&signals);
+    for (const int signal : fatalSignals) ::sigaddset(&signals, signal);
+    return signals;
+}
+
+// Ends the process by `signal` whatever else is pending: its default action, and only it
+// unblocked on this thread, where it is raised.
+[[noreturn]] void endBy(int signal) {
+    struct sigaction original {};
+    original.sa_handler = SIG_DFL;
+    ::sigaction(signal, &original, nullptr);
+    ::raise(signal);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::_exit(128 + signal);
+}
+
+// The word at `address`, read by the kernel, which refuses where nothing is mapped (the top of
+// an overflowed stack) where reading it here would fault.
+bool readWord(const void* address, void** word) {
+    iovec into{word, sizeof *word};
+    iovec from{const_cast<void*>(address), sizeof *word};
+    return ::process_vm_readv(::getpid(), &into, 1, &from, 1, 0) == static_cast<ssize_t>(sizeof *word);
 }
 
 void answerWithOwnStack(int) {
@@ -144,13 +183,22 @@ const char* signalName(int signal) {
     }
 }
 
-// Only async-signal-safe calls here but for the unwinder, loaded in advance.
+// Only async-signal-safe calls here but for the unwinder, loaded in advance. The fatal signals
+// are blocked meanwhile, so one that comes during the report goes to another thread; a fault
+// here would end the process at once, so nothing here may fault.
 void printCallStacksAndEnd(int signal, siginfo_t* info, void* context) {
-    pid_t none = 0;
-    // A second thread that crashes meanwhile waits for the first to end the process.
-    if (!reportingThread.compare_exchange_strong(none, ::gettid())) {
+    pid_t reporter = 0;
+    if (!reportingThread.compare_exchange_strong(reporter, ::gettid())) {
+        // Here on the reporting thread only through abort() called by the report itself,
+        // which unblocks SIGABRT: the report ends there, by its own signal.
+        if (reporter == ::gettid()) {
+            writeText("\n*** the report was cut short\n");
+            endBy(reportedSignal.load());
+        }
+        // A second thread that crashes meanwhile waits for the first to end the process.
         for (;;) ::pause();
     }
+    reportedSignal.store(signal);
     writeText("\n*** ");
     writeText(signalName(signal));
     writeText(lastTestEnded.load() ? " after the test " : " during the test ");
@@ -164,21 +212,20 @@ void printCallStacksAndEnd(int signal, siginfo_t* info, void* context) {
     // the word on top of the stack (the caller's return address) still name the frames.
     const auto* registers = static_cast<const ucontext_t*>(context);
     void* places[2] = {info ? info->si_addr : nullptr, nullptr};
+    int placeCount = 1;
 #if defined(__x86_64__)
     places[0] = reinterpret_cast<void*>(registers->uc_mcontext.gregs[REG_RIP]);
-    places[1] = *reinterpret_cast<void* const*>(registers->uc_mcontext.gregs[REG_RSP]);
+    if (readWord(reinterpret_cast<const void*>(registers->uc_mcontext.gregs[REG_RSP]), &places[1])) placeCount = 2;
 #else
     (void)registers;
 #endif
-    ::backtrace_symbols_fd(places, 2, STDERR_FILENO);
+    ::backtrace_symbols_fd(places, placeCount, STDERR_FILENO);
+    if (placeCount < 2) writeText("(the top of the stack is not readable)\n");
     writeThreadHeading(::gettid());
     writeOwnStack();
     writeOtherThreadsStacks();
     writeText("*** end of the call stacks\n");
-    struct sigaction original {};
-    original.sa_handler = SIG_DFL;
-    ::sigaction(signal, &original, nullptr);
-    ::raise(signal);
+    endBy(signal);
 }
 
 class LastTestRecorder : public ::testing::EmptyTestEventListener {
@@ -201,16 +248,14 @@ void printCallStackOnCrash() {
     struct sigaction request {};
     request.sa_handler = answerWithOwnStack;
     request.sa_flags = SA_RESTART;
-    ::sigemptyset(&request.sa_mask);
+    // A fatal signal that comes while a thread answers waits until it has.
+    request.sa_mask = fatalSignalSet();
     ::sigaction(stackRequestSignal(), &request, nullptr);
     struct sigaction action {};
     action.sa_sigaction = printCallStacksAndEnd;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    ::sigemptyset(&action.sa_mask);
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer reports faults of memory and arithmetic itself, with more than a stack.
-    for (const int signal : {SIGABRT, SIGILL}) ::sigaction(signal, &action, nullptr);
-#else
+    action.sa_mask = fatalSignalSet();
+#if !defined(__SANITIZE_ADDRESS__)
     // A stack of its own for the report on this thread, so that an overflowed stack still
     // gets one; other threads report on their own stacks.
     static char reportStack[64 * 1024];
@@ -218,8 +263,8 @@ void printCallStackOnCrash() {
     alternate.ss_sp = reportStack;
     alternate.ss_size = sizeof reportStack;
     ::sigaltstack(&alternate, nullptr);
-    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE}) ::sigaction(signal, &action, nullptr);
 #endif
+    for (const int signal : fatalSignals) ::sigaction(signal, &action, nullptr);
     static bool recorderAdded = false;
     if (recorderAdded) return;
     recorderAdded = true;
