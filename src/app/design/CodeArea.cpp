@@ -383,22 +383,32 @@ void CodeArea::refresh() {
     const SiteCustomTheme* theme = site ? site->activeCustomTheme() : nullptr;
     create_->setVisible(!theme);
     editor_->setVisible(theme);
-    if (!theme) return;
+    if (!theme) {
+        shownThemeID_.reset();
+        return;
+    }
+    // Another theme's texts start their fields afresh: the fields' undo would otherwise write
+    // what was typed for the last theme into this one where the texts happen to be equal.
+    const bool anotherTheme = shownThemeID_ != theme->id;
+    shownThemeID_ = theme->id;
     // Shown whether or not it has the focus: a rename from elsewhere (an import, an undo)
     // must not be written back over by the next keystroke here.
-    showFieldText(name_, theme->name);
+    if (anotherTheme) startFieldText(name_, theme->name);
+    else showFieldText(name_, theme->name);
     loadedAfter_->setText(QStringLiteral("Loaded after ") + qstring(loomwright::name(theme->baseTheme)));
     for (TemplateEditor& slot : templates_) {
-        const QString text = theme->templates ? qstring((*theme->templates).*slot.field) : QString();
+        const std::string text = theme->templates ? (*theme->templates).*slot.field : std::string();
         {
             const QSignalBlocker block(slot.editor);
-            showText(slot.editor, text);
+            if (anotherTheme) startFieldText(slot.editor, text);
+            else showText(slot.editor, qstring(text));
         }
-        slot.useBuiltIn->setVisible(!text.isEmpty());
+        slot.useBuiltIn->setVisible(!text.empty());
     }
     showAssets(*theme);
     const QSignalBlocker blockCSS(css_);
-    showText(css_, qstring(theme->customCSS));
+    if (anotherTheme) startFieldText(css_, theme->customCSS);
+    else showText(css_, qstring(theme->customCSS));
 }
 
 }  // namespace loomwright

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ class BraeDisclosureGroup;
 // The Code area of Theme Studio: the site's own head and footer code, written through to
 // the site at every keystroke, and under it the active custom theme's name and stylesheet,
 // or an invitation to make one. A change of the site only replaces text that differs, so
-// typing keeps its caret and undo.
+// typing keeps its caret and undo; another custom theme starts the theme's fields afresh.
 class CodeArea : public QWidget {
     Q_OBJECT
 
@@ -82,6 +83,9 @@ private:
     std::vector<QWidget*> assetRows_;
     // The assets the rows were made from, so that only a change of them rebuilds the rows.
     std::vector<SiteThemeAsset> shownAssets_;
+    // The custom theme whose name, stylesheet and templates the fields show; none while no
+    // custom theme is active.
+    std::optional<std::string> shownThemeID_;
 };
 
 }  // namespace loomwright

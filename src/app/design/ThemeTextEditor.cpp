@@ -244,13 +244,21 @@ void ThemeTextEditor::refresh() {
     if (!site) return;
     const SiteTheme base = baseTheme(*site);
     if (shownTheme_ != base) rebuildRows(base);
+    // Another custom theme's wording, or the site's own after a custom theme's, starts the
+    // fields afresh: their undo would otherwise write what was typed for the last one into
+    // this one where the texts happen to be equal.
+    const SiteCustomTheme* custom = site->activeCustomTheme();
+    const std::optional<std::string> wording = custom ? std::optional(custom->id) : std::nullopt;
+    const bool anotherWording = wording != shownWording_;
+    shownWording_ = wording;
     chip_->setText(qstring(name(base)));
     int customized = 0;
     const auto fields = textFields(base);
     for (std::size_t index = 0; index < fields.size() && index < rows_.size(); ++index) {
         const bool changed = isThemeTextCustomized(fields[index], *site);
         customized += changed ? 1 : 0;
-        showFieldText(rows_[index].field, site->themeText(fields[index].key));
+        if (anotherWording) startFieldText(rows_[index].field, site->themeText(fields[index].key));
+        else showFieldText(rows_[index].field, site->themeText(fields[index].key));
         rows_[index].restore->setVisible(changed);
     }
     restoreAll_->setEnabled(customized > 0);

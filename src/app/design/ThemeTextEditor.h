@@ -27,7 +27,8 @@ bool isThemeTextCustomized(const SiteThemeTextField& field, const LoomwrightSite
 // The wording card: the base theme's editable texts, each field written through to the
 // model at every keystroke, with a restore button per changed field and "Restore All".
 // It follows the site in place: the rows are made again only when the base theme changes,
-// so a field being typed in keeps its focus, caret and undo.
+// so a field being typed in keeps its focus, caret and undo; another theme's wording starts
+// the fields afresh.
 class ThemeTextEditor : public QWidget {
     Q_OBJECT
 
@@ -58,6 +59,9 @@ private:
 
     AppModel& model_;
     std::optional<SiteTheme> shownTheme_;
+    // Whose wording the fields show: the active custom theme's identifier, or none for the
+    // site's own wording of `shownTheme_`.
+    std::optional<std::string> shownWording_;
     std::vector<Row> rows_;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;

@@ -22,6 +22,7 @@
 #include "app/model/AppModel.h"
 #include "app/widgets/ContentUnavailableView.h"
 #include "app/widgets/Divider.h"
+#include "app/widgets/FieldText.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
 #include "app/widgets/SheetHeader.h"
@@ -388,7 +389,10 @@ void ContentLibraryView::refreshBlocks() {
         editedBlockID_.reset();
         return;
     }
-    setTextIfChanged(blockName_, block->name);
+    // Another block's name starts afresh, as its Markdown does: the field's undo would
+    // otherwise write what was typed for the last block into this one where the names are equal.
+    if (editedBlockID_ != block->id) startFieldText(blockName_, block->name);
+    else setTextIfChanged(blockName_, block->name);
     showMarkdown(blockMarkdown_, block->id, block->markdown, editedBlockID_);
 }
 
@@ -401,7 +405,8 @@ void ContentLibraryView::refreshSections() {
         editedSectionID_.reset();
         return;
     }
-    setTextIfChanged(sectionName_, section->name);
+    if (editedSectionID_ != section->id) startFieldText(sectionName_, section->name);
+    else setTextIfChanged(sectionName_, section->name);
     const int placement = placement_->findData(int(section->placement));
     if (placement_->currentIndex() != placement) {
         const QSignalBlocker block(placement_);

@@ -98,8 +98,8 @@ private:
     Area area_ = Area::blocks;
     std::optional<std::string> selectedBlockID_;
     std::optional<std::string> selectedSectionID_;
-    // The item each editor shows: another one starts a fresh document, the same one is
-    // brought up to date in place.
+    // The item each area's name and editor show: another one starts them afresh, with no
+    // undo of the last one's typing; the same one is brought up to date in place.
     std::optional<std::string> editedBlockID_;
     std::optional<std::string> editedSectionID_;
     bool applying_ = false;

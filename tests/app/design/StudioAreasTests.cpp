@@ -652,6 +652,79 @@ TEST(CodeArea, TemplatesCollapseToAbsentAndAssetsAreListedAndRemovedAtOnce) {
     ASSERT_EQ(area.assetRows().size(), 1u);
 }
 
+enum class Key { undo, redo };
+
+// Types "x" at the end of a field, then takes it back: with Backspace, so that undo would
+// write it again, or with undo, so that redo would.
+void typeAndTakeBack(QWidget* field, Key key) {
+    field->setFocus();
+    QApplication::processEvents();
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->end(false);
+    else qobject_cast<QPlainTextEdit*>(field)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field, QStringLiteral("x"));
+    if (key == Key::undo) QTest::keyClick(field, Qt::Key_Backspace);
+    else QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+}
+
+void press(QWidget* field, Key key) {
+    if (key == Key::undo) QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    else QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+QString shownText(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) return line->text();
+    return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+}
+
+// Another custom theme's name, stylesheet and templates start their fields afresh, also
+// where they equal the last theme's: undo and redo there never write what was typed for it.
+TEST(CodeArea, TheThemesFieldsStartEachThemeWithoutTheLastOnesTyping) {
+    const struct {
+        const char* field;
+        QWidget* (*find)(CodeArea&);
+        std::string (*stored)(const SiteCustomTheme&);
+        void (*give)(SiteCustomTheme&, const std::string&);
+        const char* text;
+    } rows[] = {
+        {"name", [](CodeArea& area) -> QWidget* { return area.themeNameField(); },
+         [](const SiteCustomTheme& theme) { return theme.name; },
+         [](SiteCustomTheme& theme, const std::string& text) { theme.name = text; }, "Harbour"},
+        {"CSS", [](CodeArea& area) -> QWidget* { return area.themeCSSEditor(); },
+         [](const SiteCustomTheme& theme) { return theme.customCSS; },
+         [](SiteCustomTheme& theme, const std::string& text) { theme.customCSS = text; }, "body{}"},
+        {"header template", [](CodeArea& area) -> QWidget* { return area.templateEditor(0); },
+         [](const SiteCustomTheme& theme) { return theme.templates ? theme.templates->header : std::string(); },
+         [](SiteCustomTheme& theme, const std::string& text) {
+             if (!text.empty()) theme.templates = SiteThemeTemplates{.header = text};
+         },
+         "<h1>"},
+    };
+    for (const auto& row : rows) {
+        for (const std::string& text : {std::string(row.text), std::string()}) {
+            for (const Key key : {Key::undo, Key::redo}) {
+                SCOPED_TRACE(std::string(row.field) + " '" + text + (key == Key::undo ? "', undo" : "', redo"));
+                Fixture fixture(ThemeStudioArea::code, [&](LoomwrightSite& site) {
+                    site.customThemes = std::vector{customTheme("one", "One", SiteTheme::journal, "a{}"),
+                                                    customTheme("two", "Two", SiteTheme::journal, "b{}")};
+                    for (SiteCustomTheme& theme : *site.customThemes) row.give(theme, text);
+                    site.activeCustomThemeID = "one";
+                });
+                fixture.code().templatesSection()->setExpanded(true);
+                QWidget* field = row.find(fixture.code());
+                typeAndTakeBack(field, key);
+                ASSERT_EQ(row.stored(*fixture.site().activeCustomTheme()), text);
+
+                fixture.model.activateCustomTheme("two");
+                ASSERT_EQ(shownText(field), qstring(text));
+                press(field, key);
+                EXPECT_EQ(shownText(field), qstring(text));
+                EXPECT_EQ(fixture.site().activeCustomTheme()->id, "two");
+                EXPECT_EQ(row.stored(*fixture.site().activeCustomTheme()), text);
+            }
+        }
+    }
+}
+
 bool restoreShown(ThemeTextEditor& card, const std::string& key) { return !card.restoreButton(key)->isHidden(); }
 
 TEST(WordingArea, ListsTheBaseThemesFieldsInTableOrderAndFollowsTheThemeInUse) {
@@ -763,6 +836,43 @@ TEST(WordingArea, ACustomThemeKeepsItsOwnWordingAndTheDefaultTextCountsAsUnchang
     fixture.model.applyTheme(SiteTheme::research);
     EXPECT_EQ(card.themeChip()->text(), QStringLiteral("Research"));
     EXPECT_EQ(card.rowKeys(), (std::vector<std::string>{"publication", "latestArticles"}));
+}
+
+// Another custom theme's wording, or the site's own after a custom theme's, starts the
+// fields afresh where the texts are equal: undo and redo never write what was typed for the
+// last theme.
+TEST(WordingArea, AnotherThemesWordingStartsTheFieldsWithoutTheLastOnesTyping) {
+    enum class Next { customTheme, sitesOwn };
+    for (const Next next : {Next::customTheme, Next::sitesOwn}) {
+        for (const std::string text : {"Latest", ""}) {
+            for (const Key key : {Key::undo, Key::redo}) {
+                SCOPED_TRACE(std::string(next == Next::customTheme ? "another custom theme" : "the site's own") +
+                             " '" + text + (key == Key::undo ? "', undo" : "', redo"));
+                Fixture fixture(ThemeStudioArea::wording, [&](LoomwrightSite& site) {
+                    site.customThemes = std::vector{customTheme("one", "One", SiteTheme::journal, ""),
+                                                    customTheme("two", "Two", SiteTheme::journal, "")};
+                    for (SiteCustomTheme& theme : *site.customThemes) theme.textOverrides = {{"latest", text}};
+                    site.themeTextOverrides = std::map<std::string, std::string>{{"journal.latest", text}};
+                    site.activeCustomThemeID = "one";
+                });
+                ThemeTextEditor& card = fixture.wording();
+                QLineEdit* latest = card.field("latest");
+                typeAndTakeBack(latest, key);
+                ASSERT_EQ(fixture.site().themeText("latest"), text);
+
+                if (next == Next::customTheme) fixture.model.activateCustomTheme("two");
+                else fixture.model.applyTheme(SiteTheme::journal);
+                ASSERT_EQ(card.field("latest"), latest);  // the same row, not one made again
+                ASSERT_EQ(latest->text(), qstring(text));
+                press(latest, key);
+                EXPECT_EQ(latest->text(), qstring(text));
+                EXPECT_EQ(fixture.site().themeText("latest"), text);
+                if (next == Next::customTheme)
+                    EXPECT_EQ(fixture.site().customThemes->at(1).textOverrides.at("latest"), text);
+                else EXPECT_EQ(fixture.site().themeTextOverrides->at("journal.latest"), text);
+            }
+        }
+    }
 }
 
 TEST(WordingArea, IsNotShownWithoutASite) {

@@ -17,6 +17,7 @@
 #include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "app/widgets/QtText.h"
 #include "app/window/ContentView.h"
 #include "core/support/UUID.h"
 
@@ -290,6 +291,59 @@ TEST(ContentLibraryView, typingWritesEachKeystrokeAndKeepsFocusAndCaret) {
     EXPECT_EQ(name->text(), QStringLiteral("Disclaimer"));
 }
 
+// Another item's name starts the field afresh, also where it equals the last item's: undo
+// and redo there never write what was typed for the last item, whether that one was left
+// for another or deleted.
+TEST(ContentLibraryView, nameFieldsStartEachItemWithoutTheLastOnesTyping) {
+    struct AreaFields {
+        Area area;
+        ContentLibraryList* (ContentLibraryView::*list)() const;
+        QLineEdit* (ContentLibraryView::*field)() const;
+    };
+    enum class Leave { forAnother, byDeleting };
+    enum class Key { undo, redo };
+    const auto check = [](const AreaFields& area, const std::string& name, Leave leave, Key key) {
+        SCOPED_TRACE(std::string(rawValue(area.area)) + " named '" + name + "'" +
+                     (leave == Leave::forAnother ? ", left for another" : ", deleted") +
+                     (key == Key::undo ? ", undo" : ", redo"));
+        LoomwrightSite site = librarySite();
+        site.reusableBlocks = std::vector<SiteReusableBlock>{{"b1", name, "One."}, {"b2", name, "Two."}};
+        site.globalSections = std::vector<SiteGlobalSection>{
+            {"s1", name, SiteGlobalSectionPlacement::footer, "One.", true},
+            {"s2", name, SiteGlobalSectionPlacement::footer, "Two.", true}};
+        Fixture fixture(site);
+        ContentLibraryView& sheet = *fixture.sheet;
+        const bool blocks = area.area == Area::blocks;
+        sheet.setArea(area.area);
+        QLineEdit* field = (sheet.*area.field)();
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, "x");
+        if (key == Key::undo) QTest::keyClick(field, Qt::Key_Backspace);
+        else QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(field->text(), qstring(name));
+
+        if (leave == Leave::forAnother) fixture.clickRow((sheet.*area.list)(), 1);
+        else fixture.clickTrash((sheet.*area.list)(), 0);
+        ASSERT_EQ(blocks ? sheet.selectedBlockID() : sheet.selectedSectionID(),
+                  std::optional<std::string>(blocks ? "b2" : "s2"));
+        EXPECT_FALSE(field->isUndoAvailable());
+        EXPECT_FALSE(field->isRedoAvailable());
+        if (key == Key::undo) QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        else QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(field->text(), qstring(name));
+        EXPECT_EQ(blocks ? sheet.selectedBlock()->name : sheet.selectedSection()->name, name);
+    };
+    const AreaFields areas[] = {
+        {Area::blocks, &ContentLibraryView::blockList, &ContentLibraryView::blockNameField},
+        {Area::sections, &ContentLibraryView::sectionList, &ContentLibraryView::sectionNameField},
+    };
+    for (const AreaFields& area : areas)
+        for (const std::string name : {"Notes", ""})
+            for (const Leave leave : {Leave::forAnother, Leave::byDeleting})
+                for (const Key key : {Key::undo, Key::redo}) check(area, name, leave, key);
+}
+
 TEST(ContentLibraryView, insertAppendsTheMarkerToTheSelectedEntry) {
     Fixture fixture;
     ContentLibraryView& sheet = *fixture.sheet;
@@ -363,6 +417,7 @@ TEST(ContentLibraryView, sectionFieldsStoreWhatTheyShow) {
     QTest::mouseClick(included, Qt::LeftButton);
     EXPECT_TRUE(fixture.sections()[0].isEnabled);
 
+    sheet.sectionNameField()->end(false);
     QTest::keyClicks(sheet.sectionNameField(), "!");
     EXPECT_EQ(fixture.sections()[0].name, "Welcome!");
     sheet.sectionEditor()->moveCursor(QTextCursor::End);
