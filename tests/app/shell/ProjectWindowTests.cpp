@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -446,36 +447,48 @@ TEST(ProjectWindow, undoAndRedoInAnEntryNeverWriteTheLastEntrysTyping) {
     ProjectWindow* window = openActive(fixture, project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
-    const auto body = [&](const char* id) { return hands.stored(id).markdown; };
+    const auto body = [&](const char* id) { return hands.stored(id).markdown.value_or(""); };
 
-    // An equal body: typed on in A and taken back by Backspace, then Ctrl+Z in B.
-    hands.select("A");
-    hands.typeAtTheEndOfTheBody("XYZ");
-    hands.press(Qt::Key_Backspace, {}, 3);
-    ASSERT_EQ(body("A"), "same body");
-    hands.select("B");
-    hands.focus(hands.editorView->textEditor());
-    hands.undo();
-    EXPECT_EQ(body("B"), "same body");
-    // Two empty bodies: typed and cut in C, then Ctrl+Z in D.
-    hands.select("C");
-    hands.typeAtTheEndOfTheBody("draft line");
-    hands.press(Qt::Key_A, Qt::ControlModifier);
-    hands.press(Qt::Key_X, Qt::ControlModifier);
-    ASSERT_EQ(body("C"), "");
-    hands.select("D");
-    hands.focus(hands.editorView->textEditor());
-    hands.undo();
-    EXPECT_EQ(body("D"), "");
-    // Typed and undone in C, then Ctrl+Shift+Z in D.
-    hands.select("C");
-    hands.typeAtTheEndOfTheBody("x");
-    hands.undo();
-    ASSERT_EQ(body("C"), "");
-    hands.select("D");
-    hands.focus(hands.editorView->textEditor());
-    hands.redo();
-    EXPECT_EQ(body("D"), "");
+    // Each row types in one entry's body and takes it back there, then presses the key in the
+    // next entry's body, whose text equals the first one's.
+    const struct {
+        const char* name;
+        const char* typedIn;
+        const char* next;
+        std::function<void()> typeAndTakeBack;
+        void (EntryHands::*key)() const;
+    } bodies[] = {
+        {"an equal body, typed on and taken back by Backspace", "A", "B",
+         [&] {
+             hands.typeAtTheEndOfTheBody("XYZ");
+             hands.press(Qt::Key_Backspace, {}, 3);
+         },
+         &EntryHands::undo},
+        {"two empty bodies, typed in and cut", "C", "D",
+         [&] {
+             hands.typeAtTheEndOfTheBody("draft line");
+             hands.press(Qt::Key_A, Qt::ControlModifier);
+             hands.press(Qt::Key_X, Qt::ControlModifier);
+         },
+         &EntryHands::undo},
+        {"two empty bodies, typed in and undone", "C", "D",
+         [&] {
+             hands.typeAtTheEndOfTheBody("x");
+             hands.undo();
+         },
+         &EntryHands::redo},
+    };
+    for (const auto& row : bodies) {
+        SCOPED_TRACE(row.name);
+        const std::string text = body(row.typedIn);
+        hands.select(row.typedIn);
+        row.typeAndTakeBack();
+        ASSERT_EQ(body(row.typedIn), text);
+        hands.select(row.next);
+        hands.focus(hands.editorView->textEditor());
+        (hands.*row.key)();
+        EXPECT_EQ(body(row.next), text);
+    }
 
     // The search and sharing fields, all empty in C and D. Their section closes as another
     // entry is picked, and is opened again to reach them.
