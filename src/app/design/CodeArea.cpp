@@ -82,10 +82,6 @@ QString fileSize(std::size_t bytes) {
 
 // Replaces an editor's text only when the site holds something else, so the user's own
 // keystrokes, which the site already holds, leave the caret and undo alone.
-void showText(QPlainTextEdit* editor, const QString& text) {
-    if (editor->toPlainText() != text) editor->setPlainText(text);
-}
-
 }  // namespace
 
 CodeArea::CodeArea(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -369,16 +365,16 @@ void CodeArea::showAssets(const SiteCustomTheme& theme) {
 
 void CodeArea::refresh() {
     const std::optional<LoomwrightSite>& site = model_.site();
-    const QString head = site && site->customHeadCode ? qstring(*site->customHeadCode) : QString();
-    const QString footer = site && site->customFooterCode ? qstring(*site->customFooterCode) : QString();
+    const std::string head = site ? site->customHeadCode.value_or("") : std::string();
+    const std::string footer = site ? site->customFooterCode.value_or("") : std::string();
     {
         const QSignalBlocker blockHead(head_);
         const QSignalBlocker blockFooter(footer_);
-        showText(head_, head);
-        showText(footer_, footer);
+        showFieldText(head_, head);
+        showFieldText(footer_, footer);
     }
-    headClear_->setVisible(!head.isEmpty());
-    footerClear_->setVisible(!footer.isEmpty());
+    headClear_->setVisible(!head.empty());
+    footerClear_->setVisible(!footer.empty());
 
     const SiteCustomTheme* theme = site ? site->activeCustomTheme() : nullptr;
     create_->setVisible(!theme);
@@ -389,26 +385,23 @@ void CodeArea::refresh() {
     }
     // Another theme's texts start their fields afresh: the fields' undo would otherwise write
     // what was typed for the last theme into this one where the texts happen to be equal.
-    const bool anotherTheme = shownThemeID_ != theme->id;
+    const ShownRecord shown = shownThemeID_ == theme->id ? ShownRecord::same : ShownRecord::another;
     shownThemeID_ = theme->id;
     // Shown whether or not it has the focus: a rename from elsewhere (an import, an undo)
     // must not be written back over by the next keystroke here.
-    if (anotherTheme) startFieldText(name_, theme->name);
-    else showFieldText(name_, theme->name);
+    showFieldText(name_, theme->name, shown);
     loadedAfter_->setText(QStringLiteral("Loaded after ") + qstring(loomwright::name(theme->baseTheme)));
     for (TemplateEditor& slot : templates_) {
         const std::string text = theme->templates ? (*theme->templates).*slot.field : std::string();
         {
             const QSignalBlocker block(slot.editor);
-            if (anotherTheme) startFieldText(slot.editor, text);
-            else showText(slot.editor, qstring(text));
+            showFieldText(slot.editor, text, shown);
         }
         slot.useBuiltIn->setVisible(!text.empty());
     }
     showAssets(*theme);
     const QSignalBlocker blockCSS(css_);
-    if (anotherTheme) startFieldText(css_, theme->customCSS);
-    else showText(css_, qstring(theme->customCSS));
+    showFieldText(css_, theme->customCSS, shown);
 }
 
 }  // namespace loomwright

@@ -249,7 +249,7 @@ void ThemeTextEditor::refresh() {
     // this one where the texts happen to be equal.
     const SiteCustomTheme* custom = site->activeCustomTheme();
     const std::optional<std::string> wording = custom ? std::optional(custom->id) : std::nullopt;
-    const bool anotherWording = wording != shownWording_;
+    const ShownRecord shown = wording == shownWording_ ? ShownRecord::same : ShownRecord::another;
     shownWording_ = wording;
     chip_->setText(qstring(name(base)));
     int customized = 0;
@@ -257,8 +257,7 @@ void ThemeTextEditor::refresh() {
     for (std::size_t index = 0; index < fields.size() && index < rows_.size(); ++index) {
         const bool changed = isThemeTextCustomized(fields[index], *site);
         customized += changed ? 1 : 0;
-        if (anotherWording) startFieldText(rows_[index].field, site->themeText(fields[index].key));
-        else showFieldText(rows_[index].field, site->themeText(fields[index].key));
+        showFieldText(rows_[index].field, site->themeText(fields[index].key), shown);
         rows_[index].restore->setVisible(changed);
     }
     restoreAll_->setEnabled(customized > 0);

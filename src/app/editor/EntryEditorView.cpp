@@ -544,13 +544,11 @@ void EntryEditorView::refreshForm() {
     }
     // Another entry's fields start without the typing done for the last one, which their
     // own undo would otherwise write into this entry where the texts happen to be equal.
-    const bool anotherEntry = entry.id != formEntryID_;
+    const ShownRecord shown = entry.id == formEntryID_ ? ShownRecord::same : ShownRecord::another;
     formEntryID_ = entry.id;
     for (const auto& [field, text] : {std::pair{titleField_, &entry.title}, std::pair{slugField_, &entry.slug},
-                                      std::pair{excerptField_, &entry.excerpt}}) {
-        if (anotherEntry) startFieldText(field, *text);
-        else showFieldText(field, *text);
-    }
+                                      std::pair{excerptField_, &entry.excerpt}})
+        showFieldText(field, *text, shown);
     languageMenu_->refresh();
 
     if (publishing_->isExpanded() != root_.publishingExpanded) publishing_->setExpanded(root_.publishingExpanded);

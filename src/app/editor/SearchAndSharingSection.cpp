@@ -175,16 +175,12 @@ void SearchAndSharingSection::refresh() {
     refreshing_ = true;
     // Another entry's fields start without the typing done for the last one, which their
     // own undo would otherwise write into this entry where the texts happen to be equal.
-    const bool anotherEntry = entry->id != fieldsEntryID_;
+    const ShownRecord shown = entry->id == fieldsEntryID_ ? ShownRecord::same : ShownRecord::another;
     fieldsEntryID_ = entry->id;
     for (const auto& [field, text] : {std::pair{seoTitle_, &entry->metaTitle}, std::pair{imageURL_, &entry->featureImage},
-                                      std::pair{altText_, &entry->featureImageAlt}}) {
-        if (anotherEntry) startFieldText(field, text->value_or(""));
-        else showFieldText(field, text->value_or(""));
-    }
-    const std::string description = entry->metaDescription.value_or("");
-    if (anotherEntry) startFieldText(description_, description);
-    else if (description_->toPlainText() != qstring(description)) description_->setPlainText(qstring(description));
+                                      std::pair{altText_, &entry->featureImageAlt}})
+        showFieldText(field, text->value_or(""), shown);
+    showFieldText(description_, entry->metaDescription.value_or(""), shown);
     refreshing_ = false;
     remove_->setVisible(entry->featureImage.has_value());
 

@@ -38,4 +38,20 @@ inline void startFieldText(QLineEdit* field, const std::string& text) {
 // caller that writes the field's text back guards against this echo itself.
 inline void startFieldText(QPlainTextEdit* field, const std::string& text) { field->setPlainText(qstring(text)); }
 
+// Shows the model's value in a many-line field only when it differs, so that typing keeps its
+// caret and undo. Says it changed, as `startFieldText` does.
+inline void showFieldText(QPlainTextEdit* field, const std::string& text) {
+    const QString value = qstring(text);
+    if (field->toPlainText() != value) field->setPlainText(value);
+}
+
+// Whether a field shows the record it showed last (the model echoing an edit of it) or
+// another one, which starts the field afresh.
+enum class ShownRecord { same, another };
+
+template <typename Field> void showFieldText(Field* field, const std::string& text, ShownRecord record) {
+    if (record == ShownRecord::another) startFieldText(field, text);
+    else showFieldText(field, text);
+}
+
 }  // namespace loomwright

@@ -80,6 +80,14 @@ struct Fixture {
     }
 };
 
+// An entry whose body is HTML alone, as an import leaves it.
+SiteEntry htmlOnlyEntry(std::string id, std::string html) {
+    SiteEntry entry = testing::entryNamed(std::move(id));
+    entry.html = std::move(html);
+    entry.markdown.reset();
+    return entry;
+}
+
 TEST(ProjectWindow, aPlainWindowReopensTheRecentProjectOrWelcomes) {
     Fixture fixture;
     ProjectWindow* welcome = fixture.controller.openWindow(std::nullopt);
@@ -267,9 +275,7 @@ TEST(ProjectWindow, closingForAnUpdateSavesEveryProjectOrStaysOpen) {
 TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
     Fixture fixture;
     const auto project = fixture.folder.path() / "Imported.loomwright";
-    SiteEntry imported = testing::entryNamed("A");
-    imported.html = "<p>An <strong>imported</strong> post</p>";
-    imported.markdown.reset();
+    const SiteEntry imported = htmlOnlyEntry("A", "<p>An <strong>imported</strong> post</p>");
     testing::writeProject(project, testing::siteWith("Imported", {imported}));
     ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
     ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
@@ -371,14 +377,10 @@ ProjectWindow* openActive(Fixture& fixture, const std::filesystem::path& project
 TEST(ProjectWindow, undoAndRedoNeverTakeTextTypedAfterTheConversion) {
     Fixture fixture;
     const auto project = fixture.folder.path() / "Imported.loomwright";
-    SiteEntry hello = testing::entryNamed("A");
-    hello.html = "<p>Hello <strong>world</strong></p>";
-    hello.markdown.reset();
+    const SiteEntry hello = htmlOnlyEntry("A", "<p>Hello <strong>world</strong></p>");
     SiteEntry notes = testing::entryNamed("B");
     notes.markdown = "Notes";
-    SiteEntry imported = testing::entryNamed("C");
-    imported.html = "<p>Imported</p>";
-    imported.markdown.reset();
+    const SiteEntry imported = htmlOnlyEntry("C", "<p>Imported</p>");
     testing::writeProject(project, testing::siteWith("Imported", {hello, notes, imported}));
     ProjectWindow* window = openActive(fixture, project);
     ASSERT_NE(window, nullptr);
@@ -544,9 +546,7 @@ TEST(ProjectWindow, undoAndRedoInAnEntryNeverWriteTheLastEntrysTyping) {
 TEST(ProjectWindow, undoAndRedoAfterAMenuClosedByEscapeActOnTheFieldTheMenuNamed) {
     Fixture fixture;
     const auto project = fixture.folder.path() / "Imported.loomwright";
-    SiteEntry imported = testing::entryNamed("A");
-    imported.html = "<p>Imported</p>";
-    imported.markdown.reset();
+    const SiteEntry imported = htmlOnlyEntry("A", "<p>Imported</p>");
     SiteEntry notes = testing::entryNamed("B");
     notes.markdown = "Notes";
     testing::writeProject(project, testing::siteWith("Imported", {imported, notes}));
