@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/generator/OutputNames.h"
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
@@ -142,6 +143,9 @@ struct GenerationContext {
     RecordPositions authors;
     RecordPositions topics;
     RecordPositions tags;
+    // The collections that have pages in this generation's output, the only ones its pages
+    // link.
+    StaticSiteGenerator::CollectionPages collectionPages;
 };
 
 // Defined in StaticSiteGenerator+Document.cpp.
@@ -163,6 +167,7 @@ inline std::vector<const SiteEntry*> pointersTo(const std::vector<SiteEntry>& en
 }
 
 // Defined in StaticSiteGenerator+EntryPages.cpp.
-GenerationContext makeGenerationContext(const LoomwrightSite& site, Date now);
+GenerationContext makeGenerationContext(const LoomwrightSite& site, Date now,
+                                        StaticSiteGenerator::CollectionPages collectionPages);
 
 }  // namespace loomwright::GeneratorInternal

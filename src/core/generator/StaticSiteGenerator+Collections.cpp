@@ -412,6 +412,14 @@ std::vector<StaticSiteGenerator::CollectionListing> StaticSiteGenerator::collect
     return listings;
 }
 
+StaticSiteGenerator::CollectionPages StaticSiteGenerator::collectionPages(
+    std::span<const CollectionListing> collections) {
+    CollectionPages pages;
+    pages.basePaths.reserve(collections.size());
+    for (const CollectionListing& collection : collections) pages.basePaths.insert(collection.basePath);
+    return pages;
+}
+
 std::vector<std::string> StaticSiteGenerator::collectionRoutes(std::span<const CollectionListing> collections,
                                                                const LoomwrightSite& site) {
     std::vector<std::string> routes;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
 #include "core/support/Date.h"
@@ -65,6 +66,9 @@ struct CollectionListing {
 // the posts carries. Works on up to `threadCount` threads.
 std::vector<CollectionListing> collectionListings(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                                                   unsigned threadCount = 1);
+
+// The collections the pages of the same output may link: every one of `collections`.
+CollectionPages collectionPages(std::span<const CollectionListing> collections);
 
 // The site path of every page of the collections, in the order written: what the sitemap
 // lists of them.

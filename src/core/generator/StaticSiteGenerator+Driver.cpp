@@ -370,11 +370,13 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
             byLanguage[SiteLanguageSupport::languageCode(*page, site)].second.push_back(page);
 
         const std::string defaultCode = SiteLanguageSupport::normalizedCode(site.locale);
+        const StaticSiteGenerator::CollectionPages& collectionPages = generation.context->collectionPages;
         const auto home = [&](const std::string& code) {
             const auto found = byLanguage.find(code);
-            if (found == byLanguage.end()) return StaticSiteGenerator::indexPage(site, {}, {}, code, generation.now);
+            if (found == byLanguage.end())
+                return StaticSiteGenerator::indexPage(site, {}, {}, code, collectionPages, generation.now);
             return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code,
-                                                  generation.now);
+                                                  collectionPages, generation.now);
         };
         generation.writePage(home(defaultCode), OutputNames::homePage, task.files);
         for (const SiteLanguage& language : site.resolvedLanguages()) {
@@ -445,21 +447,25 @@ void addCollection(std::vector<PageTask>& tasks, Generation& generation, std::st
     }
 }
 
-// The collections of a build and the site paths of their pages, made once per build. They
-// must outlive the tasks that read them.
+// The collections of a build and the site paths of their pages, made once per build, before
+// any page: every page links only the collections listed here. They must outlive the tasks
+// that read them.
 struct BuildCollections {
     std::vector<StaticSiteGenerator::CollectionListing> listings;
     std::vector<std::string> routes;
 };
 
-void addCollections(std::vector<PageTask>& tasks, Generation& generation, const std::vector<const SiteEntry*>& listingPosts,
-                    BuildCollections& collections) {
+BuildCollections buildCollections(const Generation& generation, const std::vector<const SiteEntry*>& listingPosts) {
+    BuildCollections collections;
     collections.listings =
         StaticSiteGenerator::collectionListings(generation.site, listingPosts, generation.threadCount);
-    throwIfCancelled(generation.stop);
+    collections.routes = StaticSiteGenerator::collectionRoutes(collections.listings, generation.site);
+    return collections;
+}
+
+void addCollections(std::vector<PageTask>& tasks, Generation& generation, const BuildCollections& collections) {
     for (const StaticSiteGenerator::CollectionListing& listing : collections.listings)
         addCollection(tasks, generation, listing.title, listing.description, listing.posts, listing.basePath);
-    collections.routes = StaticSiteGenerator::collectionRoutes(collections.listings, generation.site);
 }
 
 // The files for search engines, feed readers and the host, each its own task but for the
@@ -570,15 +576,19 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     const std::vector<const SiteEntry*> entryPages = resolved.at(pageOrder);
     const std::vector<const SiteEntry*> listingEntries =
         listingPositions ? resolved.at(*listingPositions) : resolved.at(pagePositions);
-    const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(site, now);
+    // A build lists the entries it gives pages: their order is made once.
+    const auto [listingPosts, listingPages] =
+        postsAndPages(listingPositions ? resolved.at(inPageOrder(site, *listingPositions)) : entryPages);
+    BuildCollections collections = buildCollections(generation, listingPosts);
+    throwIfCancelled(stop);
+
+    const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(
+        site, now, StaticSiteGenerator::collectionPages(collections.listings));
     generation.context = &context;
     generation.images = &catalog;
     StaticSiteGenerator::UnpublishedFiles unpublished(staging.path(), catalog);
     if (!unpublished.empty()) generation.unpublished = &unpublished;
 
-    // A build lists the entries it gives pages: their order is made once.
-    const auto [listingPosts, listingPages] =
-        postsAndPages(listingPositions ? resolved.at(inPageOrder(site, *listingPositions)) : entryPages);
     std::vector<const SiteEntry*> indexEntries;
     indexEntries.reserve(listingEntries.size());
     for (const SiteEntry* entry : listingEntries)
@@ -587,7 +597,6 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     // The search files first, the longest single task, then the pages in a one-thread
     // run's order; whatever the timing, the error of the first failing task is thrown.
     std::vector<PageTask> tasks;
-    BuildCollections collections;
     addDiscoveryFiles(tasks, generation, indexEntries, listingPosts);
     // Early among the tasks, so that it does not run alone at the end; it is given its work
     // once the collections' routes are known.
@@ -596,7 +605,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     addHomePages(tasks, generation, listingPosts, listingPages);
     const auto contents = resolved.contentsByEntry();
     addEntryPages(tasks, generation, entryPages, contents);
-    addCollections(tasks, generation, listingPosts, collections);
+    addCollections(tasks, generation, collections);
     collections.routes.push_back("/search/");
     tasks[sitemapTask].run = [&generation, &indexEntries, &collections](PageTask& task) {
         for (const StaticSiteGenerator::SitemapFile& file :
@@ -706,6 +715,34 @@ bool isShown(const SiteEntry& entry) {
     return entry.visibility == "public";
 }
 
+// The collections that a generation listing `listedEntries` writes pages for, by the
+// generation's own rule: what the pages of its output may link.
+StaticSiteGenerator::CollectionPages collectionPagesListing(const LoomwrightSite& site,
+                                                            const std::vector<const SiteEntry*>& listedEntries) {
+    std::vector<const SiteEntry*> posts;
+    posts.reserve(listedEntries.size());
+    for (const SiteEntry* entry : listedEntries)
+        if (entry->kind == SiteEntryKind::post) posts.push_back(entry);
+    return StaticSiteGenerator::collectionPages(StaticSiteGenerator::collectionListings(site, posts));
+}
+
+// The site's topics, tags and authors whose first page `output` holds: what a page added
+// on its own to an output written before may link. A look at one file per collection,
+// where working them out from the listed entries would take a pass over all of them.
+StaticSiteGenerator::CollectionPages collectionPagesIn(const fs::path& output, const LoomwrightSite& site) {
+    StaticSiteGenerator::CollectionPages pages;
+    const auto addHeld = [&](std::string_view folder, const auto& records) {
+        for (const auto& record : records) {
+            std::string basePath = std::string(folder) + "/" + record.slug;
+            if (holdsPage(output, basePath)) pages.basePaths.insert(std::move(basePath));
+        }
+    };
+    addHeld(OutputNames::topics, site.resolvedTopics());
+    addHeld(OutputNames::tags, site.resolvedTags());
+    addHeld(OutputNames::authors, site.authors);
+    return pages;
+}
+
 // ---- Existing builds -------------------------------------------------------------------
 
 fs::file_time_type modificationTime(const fs::path& file) {
@@ -779,10 +816,12 @@ void removeHiddenPage(const fs::path& previewFolder, const std::string& route) {
 
 // ---- Pages ahead of a whole preview ----------------------------------------------------
 
-// The home page of the site's own language as a whole preview at `now` writes it: the same
-// lists in the same order, with the text derived only for the entries the page can show
-// (the featured posts, the newest ones up to the limit, the chosen home page).
-std::string previewHomePage(const LoomwrightSite& site, Date now) {
+// The home page of the site's own language as a whole preview at `now`, with these
+// collection pages, writes it: the same lists in the same order, with the text derived only
+// for the entries the page can show (the featured posts, the newest ones up to the limit,
+// the chosen home page).
+std::string previewHomePage(const LoomwrightSite& site, const StaticSiteGenerator::CollectionPages& collectionPages,
+                            Date now) {
     const std::string code = SiteLanguageSupport::normalizedCode(site.locale);
     std::vector<const SiteEntry*> posts;
     std::vector<const SiteEntry*> pages;
@@ -804,7 +843,7 @@ std::string previewHomePage(const LoomwrightSite& site, Date now) {
         if (site.homepagePageID && page->id == *site.homepagePageID)
             page = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*page));
     }
-    return StaticSiteGenerator::indexPage(site, posts, pages, code, now);
+    return StaticSiteGenerator::indexPage(site, posts, pages, code, collectionPages, now);
 }
 
 // The bytes of `file`; none when it is missing or unreadable. Never throws.
@@ -924,7 +963,8 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     requireWithinOutput(page, previewFolder);
     requireWithinOutputOnDisk(page, previewFolder);
     throwIfCancelled(stop);
-    std::string html = entryPage(SiteEntryText::resolvingPlainText(entry), site);
+    std::string html =
+        entryPage(SiteEntryText::resolvingPlainText(entry), site, collectionPagesIn(previewFolder, site), currentDate());
     std::int64_t assetsWritten = 0;
     const auto catalog =
         synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, themeAssetNames(site), stop);
@@ -941,7 +981,9 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
     const fs::path previewFolder = projectDirectory / ProjectStore::previewDirectoryName;
     refuseLinkedOutput(previewFolder);
     if (!fs::exists(previewFolder / "index.html")) return {};
-    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listedNow(site));
+    const std::vector<const SiteEntry*> listed = listedNow(site);
+    validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listed);
+    const CollectionPages collectionPages = collectionPagesListing(site, listed);
     throwIfCancelled(stop);
 
     PreviewFirstPages result;
@@ -954,7 +996,8 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
     const fs::path home = previewFolder / "index.html";
     const FileNames themeNames = themeAssetNames(site);
     bool pagesWritten =
-        writePreviewPage(previewHomePage(site, currentDate()), home, previewFolder, projectDirectory, themeNames, stop);
+        writePreviewPage(previewHomePage(site, collectionPages, currentDate()), home, previewFolder, projectDirectory,
+                         themeNames, stop);
     result.files.push_back(home);
 
     const auto found = !entryID ? site.entries.end()
@@ -964,8 +1007,9 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
         throwIfCancelled(stop);
         const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
         if (page.lexically_normal() != home.lexically_normal()) {
-            pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site), page,
-                                            previewFolder, projectDirectory, themeNames, stop) ||
+            pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site,
+                                                      collectionPages, currentDate()),
+                                            page, previewFolder, projectDirectory, themeNames, stop) ||
                            pagesWritten;
             result.files.push_back(page);
         }
@@ -1006,6 +1050,9 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
 
     const Date now = currentDate();
     const DateFormatter dates = displayDateFormatter(site);
+    // The drafts' pages link only the collections the build has pages for.
+    const GeneratorInternal::GenerationContext context =
+        GeneratorInternal::makeGenerationContext(site, now, collectionPagesIn(staging.path(), site));
     // The pages rendered on all cores, each with its own formatter; where two entries share
     // a route the later one's page stands, as when they were written one after the other.
     std::vector<std::pair<const SiteEntry*, fs::path>> pages;
@@ -1022,7 +1069,7 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     }
     ParallelWork::forEachIndex(pages.size(), allThreads(), stop, [&](std::size_t index) {
         const DateFormatter pageDates = dates;
-        write(entryPage(SiteEntryText::resolvingPlainText(*pages[index].first), site, pageDates, now),
+        write(entryPage(SiteEntryText::resolvingPlainText(*pages[index].first), site, pageDates, context),
               pages[index].second);
     });
     throwIfCancelled(stop);

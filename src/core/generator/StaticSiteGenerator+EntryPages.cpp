@@ -10,6 +10,7 @@
 #include "core/content/SiteContentComposer.h"
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/markdown/MarkdownRenderer.h"
@@ -26,6 +27,7 @@ using GeneratorInternal::RecordPositions;
 using GeneratorInternal::prefixCharacters;
 using GeneratorInternal::safeLinkURL;
 using GeneratorInternal::safeSourceURL;
+using StaticSiteGenerator::CollectionPages;
 
 constexpr std::size_t descriptionLength = 180;
 constexpr std::size_t templateExcerptLength = 220;
@@ -113,33 +115,41 @@ std::string rootPrefix(std::string_view outputRoute) {
     return prefix;
 }
 
+// Each record's name, linked to the first page of its collection below `folder` when the
+// output has that page (every one when `collectionPages` is null), joined with ", ".
 template <typename Record>
-void appendLinks(std::string& markup, std::string_view opening, const std::vector<const Record*>& records) {
+void appendLinks(std::string& markup, std::string_view folder, const std::vector<const Record*>& records,
+                 const CollectionPages* collectionPages) {
     for (std::size_t index = 0; index < records.size(); ++index) {
         if (index > 0) markup.append(", ");
-        markup.append(opening);
-        appendEscaped(markup, StaticSiteGenerator::encodedPath(records[index]->slug));
-        markup.append("/\">");
-        appendEscaped(markup, records[index]->name);
-        markup.append("</a>");
+        const Record& record = *records[index];
+        const bool linked = !collectionPages || collectionPages->contains(folder, record.slug);
+        if (linked) {
+            markup.append("<a href=\"/").append(folder).push_back('/');
+            appendEscaped(markup, StaticSiteGenerator::encodedPath(record.slug));
+            markup.append("/\">");
+        }
+        appendEscaped(markup, record.name);
+        if (linked) markup.append("</a>");
     }
 }
 
-std::string detailsLine(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context) {
+std::string detailsLine(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context,
+                        const CollectionPages* collectionPages) {
     std::vector<std::string> spans;
     if (const auto authors = entryAuthors(entry, site, context); !authors.empty()) {
         std::string span = "<span>By ";
-        appendLinks(span, "<a href=\"/author/", authors);
+        appendLinks(span, OutputNames::authors, authors, collectionPages);
         spans.push_back(span.append("</span>"));
     }
     if (const auto topics = entryTopics(entry, site, context); !topics.empty()) {
         std::string span = "<span>";
-        appendLinks(span, "<a href=\"/topic/", topics);
+        appendLinks(span, OutputNames::topics, topics, collectionPages);
         spans.push_back(span.append("</span>"));
     }
     if (const auto tags = entryTags(entry, site, context); !tags.empty()) {
         std::string span = "<span>Tagged ";
-        appendLinks(span, "<a href=\"/tag/", tags);
+        appendLinks(span, OutputNames::tags, tags, collectionPages);
         spans.push_back(span.append("</span>"));
     }
     std::string line;
@@ -206,10 +216,11 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
 }
 
 std::string standardArticle(const SiteEntry& entry, const LoomwrightSite& site, std::string_view date,
-                            bool showsPageLabel, const GenerationContext* context, const std::string_view* renderedContent) {
+                            bool showsPageLabel, const CollectionPages* collectionPages, const GenerationContext* context,
+                            const std::string_view* renderedContent) {
     const std::string renderedNow = renderedContent ? std::string() : contentHTML(entry, site);
     const std::string_view content = renderedContent ? *renderedContent : renderedNow;
-    const std::string details = detailsLine(entry, site, context);
+    const std::string details = detailsLine(entry, site, context, collectionPages);
     std::string article;
     article.reserve(content.size() + entry.title.size() + entry.excerpt.size() + details.size() + 512);
     article.append("<main class=\"article-shell\">\n  <article>\n    <header class=\"article-header\">\n      ");
@@ -267,12 +278,13 @@ nlohmann::json authorObjects(const std::vector<const SiteAuthor*>& authors) {
     return objects;
 }
 
+// The article with its date formatted. `collectionPages` as for `appendLinks`.
 std::string bodyWithDate(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
-                         std::string_view date, const GenerationContext* context = nullptr,
-                         const std::string_view* renderedContent = nullptr) {
+                         std::string_view date, const CollectionPages* collectionPages,
+                         const GenerationContext* context = nullptr, const std::string_view* renderedContent = nullptr) {
     if (const std::string* article = articleTemplate(site))
         return templateArticle(*article, entry, site, date, renderedContent);
-    return standardArticle(entry, site, date, showsPageLabel, context, renderedContent);
+    return standardArticle(entry, site, date, showsPageLabel, collectionPages, context, renderedContent);
 }
 
 std::string structuredData(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context);
@@ -328,6 +340,13 @@ DateFormatter StaticSiteGenerator::displayDateFormatter(const LoomwrightSite& si
     return DateFormatter::longDate(site.locale, site.timezone);
 }
 
+bool StaticSiteGenerator::CollectionPages::contains(std::string_view folder, std::string_view slug) const {
+    std::string basePath;
+    basePath.reserve(folder.size() + 1 + slug.size());
+    basePath.append(folder).append("/").append(slug);
+    return basePaths.contains(basePath);
+}
+
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site, Date now) {
     return pageAround(entryBody(entry, site, true), entry, site, now);
 }
@@ -338,22 +357,31 @@ std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const Loomwri
 }
 
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
+                                           const CollectionPages& collectionPages, Date now) {
+    return pageAround(entryBody(entry, site, true, collectionPages), entry, site, now);
+}
+
+std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
                                            const DateFormatter& dates, const GeneratorInternal::GenerationContext& context) {
-    return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context), entry, site,
-                      context);
+    return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context.collectionPages,
+                                   &context),
+                      entry, site, context);
 }
 
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
                                            const DateFormatter& dates, const GeneratorInternal::GenerationContext& context,
                                            std::string_view renderedContent) {
-    return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context, &renderedContent),
+    return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context.collectionPages,
+                                   &context, &renderedContent),
                       entry, site, context);
 }
 
-GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(const LoomwrightSite& site, Date now) {
+GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(
+    const LoomwrightSite& site, Date now, StaticSiteGenerator::CollectionPages collectionPages) {
     GenerationContext context;
     context.site = &site;
     context.now = now;
+    context.collectionPages = std::move(collectionPages);
     context.document = sharedDocumentParts(site, now);
     for (const SiteEntry& entry : site.entries)
         if (entry.translationGroupID && !entry.translationGroupID->empty())
@@ -365,12 +393,17 @@ GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(co
 }
 
 std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel) {
-    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site));
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), nullptr);
 }
 
 std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
                                            const DateFormatter& dates) {
-    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, dates));
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, dates), nullptr);
+}
+
+std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
+                                           const CollectionPages& collectionPages) {
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), &collectionPages);
 }
 
 std::string StaticSiteGenerator::featureImageCredit(const SiteEntry& entry, std::string_view element) {

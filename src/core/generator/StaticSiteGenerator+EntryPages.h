@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
@@ -18,6 +19,19 @@ struct GenerationContext;
 
 namespace loomwright::StaticSiteGenerator {
 
+// The topics, tags and authors that have collection pages in the output a page is written
+// into, by the base path of their first page ("topic/travel", "tag/long-read",
+// "author/ann"). Such a page links only these and names the others without a link: a topic
+// carried by pages or drafts alone has no page to lead to.
+struct CollectionPages {
+    std::unordered_set<std::string> basePaths;
+
+    // Whether the collection of `slug` below `folder` ("topic", "tag", "author") has pages.
+    bool contains(std::string_view folder, std::string_view slug) const;
+
+    bool operator==(const CollectionPages&) const = default;
+};
+
 // The long-date formatter of the site's locale and time zone. A build makes it once (and
 // one copy per thread) and hands it to the overloads below that take one; the overloads
 // without it make their own on every call.
@@ -27,9 +41,13 @@ DateFormatter displayDateFormatter(const LoomwrightSite& site);
 // `now` gives the footer's year.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, Date now = currentDate());
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates, Date now);
+// The page as an output with these collection pages holds it. The overloads without them
+// link every topic, tag and author, as a page standing alone.
+std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const CollectionPages& collectionPages,
+                      Date now);
 // The same page from what a build has worked out once for all its pages (the footer's year
-// is the context's moment). Safe to call from several threads with one context, each
-// thread with its own formatter.
+// is the context's moment, the collection pages are the context's). Safe to call from
+// several threads with one context, each thread with its own formatter.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates,
                       const GeneratorInternal::GenerationContext& context);
 // The same with the article's content already rendered: the HTML of the entry's Markdown
@@ -39,10 +57,13 @@ std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const 
 
 // The article: the standard markup, or the active project theme's article template when
 // it has a non-empty one. A page shows the "Page" label only when `showsPageLabel` is true
-// (false when the page stands as the home page). Links are site-rooted.
+// (false when the page stands as the home page). Links are site-rooted; topics, tags and
+// authors are linked as for `entryPage`.
 std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel);
 std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
                       const DateFormatter& dates);
+std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
+                      const CollectionPages& collectionPages);
 
 // "Photo by P on S" as one `element` ("figcaption", "p") of class "image-credit", with P
 // and S linked; the empty text unless all four credit fields are present (empty counts).

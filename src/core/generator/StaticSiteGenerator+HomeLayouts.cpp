@@ -396,21 +396,13 @@ void appendGlobalSection(std::string& body, SiteGlobalSectionPlacement placement
     body.append("</section>");
 }
 
-}  // namespace
-
-// ---- Public operations ------------------------------------------------------------------
-
-std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, const std::vector<SiteEntry>& posts,
-                                           const std::vector<SiteEntry>& pages, std::string_view languageCode,
-                                           Date now) {
-    return indexPage(site, GeneratorInternal::pointersTo(posts), GeneratorInternal::pointersTo(pages), languageCode,
-                     now);
-}
-
-template <typename>
-std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
-                                           std::span<const SiteEntry* const> pages, std::string_view languageCode,
-                                           Date now) {
+// The home page of `indexPage`; a chosen home page links the collections of
+// `collectionPages`, or every one when it is null. The layouts link only topics their own
+// posts carry, and those have pages wherever the posts are listed.
+std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
+                     std::span<const SiteEntry* const> pages, std::string_view languageCode,
+                     const StaticSiteGenerator::CollectionPages* collectionPages, Date now) {
+    using namespace StaticSiteGenerator;
     const bool inSiteRoot = languageCode == SiteLanguageSupport::normalizedCode(site.locale);
     const std::string sitePath = inSiteRoot ? std::string("/") : "/" + std::string(languageCode) + "/";
     PageDocument page{
@@ -423,7 +415,7 @@ std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, std::span
     if (const SiteEntry* home = chosenHomePage(site, pages)) {
         page.title = home->metaTitle ? *home->metaTitle : home->title;
         page.description = homePageDescription(*home);
-        page.body = entryBody(*home, site, false);
+        page.body = collectionPages ? entryBody(*home, site, false, *collectionPages) : entryBody(*home, site, false);
         page.socialImage = home->featureImage;
         return document(page, site, now);
     }
@@ -449,9 +441,22 @@ std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, std::span
     return document(page, site, now);
 }
 
-template std::string StaticSiteGenerator::indexPage<>(
-    const LoomwrightSite&, std::span<const SiteEntry* const>, std::span<const SiteEntry* const>, std::string_view,
-    Date);
+}  // namespace
+
+// ---- Public operations ------------------------------------------------------------------
+
+std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, const std::vector<SiteEntry>& posts,
+                                           const std::vector<SiteEntry>& pages, std::string_view languageCode,
+                                           Date now) {
+    return homePage(site, GeneratorInternal::pointersTo(posts), GeneratorInternal::pointersTo(pages), languageCode,
+                    nullptr, now);
+}
+
+std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
+                                           std::span<const SiteEntry* const> pages, std::string_view languageCode,
+                                           const CollectionPages& collectionPages, Date now) {
+    return homePage(site, posts, pages, languageCode, &collectionPages, now);
+}
 
 std::string StaticSiteGenerator::siteIntro(const LoomwrightSite& site, std::string_view eyebrow) {
     std::string markup;

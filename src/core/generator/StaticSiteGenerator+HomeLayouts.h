@@ -14,16 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
 #include "core/support/Date.h"
 #include "core/support/DateFormatting.h"
 
 namespace loomwright::StaticSiteGenerator {
-
-// Each writer taking a span of entry pointers lets a build hand over its one resolved copy
-// of every entry instead of copying them. Those overloads are templates only so that an
-// empty `{}` still picks the overload taking the entries themselves, not an ambiguity.
 
 // The complete home page of the language `languageCode`: the page the site chose as its
 // home page when `pages` holds it, else the base theme's layout of `posts` (featured
@@ -34,10 +31,12 @@ namespace loomwright::StaticSiteGenerator {
 std::string indexPage(const LoomwrightSite& site, const std::vector<SiteEntry>& posts,
                       const std::vector<SiteEntry>& pages, std::string_view languageCode,
                       Date now = currentDate());
-template <typename = void>
+// The same as an output with these collection pages holds it: a chosen home page links only
+// those (the overload above links every topic, tag and author, as `entryBody` does). The
+// entries come as pointers, so that a build hands over its one resolved copy of each.
 std::string indexPage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                       std::span<const SiteEntry* const> pages, std::string_view languageCode,
-                      Date now = currentDate());
+                      const CollectionPages& collectionPages, Date now);
 
 // The hero header: the logo when the site has one, the eyebrow (escaped here, so pass it
 // as plain text), the site title and description.

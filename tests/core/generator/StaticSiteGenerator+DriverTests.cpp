@@ -1028,6 +1028,106 @@ TEST(StaticSiteGeneratorDriverTests, CollectionsExistOnlyForListedPosts) {
                              [](const std::string& name) { return name.starts_with("tag/"); }));
 }
 
+// ---- Links to collections ----------------------------------------------------------------
+
+// A listed post whose topic, tag and author have pages, and a page and a draft that each
+// carry a topic, a tag and an author of their own, which no listed post carries. The page
+// carries the post's topic too.
+LoomwrightSite siteWithCollectionsOffTheLists() {
+    const auto tag = [](std::string slug, std::string name) {
+        return SiteTag{.id = "id-" + slug, .name = std::move(name), .slug = slug};
+    };
+    LoomwrightSite site = makeSite();
+    site.topics = std::vector<SiteTag>{tag("travel", "Travel"), tag("colophon", "Colophon"), tag("drafting", "Drafting")};
+    site.tags = {tag("listed", "Listed"), tag("only-on-a-page", "Only On A Page"), tag("sketches", "Drafts & Sketches")};
+    site.authors = {SiteAuthor{.id = "writer", .name = "Writer", .slug = "writer"},
+                    SiteAuthor{.id = "keeper", .name = "Page Keeper", .slug = "page-keeper"},
+                    SiteAuthor{.id = "hand", .name = "Draft Hand", .slug = "draft-hand"}};
+    SiteEntry post = makeEntry("post");
+    post.topicIDs = std::vector<std::string>{"id-travel"};
+    post.tagIDs = {"id-listed"};
+    post.authorIDs = {"writer"};
+    SiteEntry about = makeEntry("about", SiteEntryKind::page);
+    about.topicIDs = std::vector<std::string>{"id-colophon", "id-travel"};
+    about.tagIDs = {"id-only-on-a-page"};
+    about.authorIDs = {"keeper"};
+    SiteEntry draft = makeEntry("draft");
+    draft.status = SiteEntryStatus::draft;
+    draft.topicIDs = std::vector<std::string>{"id-drafting"};
+    draft.tagIDs = {"id-sketches"};
+    draft.authorIDs = {"hand", "writer"};
+    site.entries = {post, about, draft};
+    return site;
+}
+
+// The details lines of the page and the draft of that site at their own pages.
+constexpr std::string_view aboutDetails =
+    "<p class=\"publication-details\"><span>By Page Keeper</span><span aria-hidden=\"true\">\u00B7</span>"
+    "<span><a href=\"../topic/travel/index.html\">Travel</a>, Colophon</span><span aria-hidden=\"true\">\u00B7</span>"
+    "<span>Tagged Only On A Page</span></p>";
+constexpr std::string_view draftDetails =
+    "<p class=\"publication-details\"><span>By <a href=\"../author/writer/index.html\">Writer</a>, Draft Hand</span>"
+    "<span aria-hidden=\"true\">\u00B7</span><span>Drafting</span><span aria-hidden=\"true\">\u00B7</span>"
+    "<span>Tagged Drafts &amp; Sketches</span></p>";
+
+// Every link of every page of the output that leads below "topic/", "tag/" or "author/"
+// leads to a file of the output. Returns how many such links there are.
+int expectCollectionLinksLeadToPages(const fs::path& output) {
+    int links = 0;
+    for (const auto& item : fs::recursive_directory_iterator(output)) {
+        if (!item.is_regular_file() || item.path().extension() != ".html") continue;
+        const std::string page = item.path().lexically_relative(output).generic_string();
+        const HTMLDocument document = HTMLDocument::parse(readFile(item.path()));
+        for (const HTMLNode& link : document.select("a[href]")) {
+            const auto target =
+                URL::resolve(*link.attribute("href"), "https://example.com/" + percentEncoded(page, "/"));
+            if (!target || target->host != "example.com") continue;
+            std::string path(trimmingSlashes(percentDecoded(target->path).value_or(target->path)));
+            if (!path.starts_with("topic/") && !path.starts_with("tag/") && !path.starts_with("author/")) continue;
+            if (target->path.ends_with('/')) path += "/index.html";
+            ++links;
+            EXPECT_TRUE(fs::is_regular_file(output / path)) << page << " links " << *link.attribute("href");
+        }
+    }
+    return links;
+}
+
+TEST(StaticSiteGeneratorDriverTests, EveryTopicTagAndAuthorLinkLeadsToAPageOfTheSameOutput) {
+    for (const SiteTheme theme : {SiteTheme::alto, SiteTheme::collections, SiteTheme::headline, SiteTheme::issues,
+                                  SiteTheme::journal, SiteTheme::research}) {
+        for (const bool isPreview : {false, true}) {
+            SCOPED_TRACE(std::string(rawValue(theme)) + (isPreview ? " preview" : " build"));
+            LoomwrightSite site = siteWithCollectionsOffTheLists();
+            site.theme = theme;
+            TemporaryFolder project;
+            const fs::path output =
+                isPreview ? preview(site, project.path()) : build(site, project.path(), buildDate).outputDirectory;
+            EXPECT_GT(expectCollectionLinksLeadToPages(output), 0);
+            // Those without a page are named as their links would have read.
+            EXPECT_NE(readFile(output / "about/index.html").find(aboutDetails), std::string::npos);
+            EXPECT_EQ(fs::exists(output / "draft/index.html"), isPreview);
+            if (isPreview) {
+                EXPECT_NE(readFile(output / "draft/index.html").find(draftDetails), std::string::npos);
+                continue;
+            }
+            // A page whose collections all have pages is the page it always was.
+            EXPECT_EQ(readFile(output / "post/index.html"),
+                      StaticSiteGenerator::enhancingImages(
+                          StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(site.entries[0]), site,
+                                                         buildDate),
+                          {}));
+        }
+    }
+
+    // The page chosen as the home page shows its details line there too.
+    LoomwrightSite site = siteWithCollectionsOffTheLists();
+    site.homepagePageID = "id-about";
+    TemporaryFolder project;
+    build(site, project.path(), buildDate);
+    EXPECT_GT(expectCollectionLinksLeadToPages(project / "Build"), 0);
+    EXPECT_NE(readFile(project / "Build/index.html").find("<span>By Page Keeper</span>"), std::string::npos);
+}
+
 TEST(StaticSiteGeneratorDriverTests, EntriesExcludedFromIndexStayOffSearchAndDiscoveryFiles) {
     TemporaryFolder project;
     SiteEntry hidden = makeEntry("unindexed");
@@ -1580,6 +1680,35 @@ TEST(StaticSiteGeneratorDriverTests, APreviewFromTheBuildNeverWritesThroughToThe
     EXPECT_NE(readFile(project / ".Preview/public-post/index.html").find("Changed in the editor"), std::string::npos);
     EXPECT_EQ(readFile(project / "Build/public-post/index.html"), page);
     EXPECT_EQ(snapshot(project / "Build"), built);
+}
+
+// The pages the live preview adds to an output made before, on top of a build's copy, one
+// at a time or ahead of a whole preview, link only the collections that output has pages for.
+TEST(StaticSiteGeneratorDriverTests, PagesAddedToAnEarlierOutputLinkOnlyItsCollectionPages) {
+    LoomwrightSite site = siteWithCollectionsOffTheLists();
+    TemporaryFolder project;
+    const fs::path output = project / ".Preview";
+    build(site, project.path(), buildDate);
+    previewFromBuild(site, project.path());
+    EXPECT_GT(expectCollectionLinksLeadToPages(output), 0);
+    EXPECT_NE(readFile(output / "draft/index.html").find(draftDetails), std::string::npos);
+
+    site.entries[1].title = "About us";
+    site.entries[2].title = "Draft, again";
+    previewEntry("id-about", site, project.path());
+    previewEntry("id-draft", site, project.path());
+    EXPECT_NE(readFile(output / "about/index.html").find("About us"), std::string::npos);
+    EXPECT_NE(readFile(output / "draft/index.html").find("Draft, again"), std::string::npos);
+    EXPECT_GT(expectCollectionLinksLeadToPages(output), 0);
+    EXPECT_NE(readFile(output / "about/index.html").find(aboutDetails), std::string::npos);
+    EXPECT_NE(readFile(output / "draft/index.html").find(draftDetails), std::string::npos);
+
+    site.homepagePageID = "id-about";
+    site.entries[2].title = "Draft, once more";
+    StaticSiteGenerator::previewFirstPages(site, project.path(), "id-draft");
+    EXPECT_NE(readFile(output / "draft/index.html").find("Draft, once more"), std::string::npos);
+    EXPECT_NE(readFile(output / "index.html").find("<span>By Page Keeper</span>"), std::string::npos);
+    EXPECT_GT(expectCollectionLinksLeadToPages(output), 0);
 }
 
 // ---- Existing builds -------------------------------------------------------------------
