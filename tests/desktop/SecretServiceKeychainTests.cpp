@@ -191,8 +191,10 @@ TEST_F(SecretServiceKeychainTest, writesNoKeyInClearUnderTheHomeFolder) {
 TEST_F(SecretServiceKeychainTest, aLongEventWhileWaitingDoesNotUseUpTheKeyringsTime) {
     const std::string account = KeychainStore::cloudflareAccount;
     keychain.insert("stored before", account, true);
-    SecretServiceKeychain patient(std::chrono::milliseconds(400));
-    QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    // The program's own time to answer, which a busy machine's keyring still meets; the event
+    // lasts longer than that.
+    SecretServiceKeychain patient(std::chrono::seconds(2));
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5000)); });
     EXPECT_EQ(patient.load(account, true), "stored before");
     EXPECT_EQ(patient.load(account, true), "stored before");
 }

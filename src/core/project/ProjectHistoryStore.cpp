@@ -24,11 +24,17 @@ Date distantPast() {
     return std::chrono::sys_days{std::chrono::year{1} / 1 / 1};
 }
 
-Date modificationDate(const fs::path& path) {
+// The file's own modification time, to the nanosecond; none when it cannot be read.
+std::optional<fs::file_time_type> modificationTime(const fs::path& path) {
     std::error_code error;
     const auto time = fs::last_write_time(path, error);
-    if (error) return distantPast();
-    return std::chrono::floor<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(time));
+    if (error) return std::nullopt;
+    return time;
+}
+
+Date dateOf(std::optional<fs::file_time_type> time) {
+    if (!time) return distantPast();
+    return std::chrono::floor<std::chrono::milliseconds>(std::chrono::file_clock::to_sys(*time));
 }
 
 bool isHidden(const fs::path& path) {
@@ -37,6 +43,8 @@ bool isHidden(const fs::path& path) {
 
 struct HistoryItem {
     fs::path path;
+    // Orders the items: two snapshots taken within one millisecond still differ here.
+    std::optional<fs::file_time_type> written;
     Date modified{};
 };
 
@@ -49,12 +57,13 @@ std::vector<HistoryItem> listNewestFirst(const fs::path& historyFolder) {
          iterator.increment(error)) {
         const fs::path& path = iterator->path();
         if (isHidden(path)) continue;
-        items.push_back({path, modificationDate(path)});
+        const std::optional<fs::file_time_type> written = modificationTime(path);
+        items.push_back({path, written, dateOf(written)});
     }
     if (error) throw FileSystemError(FileSystemError::Case::cannotRead, historyFolder, error.message());
 
     std::sort(items.begin(), items.end(), [](const HistoryItem& left, const HistoryItem& right) {
-        if (left.modified != right.modified) return left.modified > right.modified;
+        if (left.written != right.written) return left.written > right.written;
         // The name begins with the time it was taken: the later one first.
         return left.path.filename() > right.path.filename();
     });

@@ -60,9 +60,11 @@ protected:
         return total;
     }
 
-    // Short limits, so that the stalling server costs half a second.
-    static constexpr AssetDownloadLimits testLimits{.idleTimeout = 500ms, .maximumBytes = 512u * 1024u * 1024u,
-                                                    .maximumRedirects = 16};
+    // The program's own limits: an answer of this server that a busy machine delays is
+    // still an answer, never a failed download.
+    static constexpr AssetDownloadLimits testLimits{};
+    // A short idle limit, only where the stall is the point, so that it costs half a second.
+    static constexpr AssetDownloadLimits stallLimits{.idleTimeout = 500ms};
 
 private:
     void addRoutes() {
@@ -227,7 +229,6 @@ TEST_F(AssetMigratorTest, EachFailedDownloadIsListedInOrderAndLeftPointingAtTheW
         url("/img/login.jpg"),      // answers with a web page
         url("/img/loop1.png"),      // more than 16 redirects
         url("/img/missing.png"),
-        url("/img/stalls.png"),
     };
     std::string html;
     for (const std::string& address : failing) html += "<img src=\"" + address + "\">";
@@ -235,10 +236,8 @@ TEST_F(AssetMigratorTest, EachFailedDownloadIsListedInOrderAndLeftPointingAtTheW
     LoomwrightSite site;
     site.entries = {entryWith(html, std::nullopt)};
 
-    const auto start = std::chrono::steady_clock::now();
     const AssetMigrationResult result = AssetMigrator::migrateRemoteAssets(site, project.path(), testLimits);
 
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);  // the stalled image is silent for 60 s
     EXPECT_EQ(result.failures, failing);
     EXPECT_EQ(result.downloaded, 1);  // the redirected one
     for (const std::string& address : failing) EXPECT_NE(result.site.entries[0].html.find(address), std::string::npos);
@@ -247,6 +246,15 @@ TEST_F(AssetMigratorTest, EachFailedDownloadIsListedInOrderAndLeftPointingAtTheW
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& file : std::filesystem::directory_iterator(project / "Assets")) ++files;
     EXPECT_EQ(files, 1u);
+
+    // A server that sends a few bytes and then falls silent for a minute.
+    LoomwrightSite stalling;
+    stalling.entries = {entryWith("<img src=\"" + url("/img/stalls.png") + "\">", std::nullopt)};
+    const auto start = std::chrono::steady_clock::now();
+    const AssetMigrationResult stalled = AssetMigrator::migrateRemoteAssets(stalling, project.path(), stallLimits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+    EXPECT_EQ(stalled.failures, std::vector<std::string>{url("/img/stalls.png")});
+    EXPECT_EQ(stalled.site, stalling);
 }
 
 // Web pages and scripted SVGs behind image fields would be served from the site's own

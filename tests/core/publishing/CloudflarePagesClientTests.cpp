@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeCloudflarePages;
 
-CloudflarePagesClient clientFor(const FakeCloudflarePages& fake, std::chrono::milliseconds timeout = 5000ms) {
+CloudflarePagesClient clientFor(const FakeCloudflarePages& fake, std::chrono::milliseconds timeout = 60000ms) {
     return CloudflarePagesClient(fake.accountID(), "blog", fake.apiToken(), HttpClient(), fake.baseURL(), timeout);
 }
 

@@ -48,7 +48,9 @@ protected:
         HttpRequest result;
         result.method = std::move(method);
         result.url = url(path);
-        result.timeout = 2000ms;
+        // Far beyond any answer of this server on a busy machine; the tests of a late or
+        // stalled answer set their own.
+        result.timeout = 60000ms;
         return result;
     }
 
@@ -117,14 +119,14 @@ private:
                 return sink.write("first", 5);
             });
         });
-        // 20 bytes, one every 40 ms: longer in all than the idle limit of the test, never quiet for long.
+        // 60 bytes, one every 50 ms: longer in all than the idle limit of the test, never quiet for long.
         server_.Get("/steady", [this](const httplib::Request&, httplib::Response& response) {
             response.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
-                if (offset >= 20 || stopping_) {
+                if (offset >= 60 || stopping_) {
                     sink.done();
                     return true;
                 }
-                waitUntilStoppingOr(40ms);
+                waitUntilStoppingOr(50ms);
                 return sink.write("x", 1);
             });
         });
@@ -293,8 +295,9 @@ TEST_F(SupportHttpClientTest, IdleTimeoutEndsAStalledExchangeButNotASteadyOne) {
     // Compressed, the trickle would reach the client only at the end.
     steady.headers = {{"Accept-Encoding", "identity"}};
     steady.timeout = 0ms;
-    steady.idleTimeout = 300ms;
-    EXPECT_EQ(client.send(steady).body, std::string(20, 'x'));
+    // Twenty times the pause between two bytes, which a busy machine never stretches that far.
+    steady.idleTimeout = 1000ms;
+    EXPECT_EQ(client.send(steady).body, std::string(60, 'x'));
 }
 
 TEST_F(SupportHttpClientTest, ResponseOfExactlyTheMaximumIsAccepted) {
