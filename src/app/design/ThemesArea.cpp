@@ -16,6 +16,7 @@
 #include "app/design/ThemeMiniature.h"
 #include "app/model/AppModel.h"
 #include "app/widgets/QtText.h"
+#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 
@@ -197,6 +198,7 @@ ThemesArea::ThemesArea(AppModel& model, QWidget* parent) : QWidget(parent), mode
     column->setSpacing(18);
 
     strip_ = new QScrollArea(this);
+    leaveKeyboardOnClick(*strip_);
     strip_->setObjectName(QStringLiteral("preset-strip"));
     strip_->setFrameShape(QFrame::NoFrame);
     // The scroll bar shows that more presets lie to the right, and is the way to them for a

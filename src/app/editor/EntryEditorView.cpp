@@ -32,6 +32,7 @@
 #include "app/widgets/ElidingToolButton.h"
 #include "app/widgets/FieldText.h"
 #include "app/widgets/LabeledRowLayout.h"
+#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 #include "app/widgets/WrappingLine.h"
@@ -169,6 +170,7 @@ QWidget* EntryEditorView::makeEmptyState() {
 
 QWidget* EntryEditorView::makeForm() {
     formScroll_ = new QScrollArea(this);
+    leaveKeyboardOnClick(*formScroll_);
     formScroll_->setObjectName(QStringLiteral("entry-form"));
     formScroll_->setWidgetResizable(true);
     formScroll_->setFrameShape(QFrame::NoFrame);

@@ -147,6 +147,8 @@ void AppModel::importExternalEditingChange() {
         .informativeText =
             QStringLiteral("Choose which version Loomwright should keep. Neither version has been discarded yet."),
         .buttons = {QStringLiteral("Use External Version"), QStringLiteral("Keep Loomwright Version")},
+        // The outside editor's save comes while the person may be typing here.
+        .arrivesUnasked = true,
     });
     // While the alert was open the project may have been closed, another entry handed out
     // or this one deleted: an answer about a session that is gone changes nothing.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QPointer>
+
 #include "app/model/ProjectFileWorker.h"
 #include "app/model/UserInteraction.h"
 #include "core/content/SiteContentManager.h"
@@ -47,14 +49,34 @@ void AppModel::finishSlugEditing() {
             return SiteContentManager::internalLinks(oldSlug, *site, entryID);
         },
         this,
-        [this, stop, revision, entryID, oldSlug, newSlug](JobOutcome<std::vector<std::string>> outcome) {
-            // Any edit since, another entry or another slug makes the offer stale.
+        [this, stop, offer = SlugOffer{oldSlug, newSlug, entryID, revision, {}}](
+            JobOutcome<std::vector<std::string>> outcome) mutable {
             if (stop.stop_requested() || outcome.error) return;
-            if (contentRevision_ != revision) return;
-            const SiteEntry* selected = selectedEntry();
-            if (!selected || selected->id != entryID) return;
-            if (trimmedSlug(selected->slug) != newSlug) return;
-            presentSlugChangeAlert(oldSlug, newSlug, *outcome.value);
+            offer.linkedEntries = std::move(*outcome.value);
+            offerSlugRedirectOncePaused(std::move(offer), stop);
+        });
+}
+
+void AppModel::noteInput() { lastInputAt_ = services_.scheduler->now(); }
+
+bool AppModel::slugOfferIsCurrent(const SlugOffer& offer) const {
+    // Any edit since, another entry or another slug makes the offer stale.
+    if (contentRevision_ != offer.revision) return false;
+    const SiteEntry* selected = selectedEntry();
+    return selected && selected->id == offer.entryID && trimmedSlug(selected->slug) == offer.newSlug;
+}
+
+void AppModel::offerSlugRedirectOncePaused(SlugOffer offer, std::stop_token stop) {
+    if (stop.stop_requested() || !slugOfferIsCurrent(offer)) return;
+    // A modal alert that comes up while the person types takes their keys, and a Space
+    // among them would answer it: it waits until they have paused, and is checked again
+    // then, since what they typed meanwhile may have changed the site.
+    const double wait = lastInputAt_ + slugOfferPause - services_.scheduler->now();
+    if (wait <= 0) return presentSlugChangeAlert(offer.oldSlug, offer.newSlug, offer.linkedEntries);
+    if (!slugLinkCheckTask_) return;
+    slugLinkCheckTask_->delay = services_.scheduler->schedule(
+        wait, [model = QPointer<AppModel>(this), offer = std::move(offer), stop]() mutable {
+            if (model) model->offerSlugRedirectOncePaused(std::move(offer), stop);
         });
 }
 
@@ -73,6 +95,7 @@ void AppModel::presentSlugChangeAlert(const std::string& oldSlug, const std::str
         .informativeText = QString::fromStdString(informative),
         .buttons = {QStringLiteral("Add Redirect"), QStringLiteral("Change Without Redirect"),
                     QStringLiteral("Cancel Change")},
+        .arrivesUnasked = true,
     });
     switch (answer.button) {
     case 0: {

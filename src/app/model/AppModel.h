@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -623,9 +624,15 @@ public:
 
     // Slug editing (AppModel+Slugs.cpp). The editor's slug field calls these on gaining and
     // losing focus; a changed slug is checked for links on the worker and then offered a
-    // redirect, unless anything changed meanwhile.
+    // redirect, unless anything changed meanwhile. The offer waits until the person has
+    // pressed no key or mouse button for `slugOfferPause` seconds, so that it never comes up
+    // as they start typing in the field they went to; it is dropped if that typing changed
+    // anything.
     void beginSlugEditing();
     void finishSlugEditing();
+    static constexpr double slugOfferPause = 1.5;
+    // The window tells of every key and mouse button the person presses in the program.
+    void noteInput();
     void presentSlugChangeAlert(const std::string& oldSlug, const std::string& newSlug,
                                 const std::vector<std::string>& linkedEntries);
     const std::optional<std::string>& slugBeforeEditing() const { return slugBeforeEditing_; }
@@ -1075,6 +1082,18 @@ private:
 
     // Stops a background job of one kind and forgets its handle.
     void cancel(std::optional<TaskHandle>& task);
+
+    // A redirect offer after a slug change, as the link check found it.
+    struct SlugOffer {
+        std::string oldSlug;
+        std::string newSlug;
+        std::string entryID;
+        int revision = 0;
+        std::vector<std::string> linkedEntries;
+    };
+    // Shows the offer once the person has paused, unless it has gone stale by then.
+    void offerSlugRedirectOncePaused(SlugOffer offer, std::stop_token stop);
+    bool slugOfferIsCurrent(const SlugOffer& offer) const;
     std::optional<std::string> storedSetting(std::string_view key) const;
     void storeSetting(std::string_view key, const std::string& value);
 
@@ -1237,6 +1256,8 @@ private:
 
     std::optional<ExternalEditingSession> externalEditingSession_;
     std::optional<std::string> slugBeforeEditing_;
+    // When the person last pressed a key or a mouse button, on the scheduler's clock.
+    double lastInputAt_ = -std::numeric_limits<double>::infinity();
     std::set<std::string> publishExclusions_;
     // The hashes of the build the last comparison read, for the upload and the record to
     // reuse for every file still as it was.

@@ -39,6 +39,10 @@ struct AlertRequest {
     // A second field under the first (a password's confirmation); only with `textField`.
     // The two stand 8 pixels apart, the first one focused.
     std::optional<TextField> secondTextField;
+    // The alert comes up on its own, when work in the background ends, not as the answer to
+    // something the person just did: keys pressed in its first moment were meant for the
+    // field they were typing in, and answer nothing. Clicks answer at once.
+    bool arrivesUnasked = false;
     bool operator==(const AlertRequest&) const = default;
 };
 

@@ -1,12 +1,15 @@
 #include "app/platform/QtUserInteraction.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -111,6 +115,29 @@ QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const c
     if (request.secure) field->setEchoMode(QLineEdit::Password);
     return field;
 }
+
+// Swallows the keys pressed in `box` until `delay` has passed since it came up: typing meant
+// for the field the person was in never answers an alert that came up under it.
+class KeysHeldBack final : public QObject {
+public:
+    KeysHeldBack(QWidget& box, std::chrono::milliseconds delay) : box_(box) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { qApp->removeEventFilter(this); });
+    }
+    ~KeysHeldBack() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != &box_) return false;
+        // Claimed as an ordinary key, so that no shortcut takes it either.
+        event->accept();
+        return true;
+    }
+
+private:
+    QWidget& box_;
+};
 
 // Said when a chosen name cannot be told from another (see LocalPath::fromShown), rather
 // than opening or replacing the other one.
@@ -218,6 +245,8 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
         field->setFocus();
     }
 
+    std::optional<KeysHeldBack> heldBack;
+    if (request.arrivesUnasked) heldBack.emplace(box, unaskedAlertKeyDelay);
     box.exec();
 
     AlertResponse response;

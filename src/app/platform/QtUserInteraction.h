@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -12,7 +14,8 @@ namespace loomwright {
 // the person works there (see alertWindow).
 //
 // Alerts show their buttons left to right in the request's order, the first one the
-// default; Escape presses a button titled "Cancel". The file dialogs are Qt's widgets rather than the desktop's, since only those
+// default; Escape presses a button titled "Cancel". An alert that arrives unasked takes no
+// key for its first `unaskedAlertKeyDelay`. The file dialogs are Qt's widgets rather than the desktop's, since only those
 // can show the request's message above the files.
 class QtUserInteraction final : public UserInteraction {
 public:
@@ -27,6 +30,9 @@ public:
     static constexpr const char* alertSecondTextFieldName = "alertSecondTextField";
     static constexpr const char* alertFieldStackName = "alertFieldStack";
     static constexpr const char* panelMessageName = "panelMessage";
+
+    // Long enough to see that an alert came up and stop typing; clicks answer at once.
+    static constexpr std::chrono::milliseconds unaskedAlertKeyDelay{1000};
 
 private:
     QPointer<QWidget> parent_;

@@ -155,5 +155,47 @@ TEST_F(AppModelSlugs, AnythingChangedWhileTheCheckRunsDropsTheOffer) {
     }
 }
 
+// The offer never comes up as the person types on elsewhere: it waits until they have
+// pressed no key or button for a moment, then is checked again.
+TEST_F(AppModelSlugs, TheOfferWaitsUntilThePersonPausesAndDropsItIfTheyTypedMeanwhile) {
+    const double pause = AppModel::slugOfferPause;
+    // The click that left the slug field, the answer of the link check, then moments of quiet.
+    const auto leaveTheSlugField = [&](const std::string& typed) {
+        model->beginSlugEditing();
+        model->updateEntry([&](SiteEntry& entry) { entry.slug = typed; });
+        model->noteInput();
+        model->finishSlugEditing();
+        settle();
+    };
+
+    leaveTheSlugField("about-us");
+    EXPECT_TRUE(scripted.interaction->alerts.empty()) << "the check came back within the pause";
+    advance(pause - 0.5);
+    model->noteInput();  // a key that changes nothing, such as an arrow
+    advance(pause - 0.1);
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
+    advance(0.1);
+    ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
+    EXPECT_TRUE(scripted.interaction->alerts[0].arrivesUnasked);
+    EXPECT_EQ(scripted.interaction->alerts[0].informativeText.toStdString(),
+              "Add a permanent redirect from /about/ to /about-us/ so bookmarks and links continue to work.");
+
+    // Typing into another field within the pause changes the site: the offer is gone.
+    scripted.interaction->alerts.clear();
+    leaveTheSlugField("about-them");
+    model->updateEntry([](SiteEntry& entry) { entry.excerpt = "Why this matters."; });
+    advance(10 * pause);
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
+    EXPECT_EQ(stored("A").excerpt, "Why this matters.");
+    EXPECT_EQ(model->site()->redirects.value_or(std::vector<SiteRedirect>{}), std::vector<SiteRedirect>{});
+
+    // Back in the slug field before the pause is over: the waiting offer goes with it.
+    leaveTheSlugField("about-all");
+    model->beginSlugEditing();
+    model->finishSlugEditing();
+    advance(10 * pause);
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
+}
+
 }  // namespace
 }  // namespace loomwright

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -138,6 +140,56 @@ TEST(QtUserInteraction, escapePressesTheCancelButton) {
                                                 .message = QStringLiteral("Delete Entry?"),
                                                 .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
     EXPECT_EQ(response.button, 1);
+}
+
+// An alert that comes up unasked, from work that ended in the background, takes no key in
+// its first moment: what the person was typing elsewhere never answers it, not even a Space
+// or a Return. A click answers at once, and so does a key once the moment has passed; an
+// alert that answers the person's own action takes keys at once.
+TEST(QtUserInteraction, keysPressedAsAnUnaskedAlertComesUpAnswerNothing) {
+    QWidget window;
+    QtUserInteraction interaction(&window);
+    const AlertRequest unasked{.style = AlertRequest::Style::warning,
+                               .message = QStringLiteral("The public URL changed"),
+                               .buttons = {QStringLiteral("Add Redirect"), QStringLiteral("Change Without Redirect"),
+                                           QStringLiteral("Cancel Change")},
+                               .arrivesUnasked = true};
+    // Keys as a person's reach the alert: through its window, to the widget with the focus.
+    const auto press = [](QWidget* dialog, Qt::Key key, char text = 0) {
+        if (text) QTest::keyClick(dialog->windowHandle(), text);
+        else QTest::keyClick(dialog->windowHandle(), key);
+    };
+
+    QElapsedTimer sinceAsked;
+    bool answeredByTyping = false;
+    whenModal([&](QWidget* dialog) {
+        for (const char letter : std::string_view("Why this ")) press(dialog, Qt::Key_unknown, letter);
+        press(dialog, Qt::Key_Return);
+        press(dialog, Qt::Key_Escape);
+        answeredByTyping = !dialog->isVisible();
+        // Return, pressed again and again until the alert takes it.
+        QPointer<QWidget> alert = dialog;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (alert && alert->isVisible()) press(alert, Qt::Key_Return);
+            return !alert || !alert->isVisible();
+        }, 30'000));
+    });
+    sinceAsked.start();
+    EXPECT_EQ(interaction.runAlert(unasked).button, 0);
+    EXPECT_FALSE(answeredByTyping);
+    // About the moment, to the precision of the program's timers.
+    EXPECT_GE(sinceAsked.elapsed(), QtUserInteraction::unaskedAlertKeyDelay.count() * 9 / 10);
+
+    whenModal([](QWidget* dialog) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Change Without Redirect")) QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(interaction.runAlert(unasked).button, 1);
+
+    AlertRequest asked = unasked;
+    asked.arrivesUnasked = false;
+    whenModal([&](QWidget* dialog) { press(dialog, Qt::Key_Return); });
+    EXPECT_EQ(interaction.runAlert(asked).button, 0);
 }
 
 TEST(QtUserInteraction, promptsWithATextFieldAndACheckbox) {

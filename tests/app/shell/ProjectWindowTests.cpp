@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@
 #include "app/editor/SearchAndSharingSection.h"
 #include "app/model/AppModel.h"
 #include "app/model/ProjectFileWorker.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightApp.h"
 #include "app/shell/LoomwrightCommands.h"
@@ -53,6 +56,7 @@
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
 #include "app/widgets/BraeDisclosureStyle.h"
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
@@ -325,7 +329,6 @@ TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
 struct EntryHands {
     ProjectWindow* window;
     AppModel& model = window->model();
-    QWindow* keys = window->windowHandle();
     EntrySidebarView* sidebar = window->findChild<EntrySidebarView*>();
     EntryEditorView* editorView = window->findChild<EntryEditorView*>();
 
@@ -347,16 +350,28 @@ struct EntryHands {
         widget->setFocus();
         ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
     }
+    // The window's own handle, asked for at each key: a desktop's window is made anew when
+    // the web preview first draws into it.
+    QWindow* keys() const { return window->windowHandle(); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) const {
-        for (int time = 0; time < times; ++time) QTest::keyClick(keys, key, modifiers);
+        for (int time = 0; time < times; ++time) QTest::keyClick(keys(), key, modifiers);
     }
     void type(const char* text) const {
-        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys, *letter);
+        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys(), *letter);
     }
     void typeAtTheEndOfTheBody(const char* text) const {
         focus(editorView->textEditor());
         press(Qt::Key_End, Qt::ControlModifier);
         type(text);
+    }
+    // Picks the HTML-only entry and presses "Convert to Markdown"; answers the Markdown.
+    std::string convertToMarkdown(const std::string& id) const {
+        select(id);
+        auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
+        EXPECT_NE(convert, nullptr);
+        if (convert) convert->click();
+        EXPECT_TRUE(stored(id).markdown.has_value());
+        return stored(id).markdown.value_or("");
     }
     void undo() const { press(Qt::Key_Z, Qt::ControlModifier); }
     void redo() const { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
@@ -553,18 +568,13 @@ TEST(ProjectWindow, undoAndRedoAfterAMenuClosedByEscapeActOnTheFieldTheMenuNamed
     ProjectWindow* window = openActive(fixture, project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
-    auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
-    ASSERT_NE(convert, nullptr);
     QMenuBar* bar = window->menuBar();
     QMenu* edit = nullptr;
     for (QMenu* menu : window->commands()->menus())
         if (menu->title() == QStringLiteral("Edit")) edit = menu;
     ASSERT_NE(edit, nullptr);
 
-    hands.select("A");
-    convert->click();
-    ASSERT_TRUE(hands.stored("A").markdown.has_value());
-    const std::string converted = *hands.stored("A").markdown;
+    const std::string converted = hands.convertToMarkdown("A");
     hands.select("B");
     hands.typeAtTheEndOfTheBody("x");
     ASSERT_EQ(hands.stored("B").markdown, "Notesx");
@@ -598,6 +608,195 @@ TEST(ProjectWindow, undoAndRedoAfterAMenuClosedByEscapeActOnTheFieldTheMenuNamed
     const LoomwrightSite saved = ProjectStore::load(project);
     EXPECT_EQ(std::ranges::find(saved.entries, "A", &SiteEntry::id)->markdown, converted);
     EXPECT_EQ(std::ranges::find(saved.entries, "B", &SiteEntry::id)->markdown, "Notesxy");
+}
+
+// A button beside the body that opens a menu gives the keyboard back to the body when its
+// menu closes, by Escape, by a click outside or by a chosen item: what is typed next lands
+// in the body, and Ctrl+Z takes the body's own step, never another entry's conversion.
+TEST(ProjectWindow, aMenuButtonGivesTheKeyboardBackToTheBodyWhenItsMenuCloses) {
+    Fixture fixture;
+    const auto project = fixture.folder.path() / "Imported.loomwright";
+    SiteEntry other = testing::entryNamed("m-x");
+    other.markdown = "other body";
+    testing::writeProject(project, testing::siteWith("Imported", {htmlOnlyEntry("h-a", "<p>Imported</p>"), other}));
+    ProjectWindow* window = openActive(fixture, project);
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
+    const std::string converted = hands.convertToMarkdown("h-a");
+
+    hands.select("m-x");
+    MarkdownTextEditor* body = hands.editorView->textEditor();
+    QTextCursor end = body->textCursor();
+    end.movePosition(QTextCursor::End);
+    QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(end).center() + QPoint(40, 0));
+    ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
+    hands.type("g");
+    ASSERT_EQ(hands.stored("m-x").markdown, "other bodyg");
+
+    // Opens the button's menu with a click and lets `close` end it; the menu runs a loop of
+    // its own until then.
+    const auto openAndClose = [&](QToolButton* button, const std::function<void(QMenu*)>& close) {
+        QMenu* menu = button->menu();
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = waitUntil([&] { return menu->isVisible(); });
+            close(menu);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    };
+    // Every button of the window that opens a menu: those of the body, the entry's language,
+    // the sidebar's and the top bar's.
+    std::vector<QToolButton*> menuButtons;
+    for (QToolButton* button : window->findChildren<QToolButton*>()) {
+        if (button->menu() && button->popupMode() == QToolButton::InstantPopup && button->isVisible())
+            menuButtons.push_back(button);
+    }
+    for (const char* name : {"add-image-menu", "open-menu", "format-heading", "entry-language-menu"})
+        ASSERT_TRUE(std::ranges::any_of(menuButtons, [&](QToolButton* b) { return b->objectName() == name; })) << name;
+    const struct {
+        const char* way;
+        std::function<void(QMenu*)> close;
+    } ways[] = {
+        {"Escape", [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); }},
+        {"a click outside", [](QMenu* menu) { QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, menu->height() / 2)); }},
+    };
+    for (QToolButton* button : menuButtons) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(button->objectName().toStdString() + ", closed by " + way.way);
+            openAndClose(button, way.close);
+            hands.type("k");
+            EXPECT_EQ(hands.stored("m-x").markdown, "other bodygk");
+            hands.press(Qt::Key_Backspace);
+        }
+    }
+
+    // A chosen item: the heading's level, taken by a click.
+    openAndClose(window->findChild<QToolButton*>(QStringLiteral("format-heading")), [](QMenu* menu) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    });
+    // The heading selects the rewritten line; the caret goes after it by key.
+    hands.press(Qt::Key_End, Qt::ControlModifier);
+    hands.type("k");
+    EXPECT_EQ(hands.stored("m-x").markdown, "## other bodygk");
+
+    // The last step: once more "Add Image" and Escape, then Ctrl+Z.
+    openAndClose(window->findChild<QToolButton*>(QStringLiteral("add-image-menu")),
+                 [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    hands.undo();
+    EXPECT_EQ(hands.stored("m-x").markdown, "## other bodyg");
+    EXPECT_EQ(hands.stored("h-a").markdown, converted);
+    hands.model.saveProject();
+    const LoomwrightSite saved = ProjectStore::load(project);
+    EXPECT_EQ(std::ranges::find(saved.entries, "h-a", &SiteEntry::id)->markdown, converted);
+}
+
+// The link check of a changed address name answers while the writer already types in the
+// excerpt: every key lands there, none reaches an alert, and no redirect is added that
+// nobody chose. A writer who leaves the address field and types nothing is offered the
+// redirect once they pause; a key pressed as the offer comes up answers nothing, a click does.
+TEST(ProjectWindow, keysTypedAfterLeavingTheAddressFieldLandWhereTheyWereTypedAndNeverAnswerTheOffer) {
+    testing::ScriptedServices services;
+    // The window's alerts are the program's own.
+    AppController controller{[&](QWidget* window) {
+        AppServices seams = services.services();
+        seams.interaction = std::make_shared<QtUserInteraction>(window);
+        return seams;
+    }};
+    testing::TemporaryFolder folder;
+    const auto project = folder.path() / "Notes.loomwright";
+    SiteEntry post = testing::entryNamed("P", "Launch");
+    post.slug = "a";
+    testing::writeProject(project, testing::siteWith("Notes", {post, testing::entryNamed("B")}));
+    ProjectWindow* window = controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const EntryHands hands{window};
+    AppModel& model = window->model();
+    hands.select("P");
+    auto* slug = window->findChild<QLineEdit*>(QStringLiteral("slug-field"));
+    auto* excerpt = window->findChild<QLineEdit*>(QStringLiteral("excerpt-field"));
+    ASSERT_NE(slug, nullptr);
+    ASSERT_NE(excerpt, nullptr);
+    // Keys go where a person's go: to the window that has the keyboard, an alert among them.
+    const auto type = [&](std::string_view text) {
+        for (const char letter : text) {
+            QWindow* focused = QGuiApplication::focusWindow();
+            QTest::keyClick(focused ? focused : window->windowHandle(), letter);
+        }
+    };
+    const auto renameTo = [&](std::string_view name) {
+        QTest::mouseClick(slug, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return slug->hasFocus(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        type(name);
+    };
+    // An alert left open would hold the test in its loop: it is noted and closed.
+    int alertsLeftOpen = 0;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++alertsLeftOpen;
+            modal->close();
+        }
+    });
+    watchdog.start(5'000);
+
+    // The check waits behind a job until the writer is in the excerpt; its answer comes back
+    // just before the first key.
+    std::promise<void> release;
+    model.projectFileWorker().run<int>([held = release.get_future().share()] { held.wait(); return 0; }, &model,
+                                       [](JobOutcome<int>) {});
+    renameTo("a-two");
+    QTest::mouseClick(excerpt, Qt::LeftButton);
+    ASSERT_TRUE(excerpt->hasFocus());
+    bool typed = false;
+    model.projectFileWorker().run<int>([] { return 0; }, &model, [&](JobOutcome<int>) {
+        QTimer::singleShot(0, [&] {
+            type("Why this matters.");
+            typed = true;
+        });
+    });
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return typed; }));
+    services.scheduler->advance(10 * AppModel::slugOfferPause);
+    QApplication::processEvents();
+    EXPECT_EQ(alertsLeftOpen, 0);
+    EXPECT_EQ(excerpt->text(), QStringLiteral("Why this matters."));
+    EXPECT_EQ(model.site()->redirects.value_or(std::vector<SiteRedirect>{}), std::vector<SiteRedirect>{});
+
+    // Out of the address field, and nothing typed: the offer comes up once the writer pauses.
+    renameTo("a-three");
+    QTest::mouseClick(excerpt, Qt::LeftButton);
+    testing::settleWorker(model);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the offer came up at once";
+    QString offered;
+    bool answeredByKey = true;
+    QTimer::singleShot(0, [&] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) return;
+        offered = alert->text();
+        type(" ");
+        answeredByKey = !alert->isVisible();
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == QStringLiteral("Add Redirect")) QTest::mouseClick(button, Qt::LeftButton);
+    });
+    services.scheduler->advance(AppModel::slugOfferPause);
+    EXPECT_EQ(offered, QStringLiteral("The public URL changed"));
+    EXPECT_FALSE(answeredByKey);
+    EXPECT_EQ(alertsLeftOpen, 0);
+
+    model.saveProject();
+    const LoomwrightSite saved = ProjectStore::load(project);
+    const SiteEntry& launch = *std::ranges::find(saved.entries, "P", &SiteEntry::id);
+    EXPECT_EQ(launch.excerpt, "Why this matters.");
+    EXPECT_EQ(launch.slug, "a-three");
+    ASSERT_TRUE(saved.redirects.has_value());
+    ASSERT_EQ(saved.redirects->size(), 1u);
+    EXPECT_EQ(saved.redirects->front().from, "a-two");
+    EXPECT_EQ(saved.redirects->front().to, "a-three");
 }
 
 // Ctrl+S in the entry's body: the body keeps the keyboard and the caret while the site is
