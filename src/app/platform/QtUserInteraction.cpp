@@ -122,7 +122,11 @@ class KeysHeldBack final : public QObject {
 public:
     KeysHeldBack(QWidget& box, std::chrono::milliseconds delay) : box_(box) {
         qApp->installEventFilter(this);
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { qApp->removeEventFilter(this); });
+        // Counted from the box's first turn of events, not from its making: a machine slow to
+        // lay it out and show it gives the person no less time to see it.
+        QTimer::singleShot(0, this, [this, delay] {
+            QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { qApp->removeEventFilter(this); });
+        });
     }
     ~KeysHeldBack() override { qApp->removeEventFilter(this); }
 

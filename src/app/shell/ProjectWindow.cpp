@@ -70,6 +70,8 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
 }
 
 ProjectWindow::~ProjectWindow() {
+    // No key or click tells a model that is going.
+    qApp->removeEventFilter(this);
     // The menus follow the focus and the undo history: they go first, so that the focus
     // changes of the closing window reach no command. The root view and its panes go
     // before the model they read.
