@@ -125,10 +125,15 @@ LoomwrightApp::LoomwrightApp(AppController::ServicesFactory makeServices)
     QObject::connect(controller_.get(), &AppController::windowsMade, controller_.get(),
                      [this] { handleWaitingRequests(); });
     // The program's windows free whole-site copies; their heap goes back on real time.
-    if (!freedMemoryScheduler()) setFreedMemoryScheduler(std::make_shared<TimerScheduler>());
+    if (!freedMemoryScheduler()) {
+        freedMemoryTimers_ = std::make_shared<TimerScheduler>();
+        setFreedMemoryScheduler(freedMemoryTimers_);
+    }
 }
 
-LoomwrightApp::~LoomwrightApp() = default;
+LoomwrightApp::~LoomwrightApp() {
+    if (freedMemoryTimers_ && freedMemoryScheduler() == freedMemoryTimers_) setFreedMemoryScheduler(nullptr);
+}
 
 std::vector<ProjectWindow*> LoomwrightApp::openWindowsFor(const std::vector<std::filesystem::path>& paths,
                                                            bool newSite) {

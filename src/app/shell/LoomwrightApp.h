@@ -11,6 +11,8 @@
 
 namespace loomwright {
 
+class Scheduler;
+
 class RunningProgram;
 
 // The program: owns the controller, the one object of its kind per process, and opens the
@@ -78,6 +80,9 @@ private:
     std::unique_ptr<RunningProgram> runningProgram_;
     std::deque<LaunchRequest> waitingRequests_;
     bool handlingRequests_ = false;
+    // The timers that give freed heap back, made here and released with the program: a Qt
+    // object must not outlive the application in a process-wide value.
+    std::shared_ptr<Scheduler> freedMemoryTimers_;
 };
 
 }  // namespace loomwright

@@ -44,6 +44,7 @@
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/editor/SearchAndSharingSection.h"
 #include "app/model/AppModel.h"
+#include "app/model/FreedMemory.h"
 #include "app/model/ProjectFileWorker.h"
 #include "app/platform/QtUserInteraction.h"
 #include "app/shell/AppController.h"
@@ -180,7 +181,14 @@ TEST(ProjectWindow, theProjectGivenAtStartOpens) {
     // What the name above reads as, with U+FFFD for the byte that is not UTF-8.
     testing::writeProject(fixture.folder / "caf\xEF\xBF\xBD.loomwright",
                           testing::siteWith("Lookalike", {testing::entryNamed("A")}));
-    LoomwrightApp app([&](QWidget*) { return fixture.services.services(); });
+    std::optional<LoomwrightApp> program(std::in_place, [&](QWidget*) { return fixture.services.services(); });
+    LoomwrightApp& app = *program;
+    // The timers that give freed heap back are the program's, and go with it.
+    ASSERT_NE(freedMemoryScheduler(), nullptr);
+    const auto releasedWithTheProgram = qScopeGuard([&] {
+        program.reset();
+        EXPECT_EQ(freedMemoryScheduler(), nullptr);
+    });
     app.openFirstWindows(LoomwrightApp::parseArguments({"loomwright", (project / "site.loomwright.json").string(),
                                                         (latin1 / "site.loomwright.json").string(), latin1.string()}));
     const std::vector<ProjectWindow*> windows = app.controller().windows();
