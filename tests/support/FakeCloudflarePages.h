@@ -6,7 +6,8 @@
 // and the error envelope. It keeps what it was sent, so a test can check that a build
 // arrived whole and that a second publication of the same build uploads nothing.
 // Any route can be given a fixed reply (status, body, delay) to play a failure, and held
-// until the test releases it, to act while a request is under way. The core client's
+// until the test releases it, to act while a request is under way. Chosen files can be
+// refused by an upload that still answers "success", as the host sometimes does. The core client's
 // tests, the window model's tests, the benchmarks and the walk-throughs share it.
 
 #include <httplib.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -63,6 +65,9 @@ public:
         std::string body;
         std::chrono::milliseconds delay{0};
     };
+
+    enum class Refusal { once, always };
+    using FileChoice = std::function<bool(std::string_view bytes)>;
 
     explicit FakeCloudflarePages(std::string apiToken = "token-secret-1234", std::string accountID = "account-1")
         : apiToken_(std::move(apiToken)), accountID_(std::move(accountID)) {
@@ -133,6 +138,15 @@ public:
     void script(const std::string& method, const std::string& path, ScriptedReply reply) {
         std::lock_guard lock(mutex_);
         scripted_[method + " " + path] = std::move(reply);
+    }
+
+    // Later uploads keep the files `chosen` picks (by their bytes) out of the assets and name
+    // their hashes under "unsuccessful_keys" of a reply that says "success": the first time
+    // each is sent with `Refusal::once`, every time with `Refusal::always`.
+    void refuseUploads(Refusal refusal, FileChoice chosen = [](std::string_view) { return true; }) {
+        std::lock_guard lock(mutex_);
+        refusal_ = refusal;
+        refusedChoice_ = std::move(chosen);
     }
 
     // Every later request of this method and path waits, before it is answered, until
@@ -304,15 +318,31 @@ private:
         if (path == "pages/assets/upload") {
             std::vector<std::string_view> values;
             const auto files = nlohmann::json::parse(liftedValues(body, values));
+            // Decided for the whole request first, so that two files of one content are
+            // refused alike.
+            std::set<std::string> refused;
+            std::vector<std::pair<std::string, std::string>> received;  // key and bytes
             for (const auto& file : files) {
                 if (file.size() != 4 || file.at("base64") != true) return {400, failure(8000096, "Invalid upload")};
-                const auto bytes = Base64::decode(valueOf(file.at("value"), values));
+                auto bytes = Base64::decode(valueOf(file.at("value"), values));
                 if (!bytes) return {400, failure(8000096, "Invalid base64")};
-                assets_[file.at("key")] = std::move(*bytes);
-                contentTypes_[file.at("key")] = file.at("metadata").at("contentType");
+                const std::string key = file.at("key");
+                if (refusedChoice_ && refusedChoice_(*bytes) &&
+                    (refusal_ == Refusal::always || !refusedBefore_.contains(key)))
+                    refused.insert(key);
+                received.emplace_back(key, std::move(*bytes));
             }
+            std::size_t taken = 0;
+            for (std::size_t index = 0; index < received.size(); ++index) {
+                auto& [key, bytes] = received[index];
+                if (refused.contains(key)) continue;
+                assets_[key] = std::move(bytes);
+                contentTypes_[key] = files[index].at("metadata").at("contentType");
+                ++taken;
+            }
+            refusedBefore_.insert(refused.begin(), refused.end());
             batchSizes_.push_back(files.size());
-            return {200, envelope(nullptr)};
+            return {200, envelope({{"successful_key_count", taken}, {"unsuccessful_keys", refused}})};
         }
         if (path == "pages/assets/upsert-hashes") return {200, envelope(nullptr)};
         return {404, failure(7003, "No route")};
@@ -407,6 +437,9 @@ private:
     std::map<std::string, std::string> assets_;
     std::map<std::string, std::string> contentTypes_;
     std::vector<Deployment> deployments_;
+    Refusal refusal_ = Refusal::once;
+    FileChoice refusedChoice_;
+    std::set<std::string> refusedBefore_;
 };
 
 }  // namespace loomwright::testing

@@ -49,6 +49,15 @@ CloudflareError CloudflareError::fileTooLarge(std::string name, std::int64_t siz
     return error;
 }
 
+CloudflareError CloudflareError::filesRefused(std::int64_t count) {
+    CloudflareError error(Case::filesRefused, "Cloudflare refused " + std::to_string(count) +
+                                                  (count == 1 ? " file" : " files") +
+                                                  " of this publication. Nothing was published, and the website "
+                                                  "stays as it was.");
+    error.count_ = count;
+    return error;
+}
+
 CloudflareError CloudflareError::invalidConfiguration() {
     return CloudflareError(Case::invalidConfiguration, "Enter a Cloudflare account ID, Pages project name and API token.");
 }

@@ -7,7 +7,7 @@
 
 namespace loomwright {
 
-enum class CloudflareErrorCase { api, fileLimit, fileTooLarge, invalidConfiguration, invalidResponse };
+enum class CloudflareErrorCase { api, fileLimit, fileTooLarge, filesRefused, invalidConfiguration, invalidResponse };
 
 // A failure of the Cloudflare Pages client that is not a transport failure (those are
 // HttpError) or a stop (CancellationError). The description is the text the user reads.
@@ -20,6 +20,9 @@ public:
     static CloudflareError fileLimit(std::int64_t count);
     // A file larger than the host accepts; `name` is its path inside the build folder.
     static CloudflareError fileTooLarge(std::string name, std::int64_t size, std::int64_t limit);
+    // Files of a publication that the host still would not take when they were sent again;
+    // nothing was published.
+    static CloudflareError filesRefused(std::int64_t count);
     static CloudflareError invalidConfiguration();
     static CloudflareError invalidResponse();
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -136,8 +138,8 @@ std::set<std::string> CloudflarePagesClient::checkMissing(const std::vector<Uplo
         request("/pages/assets/check-missing", Method::post, jwt, {}, hashesBody(hashes), stop));
 }
 
-void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, const std::string& jwt,
-                                   std::stop_token stop) const {
+std::set<std::string> CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch,
+                                                    const std::string& jwt, std::stop_token stop) const {
     // Written straight into a body made as large as the batch needs at the start: a batch
     // may hold many megabytes of Base64 text, which each regrowth would copy again.
     std::size_t expectedSize = 2;
@@ -170,7 +172,32 @@ void CloudflarePagesClient::upload(const std::vector<const UploadFile*>& batch, 
     }
     writer.endArray();
     writer.flush();
-    request("/pages/assets/upload", Method::post, jwt, {}, std::move(body), stop);
+    std::set<std::string> refused = CloudflareReplies::unsuccessfulKeys(
+        request("/pages/assets/upload", Method::post, jwt, {}, std::move(body), stop));
+    // A key the batch did not hold names no file of this publication.
+    std::erase_if(refused, [&batch](const std::string& key) {
+        return std::none_of(batch.begin(), batch.end(), [&key](const UploadFile* file) { return file->hash == key; });
+    });
+    return refused;
+}
+
+std::set<std::string> CloudflarePagesClient::uploadInBatches(const std::vector<const UploadFile*>& files,
+                                                             const std::string& jwt,
+                                                             const std::function<void(std::int64_t sent)>& afterBatch,
+                                                             std::stop_token stop) const {
+    std::set<std::string> refused;
+    std::int64_t sent = 0;
+    for (std::size_t start = 0; start < files.size(); start += uploadBatchSize) {
+        throwIfCancelled(stop);
+        const auto end = files.begin() + static_cast<std::ptrdiff_t>(std::min(start + uploadBatchSize, files.size()));
+        const std::vector<const UploadFile*> batch(files.begin() + static_cast<std::ptrdiff_t>(start), end);
+        refused.merge(upload(batch, jwt, stop));
+        throwIfCancelled(stop);
+        sent += static_cast<std::int64_t>(batch.size());
+        if (afterBatch) afterBatch(sent);
+        throwIfCancelled(stop);
+    }
+    return refused;
 }
 
 void CloudflarePagesClient::upsert(const std::vector<UploadFile>& files, const std::string& jwt,
@@ -245,17 +272,25 @@ CloudflareDeployment CloudflarePagesClient::publish(const std::filesystem::path&
     for (const UploadFile& file : files)
         if (missing.contains(file.hash)) pending.push_back(&file);
     const auto pendingCount = static_cast<std::int64_t>(pending.size());
-    std::int64_t uploaded = 0;
-    for (std::size_t start = 0; start < pending.size(); start += uploadBatchSize) {
-        throwIfCancelled(stop);
-        const auto end = pending.begin() + static_cast<std::ptrdiff_t>(std::min(start + uploadBatchSize, pending.size()));
-        const std::vector<const UploadFile*> batch(pending.begin() + static_cast<std::ptrdiff_t>(start), end);
-        upload(batch, jwt, stop);
-        throwIfCancelled(stop);
-        uploaded += static_cast<std::int64_t>(batch.size());
-        report(progress, Stage::uploading, uploaded, pendingCount,
-               0.22 + 0.64 * static_cast<double>(uploaded) / static_cast<double>(pendingCount));
-        throwIfCancelled(stop);
+    std::set<std::string> refused = uploadInBatches(
+        pending, jwt,
+        [&](std::int64_t uploaded) {
+            report(progress, Stage::uploading, uploaded, pendingCount,
+                   0.22 + 0.64 * static_cast<double>(uploaded) / static_cast<double>(pendingCount));
+        },
+        stop);
+    if (!refused.empty()) {
+        // The host can answer "success" and still name files it did not take; a deployment
+        // made now would lack them. They are sent once more, and files it still refuses end
+        // the publication before any hash is registered or a deployment is made.
+        std::vector<const UploadFile*> again;
+        for (const UploadFile* file : pending)
+            if (refused.contains(file->hash)) again.push_back(file);
+        refused = uploadInBatches(again, jwt, {}, stop);
+        if (!refused.empty())
+            throw CloudflareError::filesRefused(std::count_if(again.begin(), again.end(), [&refused](const UploadFile* file) {
+                return refused.contains(file->hash);
+            }));
     }
     report(progress, Stage::finalizingAssets, pendingCount, pendingCount, 0.9);
 

@@ -82,7 +82,9 @@ public:
     // Throws CloudflareError::invalidConfiguration (before any request) when the account,
     // project or token is empty, FileSystemError when the folder is missing or a file of it
     // cannot be read, fileTooLarge for a file over the size limit, fileLimit
-    // for a build of too many files, and the errors above. `stop` is looked at between
+    // for a build of too many files, filesRefused when the host still names files it did not
+    // take after they were sent a second time (no hash is registered and no deployment made
+    // then), and the errors above. `stop` is looked at between
     // all requests and while files are read; once the deployment request is under way the
     // publication is past stopping, since Cloudflare may already have made it live.
     CloudflareDeployment publish(const std::filesystem::path& directory, const std::string& branch,
@@ -123,7 +125,14 @@ private:
     std::string fetchUploadToken(std::stop_token stop) const;
     std::set<std::string> checkMissing(const std::vector<UploadFile>& files, const std::string& jwt,
                                        std::stop_token stop) const;
-    void upload(const std::vector<const UploadFile*>& batch, const std::string& jwt, std::stop_token stop) const;
+    // Sends one batch; returns the hashes of the batch that the reply names as not taken.
+    std::set<std::string> upload(const std::vector<const UploadFile*>& batch, const std::string& jwt,
+                                 std::stop_token stop) const;
+    // Sends `files` 20 to a request, calling `afterBatch` (when given) with the number sent
+    // so far after each request; returns the hashes the host did not take.
+    std::set<std::string> uploadInBatches(const std::vector<const UploadFile*>& files, const std::string& jwt,
+                                          const std::function<void(std::int64_t sent)>& afterBatch,
+                                          std::stop_token stop) const;
     void upsert(const std::vector<UploadFile>& files, const std::string& jwt, std::stop_token stop) const;
     CloudflareDeployment createDeployment(const std::vector<UploadFile>& files, const std::filesystem::path& directory,
                                           const std::string& branch, const std::string& message) const;

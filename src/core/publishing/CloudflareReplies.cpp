@@ -215,4 +215,14 @@ std::set<std::string> CloudflareReplies::missingHashes(const json& reply) {
     return missing;
 }
 
+std::set<std::string> CloudflareReplies::unsuccessfulKeys(const json& reply) {
+    const json* result = member(reply, "result");
+    const json* keys = result ? member(*result, "unsuccessful_keys") : nullptr;
+    std::set<std::string> refused;
+    if (!keys || !keys->is_array()) return refused;
+    for (const json& key : *keys)
+        if (key.is_string()) refused.insert(key.get<std::string>());
+    return refused;
+}
+
 }  // namespace loomwright

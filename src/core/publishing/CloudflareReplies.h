@@ -57,4 +57,8 @@ std::vector<CloudflareDeployment> deployments(const nlohmann::json& reply);
 std::string uploadToken(const nlohmann::json& reply);
 std::set<std::string> missingHashes(const nlohmann::json& reply);
 
+// The content hashes an upload reply names under "unsuccessful_keys": files the host did not
+// take although the reply says "success". None when the reply names none.
+std::set<std::string> unsuccessfulKeys(const nlohmann::json& reply);
+
 }  // namespace loomwright::CloudflareReplies

@@ -13,6 +13,7 @@
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "core/project/ProjectHistoryStore.h"
 #include "core/project/ProjectStore.h"
 #include "core/publishing/CloudflarePagesClient.h"
 #include "core/publishing/PublicationManifestStore.h"
@@ -326,6 +327,48 @@ TEST_F(AppModelPublishing, AnUploadErrorShowsTheClientsDescriptionAndRecordsNoth
     EXPECT_NE(model->alertMessage().find("The upload service is resting."), std::string::npos) << model->alertMessage();
     EXPECT_TRUE(fake.deployments().empty());
     expectNothingRecorded(before);
+}
+
+// The host answers the upload with "success" but takes none of the files, twice: the window
+// says so, and the last publication stays on record as it was (address, time, record of its
+// files, project history), since the website still shows it.
+TEST_F(AppModelPublishing, FilesTheHostRefusesEndTheUploadWithItsAlertAndKeepTheLastPublicationOnRecord) {
+    open({entryNamed("A"), entryNamed("B")});
+    publish();
+    ASSERT_TRUE(model->showingPublishResult()) << model->alertMessage();
+    model->setShowingPublishResult(false);
+    model->setSelectedEntryID("B");
+    model->setSelectedEntryIDs({"B"});
+    model->updateSelectedContent("A paragraph the host will not take.");
+    model->saveAndBuild();
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+    testing::settleWorker(*model);
+    const LoomwrightSite before = *model->site();
+    const fs::path manifest = folder / PublicationManifestStore::directoryName / PublicationManifestStore::filename;
+    const std::string manifestBefore = testing::readFile(manifest);
+    const std::size_t snapshotsBefore = ProjectHistoryStore::snapshots(folder).size();
+    const std::size_t uploadedBefore = fake.uploadedFileCount();
+
+    fake.refuseUploads(testing::FakeCloudflarePages::Refusal::always);
+    publish();
+
+    // Each changed file was sent twice and refused twice.
+    const std::size_t sent = fake.uploadedFileCount() - uploadedBefore;
+    ASSERT_GT(sent, 0u);
+    ASSERT_EQ(sent % 2, 0u);
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Publishing failed");
+    EXPECT_EQ(model->alertMessage(), "Cloudflare refused " + std::to_string(sent / 2) +
+                                         (sent == 2 ? " file" : " files") +
+                                         " of this publication. Nothing was published, and the website stays as "
+                                         "it was.");
+    EXPECT_FALSE(model->showingPublishResult());
+    EXPECT_EQ(fake.deployments().size(), 1u);
+    EXPECT_EQ(model->site()->cloudflare, before.cloudflare);
+    EXPECT_EQ(model->site()->cloudflare.lastDeploymentURL, "https://deployment-1.example.pages.dev");
+    EXPECT_EQ(ProjectStore::load(folder).cloudflare, before.cloudflare);
+    EXPECT_EQ(testing::readFile(manifest), manifestBefore);
+    EXPECT_EQ(ProjectHistoryStore::snapshots(folder).size(), snapshotsBefore);
 }
 
 TEST_F(AppModelPublishing, ARecordThatCannotBeWrittenAfterTheDeploymentFailsButKeepsTheAddress) {

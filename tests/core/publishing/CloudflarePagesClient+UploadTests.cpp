@@ -314,6 +314,73 @@ TEST(CloudflarePagesClientUploadTest, FailuresOfTheAssetRequests) {
               "no deployment");
 }
 
+// The host may answer an upload with "success" and still name files it did not take. They
+// are sent once more; files it refuses again stop the publication before any hash is
+// registered or a deployment is made, since the site would go live without them.
+TEST(CloudflarePagesClientUploadTest, FilesTheHostRefusesAreSentOnceMoreAndStillRefusedOnesPublishNothing) {
+    using Refusal = FakeCloudflarePages::Refusal;
+    const auto sameImage = [](std::string_view bytes) { return bytes == "same image bytes"; };
+    const auto aboutPage = [](std::string_view bytes) { return bytes == "<h1>About</h1>"; };
+    const auto writePages = [](const std::filesystem::path& build) {
+        for (int index = 0; index < 45; ++index)
+            writeFile(build / ("page-" + std::to_string(100 + index) + ".html"), "page " + std::to_string(index));
+    };
+    const std::string refusedOne =
+        "Cloudflare refused 1 file of this publication. Nothing was published, and the website stays as it was.";
+    const std::string refusedThree =
+        "Cloudflare refused 3 files of this publication. Nothing was published, and the website stays as it was.";
+    const struct {
+        const char* name;
+        void (*write)(const std::filesystem::path&);
+        Refusal refusal;
+        FakeCloudflarePages::FileChoice chosen;
+        std::vector<std::size_t> batches;
+        std::string outcome;
+        std::int64_t files;
+    } rows[] = {
+        // Two files of one content (one key) and a third file: all three go again, in one request.
+        {"three files refused once", writeBuild, Refusal::once, sameImage, {8, 3}, "published", 8},
+        {"three files refused twice", writeBuild, Refusal::always, sameImage, {8, 3}, refusedThree, 8},
+        {"one page refused twice", writeBuild, Refusal::always, aboutPage, {8, 1}, refusedOne, 8},
+        {"a whole big upload refused once", +writePages, Refusal::once, {}, {20, 20, 5, 20, 20, 5}, "published", 45},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        row.write(folder.path());
+        FakeCloudflarePages fake;
+        fake.addProject("blog");
+        if (row.chosen) fake.refuseUploads(row.refusal, row.chosen);
+        else fake.refuseUploads(row.refusal);
+        std::string outcome = "published";
+        std::vector<CloudflarePublishProgress> reports;
+        try {
+            reports = publish(clientFor(fake), folder.path()).reports;
+        } catch (const CloudflareError& error) {
+            EXPECT_EQ(error.errorCase(), CloudflareError::Case::filesRefused);
+            outcome = error.what();
+        }
+        EXPECT_EQ(outcome, row.outcome);
+        EXPECT_EQ(fake.uploadBatchSizes(), row.batches);
+        if (row.outcome != "published") {
+            EXPECT_EQ(countRequests(fake, "pages/assets/upsert-hashes"), 0u);
+            EXPECT_EQ(countRequests(fake, "accounts/account-1/pages/projects/blog/deployments"), 0u);
+            continue;
+        }
+        ASSERT_EQ(fake.deployments().size(), 1u);
+        const FakeCloudflarePages::Deployment deployment = fake.deployments().front();
+        EXPECT_EQ(static_cast<std::int64_t>(deployment.files.size()), row.files);
+        for (const auto& [sitePath, bytes] : deployment.files)
+            EXPECT_EQ(bytes, testing::readFile(folder / sitePath.substr(1))) << sitePath;
+        EXPECT_EQ(countRequests(fake, "pages/assets/upsert-hashes"), 1u);
+        // The second sending adds no report: the window goes on from the last batch.
+        ASSERT_GE(reports.size(), 3u);
+        EXPECT_EQ(reports.end()[-3].stage, Stage::uploading);
+        EXPECT_EQ(reports.end()[-3].completedFiles, row.files);
+        EXPECT_EQ(reports.end()[-2], (CloudflarePublishProgress{Stage::finalizingAssets, row.files, row.files, 0.9}));
+    }
+}
+
 TEST(CloudflarePagesClientUploadTest, OnlyANotFoundProjectIsCreated) {
     TemporaryFolder folder;
     writeFile(folder / "index.html", "home");

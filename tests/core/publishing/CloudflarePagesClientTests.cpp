@@ -40,6 +40,7 @@ std::string outcome(Operation operation) {
         case CloudflareError::Case::invalidConfiguration: return "invalidConfiguration";
         case CloudflareError::Case::fileLimit: return "fileLimit";
         case CloudflareError::Case::fileTooLarge: return "fileTooLarge";
+        case CloudflareError::Case::filesRefused: return "filesRefused";
         }
         return "?";
     } catch (const JSONDecodingError&) {
@@ -58,6 +59,10 @@ TEST(CloudflareErrorTest, DescriptionsAreTheFixedTexts) {
         {CloudflareError::fileTooLarge("media/film.mp4", 26214401, 26214400),
          "media/film.mp4 is 26.2 MB. Cloudflare Pages accepts files up to 26.2 MB."},
         {CloudflareError::fileTooLarge("a.bin", 1'234'567'890, 999), "a.bin is 1.23 GB. Cloudflare Pages accepts files up to 999 bytes."},
+        {CloudflareError::filesRefused(1),
+         "Cloudflare refused 1 file of this publication. Nothing was published, and the website stays as it was."},
+        {CloudflareError::filesRefused(12),
+         "Cloudflare refused 12 files of this publication. Nothing was published, and the website stays as it was."},
         {CloudflareError::invalidConfiguration(), "Enter a Cloudflare account ID, Pages project name and API token."},
         {CloudflareError::invalidResponse(), "Cloudflare returned a response the app could not read."},
     };
