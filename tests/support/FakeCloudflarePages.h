@@ -48,6 +48,7 @@ public:
         std::map<std::string, std::string> hashes;  // site path to the asset's hash
         std::optional<std::string> headersFile;
         std::optional<std::string> redirectsFile;
+        std::set<std::string> missingFiles;  // site paths of refused files: the live site lacks them
     };
 
     struct ReceivedRequest {
@@ -142,7 +143,8 @@ public:
 
     // Later uploads keep the files `chosen` picks (by their bytes) out of the assets and name
     // their hashes under "unsuccessful_keys" of a reply that says "success": the first time
-    // each is sent with `Refusal::once`, every time with `Refusal::always`.
+    // each is sent with `Refusal::once`, every time with `Refusal::always`. As the host does, a
+    // deployment whose manifest names a refused file is still made, without that file.
     void refuseUploads(Refusal refusal, FileChoice chosen = [](std::string_view) { return true; }) {
         std::lock_guard lock(mutex_);
         refusal_ = refusal;
@@ -411,8 +413,13 @@ private:
         const auto manifest = nlohmann::json::parse(deployment.manifestText);
         for (const auto& [sitePath, hash] : manifest.items()) {
             const auto asset = assets_.find(hash.get<std::string>());
-            if (asset == assets_.end()) return {400, failure(8000016, "Missing asset " + sitePath)};
-            deployment.hashes[sitePath] = asset->first;
+            if (asset != assets_.end()) {
+                deployment.hashes[sitePath] = asset->first;
+                continue;
+            }
+            if (!refusedBefore_.contains(hash.get<std::string>()))
+                return {400, failure(8000016, "Missing asset " + sitePath)};
+            deployment.missingFiles.insert(sitePath);
         }
         deployments_.push_back(deployment);
         return {200, envelope(deploymentJSON(deployment))};

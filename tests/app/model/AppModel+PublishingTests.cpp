@@ -352,16 +352,6 @@ TEST_F(AppModelPublishing, FilesTheHostRefusesEndTheUploadWithItsAlertAndKeepThe
     fake.refuseUploads(testing::FakeCloudflarePages::Refusal::always);
     publish();
 
-    // Each changed file was sent twice and refused twice.
-    const std::size_t sent = fake.uploadedFileCount() - uploadedBefore;
-    ASSERT_GT(sent, 0u);
-    ASSERT_EQ(sent % 2, 0u);
-    EXPECT_TRUE(model->showingAlert());
-    EXPECT_EQ(model->alertTitle(), "Publishing failed");
-    EXPECT_EQ(model->alertMessage(), "Cloudflare refused " + std::to_string(sent / 2) +
-                                         (sent == 2 ? " file" : " files") +
-                                         " of this publication. Nothing was published, and the website stays as "
-                                         "it was.");
     EXPECT_FALSE(model->showingPublishResult());
     EXPECT_EQ(fake.deployments().size(), 1u);
     EXPECT_EQ(model->site()->cloudflare, before.cloudflare);
@@ -369,6 +359,17 @@ TEST_F(AppModelPublishing, FilesTheHostRefusesEndTheUploadWithItsAlertAndKeepThe
     EXPECT_EQ(ProjectStore::load(folder).cloudflare, before.cloudflare);
     EXPECT_EQ(testing::readFile(manifest), manifestBefore);
     EXPECT_EQ(ProjectHistoryStore::snapshots(folder).size(), snapshotsBefore);
+
+    // Each changed file was sent twice and refused twice.
+    const std::size_t sent = fake.uploadedFileCount() - uploadedBefore;
+    EXPECT_GT(sent, 0u);
+    EXPECT_EQ(sent % 2, 0u);
+    EXPECT_TRUE(model->showingAlert());
+    EXPECT_EQ(model->alertTitle(), "Publishing failed");
+    EXPECT_EQ(model->alertMessage(), "Cloudflare refused " + std::to_string(sent / 2) +
+                                         (sent == 2 ? " file" : " files") +
+                                         " of this publication. Nothing was published, and the website stays as "
+                                         "it was.");
 }
 
 TEST_F(AppModelPublishing, ARecordThatCannotBeWrittenAfterTheDeploymentFailsButKeepsTheAddress) {

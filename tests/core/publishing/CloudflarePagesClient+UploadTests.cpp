@@ -370,6 +370,7 @@ TEST(CloudflarePagesClientUploadTest, FilesTheHostRefusesAreSentOnceMoreAndStill
         ASSERT_EQ(fake.deployments().size(), 1u);
         const FakeCloudflarePages::Deployment deployment = fake.deployments().front();
         EXPECT_EQ(static_cast<std::int64_t>(deployment.files.size()), row.files);
+        EXPECT_TRUE(deployment.missingFiles.empty());
         for (const auto& [sitePath, bytes] : deployment.files)
             EXPECT_EQ(bytes, testing::readFile(folder / sitePath.substr(1))) << sitePath;
         EXPECT_EQ(countRequests(fake, "pages/assets/upsert-hashes"), 1u);
