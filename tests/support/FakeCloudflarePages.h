@@ -7,8 +7,8 @@
 // arrived whole and that a second publication of the same build uploads nothing.
 // Any route can be given a fixed reply (status, body, delay) to play a failure, and held
 // until the test releases it, to act while a request is under way. Chosen files can be
-// refused by an upload that still answers "success", as the host sometimes does. The core client's
-// tests, the window model's tests, the benchmarks and the walk-throughs share it.
+// refused by an upload that still answers "success", as the host sometimes does. The core
+// client's tests, the window model's tests, the benchmarks and the walk-throughs share it.
 
 #include <httplib.h>
 
