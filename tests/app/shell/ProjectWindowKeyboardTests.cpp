@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include "app/shell/LoomwrightCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -137,6 +139,8 @@ struct ConvertedAndPublished {
         hands.clickAtTheEndOfTheBody();
         hands.type("g");
         ASSERT_EQ(hands.stored("m-x").markdown, "other bodyg");
+        // The conversion is the step the window's history would undo.
+        ASSERT_TRUE(window->undoStack().canUndo());
     }
 };
 
@@ -204,6 +208,8 @@ TEST(ProjectWindowKeyboard, undoAndRedoInADateFieldNeverReachTheWindowsHistory) 
         hands.undo();
         hands.redo();
     }
+    // The Edit menu's Undo and Redo, which carry those keys, do the same.
+    for (const char* item : {"Undo", "Redo", "Undo"}) setup.window->commands()->action(QString::fromLatin1(item))->trigger();
     EXPECT_EQ(hands.stored("h-a").markdown, setup.converted);
     EXPECT_EQ(hands.stored("m-x").markdown, "other bodyg");
     EXPECT_EQ(hands.stored("m-x").publishedAt, publishedAt);
