@@ -8,16 +8,15 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/shell/LoomwrightCommands.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/widgets/BraeDisclosureStyle.h"
+#include "app/shell/LoomwrightCommands.h"
 #include "app/support/ProjectWindowHands.h"
+#include "app/widgets/BraeDisclosureStyle.h"
 #include "core/project/ProjectStore.h"
 
 namespace loomwright {
@@ -209,7 +208,8 @@ TEST(ProjectWindowKeyboard, undoAndRedoInADateFieldNeverReachTheWindowsHistory) 
         hands.redo();
     }
     // The Edit menu's Undo and Redo, which carry those keys, do the same.
-    for (const char* item : {"Undo", "Redo", "Undo"}) setup.window->commands()->action(QString::fromLatin1(item))->trigger();
+    for (const char* item : {"Undo", "Redo", "Undo"})
+        setup.window->commands()->action(QString::fromLatin1(item))->trigger();
     EXPECT_EQ(hands.stored("h-a").markdown, setup.converted);
     EXPECT_EQ(hands.stored("m-x").markdown, "other bodyg");
     EXPECT_EQ(hands.stored("m-x").publishedAt, publishedAt);
