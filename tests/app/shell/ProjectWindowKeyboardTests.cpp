@@ -150,7 +150,6 @@ TEST(ProjectWindowKeyboard, aPickerOpenedByAClickLeavesTheKeyboardInTheBody) {
     ConvertedAndPublished setup;
     ASSERT_NO_FATAL_FAILURE(setup.open());
     const EntryHands hands{setup.window};
-    MarkdownTextEditor* body = hands.editorView->textEditor();
 
     const std::vector<QWidget*> pickers = shownPickers(setup.window);
     for (const char* name : {"status-picker", "access-picker", "publication-date", "contentFilter", "previewRefreshCadence"})
