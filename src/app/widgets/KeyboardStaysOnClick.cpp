@@ -1,7 +1,6 @@
 #include "app/widgets/KeyboardStaysOnClick.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -17,8 +16,7 @@ bool picksOrScrolls(const QWidget& widget) {
     if (const auto* box = qobject_cast<const QComboBox*>(&widget)) return !box->isEditable();
     if (const auto* button = qobject_cast<const QToolButton*>(&widget)) return button->menu() != nullptr;
     if (const auto* button = qobject_cast<const QPushButton*>(&widget)) return button->menu() != nullptr;
-    return qobject_cast<const QDateTimeEdit*>(&widget) || qobject_cast<const QCalendarWidget*>(&widget) ||
-           qobject_cast<const QScrollArea*>(&widget);
+    return qobject_cast<const QDateTimeEdit*>(&widget) || qobject_cast<const QScrollArea*>(&widget);
 }
 
 }  // namespace
