@@ -26,7 +26,6 @@
 #include "app/widgets/Divider.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 
@@ -290,7 +289,6 @@ QWidget* ThemeStudioView::makeNavigation() {
 
 QWidget* ThemeStudioView::makeControls() {
     scroll_ = new QScrollArea(this);
-    leaveKeyboardOnClick(*scroll_);
     scroll_->setObjectName(QStringLiteral("studio-controls"));
     scroll_->setMinimumWidth(330);
     scroll_->setMaximumWidth(420);

@@ -16,7 +16,6 @@
 #include "app/design/ThemeMiniature.h"
 #include "app/model/AppModel.h"
 #include "app/widgets/QtText.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 
@@ -113,7 +112,8 @@ private:
 
 ThemeCard::ThemeCard(SiteTheme miniature, const QString& name, const QString& detail, QWidget* parent)
     : QAbstractButton(parent) {
-    setText(name);
+    // The label below shows the name; the button's own text, read for a shortcut, keeps its "&".
+    setText(controlText(name));
     setAccessibleName(name);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -198,7 +198,6 @@ ThemesArea::ThemesArea(AppModel& model, QWidget* parent) : QWidget(parent), mode
     column->setSpacing(18);
 
     strip_ = new QScrollArea(this);
-    leaveKeyboardOnClick(*strip_);
     strip_->setObjectName(QStringLiteral("preset-strip"));
     strip_->setFrameShape(QFrame::NoFrame);
     // The scroll bar shows that more presets lie to the right, and is the way to them for a

@@ -32,7 +32,7 @@
 #include "app/widgets/ElidingToolButton.h"
 #include "app/widgets/FieldText.h"
 #include "app/widgets/LabeledRowLayout.h"
-#include "app/widgets/ScrollingPane.h"
+#include "app/widgets/QtText.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 #include "app/widgets/WrappingLine.h"
@@ -170,7 +170,6 @@ QWidget* EntryEditorView::makeEmptyState() {
 
 QWidget* EntryEditorView::makeForm() {
     formScroll_ = new QScrollArea(this);
-    leaveKeyboardOnClick(*formScroll_);
     formScroll_->setObjectName(QStringLiteral("entry-form"));
     formScroll_->setWidgetResizable(true);
     formScroll_->setFrameShape(QFrame::NoFrame);
@@ -426,7 +425,7 @@ QToolButton* EntryEditorView::makeAssignmentPicker(int row, QWidget* parent) {
             Binding<bool> binding = row == 0   ? topicMembershipBinding(model_, id)
                                     : row == 1 ? membershipBinding(model_, id, &SiteEntry::tagIDs)
                                                : membershipBinding(model_, id, &SiteEntry::authorIDs);
-            QAction* item = menu->addAction(qstring(name));
+            QAction* item = menu->addAction(controlText(name));
             item->setCheckable(true);
             item->setChecked(binding.get());
             connect(item, &QAction::toggled, this, [binding](bool on) { binding.set(on); });
@@ -589,7 +588,7 @@ void EntryEditorView::refreshForm() {
         QToolButton* button = pickers_[row];
         const bool offers = !records.empty();
         button->setPopupMode(offers ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
-        button->setText(offers ? qstring(assignmentSummary(ids, records, rowTexts[row][0]))
+        button->setText(offers ? controlText(assignmentSummary(ids, records, rowTexts[row][0]))
                                : tr(rowTexts[row][1]));
         button->setAutoRaise(false);
     }

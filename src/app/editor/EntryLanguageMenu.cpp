@@ -53,7 +53,7 @@ std::vector<EntryLanguageMenu::Choice> EntryLanguageMenu::choices(const SiteEntr
 }
 
 QString EntryLanguageMenu::menuText(const Choice& choice) {
-    const QString name = qstring(choice.name);
+    const QString name = controlText(choice.name);
     switch (choice.kind) {
     case Choice::Kind::current: return name + QStringLiteral(" (current)");
     case Choice::Kind::open: return QStringLiteral("Open ") + name;
@@ -94,7 +94,7 @@ void EntryLanguageMenu::refresh() {
     setVisible(model_.site().has_value());
     if (!entry || !model_.site()) return;
     const QString label = qstring(languageName(*entry, *model_.site()));
-    if (text() != label) setText(label);
+    if (text() != controlText(label)) setText(controlText(label));
     setAccessibleName(QStringLiteral("Language version: ") + label);
 }
 

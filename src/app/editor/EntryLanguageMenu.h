@@ -38,7 +38,7 @@ public:
     static std::string languageName(const SiteEntry& entry, const LoomwrightSite& site);
     // One choice per resolved language of the site, in the site's order.
     static std::vector<Choice> choices(const SiteEntry& entry, const LoomwrightSite& site);
-    // "Deutsch (current)", "Open Deutsch", "Create Deutsch Draft".
+    // "Deutsch (current)", "Open Deutsch", "Create Deutsch Draft", as a menu item's text.
     static QString menuText(const Choice& choice);
     // Runs a choice: opens the version or creates the draft; nothing for the current one.
     static void perform(AppModel& model, const SiteEntry& entry, const Choice& choice);

@@ -15,7 +15,6 @@
 #include "app/widgets/Divider.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/SheetHeader.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
@@ -40,7 +39,6 @@ EntryLanguagesView::EntryLanguagesView(AppModel& model, std::string entryID, QWi
     column->addWidget(Divider::horizontal(this));
 
     auto* scroll = new QScrollArea(this);
-    leaveKeyboardOnClick(*scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* content = new QWidget(scroll);

@@ -13,7 +13,6 @@
 #include "app/widgets/ProjectSnapshotList.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/SheetHeader.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
@@ -81,7 +80,6 @@ ImportReportView::ImportReportView(AppModel& model, QWidget* parent) : QDialog(p
                                                                "import."),
                                                 body_));
     scroll_ = new QScrollArea(body_);
-    leaveKeyboardOnClick(*scroll_);
     scroll_->setObjectName(QStringLiteral("report"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -32,7 +32,6 @@
 #include "app/widgets/Divider.h"
 #include "app/widgets/ProminentButton.h"
 #include "app/widgets/QtText.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/SheetHeader.h"
 #include "app/widgets/TextStyles.h"
 #include "core/media/PexelsClient.h"
@@ -190,7 +189,6 @@ StockPhotoPicker::StockPhotoPicker(Configuration configuration, QWidget* parent)
     content_->addWidget(searchingPage_);
 
     results_ = new QScrollArea(content_);
-    leaveKeyboardOnClick(*results_);
     results_->setObjectName(QStringLiteral("results"));
     results_->setFrameShape(QFrame::NoFrame);
     results_->setWidgetResizable(true);

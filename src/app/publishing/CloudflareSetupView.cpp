@@ -31,7 +31,6 @@
 #include "app/widgets/FieldText.h"
 #include "app/widgets/ProminentButton.h"
 #include "app/widgets/QtText.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
 #include "core/publishing/CloudflarePagesClient.h"
@@ -233,7 +232,6 @@ CloudflareSetupView::CloudflareSetupView(AppModel& model, QWidget* parent) : QDi
 
     // The steps scroll only when the desktop's text is too large for the sheet's fixed size.
     auto* scroll = new QScrollArea(this);
-    leaveKeyboardOnClick(*scroll);
     scroll->setObjectName(QStringLiteral("stepScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

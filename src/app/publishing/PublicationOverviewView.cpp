@@ -17,7 +17,6 @@
 #include "app/widgets/Divider.h"
 #include "app/widgets/ProminentButton.h"
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/SheetHeader.h"
 #include "app/widgets/Symbols.h"
 #include "app/widgets/TextStyles.h"
@@ -99,7 +98,6 @@ SitePublicationOverview PublicationOverviewView::overview() const {
 
 QWidget* PublicationOverviewView::makeContent() {
     auto* scroll = new QScrollArea(this);
-    leaveKeyboardOnClick(*scroll);
     scroll->setObjectName(QStringLiteral("overviewScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

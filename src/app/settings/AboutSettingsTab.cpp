@@ -10,7 +10,6 @@
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/ProminentButton.h"
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/TextStyles.h"
 #include "core/services/Updater.h"
 
@@ -58,7 +57,6 @@ QLabel* makeLink(const QString& text, const char* objectName, QWidget* parent) {
 AboutSettingsTab::AboutSettingsTab(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("aboutSettings"));
     auto* scroll = new QScrollArea(this);
-    leaveKeyboardOnClick(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll);

@@ -1,5 +1,6 @@
 #include "app/shell/LoomwrightCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,6 +25,13 @@ bool hasBuild(AppModel* model) { return model && model->lastBuildReport().has_va
 bool canPublish(AppModel* model) { return model && model->canPublish(); }
 
 bool isMenu(const QWidget* widget) { return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget); }
+
+// The date, time or number field `widget` is, or is the text of.
+QAbstractSpinBox* steppedField(QWidget* widget) {
+    if (!widget) return nullptr;
+    if (auto* field = qobject_cast<QAbstractSpinBox*>(widget)) return field;
+    return qobject_cast<QAbstractSpinBox*>(widget->parentWidget());
+}
 
 }  // namespace
 
@@ -169,6 +177,9 @@ QWidget* LoomwrightCommands::fieldTaking(Step step) const {
     QWidget* focus = focusedWidget();
     if (!focus || focus->window() != window_) return nullptr;
     const bool undo = step == Step::undo;
+    // A date or time field's steps are those of its text.
+    if (QAbstractSpinBox* field = steppedField(focus))
+        focus = field->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
     if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         const bool available = undo ? line->isUndoAvailable() : line->isRedoAvailable();
         return !line->isReadOnly() && available ? line : nullptr;
@@ -193,6 +204,9 @@ QWidget* LoomwrightCommands::fieldTaking(Step step) const {
 
 bool LoomwrightCommands::historyCanTake(Step step) const {
     if (!undoStack_) return false;
+    // Ctrl+Z in a date or time field was meant for the date: the field takes its own step
+    // or none, never another entry's change.
+    if (steppedField(focusedWidget())) return false;
     return step == Step::undo ? undoStack_->canUndo() : undoStack_->canRedo();
 }
 

@@ -56,7 +56,8 @@ private:
     void observeActiveModel();
     QMenu* addEditMenu(QMenuBar* menuBar);
     // The step Undo (or Redo) takes now: in the focused text field of this window when
-    // that field has one of its own, else in the window's history.
+    // that field has one of its own, else in the window's history, unless the focus is in
+    // a date, time or number field, whose steps are its own alone.
     enum class Step { undo, redo };
     // The widget with the keyboard focus, or, while a menu or the menu bar has it or no
     // widget has it, the one that had it last.

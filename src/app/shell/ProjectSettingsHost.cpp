@@ -10,6 +10,7 @@
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/KeyboardStaysOnClick.h"
 
 namespace loomwright {
 
@@ -34,6 +35,7 @@ ProjectSettingsHost::ProjectSettingsHost(AppController& controller, QWidget* par
         connect(closing, &QShortcut::activated, this, &QWidget::close);
     }
 
+    new KeyboardStaysOnClick(*this);
     connect(&controller_, &AppController::activeModelChanged, this, [this] { refresh(); });
     refresh();
 }

@@ -13,6 +13,7 @@
 #include "app/shell/PaneWidthRecorder.h"
 #include "app/shell/WindowFocusObserver.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/KeyboardStaysOnClick.h"
 #include "app/window/ContentView.h"
 
 namespace loomwright {
@@ -51,6 +52,7 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     options.undo = undoRecorder_.get();
     contentView_ = new ContentView(*model_, std::move(options), this);
     setCentralWidget(contentView_);
+    new KeyboardStaysOnClick(*this);
     setMinimumSize(ContentView::minimumWindowSize);
     resize(defaultWidth, defaultHeight);
 

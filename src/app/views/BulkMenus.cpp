@@ -4,6 +4,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/views/EntryListModel.h"
+#include "app/widgets/QtText.h"
 #include "app/widgets/Symbols.h"
 
 namespace loomwright::BulkMenus {
@@ -29,7 +30,7 @@ void fillTopic(QMenu* menu, AppModel& model) {
     menu->addAction(QStringLiteral("No Topic"), &model, [&model] { model.bulkSetTopic(std::nullopt); });
     if (const std::vector<SiteTag>* topics = topicsOf(model)) {
         for (const SiteTag& topic : *topics) {
-            menu->addAction(QString::fromStdString(topic.name), &model, [&model, id = topic.id] { model.bulkSetTopic(id); });
+            menu->addAction(controlText(topic.name), &model, [&model, id = topic.id] { model.bulkSetTopic(id); });
         }
     }
 }
@@ -39,7 +40,7 @@ void fillAuthor(QMenu* menu, AppModel& model) {
     menu->addAction(QStringLiteral("No Author"), &model, [&model] { model.bulkSetAuthor(std::nullopt); });
     if (!model.site()) return;
     for (const SiteAuthor& author : model.site()->authors) {
-        menu->addAction(QString::fromStdString(author.name), &model, [&model, id = author.id] { model.bulkSetAuthor(id); });
+        menu->addAction(controlText(author.name), &model, [&model, id = author.id] { model.bulkSetAuthor(id); });
     }
 }
 
@@ -54,7 +55,7 @@ void fillFolder(QMenu* menu, AppModel& model) {
     QAction* unfiled = menu->addAction(QStringLiteral("Unfiled"), &model, [&model] { model.moveSelectedEntries(std::nullopt); });
     Symbols::apply(unfiled, "tray");
     for (const SiteContentFolder& folder : model.contentFolders()) {
-        QAction* item = menu->addAction(QString::fromStdString(folder.name), &model,
+        QAction* item = menu->addAction(controlText(folder.name), &model,
                                         [&model, id = folder.id] { model.moveSelectedEntries(id); });
         Symbols::apply(item, "folder");
     }

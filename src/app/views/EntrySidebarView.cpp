@@ -280,7 +280,7 @@ void EntrySidebarView::refreshFolders() {
     if (!folders.empty()) {
         folderMenu_->addSeparator();
         for (const SiteContentFolder& folder : folders) {
-            QAction* item = folderMenu_->addAction(QString::fromStdString(folder.name), this,
+            QAction* item = folderMenu_->addAction(controlText(folder.name), this,
                                                    [this, id = folder.id] { model_.selectContentFolder(id); });
             Symbols::apply(item, "folder");
         }
@@ -301,7 +301,7 @@ void EntrySidebarView::refreshFolders() {
     moveMenu_->clear();
     moveMenu_->addAction(QStringLiteral("Unfiled"), this, [this] { model_.moveSelectedEntries(std::nullopt); });
     for (const SiteContentFolder& folder : folders) {
-        moveMenu_->addAction(QString::fromStdString(folder.name), this,
+        moveMenu_->addAction(controlText(folder.name), this,
                              [this, id = folder.id] { model_.moveSelectedEntries(id); });
     }
 }

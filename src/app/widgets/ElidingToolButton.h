@@ -14,7 +14,7 @@ public:
     explicit ElidingToolButton(QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
-    // The title as it is shown now.
+    // The title as it is shown now: cut to the button's width, "&&" shown as "&".
     QString shownText() const;
 
 protected:

@@ -5,14 +5,12 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/RoundedPanel.h"
-#include "app/widgets/ScrollingPane.h"
 #include "app/widgets/TextStyles.h"
 
 namespace loomwright {
 
 GroupedForm::GroupedForm(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
-    leaveKeyboardOnClick(*this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_ = new QWidget(this);

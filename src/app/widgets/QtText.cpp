@@ -6,6 +6,22 @@
 
 namespace loomwright {
 
+QString controlText(const QString& name) {
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString shownControlText(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        // A mark shows the character after it, itself when doubled.
+        if (text[index] == QLatin1Char('&') && index + 1 < text.size()) ++index;
+        shown.append(text[index]);
+    }
+    return shown;
+}
+
 QLabel* showingPlainText(QLabel* label) {
     label->setTextFormat(Qt::PlainText);
     return label;

@@ -14,6 +14,17 @@ namespace loomwright {
 // The model's UTF-8 text as Qt text.
 inline QString qstring(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// `name` as the text of a button, a menu item, an action or a tab. Those read "&" as the
+// mark of the letter that follows as a keyboard shortcut ("Mer & océan" showed as "Mer
+// _océan"), so the "&" is doubled to show as one. Every name the writer or a web service
+// chose that goes on one of them goes through here.
+QString controlText(const QString& name);
+inline QString controlText(std::string_view name) { return controlText(qstring(name)); }
+
+// The text a button or menu item shows for `text`, as `controlText` made it: shortcut
+// marks gone, "&&" read as "&".
+QString shownControlText(const QString& text);
+
 // Shows the label's text as written. QLabel reads a text that looks like markup as rich
 // text, so a name such as "<b>x</b>" would show bold, and an image tag would be loaded.
 // Every label that shows the site's or a web service's data goes through here.

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/editor/EntryEditorView.h"
+#include "app/editor/MarkdownTextEditor.h"
+#include "app/model/AppModel.h"
+#include "app/shell/AppController.h"
+#include "app/shell/ProjectWindow.h"
+#include "app/support/ProjectFolders.h"
+#include "app/support/ScriptedServices.h"
+#include "app/views/EntryListModel.h"
+#include "app/views/EntrySidebarView.h"
+#include "support/TestSupport.h"
+
+namespace loomwright::testing {
+
+// One set of scripted seams shared by every window, as the program shares its settings.
+struct WindowFixture {
+    ScriptedServices services;
+    AppController controller{[this](QWidget*) { return services.services(); }};
+    TemporaryFolder folder;
+
+    static bool loaded(ProjectWindow* window) {
+        return !window->model().isLoadingProject() && window->model().site().has_value();
+    }
+    // Opens the project in a window of its own and makes it the active one; null when it failed.
+    ProjectWindow* openActive(const std::filesystem::path& project) {
+        ProjectWindow* window = controller.openWindow(ProjectWindowRequest::openingProject(project));
+        if (!waitUntil([&] { return loaded(window); })) return nullptr;
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+};
+
+// An entry whose body is HTML alone, as an import leaves it.
+inline SiteEntry htmlOnlyEntry(std::string id, std::string html) {
+    SiteEntry entry = entryNamed(std::move(id));
+    entry.html = std::move(html);
+    entry.markdown.reset();
+    return entry;
+}
+
+// What a person does in a project window showing a site: picks entries in the sidebar and
+// types into the window that has the keyboard.
+struct EntryHands {
+    ProjectWindow* window;
+    AppModel& model = window->model();
+    EntrySidebarView* sidebar = window->findChild<EntrySidebarView*>();
+    EntryEditorView* editorView = window->findChild<EntryEditorView*>();
+
+    // The entry as the model holds it now.
+    const SiteEntry& stored(const std::string& id) const {
+        return *std::ranges::find(model.site()->entries, id, &SiteEntry::id);
+    }
+    void select(const std::string& id) const {
+        QListView* list = sidebar->list();
+        for (int row = 0; row < sidebar->listModel()->rowCount(); ++row) {
+            if (sidebar->listModel()->idAt(row) != id) continue;
+            const QRect rect = list->visualRect(sidebar->listModel()->index(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        }
+        ASSERT_EQ(model.selectedEntryID(), id);
+    }
+    // The window's own handle, asked for at each key: a desktop's window is made anew when
+    // the web preview first draws into it.
+    QWindow* keys() const { return window->windowHandle(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(keys(), key, modifiers); }
+    void type(const char* text) const {
+        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys(), *letter);
+    }
+    // Picks the HTML-only entry and presses "Convert to Markdown"; answers the Markdown.
+    std::string convertToMarkdown(const std::string& id) const {
+        select(id);
+        auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
+        EXPECT_NE(convert, nullptr);
+        if (convert) convert->click();
+        EXPECT_TRUE(stored(id).markdown.has_value());
+        return stored(id).markdown.value_or("");
+    }
+    // A click at the end of the body's text, which gives the body the keyboard.
+    void clickAtTheEndOfTheBody() const {
+        MarkdownTextEditor* body = editorView->textEditor();
+        QTextCursor end = body->textCursor();
+        end.movePosition(QTextCursor::End);
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(end).center() + QPoint(40, 0));
+        ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
+    }
+    void undo() const { press(Qt::Key_Z, Qt::ControlModifier); }
+    void redo() const { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+};
+
+}  // namespace loomwright::testing
