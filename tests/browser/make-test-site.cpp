@@ -284,7 +284,7 @@ SiteEntry longLetter() {
 void rewriteSearchFilesAsRecordFiles(const LoomwrightSite& site, const std::filesystem::path& output, Date now) {
     std::vector<SiteEntry> entries;
     for (const SiteEntry& entry : SitePublishing::publicEntries(site, now))
-        if (entry.isIndexable()) entries.push_back(SiteEntryText::resolvingPlainText(entry));
+        if (entry.isIndexable()) entries.push_back(SiteEntryText::resolvingPlainText(entry, site));
     std::vector<const SiteEntry*> pointers;
     for (const SiteEntry& entry : entries) pointers.push_back(&entry);
     const StaticSiteGenerator::SearchFiles files = StaticSiteGenerator::searchFiles(pointers, site, now, 1, 2'000, 1'500);

@@ -1,6 +1,7 @@
 #include "app/editor/ShareCardPreview.h"
 
 #include <memory>
+#include <vector>
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -95,8 +96,10 @@ std::string ShareCardPreview::uppercased(std::string_view text) {
     return result;
 }
 
-std::string ShareCardPreview::bodyStart(const SiteEntry& entry) {
-    return bodyStart(SiteEntryText::resolvedPlainText(entry));
+std::string ShareCardPreview::bodyStart(const SiteEntry& entry, const LoomwrightSite* site) {
+    static const std::vector<SiteReusableBlock> noBlocks;
+    const SiteContentComposer::BlockIndex blocks(site ? site->resolvedReusableBlocks() : noBlocks);
+    return bodyStart(SiteEntryText::resolvedPlainText(entry, blocks));
 }
 
 std::string ShareCardPreview::bodyStart(std::string_view plainText) {
@@ -110,7 +113,7 @@ ShareCardPreview::Values ShareCardPreview::values(const SiteEntry& entry, const 
     made.title = entry.metaTitle && !entry.metaTitle->empty() ? *entry.metaTitle : entry.title;
     if (entry.metaDescription && !entry.metaDescription->empty()) made.description = *entry.metaDescription;
     else if (!entry.excerpt.empty()) made.description = entry.excerpt;
-    else made.description = start ? start() : bodyStart(entry);
+    else made.description = start ? start() : bodyStart(entry, site);
     made.siteTitle = site ? site->title : "Site";
     // Only a path under "/assets/" that stays inside the project's image folder names a file.
     made.imageURL = ProjectAssetStore::localURL(entry.featureImage, projectDirectory);

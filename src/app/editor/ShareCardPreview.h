@@ -59,8 +59,8 @@ public:
     static Values values(const SiteEntry& entry, const LoomwrightSite* site,
                          const std::optional<std::filesystem::path>& projectDirectory,
                          const std::function<std::string()>& bodyStart = {});
-    // The first 180 characters of the body's plain text.
-    static std::string bodyStart(const SiteEntry& entry);
+    // The first 180 characters of the body's plain text, with the site's blocks in it.
+    static std::string bodyStart(const SiteEntry& entry, const LoomwrightSite* site);
     static std::string bodyStart(std::string_view plainText);
     static Texts texts(const Values& values);
 

@@ -11,7 +11,9 @@
 #include <QThreadPool>
 
 #include "app/model/Workspace.h"
+#include "core/content/SiteContentComposer.h"
 #include "core/content/SiteEntryText.h"
+#include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
 #include "core/project/ProjectAssetStore.h"
 #include "core/project/ProjectStore.h"
@@ -101,17 +103,29 @@ std::size_t wordCount(std::string_view text) {
 // hundredths of a second for the costliest documents known to the parser library.
 constexpr std::size_t largestBodyReadAtOnce = 12 * 1024;
 
-// The fields of an entry its plain text is read from, and no others.
-SiteEntry plainTextSource(const SiteEntry& entry) {
+bool namesBlock(const SiteEntry& entry) {
+    return SiteContentComposer::containsMarker(entry.markdown ? std::string_view(*entry.markdown) : entry.html);
+}
+
+// The fields of an entry its plain text is read from, and no others: a body that names
+// reusable blocks as Markdown with the site's blocks in it, since its text changes with
+// theirs; any other body as it stands.
+SiteEntry plainTextSource(const SiteEntry& entry, const LoomwrightSite& site) {
     SiteEntry source;
+    if (namesBlock(entry)) {
+        const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
+        source.markdown = SiteEntryText::bodyWithBlocks(entry, blocks);
+        return source;
+    }
     if (entry.markdown) source.markdown = entry.markdown;
     else if (!entry.html.empty()) source.html = entry.html;
     else source.plainText = entry.plainText;
     return source;
 }
 
-// Whether the entry's plain text is read from that source.
-bool readsFrom(const SiteEntry& entry, const SiteEntry& source) {
+// Whether the entry's plain text, in this site, is read from that source.
+bool readsFrom(const SiteEntry& entry, const LoomwrightSite& site, const SiteEntry& source) {
+    if (namesBlock(entry)) return plainTextSource(entry, site) == source;
     if (entry.markdown || source.markdown) return entry.markdown == source.markdown;
     if (!entry.html.empty() || !source.html.empty()) return entry.html == source.html;
     return entry.plainText == source.plainText;
@@ -123,8 +137,10 @@ std::size_t renderedLength(const SiteEntry& entry) {
     return entry.html.size();
 }
 
+// The source holds the blocks it names already.
 AppModel::SelectedPlainText readPlainText(const SiteEntry& source) {
-    std::string text = SiteEntryText::resolvedPlainText(source);
+    static const std::vector<SiteReusableBlock> noBlocks;
+    std::string text = SiteEntryText::resolvedPlainText(source, SiteContentComposer::BlockIndex(noBlocks));
     const int words = static_cast<int>(wordCount(text));
     return {std::move(text), words};
 }
@@ -243,19 +259,19 @@ void AppModel::setEntrySelection(std::set<std::string> selection) {
 int AppModel::selectedWordCount() const {
     const SiteEntry* entry = selectedEntry();
     if (!entry) return 0;
-    return static_cast<int>(wordCount(SiteEntryText::resolvedPlainText(*entry)));
+    return static_cast<int>(wordCount(SiteEntryText::resolvedPlainText(*entry, *site_)));
 }
 
 const AppModel::SelectedPlainText* AppModel::selectedPlainText() {
     static const SelectedPlainText none;
     const SiteEntry* entry = selectedEntry();
     if (!entry) return &none;
-    if (plainTextReading_ && readsFrom(*entry, plainTextReading_->source)) return &plainTextReading_->read;
+    if (plainTextReading_ && readsFrom(*entry, *site_, plainTextReading_->source)) return &plainTextReading_->read;
     if (renderedLength(*entry) > largestBodyReadAtOnce) {
         startReadingPlainText(*entry);
         return nullptr;
     }
-    SiteEntry source = plainTextSource(*entry);
+    SiteEntry source = plainTextSource(*entry, *site_);
     SelectedPlainText read = readPlainText(source);
     plainTextReading_ = PlainTextReading{std::move(source), std::move(read)};
     return &plainTextReading_->read;
@@ -266,7 +282,8 @@ void AppModel::startReadingPlainText(const SiteEntry& entry) {
     // under way ends and the body as it is then is read next.
     if (isReadingPlainText_) return;
     isReadingPlainText_ = true;
-    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this), source = plainTextSource(entry)]() mutable {
+    QThreadPool::globalInstance()->start([model = QPointer<AppModel>(this),
+                                          source = plainTextSource(entry, *site_)]() mutable {
         SelectedPlainText read = readPlainText(source);
         auto reading = std::make_shared<PlainTextReading>(PlainTextReading{std::move(source), std::move(read)});
         QMetaObject::invokeMethod(
@@ -282,7 +299,7 @@ void AppModel::finishReadingPlainText(PlainTextReading reading) {
     isReadingPlainText_ = false;
     const SiteEntry* entry = selectedEntry();
     if (!entry) return;
-    if (readsFrom(*entry, reading.source)) {
+    if (readsFrom(*entry, *site_, reading.source)) {
         plainTextReading_ = std::move(reading);
         emit selectedPlainTextChanged();
         return;
@@ -290,7 +307,7 @@ void AppModel::finishReadingPlainText(PlainTextReading reading) {
     // Read for a body since changed, or for another entry: never shown. A long body edited now
     // is read next; a short one is read when it is asked for.
     if (renderedLength(*entry) > largestBodyReadAtOnce &&
-        !(plainTextReading_ && readsFrom(*entry, plainTextReading_->source)))
+        !(plainTextReading_ && readsFrom(*entry, *site_, plainTextReading_->source)))
         startReadingPlainText(*entry);
 }
 
@@ -303,7 +320,9 @@ bool AppModel::selectedContentLooksLikeHTML() const {
 std::optional<fs::path> AppModel::previewURL() const {
     if (!projectURL_) return std::nullopt;
     const fs::path preview = *projectURL_ / ProjectStore::previewDirectoryName;
-    if (const SiteEntry* entry = selectedEntry()) return preview / entry->slug / "index.html";
+    // The entry's page where a preview or build writes it, at its language route.
+    if (const SiteEntry* entry = selectedEntry())
+        return preview / StaticSiteGenerator::outputRoute(*entry, *site_) / "index.html";
     return preview / "index.html";
 }
 

@@ -58,7 +58,7 @@ std::optional<BlockMarker> nextMarker(std::string_view text, std::size_t from) {
 // One run of `compose`: the blocks by identifier, the blocks being expanded (innermost
 // last) and the text written so far.
 struct Composition {
-    std::unordered_map<std::string_view, const SiteReusableBlock*> blocksByID;
+    const std::unordered_map<std::string_view, const SiteReusableBlock*>& blocksByID;
     std::vector<std::string_view> expanding;
     std::set<std::string, std::less<>> missing;
     std::set<std::string, std::less<>> cyclic;
@@ -161,10 +161,18 @@ SiteContentCompositionResult SiteContentComposer::footerMarkdown(const Loomwrigh
     return homepageMarkdown(SiteGlobalSectionPlacement::footer, site);
 }
 
+SiteContentComposer::BlockIndex::BlockIndex(const std::vector<SiteReusableBlock>& blocks) {
+    blocksByID.reserve(blocks.size());
+    for (const auto& block : blocks) blocksByID.try_emplace(block.id, &block);
+}
+
 SiteContentCompositionResult SiteContentComposer::compose(std::string_view markdown,
                                                           const std::vector<SiteReusableBlock>& blocks) {
-    Composition composition;
-    for (const auto& block : blocks) composition.blocksByID.try_emplace(block.id, &block);
+    return compose(markdown, BlockIndex(blocks));
+}
+
+SiteContentCompositionResult SiteContentComposer::compose(std::string_view markdown, const BlockIndex& blocks) {
+    Composition composition{.blocksByID = blocks.blocksByID};
     composition.output.reserve(markdown.size());
     composition.bytesTakenIn = markdown.size();
     expand(markdown, composition);
@@ -173,6 +181,10 @@ SiteContentCompositionResult SiteContentComposer::compose(std::string_view markd
         .missingBlockIDs = {composition.missing.begin(), composition.missing.end()},
         .cyclicBlockIDs = {composition.cyclic.begin(), composition.cyclic.end()},
     };
+}
+
+bool SiteContentComposer::containsMarker(std::string_view text) {
+    return nextMarker(text, 0).has_value();
 }
 
 std::vector<std::string> SiteContentComposer::blockIDs(std::string_view in) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/LoomwrightSite.h"
@@ -53,10 +54,23 @@ SiteContentCompositionResult homepageMarkdown(SiteGlobalSectionPlacement placeme
 // The enabled footer sections, composed as `homepageMarkdown` composes a placement.
 SiteContentCompositionResult footerMarkdown(const LoomwrightSite& site);
 
+// Blocks by identifier, the first of several with one identifier winning: made once for
+// many compositions with the same blocks (every entry of a build), so that none of them
+// goes through the whole list again. It refers to the blocks, which must outlive it.
+struct BlockIndex {
+    explicit BlockIndex(const std::vector<SiteReusableBlock>& blocks);
+
+    std::unordered_map<std::string_view, const SiteReusableBlock*> blocksByID;
+};
+
 // Expands every block marker in `markdown`. Of several blocks with one identifier the
 // first in `blocks` wins. A marker met while its own block is being expanded is removed
 // and reported cyclic.
 SiteContentCompositionResult compose(std::string_view markdown, const std::vector<SiteReusableBlock>& blocks);
+SiteContentCompositionResult compose(std::string_view markdown, const BlockIndex& blocks);
+
+// Whether `text` holds a block marker: what `compose` would change, at the cost of a search.
+bool containsMarker(std::string_view text);
 
 // The identifiers of every marker in `text`, in text order, repeats included.
 std::vector<std::string> blockIDs(std::string_view in);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-
+#include "core/markdown/HTMLMarkdownConverter.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/support/HTMLDocument.h"
 #include "core/support/UnicodeText.h"
@@ -31,21 +31,39 @@ std::string SiteEntryText::textContent(std::string_view html) {
     return trimmed(HTMLDocument::parseFragment(html).textContent());
 }
 
-std::string SiteEntryText::resolvedPlainText(const SiteEntry& entry) {
+std::string SiteEntryText::resolvedPlainText(const SiteEntry& entry, const SiteContentComposer::BlockIndex& blocks) {
+    if (!entry.markdown && entry.html.empty()) return entry.plainText;
+    const std::string_view body = entry.markdown ? std::string_view(*entry.markdown) : entry.html;
+    if (SiteContentComposer::containsMarker(body))
+        return trimmed(MarkdownRenderer::text(bodyWithBlocks(entry, blocks)));
     if (entry.markdown) return trimmed(MarkdownRenderer::text(*entry.markdown));
-    if (!entry.html.empty()) return textContent(entry.html);
-    return entry.plainText;
+    return textContent(entry.html);
 }
 
-SiteEntry SiteEntryText::resolvingPlainText(SiteEntry entry) {
-    entry.plainText = resolvedPlainText(entry);
+std::string SiteEntryText::resolvedPlainText(const SiteEntry& entry, const LoomwrightSite& site) {
+    return resolvedPlainText(entry, SiteContentComposer::BlockIndex(site.resolvedReusableBlocks()));
+}
+
+std::string SiteEntryText::bodyWithBlocks(const SiteEntry& entry, const SiteContentComposer::BlockIndex& blocks) {
+    // A page shows HTML as Markdown and expands the markers there.
+    if (entry.markdown) return SiteContentComposer::compose(*entry.markdown, blocks).markdown;
+    return SiteContentComposer::compose(HTMLMarkdownConverter::markdown(entry.html), blocks).markdown;
+}
+
+SiteEntry SiteEntryText::resolvingPlainText(SiteEntry entry, const SiteContentComposer::BlockIndex& blocks) {
+    entry.plainText = resolvedPlainText(entry, blocks);
     return entry;
 }
 
-SiteEntryText::RenderedEntry SiteEntryText::resolvingPlainText(SiteEntry entry, std::string_view pageMarkdown) {
-    if (!entry.markdown || *entry.markdown != pageMarkdown) {
+SiteEntry SiteEntryText::resolvingPlainText(SiteEntry entry, const LoomwrightSite& site) {
+    return resolvingPlainText(std::move(entry), SiteContentComposer::BlockIndex(site.resolvedReusableBlocks()));
+}
+
+SiteEntryText::RenderedEntry SiteEntryText::resolvingPlainText(SiteEntry entry, std::string_view pageMarkdown,
+                                                               const SiteContentComposer::BlockIndex& blocks) {
+    if (!entry.markdown || *entry.markdown != pageMarkdown || SiteContentComposer::containsMarker(pageMarkdown)) {
         std::string html = MarkdownRenderer::html(pageMarkdown);
-        return {.entry = resolvingPlainText(std::move(entry)), .html = std::move(html)};
+        return {.entry = resolvingPlainText(std::move(entry), blocks), .html = std::move(html)};
     }
     MarkdownRenderer::Rendering rendering = MarkdownRenderer::rendering(pageMarkdown);
     entry.plainText = trimmed(std::move(rendering.text));

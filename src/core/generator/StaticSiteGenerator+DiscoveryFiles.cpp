@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/content/SiteContentComposer.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/markdown/HTMLMarkdownConverter.h"
@@ -115,13 +116,17 @@ void appendSection(std::string& text, std::string_view name, const std::vector<c
     }
 }
 
-// The author's Markdown as written, or Markdown made from the HTML of an entry without it.
-void appendBody(std::string& text, const SiteEntry& entry) {
-    if (entry.markdown) {
-        text.append(UnicodeText::trimmingWhiteSpace(*entry.markdown));
-        return;
+// The author's Markdown as written, or Markdown made from the HTML of an entry without it,
+// with its block markers expanded as its page expands them.
+void appendBody(std::string& text, const SiteEntry& entry, const SiteContentComposer::BlockIndex& blocks) {
+    std::string converted;
+    if (!entry.markdown) converted = HTMLMarkdownConverter::markdown(entry.html);
+    std::string_view markdown = entry.markdown ? std::string_view(*entry.markdown) : converted;
+    if (SiteContentComposer::containsMarker(markdown)) {
+        converted = SiteContentComposer::compose(markdown, blocks).markdown;
+        markdown = converted;
     }
-    text.append(UnicodeText::trimmingWhiteSpace(HTMLMarkdownConverter::markdown(entry.html)));
+    text.append(UnicodeText::trimmingWhiteSpace(markdown));
 }
 
 }  // namespace
@@ -219,6 +224,7 @@ std::string StaticSiteGenerator::llmsFullText(const LoomwrightSite& site, std::s
     text.append(" \u2014 Complete public content\n\n> ");
     appendOnOneLine(text, site.description);
     text.append("\n\n");
+    const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     bool first = true;
     for (const SiteEntry* entry : sorted) {
         if (!first) text.append("\n\n---\n\n");
@@ -228,7 +234,7 @@ std::string StaticSiteGenerator::llmsFullText(const LoomwrightSite& site, std::s
         text.append("\n\nSource: ");
         appendEntryAddress(text, *entry, site);
         text.append("\n\n");
-        appendBody(text, *entry);
+        appendBody(text, *entry, blocks);
     }
     text.push_back('\n');
     return text;

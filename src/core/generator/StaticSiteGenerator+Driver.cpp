@@ -142,8 +142,9 @@ std::pair<std::vector<const SiteEntry*>, std::vector<const SiteEntry*>> postsAnd
     return {{inPageOrder.begin(), firstPage}, {firstPage, inPageOrder.end()}};
 }
 
-// The site's entries at the given positions with their plain text derived from the body,
-// each derived once however many lists it is in; for an entry that gets a page showing its
+// The site's entries at the given positions with their plain text derived from the body
+// (its block markers expanded from one lookup of the site's blocks), each derived once
+// however many lists it is in; for an entry that gets a page showing its
 // Markdown as written, also the HTML of that page's content, from the same reading of the
 // Markdown. Deriving is left to the caller, a piece at a time, so that it can share the
 // pieces out among threads with other work.
@@ -151,7 +152,8 @@ class ResolvedEntries {
 public:
     ResolvedEntries(const LoomwrightSite& site, const std::vector<std::size_t>& pagePositions,
                     const std::vector<std::size_t>* listingPositions, unsigned threadCount)
-        : site_(site), contents_(site.entries.size()), hasPage_(site.entries.size(), false),
+        : site_(site), blocks_(site.resolvedReusableBlocks()), contents_(site.entries.size()),
+          hasPage_(site.entries.size(), false),
           positions_(pagePositions), threadCount_(threadCount) {
         // A place for every entry's copy, megabytes that are filled on all threads at once.
         entries_.reserve(site.entries.size());
@@ -193,10 +195,10 @@ public:
         // needs a reading of its own anyway, and the page writers have time to spare while
         // the search files, the longest task after this, are made.
         if (!hasPage_[position] || !SiteContentComposer::showsMarkdownAsWritten(entry, site_)) {
-            entries_[position] = SiteEntryText::resolvingPlainText(entry);
+            entries_[position] = SiteEntryText::resolvingPlainText(entry, blocks_);
             return;
         }
-        SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, *entry.markdown);
+        SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, *entry.markdown, blocks_);
         entries_[position] = std::move(rendered.entry);
         contents_[position] = std::move(rendered.html);
     }
@@ -219,6 +221,7 @@ public:
 
 private:
     const LoomwrightSite& site_;
+    const SiteContentComposer::BlockIndex blocks_;
     std::vector<std::optional<SiteEntry>> entries_;
     std::vector<std::optional<std::string>> contents_;
     std::vector<bool> hasPage_;
@@ -834,14 +837,15 @@ std::string previewHomePage(const LoomwrightSite& site, const StaticSiteGenerato
     sortNewestFirst(posts);
 
     const auto limit = static_cast<std::size_t>(site.resolvedHomepageEntryLimit());
+    const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     std::deque<SiteEntry> resolved;  // stays where it is as it grows
     for (std::size_t index = 0; index < posts.size(); ++index) {
         if (index >= limit && !posts[index]->featured) continue;
-        posts[index] = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*posts[index]));
+        posts[index] = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*posts[index], blocks));
     }
     for (const SiteEntry*& page : pages) {
         if (site.homepagePageID && page->id == *site.homepagePageID)
-            page = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*page));
+            page = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*page, blocks));
     }
     return StaticSiteGenerator::indexPage(site, posts, pages, code, collectionPages, now);
 }
@@ -964,7 +968,8 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     requireWithinOutputOnDisk(page, previewFolder);
     throwIfCancelled(stop);
     std::string html =
-        entryPage(SiteEntryText::resolvingPlainText(entry), site, collectionPagesIn(previewFolder, site), currentDate());
+        entryPage(SiteEntryText::resolvingPlainText(entry, site), site, collectionPagesIn(previewFolder, site),
+                  currentDate());
     std::int64_t assetsWritten = 0;
     const auto catalog =
         synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, themeAssetNames(site), stop);
@@ -1007,7 +1012,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
         throwIfCancelled(stop);
         const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
         if (page.lexically_normal() != home.lexically_normal()) {
-            pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found), site,
+            pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found, site), site,
                                                       collectionPages, currentDate()),
                                             page, previewFolder, projectDirectory, themeNames, stop) ||
                            pagesWritten;
@@ -1067,9 +1072,10 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
         else
             pages[found->second].first = &entry;
     }
+    const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     ParallelWork::forEachIndex(pages.size(), allThreads(), stop, [&](std::size_t index) {
         const DateFormatter pageDates = dates;
-        write(entryPage(SiteEntryText::resolvingPlainText(*pages[index].first), site, pageDates, context),
+        write(entryPage(SiteEntryText::resolvingPlainText(*pages[index].first, blocks), site, pageDates, context),
               pages[index].second);
     });
     throwIfCancelled(stop);

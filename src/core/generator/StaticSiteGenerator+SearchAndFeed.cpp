@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/content/SiteContentComposer.h"
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Collections.h"
@@ -71,22 +72,29 @@ private:
     std::unordered_map<std::string_view, std::vector<std::size_t>> positionsByID_;
 };
 
-// The lookups of one site, made once for all entries of a call.
+// The lookups of one site, made once for all entries of a call: the names of topics, tags
+// and authors, and the reusable blocks a text read from Markdown takes in.
 struct SiteNames {
     NameLookup topics;
     NameLookup tags;
     NameLookup authors;
+    SiteContentComposer::BlockIndex blocks;
 
     explicit SiteNames(const LoomwrightSite& site)
-        : topics(site.resolvedTopics()), tags(site.resolvedTags()), authors(site.authors) {}
+        : topics(site.resolvedTopics()), tags(site.resolvedTags()), authors(site.authors),
+          blocks(site.resolvedReusableBlocks()) {}
 };
 
 // The text a record searches: the plain text, else the Markdown, else Markdown made from
-// the HTML into `converted`. A view, so that a cut text copies only what it keeps.
-std::string_view searchText(const SiteEntry& entry, std::string& converted) {
+// the HTML into `converted`; Markdown with its block markers expanded, as its page shows
+// it. A view, so that a cut text copies only what it keeps.
+std::string_view searchText(const SiteEntry& entry, const SiteContentComposer::BlockIndex& blocks,
+                            std::string& converted) {
     if (!entry.plainText.empty()) return entry.plainText;
-    if (entry.markdown) return *entry.markdown;
-    converted = HTMLMarkdownConverter::markdown(entry.html);
+    if (!entry.markdown) converted = HTMLMarkdownConverter::markdown(entry.html);
+    const std::string_view markdown = entry.markdown ? std::string_view(*entry.markdown) : converted;
+    if (!SiteContentComposer::containsMarker(markdown)) return markdown;
+    converted = SiteContentComposer::compose(markdown, blocks).markdown;
     return converted;
 }
 
@@ -94,7 +102,7 @@ StaticSiteGenerator::SearchRecord searchRecord(const SiteEntry& entry, const Loo
                                                const SiteNames& names, std::optional<std::size_t> textLimit = {}) {
     const std::vector<std::string>& tagIDs = entry.resolvedTagIDs();
     std::string converted;
-    std::string_view whole = searchText(entry, converted);
+    std::string_view whole = searchText(entry, names.blocks, converted);
     std::string text(textLimit ? prefixCharacters(whole, *textLimit) : whole);
     return {
         .title = entry.title,
@@ -371,22 +379,24 @@ struct WholeText {
     std::size_t scriptSafeGrowth = 0;
 };
 
-std::vector<WholeText> wholeTexts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
+std::vector<WholeText> wholeTexts(std::span<const SiteEntry* const> entries,
+                                  const SiteContentComposer::BlockIndex& blocks, unsigned threadCount) {
     std::vector<WholeText> texts(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {}, [&](std::size_t index) {
         std::string converted;
-        const std::string_view text = searchText(*entries[index], converted);
+        const std::string_view text = searchText(*entries[index], blocks, converted);
         texts[index] = {.escaped = escapedLength(text), .scriptSafeGrowth = GeneratorInternal::scriptSafeGrowth(text)};
     });
     return texts;
 }
 
-std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries, unsigned threadCount) {
+std::vector<TextCost> textCosts(std::span<const SiteEntry* const> entries,
+                                const SiteContentComposer::BlockIndex& blocks, unsigned threadCount) {
     std::vector<TextCost> costs(entries.size());
     ParallelWork::forEachIndex(entries.size(), std::max(1u, threadCount), {},
                                [&](std::size_t index) {
                                    std::string converted;
-                                   costs[index] = textCost(searchText(*entries[index], converted));
+                                   costs[index] = textCost(searchText(*entries[index], blocks, converted));
                                });
     return costs;
 }
@@ -409,7 +419,8 @@ struct TextSpend {
 // it accepts more. `rooms` holds the most each record's text may add, or is empty for no
 // such bound. At or beyond the longest text's length, every text is whole.
 template <typename Fits>
-std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const std::vector<TextCost>& costs,
+std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const SiteContentComposer::BlockIndex& blocks,
+                             const std::vector<TextCost>& costs,
                              const std::vector<std::size_t>& rooms, unsigned threadCount, const Fits& fits) {
     const auto exceedsRoom = [&](std::size_t index, std::size_t text) {
         return !rooms.empty() && text > rooms[index];
@@ -440,7 +451,8 @@ std::size_t largestTextLimit(std::span<const SiteEntry* const> entries, const st
         const std::size_t end = std::min(entries.size(), (share + 1) * textsPerShare);
         for (std::size_t index = share * textsPerShare; index < end; ++index) {
             std::string converted;
-            const std::vector<std::size_t> piece = pieceCosts(searchText(*entries[index], converted), costs[index], low);
+            const std::vector<std::size_t> piece =
+                pieceCosts(searchText(*entries[index], blocks, converted), costs[index], low);
             for (std::size_t j = 0; j < TextCost::step; ++j) {
                 shares[share][j].total += piece[j];
                 if (exceedsRoom(index, piece[j])) shares[share][j].recordsFit = false;
@@ -516,6 +528,7 @@ StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const
 // than the common cut stay whole), each record with room in a file of its own; a cut too
 // short to be of use leaves the texts out.
 StaticSiteGenerator::SearchFiles searchRecordFilesWithTexts(std::span<const SiteEntry* const> entries,
+                                                            const SiteContentComposer::BlockIndex& blocks,
                                                             const LoomwrightSite& site, Date now, unsigned threadCount,
                                                             const std::string& textlessIndex,
                                                             const std::vector<TextCost>& costs,
@@ -527,9 +540,8 @@ StaticSiteGenerator::SearchFiles searchRecordFilesWithTexts(std::span<const Site
     std::vector<std::size_t> rooms(records.size(), std::numeric_limits<std::size_t>::max());
     for (std::size_t index = 0; index < records.size(); ++index)
         if (records[index].size() + frame <= fileSizeLimit) rooms[index] = fileSizeLimit - frame - records[index].size();
-    std::size_t limit = largestTextLimit(entries, costs, rooms, threadCount, [textBudget](const TextSpend& spend) {
-        return spend.recordsFit && spend.total <= textBudget;
-    });
+    const auto fits = [textBudget](const TextSpend& spend) { return spend.recordsFit && spend.total <= textBudget; };
+    std::size_t limit = largestTextLimit(entries, blocks, costs, rooms, threadCount, fits);
     const std::size_t longest = longestText(costs);
     if (limit < longest && limit < StaticSiteGenerator::searchTextUsefulLength) limit = 0;
     if (limit == 0) {
@@ -565,15 +577,17 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         files.index = std::move(index);
         return files;
     };
+    // The texts that fall back to Markdown take in the site's blocks.
+    const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     const std::string textlessIndex = indexFor(0);
     if (!indexFits(textlessIndex))
-        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, textCosts(entries, threadCount),
-                                          fileSizeLimit, textBudget);
+        return searchRecordFilesWithTexts(entries, blocks, site, now, threadCount, textlessIndex,
+                                          textCosts(entries, blocks, threadCount), fileSizeLimit, textBudget);
 
     // The whole files' sizes without writing them, which on a big site means twice tens of
     // megabytes: the files with every text left out, plus what each text adds in JSON and
     // inside the page's script element.
-    const std::vector<WholeText> texts = wholeTexts(entries, threadCount);
+    const std::vector<WholeText> texts = wholeTexts(entries, blocks, threadCount);
     std::size_t wholeText = 0;
     std::size_t textGrowth = 0;
     for (const WholeText& text : texts) {
@@ -591,17 +605,17 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     // size for a limit is worked out instead from what each text costs in JSON up to every
     // 64th grapheme; the page adds its fixed frame and at most what the whole index needed
     // to be safe inside a script element.
-    const std::vector<TextCost> costs = textCosts(entries, threadCount);
+    const std::vector<TextCost> costs = textCosts(entries, blocks, threadCount);
     const std::size_t longest = longestText(costs);
     const std::size_t frame = wholePageSize - std::min(wholePageSize, wholeIndexSize);
     const std::size_t textless = wholeIndexSize - wholeText;
-    std::size_t limit = largestTextLimit(entries, costs, {}, threadCount, [&](const TextSpend& spend) {
+    std::size_t limit = largestTextLimit(entries, blocks, costs, {}, threadCount, [&](const TextSpend& spend) {
         const std::size_t indexSize = textless + spend.total;
         return indexSize <= fileSizeLimit && indexSize + frame <= fileSizeLimit;
     });
     // One file cannot hold a useful share of every text: files of their own can.
     if (limit < searchTextUsefulLength)
-        return searchRecordFilesWithTexts(entries, site, now, threadCount, textlessIndex, costs,
+        return searchRecordFilesWithTexts(entries, blocks, site, now, threadCount, textlessIndex, costs,
                                           fileSizeLimit, textBudget);
     std::string best = indexFor(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a

@@ -15,8 +15,9 @@ std::vector<SiteCheckFinding> SiteChecker::searchFindings(const LoomwrightSite& 
     // index, with the text a build derives from their bodies.
     std::vector<SiteEntry>& searchable = entries;
     std::erase_if(searchable, [](const SiteEntry& entry) { return !entry.isIndexable(); });
+    const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     ParallelWork::forEachIndex(searchable.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
-        searchable[index] = SiteEntryText::resolvingPlainText(std::move(searchable[index]));
+        searchable[index] = SiteEntryText::resolvingPlainText(std::move(searchable[index]), blocks);
     });
     std::vector<const SiteEntry*> pointers;
     pointers.reserve(searchable.size());

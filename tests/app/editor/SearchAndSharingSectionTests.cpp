@@ -115,7 +115,7 @@ TEST_F(SearchAndSharing, theCardReadsALongBodyOffTheMainThread) {
     EXPECT_EQ(card->values().description, "Tide tables");
     model->updateSelectedContent("Pier " + slow);
     EXPECT_EQ(card->values().description, "Tide tables");
-    const std::string start = ShareCardPreview::bodyStart(entry());
+    const std::string start = ShareCardPreview::bodyStart(entry(), &*model->site());
     EXPECT_TRUE(start.starts_with("Pier ")) << start;
     std::set<std::string> shown;
     ASSERT_TRUE(testing::waitUntil([&] {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.h"
+#include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "support/TestSupport.h"
@@ -238,15 +239,24 @@ TEST(AppModelDerived, WordCountAndTheHTMLTestReadTheEditedEntry) {
     SiteEntry emptyMarkdown = entryNamed("E");
     emptyMarkdown.html = "<p>Kept</p>";
     emptyMarkdown.markdown = "";
+    SiteEntry signedOff = entryNamed("S");
+    signedOff.markdown = "Tide tables\n\n{{block:sign-off}}";
+    SiteEntry missing = entryNamed("G");
+    missing.markdown = "Gone {{block:gone}}";
+    LoomwrightSite site = siteWith("Words", {markdown, html, emptyMarkdown, signedOff, missing});
+    site.reusableBlocks =
+        std::vector<SiteReusableBlock>{{.id = "sign-off", .name = "Sign-off", .markdown = "Signed, the editors."}};
     ScriptedServices scripted;
     AppModel model(scripted.services());
-    model.setSite(siteWith("Words", {markdown, html, emptyMarkdown}));
+    model.setSite(site);
 
+    // The words a reader sees: a block's count where its marker stands, a marker naming
+    // no block none.
     const struct {
         std::string id;
         int words;
         bool looksLikeHTML;
-    } rows[] = {{"M", 5, false}, {"H", 3, true}, {"E", 0, false}};
+    } rows[] = {{"M", 5, false}, {"H", 3, true}, {"E", 0, false}, {"S", 5, false}, {"G", 1, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.id);
         model.setSelectedEntryID(row.id);
@@ -256,6 +266,16 @@ TEST(AppModelDerived, WordCountAndTheHTMLTestReadTheEditedEntry) {
         EXPECT_EQ(model.selectedPlainText()->wordCount, row.words);
         EXPECT_EQ(model.selectedContentLooksLikeHTML(), row.looksLikeHTML);
     }
+
+    // A change of the block is a change of the text of the body that names it.
+    model.setSelectedEntryID("S");
+    ASSERT_NE(model.selectedPlainText(), nullptr);
+    site.reusableBlocks->front().markdown = "Signed.";
+    model.setSite(site);
+    model.setSelectedEntryID("S");
+    EXPECT_EQ(model.selectedWordCount(), 3);
+    ASSERT_NE(model.selectedPlainText(), nullptr);
+    EXPECT_EQ(model.selectedPlainText()->text, "Tide tables Signed.");
 }
 
 // A body the parser library renders slowly is read off the main thread and comes back
@@ -307,6 +327,54 @@ TEST(AppModelDerived, PreviewAndBuildAddresses) {
     EXPECT_FALSE(model.builtSiteURL());  // the folder alone is no build
     testing::writeFile(project / "Build" / "index.html", "<html></html>");
     EXPECT_EQ(model.builtSiteURL(), project / "Build" / "index.html");
+}
+
+// The preview pane, "Open in Browser" and the Theme Studio's article page all show the page
+// the build wrote for the edited entry: a language version's lies under its language's code.
+TEST(AppModelDerived, ThePreviewOfAnEntryIsWhereTheBuildWroteItsPage) {
+    testing::TemporaryFolder temporary;
+    const fs::path project = temporary / "Tide.loomwright";
+    SiteEntry tide = entryNamed("tide", "Tide");
+    tide.slug = "tide";
+    tide.translationGroupID = "tides";
+    SiteEntry tideHe = entryNamed("tide-he", "Tide in Hebrew");
+    tideHe.slug = "tide-he";
+    tideHe.languageCode = "he";
+    tideHe.translationGroupID = "tides";
+    LoomwrightSite site = siteWith("Tide", {tide, tideHe});
+    site.languages = std::vector<SiteLanguage>{{.code = "en", .name = "English"}, {.code = "he", .name = "Hebrew"}};
+    testing::writeProject(project, site);
+
+    ScriptedServices scripted;
+    AppModel model(scripted.services());
+    testing::openAndSettle(model, project);
+    model.saveAndBuild();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isWorking(); }));
+    ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
+
+    const struct {
+        const char* id;
+        fs::path page;
+    } rows[] = {
+        {"tide", project / ".Preview" / "tide" / "index.html"},
+        {"tide-he", project / ".Preview" / "he" / "tide-he" / "index.html"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        model.setSelectedEntryID(row.id);
+        ASSERT_EQ(model.previewURL(), row.page);
+        EXPECT_TRUE(fs::is_regular_file(row.page));
+        model.openPreviewInBrowser();
+        EXPECT_EQ(scripted.workspace->openedURLs.back(), "file://" + row.page.string());
+    }
+
+    // An entry whose route trims to nothing has its page under the generator's fallback name.
+    LoomwrightSite unnamed = *model.site();
+    unnamed.entries[1].slug = "/";
+    unnamed.entries[1].languageCode.reset();
+    model.setSite(unnamed);
+    model.setSelectedEntryID("tide-he");
+    EXPECT_EQ(model.previewURL(), project / ".Preview" / "untitled" / "index.html");
 }
 
 TEST(AppModelDerived, PublishingNeedsASiteTheCloudflareProjectAndAToken) {

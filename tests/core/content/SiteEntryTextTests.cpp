@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace loomwright {
 namespace {
+
+const std::vector<SiteReusableBlock> noBlocks;
 
 TEST(SiteEntryTextTest, TextContentCollapsesWhiteSpaceAndSeparatesBlocks) {
     const struct {
@@ -54,7 +57,7 @@ TEST(SiteEntryTextTest, PlainTextComesFromMarkdownElseHTMLElseStoredText) {
         entry.markdown = row.markdown;
         entry.html = row.html;
         entry.plainText = row.plainText;
-        EXPECT_EQ(SiteEntryText::resolvedPlainText(entry), row.expected);
+        EXPECT_EQ(SiteEntryText::resolvedPlainText(entry, SiteContentComposer::BlockIndex(noBlocks)), row.expected);
     }
 }
 
@@ -71,10 +74,48 @@ TEST(SiteEntryTextTest, ResolvingPlainTextChangesOnlyThePlainText) {
 
     SiteEntry expected = entry;
     expected.plainText = "New text";
-    EXPECT_EQ(SiteEntryText::resolvingPlainText(entry), expected);
+    EXPECT_EQ(SiteEntryText::resolvingPlainText(entry, SiteContentComposer::BlockIndex(noBlocks)), expected);
+}
+
+// The text is the body as its page shows it: every marker replaced by its block's text, or
+// by nothing where no block has that identifier; never the marker itself.
+TEST(SiteEntryTextTest, PlainTextHoldsTheBlocksTheBodyNames) {
+    const std::vector<SiteReusableBlock> blocks = {
+        {.id = "sign", .name = "Sign-off", .markdown = "Signed, *the editors*."},
+        {.id = "outer", .name = "Outer", .markdown = "Before {{block:sign}} {{block:outer}}"},
+        {.id = "sign", .name = "Later duplicate", .markdown = "Never shown."},
+    };
+    const struct {
+        std::string_view name;
+        std::optional<std::string> markdown;
+        std::string html, expected;
+    } rows[] = {
+        {"markdown ending with a block", "Body words.\n\n{{block:sign}}", "", "Body words. Signed, the editors."},
+        {"a block twice and nested", "{{block:outer}}\n\n{{block:sign}}", "",
+         "Before Signed, the editors. Signed, the editors."},
+        {"a marker naming no block", "Body words.\n\n{{block:gone}}", "", "Body words."},
+        {"only a missing block", "{{block:gone}}", "", ""},
+        {"not a marker", "{{ block:sign}} and {{BLOCK:sign}}", "", "{{ block:sign}} and {{BLOCK:sign}}"},
+        {"html naming a block", std::nullopt, "<p>Imported.</p><p>{{block:sign}}</p>",
+         "Imported. Signed, the editors."},
+        {"html naming no block", std::nullopt, "<p>Imported.</p><p>{{block:gone}}</p>", "Imported."},
+    };
+    const SiteContentComposer::BlockIndex index(blocks);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteEntry entry;
+        entry.markdown = row.markdown;
+        entry.html = row.html;
+        entry.plainText = "stored";
+        EXPECT_EQ(SiteEntryText::resolvedPlainText(entry, index), row.expected);
+        LoomwrightSite site;
+        site.reusableBlocks = blocks;
+        EXPECT_EQ(SiteEntryText::resolvedPlainText(entry, site), row.expected);
+    }
 }
 
 TEST(SiteEntryTextTest, ResolvingWithThePageMarkdownGivesTheTextAndTheRenderedPage) {
+    const std::vector<SiteReusableBlock> signOff = {{.id = "sign", .name = "Sign-off", .markdown = "Signed."}};
     const struct {
         std::string_view name;
         std::optional<std::string> markdown;
@@ -85,6 +126,7 @@ TEST(SiteEntryTextTest, ResolvingWithThePageMarkdownGivesTheTextAndTheRenderedPa
         {"sections around the body", "Body words.", "", "Before.\n\nBody words.\n\nAfter."},
         {"no markdown: html", std::nullopt, "<p>Imported <i>body</i></p>", "Imported *body*"},
         {"empty markdown", "", "<p>Imported</p>", ""},
+        {"a block in the body", "Body.\n\n{{block:sign}}", "", "Body.\n\n{{block:sign}}"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -92,8 +134,10 @@ TEST(SiteEntryTextTest, ResolvingWithThePageMarkdownGivesTheTextAndTheRenderedPa
         entry.markdown = row.markdown;
         entry.html = row.html;
         entry.plainText = "stale";
-        const SiteEntryText::RenderedEntry rendered = SiteEntryText::resolvingPlainText(entry, row.pageMarkdown);
-        EXPECT_EQ(rendered.entry, SiteEntryText::resolvingPlainText(entry));
+        const SiteContentComposer::BlockIndex blocks(signOff);
+        const SiteEntryText::RenderedEntry rendered =
+            SiteEntryText::resolvingPlainText(entry, row.pageMarkdown, blocks);
+        EXPECT_EQ(rendered.entry, SiteEntryText::resolvingPlainText(entry, blocks));
         EXPECT_EQ(rendered.html, MarkdownRenderer::html(row.pageMarkdown));
     }
 }

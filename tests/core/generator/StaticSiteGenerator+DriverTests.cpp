@@ -28,6 +28,7 @@
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
 #include "core/generator/StaticSiteGenerator+Images.h"
 #include "core/generator/StaticSiteGenerator+Stylesheet.h"
+#include "core/markdown/MarkdownRenderer.h"
 
 #include "core/model/LoomwrightSite.h"
 #include "core/project/ProjectStore.h"
@@ -1113,7 +1114,7 @@ TEST(StaticSiteGeneratorDriverTests, EveryTopicTagAndAuthorLinkLeadsToAPageOfThe
             // A page whose collections all have pages is the page it always was.
             EXPECT_EQ(readFile(output / "post/index.html"),
                       StaticSiteGenerator::enhancingImages(
-                          StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(site.entries[0]), site,
+                          StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(site.entries[0], site), site,
                                                          buildDate),
                           {}));
         }
@@ -1981,10 +1982,179 @@ TEST(StaticSiteGeneratorDriverTests, EntryPagesAreThePagesOfTheirEntriesAlone) {
         build(site, project.path(), buildDate, {}, {}, 2);
         for (const SiteEntry& entry : site.entries) {
             SCOPED_TRACE(entry.slug);
-            const std::string page = StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(entry), site, buildDate);
+            const std::string page =
+                StaticSiteGenerator::entryPage(SiteEntryText::resolvingPlainText(entry, site), site, buildDate);
             EXPECT_EQ(readFile(project / "Build" / entry.slug / "index.html"), StaticSiteGenerator::enhancingImages(page, {}));
         }
     }
+}
+
+// ---- Reusable blocks in what summarises an entry -------------------------------------
+
+// A site of a post whose body ends with the "Sign-off" block, a post whose marker names no
+// block and a draft that ends with the block, with a shared section before every entry and
+// both llms files.
+LoomwrightSite signedSite() {
+    SiteEntry signedPost = makeEntry("signed", SiteEntryKind::post, "2025-01-12T09:00:00Z");
+    signedPost.title = "Signed post";
+    signedPost.markdown = "Body words.\n\n{{block:sign-off}}";
+    SiteEntry unsignedPost = makeEntry("unsigned", SiteEntryKind::post, "2025-01-11T09:00:00Z");
+    unsignedPost.title = "Unsigned post";
+    unsignedPost.markdown = "Other words.\n\n{{block:gone}}";
+    SiteEntry draft = makeEntry("draft");
+    draft.status = SiteEntryStatus::draft;
+    draft.publishedAt.reset();
+    draft.markdown = "Draft words. {{block:sign-off}}";
+    LoomwrightSite site = makeSite({signedPost, unsignedPost, draft});
+    site.reusableBlocks =
+        std::vector<SiteReusableBlock>{{.id = "sign-off", .name = "Sign-off", .markdown = "Signed, the editors."}};
+    site.globalSections = std::vector<SiteGlobalSection>{{.id = "intro",
+                                                          .name = "Intro",
+                                                          .placement = SiteGlobalSectionPlacement::beforeEntry,
+                                                          .markdown = "Shared words.",
+                                                          .isEnabled = true}};
+    site.discovery = SiteDiscoverySettings{.searchIndexing = true, .generatesLLMSText = true,
+                                           .generatesLLMSFullText = true};
+    return site;
+}
+
+// What a page tells search engines and link previews of its entry: its description, its
+// Open Graph and Twitter descriptions, and the description of its structured data.
+std::vector<std::string> descriptionsOf(const fs::path& page) {
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    std::vector<std::string> descriptions;
+    for (const char* selector :
+         {"meta[name=description]", "meta[property=\"og:description\"]", "meta[name=\"twitter:description\"]"}) {
+        const HTMLNode meta = document.selectFirst(selector);
+        descriptions.emplace_back(meta ? meta.attribute("content").value_or("(none)") : "(no meta)");
+    }
+    const HTMLNode data = document.selectFirst("script[type=\"application/ld+json\"]");
+    descriptions.push_back(data ? nlohmann::json::parse(data.innerHTML()).value("description", "(none)")
+                                : "(no structured data)");
+    return descriptions;
+}
+
+std::vector<std::string> fourTimes(const std::string& text) {
+    return {text, text, text, text};
+}
+
+// The text of every card of a listing page.
+std::vector<std::string> cardTexts(const fs::path& page) {
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    std::vector<std::string> texts;
+    for (const HTMLNode& card : document.select("main article")) texts.push_back(card.textContent());
+    return texts;
+}
+
+bool anyHolds(const std::vector<std::string>& texts, std::string_view part) {
+    return std::ranges::any_of(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+}
+
+// The character data of every element named `name` in an XML document, in document order;
+// nothing when the document is not well formed.
+std::vector<std::string> elementTexts(const std::string& xml, const std::string& name) {
+    struct Reading {
+        const std::string& name;
+        std::vector<std::string> texts;
+        bool inside = false;
+    } reading{name};
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &reading);
+    XML_SetElementHandler(
+        parser,
+        [](void* data, const XML_Char* element, const XML_Char**) {
+            auto& state = *static_cast<Reading*>(data);
+            state.inside = state.name == element;
+            if (state.inside) state.texts.emplace_back();
+        },
+        [](void* data, const XML_Char*) { static_cast<Reading*>(data)->inside = false; });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+        auto& state = *static_cast<Reading*>(data);
+        if (state.inside) state.texts.back().append(text, static_cast<std::size_t>(length));
+    });
+    const bool wellFormed = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return wellFormed ? reading.texts : std::vector<std::string>{};
+}
+
+void expectNoBlockMarkerBelow(const fs::path& folder) {
+    for (const auto& [name, content] : snapshot(folder))
+        EXPECT_EQ(content.find("{{block:"), std::string::npos) << name << " shows a block marker";
+}
+
+// An entry's descriptions, cards, feed item, llms lines and search record say what its page
+// shows: the block's words where its marker stands, nothing for a marker naming no block,
+// and never the shared sections placed around every entry.
+TEST(StaticSiteGeneratorDriverTests, ABlocksWordsAreInEverySummaryOfTheEntryAndNoMarkerIsPublished) {
+    const std::string signedText = "Body words. Signed, the editors.";
+    for (const bool isPreview : {false, true}) {
+        SCOPED_TRACE(isPreview ? "whole preview" : "build");
+        TemporaryFolder project;
+        const LoomwrightSite site = signedSite();
+        if (isPreview)
+            preview(site, project.path());
+        else
+            build(site, project.path(), buildDate);
+        const fs::path output = project / (isPreview ? ".Preview" : "Build");
+        expectNoBlockMarkerBelow(output);
+
+        for (const char* listing : {"index.html", "archive/index.html"}) {
+            SCOPED_TRACE(listing);
+            const std::vector<std::string> cards = cardTexts(output / listing);
+            EXPECT_TRUE(anyHolds(cards, signedText)) << ::testing::PrintToString(cards);
+            EXPECT_TRUE(anyHolds(cards, "Other words.")) << ::testing::PrintToString(cards);
+        }
+        EXPECT_EQ(descriptionsOf(output / "signed/index.html"), fourTimes(signedText));
+        EXPECT_EQ(descriptionsOf(output / "unsigned/index.html"), fourTimes("Other words."));
+        if (isPreview) {
+            EXPECT_EQ(descriptionsOf(output / "draft/index.html"), fourTimes("Draft words. Signed, the editors."));
+        }
+        // The page itself shows the section and the block, as it always did.
+        EXPECT_NE(readFile(output / "signed/index.html")
+                      .find("<div class=\"content\">" +
+                            MarkdownRenderer::html("Shared words.\n\nBody words.\n\nSigned, the editors.")),
+                  std::string::npos);
+
+        const std::vector<std::string> feedDescriptions = elementTexts(readFile(output / "rss.xml"), "description");
+        EXPECT_TRUE(anyHolds(feedDescriptions, signedText)) << ::testing::PrintToString(feedDescriptions);
+        EXPECT_TRUE(anyHolds(feedDescriptions, "Other words.")) << ::testing::PrintToString(feedDescriptions);
+
+        EXPECT_NE(readFile(output / "llms.txt").find("): " + signedText + "\n"), std::string::npos);
+        EXPECT_NE(readFile(output / "llms-full.txt").find("Body words.\n\nSigned, the editors.\n"), std::string::npos);
+
+        const nlohmann::json index = nlohmann::json::parse(readFile(output / "search-index.json"));
+        std::map<std::string, std::pair<std::string, std::string>> records;  // title: excerpt, text
+        for (const nlohmann::json& record : index)
+            records[record.at("title").get<std::string>()] = {record.at("excerpt"), record.at("text")};
+        EXPECT_EQ(records["Signed post"], std::make_pair(signedText, signedText));
+        EXPECT_EQ(records["Unsigned post"], std::make_pair(std::string("Other words."), std::string("Other words.")));
+        const HTMLDocument searchPage = HTMLDocument::parse(readFile(output / "search/index.html"));
+        const HTMLNode embedded = searchPage.selectFirst("script#brae-search-index");
+        ASSERT_TRUE(embedded);
+        EXPECT_EQ(nlohmann::json::parse(embedded.innerHTML()), index);
+    }
+}
+
+// The previews that refresh a part of the preview take the blocks as they are now.
+TEST(StaticSiteGeneratorDriverTests, PartialPreviewsTakeTheBlocksWordsToo) {
+    TemporaryFolder project;
+    LoomwrightSite site = signedSite();
+    preview(site, project.path());
+    const fs::path output = project / ".Preview";
+
+    site.reusableBlocks->front().markdown = "Signed again.";
+    previewEntry("id-signed", site, project.path());
+    EXPECT_EQ(descriptionsOf(output / "signed/index.html"), fourTimes("Body words. Signed again."));
+
+    site.reusableBlocks->front().markdown = "Signed at last.";
+    StaticSiteGenerator::previewFirstPages(site, project.path(), std::string("id-signed"));
+    EXPECT_TRUE(anyHolds(cardTexts(output / "index.html"), "Body words. Signed at last."));
+    EXPECT_EQ(descriptionsOf(output / "signed/index.html"), fourTimes("Body words. Signed at last."));
+
+    build(site, project.path(), buildDate);
+    previewFromBuild(site, project.path());
+    EXPECT_EQ(descriptionsOf(output / "draft/index.html"), fourTimes("Draft words. Signed at last."));
+    expectNoBlockMarkerBelow(output);
 }
 
 // The benchmark corpus: what people trying the program on a big site will build.

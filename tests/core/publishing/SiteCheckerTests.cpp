@@ -628,7 +628,13 @@ TEST(SiteCheckerTest, SearchFindingWhenTheSearchFilesLeaveTextsOut) {
         {"too little room for any text", std::string(400, 'w'), false, 40 * 100, leftOut},
         {"no entry has text", "", false, 0, {}},
         {"the long texts are not searched", std::string(400, 'w'), true, 0, {}},
+        // The text searched is the page's: a block's words count, a marker naming none adds nothing.
+        {"a block's text is searched", "{{block:long}}", false, 40 * 100, leftOut},
+        {"a marker naming no block has no text", "{{block:gone}}", false, 0, {}},
     };
+    LoomwrightSite site = CheckedSite().site;
+    site.reusableBlocks =
+        std::vector<SiteReusableBlock>{{.id = "long", .name = "Long", .markdown = std::string(400, 'w')}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<SiteEntry> entries;
@@ -637,8 +643,7 @@ TEST(SiteCheckerTest, SearchFindingWhenTheSearchFilesLeaveTextsOut) {
             entries.back().excerpt = "An excerpt.";
             entries.back().excludeFromIndex = row.excludedFromIndex;
         }
-        EXPECT_EQ(SiteChecker::searchFindings(CheckedSite().site, entries, checkMoment(), 2'000, row.textBudget),
-                  row.expected);
+        EXPECT_EQ(SiteChecker::searchFindings(site, entries, checkMoment(), 2'000, row.textBudget), row.expected);
     }
 }
 
