@@ -858,6 +858,67 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
     }
 }
 
+// Typing right after a drop joins the drop's undo step, as in a plain text box: Undo takes
+// both back and Redo makes both again, every line break of the body as it was, whether the
+// text the move passed over comes before the typing or after it.
+TEST(MarkdownTextEditor, movesADraggedSelectionAndTheTypingAfterItUndoneAndRedoneWithTheBodysBreaks) {
+    if (!differential::dragsRun()) GTEST_SKIP() << "drags run on the minimal platform (ctest app.editorDrags)";
+    const struct {
+        const char* name;
+        QString separator;
+    } breaks[] = {
+        {"a lone \\r", QStringLiteral("\r")},
+        {"\\r\\n", QStringLiteral("\r\n")},
+        {"\\n", QStringLiteral("\n")},
+        {"a line separator", QStringLiteral("\u2028")},
+    };
+    const struct {
+        const char* name;
+        QString dragged;
+        QString dropAfter;
+    } moves[] = {
+        {"back over the break", QStringLiteral("jkl"), QStringLiteral("ab")},
+        {"on over the break", QStringLiteral("def"), QStringLiteral("mno")},
+    };
+    for (const auto& lineBreak : breaks) {
+        for (const auto& move : moves) {
+            SCOPED_TRACE(std::string(move.name) + ", " + lineBreak.name);
+            const QString body = QStringLiteral("abc def") + lineBreak.separator + QStringLiteral("ghi jkl mno pqr");
+            const Range selection{int(body.indexOf(move.dragged)), int(move.dragged.size())};
+            const int dropAt = int(body.indexOf(move.dropAfter) + move.dropAfter.size());
+            QString moved = body;
+            moved.remove(selection.location, selection.length);
+            const int movedEnd = (dropAt > selection.location ? dropAt - selection.length : dropAt) + selection.length;
+            moved.insert(movedEnd - selection.length, move.dragged);
+            moved.insert(movedEnd, QLatin1Char('Q'));
+
+            EntryForm form(body);
+            ASSERT_NE(form.editor, nullptr);
+            form.showEditorAtTop();
+            MarkdownTextEditor& editor = *form.editor;
+            editor.pushSelection({dropAt, 0}, editor.textLength());
+            const QPoint to = editor.cursorRect().center();
+            editor.pushSelection(selection, editor.textLength());
+            const std::optional<QPoint> from = differential::selectedLetterPoint(editor);
+            ASSERT_TRUE(from.has_value());
+            ASSERT_TRUE(differential::dragSelection(editor, *from, to));
+            // The caret after the moved text, where the drop leaves it, whatever the release
+            // did with it.
+            editor.pushSelection({movedEnd, 0}, editor.textLength());
+            QTest::keyClicks(&editor, QStringLiteral("Q"));
+            ASSERT_EQ(form.stored().toStdString(), moved.toStdString());
+
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored().toStdString(), body.toStdString());
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
+            EXPECT_EQ(editor.text().toStdString(), moved.toStdString());
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored().toStdString(), body.toStdString());
+        }
+    }
+}
+
 // Long random sequences of edits give the body the model stores, and what the editor shows,
 // exactly what a plain text box holds after the same keys (up to how lines end), and undo
 // and redo give back the line endings the body had.
