@@ -177,6 +177,12 @@ struct Unchanged {
     int after = 0;
 };
 
+// Turns the run of lone "\r" breaks that ends `text` into "\n" breaks, as a "\n" is to
+// follow them: a "\r" and a "\n" side by side would be one break where the window shows two.
+void turnEndingCarriageReturns(QString& text) {
+    for (qsizetype at = text.size(); at > 0 && text[at - 1] == QLatin1Char('\r'); --at) text[at - 1] = QLatin1Char('\n');
+}
+
 // Whether `owner` is the text of a document whose raw text is `document`, each line break of
 // `owner` one block boundary there.
 bool holdsLinesOf(QStringView owner, QStringView document) {
@@ -544,6 +550,9 @@ void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
             QStringView(edit.inserted).mid(offset, restoredLineFeeds.size()) == restoredLineFeeds)
             edit.inserted.replace(offset, restoredLineFeeds.size(), restored->text);
     }
+    // A move may end the text it wrote with the lone "\r" of the text it passed over.
+    const qsizetype next = edit.location + edit.removed;
+    if (next < text_.size() && text_[next] == QLatin1Char('\n')) turnEndingCarriageReturns(edit.inserted);
     turnCarriageReturnsBefore(edit);
     QString removedText = text_.mid(edit.location, edit.removed);
     replaceOwnerText(edit);
@@ -885,8 +894,9 @@ void MarkdownTextEditor::dropEvent(QDropEvent* event) {
         // The document tells of a move as one change from its first end to its last: the
         // text the move passes over keeps its line breaks.
         if (moving && start < end && (at < start || at > end)) {
-            const QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
+            QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
             const QString written = withLineFeeds(inserted);
+            if (at > end && written.startsWith(QLatin1Char('\n'))) turnEndingCarriageReturns(passed);
             restoredText_ = OwnerText{std::min(start, at), at > end ? passed + written : written + passed};
         }
         // The step a plain text box makes of a drop: undone or redone, the caret goes where

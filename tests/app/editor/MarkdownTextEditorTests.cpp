@@ -807,7 +807,8 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         const char* name;
         QString body;
         Range selection;
-        int dropAt;  // the unit of the body the drop lands on
+        int dropAt;          // the unit of the body the drop lands on
+        QString expected{};  // the body after the move, when not just the text moved
     } rows[] = {
         {"across the line break, down", twoLines, {400, 200}, 742},
         {"across the line break, up", twoLines, {400, 200}, 250},
@@ -820,6 +821,10 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         // A drop that moves nothing changes nothing, the breaks of the selection included.
         {"onto its own selection holding a \\r\\n", crLineFeedLines, {28, 7}, 31},
         {"at its own edge, a selection holding a \\r\\n", crLineFeedLines, {28, 7}, 35},
+        // A lone "\r" the move sets before a "\n" turns into a "\n" of its own, so that the
+        // body keeps the lines the window shows.
+        {"back, leaving a lone \\r before a \\n", QStringLiteral("intro\nqq ab\rXY\ncd"), {12, 2}, 9,
+         QStringLiteral("intro\nqq XYab\n\ncd")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -848,6 +853,7 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
             moved.remove(row.selection.location, row.selection.length);
             moved.insert(row.dropAt > end ? row.dropAt - row.selection.length : row.dropAt, dragged);
         }
+        if (!row.expected.isNull()) moved = row.expected;
         EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
         EXPECT_EQ(editor.text().toStdString(), moved.toStdString());
         // One Undo takes the move back, and Redo makes it again.
