@@ -1,7 +1,7 @@
 #include "app/editor/MarkdownTextEditor.h"
 
 #include <algorithm>
-#include <functional>
+#include <iterator>
 #include <utility>
 
 #include <QAbstractTextDocumentLayout>
@@ -154,16 +154,12 @@ DocumentChange soundChange(DocumentChange change, int lengthBefore, int lengthAf
     return change;
 }
 
-// A step of the text document's undo that makes no change of its own: it tells the editor
-// which owner's text the step it ends gives back, as it is undone or redone.
-class OwnerTextStep : public QAbstractUndoItem {
+// A command of the text document's undo that changes nothing: at the end of a step, it
+// keeps typing after the step from joining it.
+class StepEnd : public QAbstractUndoItem {
 public:
-    explicit OwnerTextStep(std::function<void(bool undo)> restore) : restore_(std::move(restore)) {}
-    void undo() override { restore_(true); }
-    void redo() override { restore_(false); }
-
-private:
-    std::function<void(bool undo)> restore_;
+    void undo() override {}
+    void redo() override {}
 };
 
 // The text with each line break one "\n", as the documents hold it.
@@ -180,6 +176,29 @@ struct Unchanged {
     int before = 0;
     int after = 0;
 };
+
+// Turns the run of lone "\r" breaks that ends `text` into "\n" breaks, as a "\n" is to
+// follow them: a "\r" and a "\n" side by side would be one break where the window shows two.
+void turnEndingCarriageReturns(QString& text) {
+    for (qsizetype at = text.size(); at > 0 && text[at - 1] == QLatin1Char('\r'); --at) text[at - 1] = QLatin1Char('\n');
+}
+
+// Whether `owner` is the text of a document whose raw text is `document`, each line break of
+// `owner` one block boundary there.
+bool holdsLinesOf(QStringView owner, QStringView document) {
+    qsizetype at = 0;
+    for (qsizetype index = 0; index < owner.size(); ++index, ++at) {
+        if (at == document.size()) return false;
+        const QChar unit = owner[index];
+        if (unit != QLatin1Char('\r') && unit != QLatin1Char('\n')) {
+            if (unit != document[at]) return false;
+            continue;
+        }
+        if (document[at] != QChar::ParagraphSeparator) return false;
+        if (unit == QLatin1Char('\r') && index + 1 < owner.size() && owner[index + 1] == QLatin1Char('\n')) ++index;
+    }
+    return at == document.size();
+}
 
 Unchanged unchangedEnds(QStringView before, QStringView after, int keepBefore, int keepAfter) {
     Unchanged unchanged;
@@ -214,6 +233,11 @@ MarkdownTextEditor::MarkdownTextEditor(const QString& text, QWidget* parent)
     textDocument_->setDocumentLayout(new UnlaidLayout(textDocument_));
     connect(textDocument_, &QTextDocument::contentsChange, this, &MarkdownTextEditor::textDocumentChanged);
     connect(document(), &QTextDocument::contentsChange, this, &MarkdownTextEditor::shownDocumentChanged);
+    // A new command of the document's undo ends what it could redo, whether it changed the
+    // owner's text or not (a drop onto its own selection).
+    connect(textDocument_, &QTextDocument::undoCommandAdded, this, [this] {
+        if (!replaying_) redoSteps_.clear();
+    });
     const auto selectionMoved = [this] {
         if (operations_ > 0 || showing_ || pushing_ || composing_) return;
         emit selectionEdited(selection());
@@ -313,23 +337,20 @@ void MarkdownTextEditor::update(const QString& newText, Range newSelection) {
         cursor.setPosition(textPositionOfOwner(int(text_.size() - suffix)), QTextCursor::KeepAnchor);
         // The selection moves with the text around it, as in a plain text box.
         const QTextCursor kept = textCursorOfSelection();
-        const int at = cursor.selectionStart();
-        const QString before = text_.mid(prefix, text_.size() - suffix - prefix);
-        const QString after = newText.mid(prefix, newText.size() - prefix - suffix);
+        QString before = text_.mid(prefix, text_.size() - suffix - prefix);
+        QString after = newText.mid(prefix, newText.size() - prefix - suffix);
         pushing_ = true;
         // One step of the undo of its own, which no typing before or after it joins: the
-        // step that ends it is not an insertion the document could lengthen. Undone or
-        // redone, it gives back the owner's text exactly, its line breaks as they were.
+        // command that ends it is not an insertion the document could lengthen.
         cursor.beginEditBlock();
         cursor.insertText(after);
-        textDocument_->appendUndoItem(new OwnerTextStep([this, at, before, after](bool undo) {
-            restoredText_ = OwnerText{at, undo ? before : after};
-        }));
+        textDocument_->appendUndoItem(new StepEnd);
         cursor.endEditBlock();
         showTextCursor(kept, Scroll::keep);
         pushing_ = false;
         text_ = newText;
         readLineEndings();
+        recordOwnerChange(int(prefix), std::move(before), std::move(after));
     }
     pushSelection(newSelection, int(newText.size()));
 }
@@ -349,7 +370,8 @@ void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelectio
         // would write that document's typing into this one.
         textDocument_->clearUndoRedoStacks();
         pendingEdits_.clear();
-        turnedCarriageReturns_.clear();
+        undoSteps_.clear();
+        redoSteps_.clear();
         return pushSelection(newSelection, int(newText.size()));
     }
     pushing_ = true;
@@ -361,7 +383,8 @@ void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelectio
     textLength_ = textDocument_->characterCount() - 1;
     readLineEndings();
     pendingEdits_.clear();
-    turnedCarriageReturns_.clear();
+    undoSteps_.clear();
+    redoSteps_.clear();
     rebuildShownDocument();
     pushSelection(newSelection, int(newText.size()));
 }
@@ -406,7 +429,8 @@ void MarkdownTextEditor::textDocumentChanged(int position, int removed, int adde
     const int length = textDocument_->characterCount() - 1;
     const DocumentChange change = soundChange({position, removed, added}, textLength_, length);
     if (!adopting_) showRange(change.position, change.position + change.removed, change.added - change.removed);
-    if (!pushing_) reportOwnerEdit(change.position, change.removed, change.added);
+    if (replaying_) replayedEdits_.push_back({change.position, change.removed, change.added});
+    else if (!pushing_) reportOwnerEdit(change.position, change.removed, change.added);
     textLength_ = length;
 }
 
@@ -484,10 +508,10 @@ QString MarkdownTextEditor::ownerText(int from, int to) const {
 }
 
 void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
-    // A pushed change or a move, made, undone or redone, says what the owner's text of what
-    // it wrote is, with its "\r\n" and lone "\r" breaks. Text the document reports as changed
-    // while it stayed the same keeps the owner's breaks: a paste at the start of a line
-    // reports the whole line, a drop onto its own selection the text it put back.
+    // A move says what the owner's text of what it wrote is, with the "\r\n" and lone "\r"
+    // breaks of the text it passed over. Text the document reports as changed while it
+    // stayed the same keeps the owner's breaks: a paste at the start of a line reports the
+    // whole line, a drop onto its own selection the text it put back.
     std::optional<OwnerText> restored = std::exchange(restoredText_, std::nullopt);
     QString restoredLineFeeds;
     int keepBefore = added;
@@ -520,33 +544,22 @@ void MarkdownTextEditor::reportOwnerEdit(int position, int removed, int added) {
 
     Edit edit{ownerOffset(position), 0, std::move(inserted)};
     edit.removed = ownerOffset(position + removed) - edit.location;
-    std::vector<int> restoredCrLineFeeds;
     if (restored) {
         const qsizetype offset = restored->position - position;
         if (offset >= 0 && offset + restoredLineFeeds.size() <= edit.inserted.size() &&
-            QStringView(edit.inserted).mid(offset, restoredLineFeeds.size()) == restoredLineFeeds) {
+            QStringView(edit.inserted).mid(offset, restoredLineFeeds.size()) == restoredLineFeeds)
             edit.inserted.replace(offset, restoredLineFeeds.size(), restored->text);
-            int textPosition = restored->position;
-            for (qsizetype index = 0; index < restored->text.size(); ++index, ++textPosition) {
-                if (restored->text[index] != QLatin1Char('\r') || index + 1 == restored->text.size() ||
-                    restored->text[index + 1] != QLatin1Char('\n'))
-                    continue;
-                restoredCrLineFeeds.push_back(textPosition);
-                ++index;
-            }
-        }
     }
-    const auto firstGone = std::lower_bound(crLineFeeds_.begin(), crLineFeeds_.end(), position);
-    const auto firstKept = std::lower_bound(firstGone, crLineFeeds_.end(), position + removed);
-    for (auto kept = firstKept; kept != crLineFeeds_.end(); ++kept) *kept += added - removed;
-    crLineFeeds_.insert(crLineFeeds_.erase(firstGone, firstKept), restoredCrLineFeeds.begin(),
-                        restoredCrLineFeeds.end());
-    turnCarriageReturnsBefore(edit, position);
-    text_.replace(edit.location, edit.removed, edit.inserted);
-    pendingEdits_.push_back(std::move(edit));
+    // A move may end the text it wrote with the lone "\r" of the text it passed over.
+    const qsizetype next = edit.location + edit.removed;
+    if (next < text_.size() && text_[next] == QLatin1Char('\n')) turnEndingCarriageReturns(edit.inserted);
+    turnCarriageReturnsBefore(edit);
+    QString removedText = text_.mid(edit.location, edit.removed);
+    replaceOwnerText(edit);
+    if (!replaying_) recordOwnerChange(edit.location, std::move(removedText), edit.inserted);
 }
 
-void MarkdownTextEditor::turnCarriageReturnsBefore(Edit& edit, int position) {
+void MarkdownTextEditor::turnCarriageReturnsBefore(Edit& edit) const {
     // A lone "\r" followed by a "\n" would be one break where the window shows two: the
     // "\r" becomes a "\n" of its own, and so does each lone "\r" right before it, which
     // would otherwise meet that "\n" in turn.
@@ -561,28 +574,39 @@ void MarkdownTextEditor::turnCarriageReturnsBefore(Edit& edit, int position) {
     edit.location -= count;
     edit.removed += count;
     edit.inserted.prepend(QString(count, QLatin1Char('\n')));
-    // Undone, the step gives them back; redone, it turns them again.
-    if (!undoing_)
-        turnedCarriageReturns_.push_back({textDocument_->availableUndoSteps(), position - count, count});
 }
 
-void MarkdownTextEditor::restoreCarriageReturns() {
+void MarkdownTextEditor::replaceOwnerText(const Edit& edit) {
+    // The edit starts and ends between line breaks, never inside a "\r\n".
+    const int from = textPositionOfOwner(edit.location);
+    const int to = textPositionOfOwner(edit.location + edit.removed);
+    std::vector<int> written;
+    for (qsizetype found = edit.inserted.indexOf(u"\r\n"); found >= 0; found = edit.inserted.indexOf(u"\r\n", found + 2))
+        written.push_back(from + int(found) - int(written.size()));
+    const int added = int(edit.inserted.size()) - int(written.size());
+    const auto firstGone = std::lower_bound(crLineFeeds_.begin(), crLineFeeds_.end(), from);
+    const auto firstKept = std::lower_bound(firstGone, crLineFeeds_.end(), to);
+    for (auto kept = firstKept; kept != crLineFeeds_.end(); ++kept) *kept += added - (to - from);
+    crLineFeeds_.insert(crLineFeeds_.erase(firstGone, firstKept), written.begin(), written.end());
+    text_.replace(edit.location, edit.removed, edit.inserted);
+    pendingEdits_.push_back(edit);
+}
+
+void MarkdownTextEditor::recordOwnerChange(int location, QString removed, QString inserted) {
+    // A new step, or one the document lengthened (typing after a drop, say): the count of
+    // its commands stays as it was when the document joins a change to its last command.
+    redoSteps_.clear();
     const int steps = textDocument_->availableUndoSteps();
-    while (!turnedCarriageReturns_.empty() && turnedCarriageReturns_.back().undoSteps > steps) {
-        const TurnedCarriageReturns turned = turnedCarriageReturns_.back();
-        turnedCarriageReturns_.pop_back();
-        const QString lineFeeds(turned.count, QLatin1Char('\n'));
-        const int offset = ownerOffset(turned.position);
-        const qsizetype next = qsizetype(offset) + turned.count;
-        // Given back only where they stand as they were left, and where no "\n" follows that
-        // would join the last of them.
-        if (turned.position < 0 || next > text_.size() || QStringView(text_).mid(offset, turned.count) != lineFeeds ||
-            (next < text_.size() && text_[next] == QLatin1Char('\n')))
-            continue;
-        const QString carriageReturns(turned.count, QLatin1Char('\r'));
-        text_.replace(offset, turned.count, carriageReturns);
-        pendingEdits_.push_back({offset, turned.count, carriageReturns});
+    if (undoSteps_.empty() || undoSteps_.back().undoSteps != steps) {
+        undoSteps_.push_back({steps, {{location, std::move(removed), std::move(inserted)}}});
+        return;
     }
+    OwnerChange& last = undoSteps_.back().changes.back();
+    if (removed.isEmpty() && last.location + last.inserted.size() == location) {
+        last.inserted += inserted;
+        return;
+    }
+    undoSteps_.back().changes.push_back({location, std::move(removed), std::move(inserted)});
 }
 
 void MarkdownTextEditor::shownDocumentChanged(int reportedPosition, int reportedRemoved, int reportedAdded) {
@@ -621,7 +645,7 @@ void MarkdownTextEditor::shownDocumentChanged(int reportedPosition, int reported
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     adopting_ = true;
-    removeKeepingBreaks(from, to, [&] { cursor.insertText(inserted); });
+    cursor.insertText(inserted);
     adopting_ = false;
     if (operations_ == 0) finishOperation();
 }
@@ -637,30 +661,6 @@ template <typename Change> void MarkdownTextEditor::editText(Change&& change) {
     if (operations_ == 0) finishOperation();
 }
 
-template <typename Change> void MarkdownTextEditor::removeKeepingBreaks(int from, int to, Change&& change) {
-    from = std::clamp(from, 0, textLength_);
-    to = std::clamp(to, from, textLength_);
-    const int start = ownerOffset(from);
-    const QStringView removed = QStringView(text_).mid(start, ownerOffset(to) - start);
-    if (!removed.contains(QLatin1Char('\r'))) return change();
-    // Undone, the step gives back the owner's text it removed. The note comes first in the
-    // change's own edit block: a removal joins no step before it in any case, and typing
-    // after the change still joins the text it wrote, as in a plain text box. The block is
-    // opened at the document's start, where the note stands, so it adds no caret move of its
-    // own: undo and redo leave the caret where a plain text box leaves it.
-    QTextCursor block(textDocument_);
-    block.beginEditBlock();
-    textDocument_->appendUndoItem(new OwnerTextStep([this, from, text = removed.toString()](bool undo) {
-        if (undo) restoredText_ = OwnerText{from, text};
-    }));
-    change();
-    block.endEditBlock();
-}
-
-void MarkdownTextEditor::removeSelected(QTextCursor& cursor) {
-    removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&cursor] { cursor.removeSelectedText(); });
-}
-
 void MarkdownTextEditor::finishOperation() {
     const std::vector<Edit> edits = std::exchange(pendingEdits_, {});
     for (const Edit& edit : edits) emit textEdited(edit);
@@ -668,20 +668,60 @@ void MarkdownTextEditor::finishOperation() {
 }
 
 void MarkdownTextEditor::undo() {
-    editText([this](QTextCursor& cursor) {
-        undoing_ = true;
-        textDocument_->undo(&cursor);
-        undoing_ = false;
-        restoredText_.reset();
-        restoreCarriageReturns();
-    });
+    editText([this](QTextCursor& cursor) { replayStep(cursor, Replay::undo); });
 }
 
 void MarkdownTextEditor::redo() {
-    editText([this](QTextCursor& cursor) {
-        textDocument_->redo(&cursor);
-        restoredText_.reset();
-    });
+    editText([this](QTextCursor& cursor) { replayStep(cursor, Replay::redo); });
+}
+
+void MarkdownTextEditor::replayStep(QTextCursor& cursor, Replay replay) {
+    const int before = textDocument_->availableUndoSteps();
+    const int lengthBefore = textLength_;
+    replayedEdits_.clear();
+    replaying_ = true;
+    if (replay == Replay::undo) textDocument_->undo(&cursor);
+    else textDocument_->redo(&cursor);
+    replaying_ = false;
+    const int after = textDocument_->availableUndoSteps();
+    const QString textBefore = text_;
+    const std::vector<int> crLineFeedsBefore = crLineFeeds_;
+    const std::size_t editsBefore = pendingEdits_.size();
+    std::vector<OwnerStep> replayed;
+    if (replay == Replay::undo) {
+        while (!undoSteps_.empty() && undoSteps_.back().undoSteps > after) {
+            replayed.push_back(std::move(undoSteps_.back()));
+            undoSteps_.pop_back();
+            const std::vector<OwnerChange>& changes = replayed.back().changes;
+            for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+                replaceOwnerText({change->location, int(change->inserted.size()), change->removed});
+        }
+    } else {
+        while (!redoSteps_.empty() && redoSteps_.back().undoSteps > before && redoSteps_.back().undoSteps <= after) {
+            replayed.push_back(std::move(redoSteps_.back()));
+            redoSteps_.pop_back();
+            for (const OwnerChange& change : replayed.back().changes)
+                replaceOwnerText({change.location, int(change.removed.size()), change.inserted});
+        }
+    }
+    std::vector<OwnerStep>& other = replay == Replay::undo ? redoSteps_ : undoSteps_;
+    if (holdsLinesOf(text_, textDocument_->toRawText())) {
+        std::ranges::move(replayed, std::back_inserter(other));
+        return;
+    }
+    // The document's undo is not always the inverse of what was made: it joins commands by
+    // where their text lies in its store, so one Undo can take back part of one edit and
+    // part of another. The owner is then told what the document holds, as after an edit,
+    // and the steps replayed are let go.
+    text_ = textBefore;
+    crLineFeeds_ = crLineFeedsBefore;
+    pendingEdits_.resize(editsBefore);
+    const std::vector<DocumentEdit> edits = std::exchange(replayedEdits_, {});
+    const DocumentEdit whole{0, lengthBefore, textLength_};
+    replaying_ = true;
+    for (const DocumentEdit& edit : edits.size() == 1 ? edits : std::vector<DocumentEdit>{whole})
+        reportOwnerEdit(edit.position, edit.removed, edit.added);
+    replaying_ = false;
 }
 
 void MarkdownTextEditor::cut() {
@@ -695,7 +735,7 @@ void MarkdownTextEditor::paste() {
 }
 
 void MarkdownTextEditor::deleteSelection() {
-    editText([this](QTextCursor& cursor) { removeSelected(cursor); });
+    editText([](QTextCursor& cursor) { cursor.removeSelectedText(); });
 }
 
 void MarkdownTextEditor::moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode) {
@@ -732,33 +772,23 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
     // The editing keys, each the text cursor operation a plain text box makes for it.
     // Backspace and Delete take the selection, or the character (a line break, say) before or
     // after the caret.
-    const auto backspace = [this](QTextCursor& cursor) {
-        const int from = cursor.hasSelection() ? cursor.selectionStart() : cursor.position() - 1;
-        removeKeepingBreaks(from, cursor.selectionEnd(), [&cursor] { cursor.deletePreviousChar(); });
-    };
-    const auto deleteForward = [this](QTextCursor& cursor) {
-        const int to = cursor.hasSelection() ? cursor.selectionEnd() : cursor.position() + 1;
-        removeKeepingBreaks(cursor.selectionStart(), to, [&cursor] { cursor.deleteChar(); });
-    };
+    const auto backspace = [](QTextCursor& cursor) { cursor.deletePreviousChar(); };
+    const auto deleteForward = [](QTextCursor& cursor) { cursor.deleteChar(); };
     if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::GroupSwitchModifier)))
         return editText(backspace);
     if (event->matches(Key::InsertParagraphSeparator)) {
-        return editText([this](QTextCursor& cursor) {
+        return editText([](QTextCursor& cursor) {
             // Return on an empty line first resets its formats, as a plain text box does:
             // that is a step of its own to undo.
             if (cursor.block().text().isEmpty()) {
                 cursor.setBlockFormat({});
                 cursor.setCharFormat({});
             }
-            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(),
-                                [&cursor] { cursor.insertBlock({}, {}); });
+            cursor.insertBlock({}, {});
         });
     }
     if (event->matches(Key::InsertLineSeparator))
-        return editText([this](QTextCursor& cursor) {
-            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(),
-                                [&cursor] { cursor.insertText(QString(QChar::LineSeparator)); });
-        });
+        return editText([](QTextCursor& cursor) { cursor.insertText(QString(QChar::LineSeparator)); });
     if (event->matches(Key::Undo)) return undo();
     if (event->matches(Key::Redo)) return redo();
     if (event->matches(Key::Cut)) return cut();
@@ -767,19 +797,19 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
     if (event->matches(Key::Backspace)) return editText(backspace);
     if (event->matches(Key::DeleteEndOfWord) || event->matches(Key::DeleteStartOfWord)) {
         const auto word = event->matches(Key::DeleteEndOfWord) ? QTextCursor::NextWord : QTextCursor::PreviousWord;
-        return editText([this, word](QTextCursor& cursor) {
+        return editText([word](QTextCursor& cursor) {
             if (!cursor.hasSelection()) cursor.movePosition(word, QTextCursor::KeepAnchor);
-            removeSelected(cursor);
+            cursor.removeSelectedText();
         });
     }
     if (event->matches(Key::DeleteEndOfLine)) {
-        return editText([this](QTextCursor& cursor) {
+        return editText([](QTextCursor& cursor) {
             const QTextBlock block = cursor.block();
             if (cursor.position() == block.position() + block.length() - 2)
                 cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor);
             else
                 cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            removeSelected(cursor);
+            cursor.removeSelectedText();
         });
     }
     if (event->matches(Key::DeleteCompleteLine)) {
@@ -791,9 +821,7 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
     }
     if (isTypedText(event)) {
         const QString typed = event->text();
-        return editText([this, &typed](QTextCursor& cursor) {
-            removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] { cursor.insertText(typed); });
-        });
+        return editText([&typed](QTextCursor& cursor) { cursor.insertText(typed); });
     }
     event->ignore();
     QPlainTextEdit::keyPressEvent(event);
@@ -814,30 +842,18 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     }
     // The committed characters are an edit like typed ones; what is still being composed
     // is shown as before.
-    editText([this, event](QTextCursor& cursor) {
+    editText([event](QTextCursor& cursor) {
         // The replaced units count from the caret once the selection is gone; they may reach
         // before it (a break the input method takes back, say) or past it.
-        const int start = cursor.selectionStart();
-        const int end = cursor.selectionEnd();
-        int from = start;
-        int to = end;
-        if (event->replacementLength() > 0) {
-            const auto beforeRemoval = [&](int position) { return position <= start ? position : position + end - start; };
-            const int replaced = start + event->replacementStart();
-            from = std::min(from, beforeRemoval(replaced));
-            to = std::max(to, beforeRemoval(replaced + event->replacementLength()));
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+            QTextCursor replaced = cursor;
+            replaced.setPosition(replaced.position() + event->replacementStart());
+            replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
+            replaced.insertText(event->commitString());
         }
-        removeKeepingBreaks(from, to, [&] {
-            cursor.beginEditBlock();
-            cursor.removeSelectedText();
-            if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-                QTextCursor replaced = cursor;
-                replaced.setPosition(replaced.position() + event->replacementStart());
-                replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
-                replaced.insertText(event->commitString());
-            }
-            cursor.endEditBlock();
-        });
+        cursor.endEditBlock();
     });
     QInputMethodEvent composition(event->preeditString(), event->attributes());
     QPlainTextEdit::inputMethodEvent(&composition);
@@ -849,10 +865,8 @@ void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {
     if (isReadOnly() || !source) return;
     const QString inserted = source->text();
     if (inserted.isNull()) return;
-    editText([this, &inserted](QTextCursor& cursor) {
-        removeKeepingBreaks(cursor.selectionStart(), cursor.selectionEnd(), [&] {
-            cursor.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
-        });
+    editText([&inserted](QTextCursor& cursor) {
+        cursor.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
     });
 }
 
@@ -878,26 +892,19 @@ void MarkdownTextEditor::dropEvent(QDropEvent* event) {
         const int start = cursor.selectionStart();
         const int end = cursor.selectionEnd();
         // The document tells of a move as one change from its first end to its last: the
-        // text the move passes over keeps its line breaks, moved, undone and redone.
-        OwnerTextStep* step = nullptr;
+        // text the move passes over keeps its line breaks.
         if (moving && start < end && (at < start || at > end)) {
-            const int from = std::min(start, at);
-            const QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
+            QString passed = at > end ? ownerText(end, at) : ownerText(at, start);
             const QString written = withLineFeeds(inserted);
-            const QString before = ownerText(from, std::max(end, at));
-            const QString after = at > end ? passed + written : written + passed;
-            step = new OwnerTextStep([this, from, before, after](bool undo) {
-                restoredText_ = OwnerText{from, undo ? before : after};
-            });
-            restoredText_ = OwnerText{from, after};
+            if (at > end && written.startsWith(QLatin1Char('\n'))) turnEndingCarriageReturns(passed);
+            restoredText_ = OwnerText{std::min(start, at), at > end ? passed + written : written + passed};
         }
+        // The step a plain text box makes of a drop: undone or redone, the caret goes where
+        // it leaves it.
         QTextCursor insertion(textDocument_);
         insertion.setPosition(at);
         insertion.beginEditBlock();
         if (moving) cursor.removeSelectedText();
-        // After the removal, which has noted where the drop began: the caret an undo or redo
-        // leaves is a plain text box's.
-        if (step) textDocument_->appendUndoItem(step);
         insertion.insertFragment(QTextDocumentFragment::fromPlainText(inserted));
         insertion.endEditBlock();
         restoredText_.reset();

@@ -29,7 +29,9 @@ namespace loomwright {
 //
 // Line breaks are "\n", "\r\n" or a lone "\r" in the owner's text, one break each in the
 // documents; the owner's text keeps the breaks it was given and every position maps
-// between the two. A break the editor writes is "\n".
+// between the two. A break the editor writes is "\n". Each step of the text document's
+// undo has beside it the changes it made to the owner's text, exactly as made; undone or
+// redone, the step gives the owner those back, never what the document holds.
 class MarkdownTextEditor : public QPlainTextEdit {
     Q_OBJECT
 
@@ -102,12 +104,6 @@ private:
     // An edit of the text document: `change` is handed a cursor holding the shown
     // selection, makes its change with it and leaves it where the caret goes afterwards.
     template <typename Change> void editText(Change&& change);
-    // Makes `change`, which removes the text document's [from, to) and may write in its
-    // place, with the undo steps a plain text box has for it; undone, the text comes back
-    // with its line breaks as the owner's text had them.
-    template <typename Change> void removeKeepingBreaks(int from, int to, Change&& change);
-    // Removes the cursor's selection, as `removeKeepingBreaks`.
-    void removeSelected(QTextCursor& cursor);
     // Moves the caret by a word in the text document, where no piece stops it.
     void moveByWord(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode);
     // Moves the caret by a character in the shown document, over a piece boundary as over
@@ -137,32 +133,55 @@ private:
     void showRange(int position, int removedEnd, int delta);
     void reportOwnerEdit(int position, int removed, int added);
     void rebuildShownDocument();
-    // Turns the lone "\r" breaks right before `edit`, at text position `position`, into "\n"
-    // when the edit puts a "\n" after them.
-    void turnCarriageReturnsBefore(Edit& edit, int position);
-    // Gives back the lone "\r" breaks that the edits just undone had turned into "\n".
-    void restoreCarriageReturns();
+    // Turns the lone "\r" breaks right before `edit` into "\n" when the edit puts a "\n"
+    // after them.
+    void turnCarriageReturnsBefore(Edit& edit) const;
+    // Makes `edit` in the owner's text, keeps the "\r\n" positions in step and tells the
+    // owner of it with the operation.
+    void replaceOwnerText(const Edit& edit);
+    // Notes an edit of the owner's text, made by the writer, in the step of the text
+    // document's undo that the edit made or joined.
+    void recordOwnerChange(int location, QString removed, QString inserted);
+    // Undoes or redoes a step of the text document and gives the owner's text back as the
+    // step found it or left it.
+    enum class Replay { undo, redo };
+    void replayStep(QTextCursor& cursor, Replay replay);
     // Notes where the owner's text has "\r\n".
     void readLineEndings();
     void applySelection(Range selection);
     // Tells the owner the edits made and where the selection now stands.
     void finishOperation();
 
-    // What a pushed change or a move gives the owner, made, undone or redone: the owner's
-    // text of what the text document holds from `position` on.
+    // What a move gives the owner: the owner's text of what the text document holds from
+    // `position` on.
     struct OwnerText {
         int position = 0;
         QString text;
     };
 
-    // A run of lone "\r" breaks that an edit turned into "\n", as a "\n" was written right
-    // after them: `count` breaks from text position `position`, given back when the undo
-    // goes back past the step that ends with `undoSteps` steps available. Kept beside the
-    // text document's undo, not in it, so that its steps stay a plain text box's.
-    struct TurnedCarriageReturns {
+    // A change of the owner's text as it was made: at `location`, `removed` gave way to
+    // `inserted`.
+    struct OwnerChange {
+        int location = 0;
+        QString removed;
+        QString inserted;
+    };
+
+    // The changes of the owner's text that one step of the text document's undo made, in
+    // the order made, typing that joined the step included. `undoSteps` is the document's
+    // count of undo commands with the step done. Undo and redo give the owner's text back
+    // from these, never from the text document, which holds every line break as "\n".
+    struct OwnerStep {
         int undoSteps = 0;
+        std::vector<OwnerChange> changes;
+    };
+
+    // A change the text document reported: its [position, position + removed) became
+    // `added` units.
+    struct DocumentEdit {
         int position = 0;
-        int count = 0;
+        int removed = 0;
+        int added = 0;
     };
 
     QTextDocument* textDocument_ = nullptr;
@@ -174,8 +193,12 @@ private:
     std::vector<int> crLineFeeds_;
     std::vector<Edit> pendingEdits_;
     std::optional<OwnerText> restoredText_;
-    // Ascending by `undoSteps`.
-    std::vector<TurnedCarriageReturns> turnedCarriageReturns_;
+    // The steps to undo, the last made last, and the steps to redo, the next one last; both
+    // ascending and descending by `undoSteps` as the text document's own.
+    std::vector<OwnerStep> undoSteps_;
+    std::vector<OwnerStep> redoSteps_;
+    // What the text document changed while undoing or redoing.
+    std::vector<DocumentEdit> replayedEdits_;
     int textLength_ = 0;
     int shownLength_ = 0;
     bool composing_ = false;
@@ -185,8 +208,8 @@ private:
     bool showing_ = false;
     // The shown document shows the change already.
     bool adopting_ = false;
-    // The text document is undoing a step.
-    bool undoing_ = false;
+    // The text document is undoing or redoing a step.
+    bool replaying_ = false;
     int operations_ = 0;
 };
 

@@ -807,7 +807,8 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         const char* name;
         QString body;
         Range selection;
-        int dropAt;  // the unit of the body the drop lands on
+        int dropAt;          // the unit of the body the drop lands on
+        QString expected{};  // the body after the move, when not just the text moved
     } rows[] = {
         {"across the line break, down", twoLines, {400, 200}, 742},
         {"across the line break, up", twoLines, {400, 200}, 250},
@@ -820,6 +821,10 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         // A drop that moves nothing changes nothing, the breaks of the selection included.
         {"onto its own selection holding a \\r\\n", crLineFeedLines, {28, 7}, 31},
         {"at its own edge, a selection holding a \\r\\n", crLineFeedLines, {28, 7}, 35},
+        // A lone "\r" the move sets before a "\n" turns into a "\n" of its own, so that the
+        // body keeps the lines the window shows.
+        {"back, leaving a lone \\r before a \\n", QStringLiteral("intro\nqq ab\rXY\ncd"), {12, 2}, 9,
+         QStringLiteral("intro\nqq XYab\n\ncd")},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -848,6 +853,7 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
             moved.remove(row.selection.location, row.selection.length);
             moved.insert(row.dropAt > end ? row.dropAt - row.selection.length : row.dropAt, dragged);
         }
+        if (!row.expected.isNull()) moved = row.expected;
         EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
         EXPECT_EQ(editor.text().toStdString(), moved.toStdString());
         // One Undo takes the move back, and Redo makes it again.
@@ -855,6 +861,67 @@ TEST(MarkdownTextEditor, movesADraggedSelectionAsAPlainTextBoxDoes) {
         EXPECT_EQ(form.stored().toStdString(), row.body.toStdString());
         form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
+    }
+}
+
+// Typing right after a drop joins the drop's undo step, as in a plain text box: Undo takes
+// both back and Redo makes both again, every line break of the body as it was, whether the
+// text the move passed over comes before the typing or after it.
+TEST(MarkdownTextEditor, movesADraggedSelectionAndTheTypingAfterItUndoneAndRedoneWithTheBodysBreaks) {
+    if (!differential::dragsRun()) GTEST_SKIP() << "drags run on the minimal platform (ctest app.editorDrags)";
+    const struct {
+        const char* name;
+        QString separator;
+    } breaks[] = {
+        {"a lone \\r", QStringLiteral("\r")},
+        {"\\r\\n", QStringLiteral("\r\n")},
+        {"\\n", QStringLiteral("\n")},
+        {"a line separator", QStringLiteral("\u2028")},
+    };
+    const struct {
+        const char* name;
+        QString dragged;
+        QString dropAfter;
+    } moves[] = {
+        {"back over the break", QStringLiteral("jkl"), QStringLiteral("ab")},
+        {"on over the break", QStringLiteral("def"), QStringLiteral("mno")},
+    };
+    for (const auto& lineBreak : breaks) {
+        for (const auto& move : moves) {
+            SCOPED_TRACE(std::string(move.name) + ", " + lineBreak.name);
+            const QString body = QStringLiteral("abc def") + lineBreak.separator + QStringLiteral("ghi jkl mno pqr");
+            const Range selection{int(body.indexOf(move.dragged)), int(move.dragged.size())};
+            const int dropAt = int(body.indexOf(move.dropAfter) + move.dropAfter.size());
+            QString moved = body;
+            moved.remove(selection.location, selection.length);
+            const int movedEnd = (dropAt > selection.location ? dropAt - selection.length : dropAt) + selection.length;
+            moved.insert(movedEnd - selection.length, move.dragged);
+            moved.insert(movedEnd, QLatin1Char('Q'));
+
+            EntryForm form(body);
+            ASSERT_NE(form.editor, nullptr);
+            form.showEditorAtTop();
+            MarkdownTextEditor& editor = *form.editor;
+            editor.pushSelection({dropAt, 0}, editor.textLength());
+            const QPoint to = editor.cursorRect().center();
+            editor.pushSelection(selection, editor.textLength());
+            const std::optional<QPoint> from = differential::selectedLetterPoint(editor);
+            ASSERT_TRUE(from.has_value());
+            ASSERT_TRUE(differential::dragSelection(editor, *from, to));
+            // The caret after the moved text, where the drop leaves it, whatever the release
+            // did with it.
+            editor.pushSelection({movedEnd, 0}, editor.textLength());
+            QTest::keyClicks(&editor, QStringLiteral("Q"));
+            ASSERT_EQ(form.stored().toStdString(), moved.toStdString());
+
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored().toStdString(), body.toStdString());
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(form.stored().toStdString(), moved.toStdString());
+            EXPECT_EQ(editor.text().toStdString(), moved.toStdString());
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            EXPECT_EQ(form.stored().toStdString(), body.toStdString());
+        }
     }
 }
 
