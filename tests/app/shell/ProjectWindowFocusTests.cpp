@@ -27,6 +27,7 @@
 #include "app/platform/QtUserInteraction.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightCommands.h"
+#include "app/views/WebPreview.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
@@ -56,6 +57,13 @@ struct Windows {
         ProjectWindow* window = controller.openWindow(ProjectWindowRequest::openingProject(project));
         if (!waitUntil([&] { return !window->model().isLoadingProject() && window->model().site(); })) return nullptr;
         window->model().setEntrySelection({"A"});
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) return nullptr;
+        // On a desktop the window is made anew once the web preview's engine starts: the
+        // keys go to the window that stands after that.
+        if (!WebPreview::canUseBrowserEngine()) return window;
+        if (!waitUntil([&] { return window->findChild<QWidget*>(QStringLiteral("webView")); })) return nullptr;
+        QTest::qWait(500);
         window->activateWindow();
         return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
@@ -108,7 +116,8 @@ std::set<QWidget*> focusableControls(ProjectWindow& window) {
 std::vector<QWidget*> walk(ProjectWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers, std::size_t limit) {
     std::vector<QWidget*> visited;
     for (std::size_t step = 0; step < limit; ++step) {
-        QTest::keyClick(activeWindow(), key, modifiers);
+        press(key, modifiers);
+        if (!activeWindow()) break;
         QWidget* now = QApplication::focusWidget();
         if (now == body(window)) break;
         visited.push_back(now);
@@ -242,6 +251,7 @@ TEST(ProjectWindowFocus, aSheetOrTheThemeStudioClosedByEscapeGivesTheKeyboardBac
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !way.isOpen(); }));
         ASSERT_TRUE(waitUntil([&] { return root->screen() == ContentView::Screen::workspace; }));
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window->windowHandle(); }));
         type("New");
         expected += "New";
         EXPECT_EQ(storedBody(*window), expected);
