@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -152,8 +153,13 @@ QWidget* ThemeStudioView::makeHeader() {
     auto* content = headerButton(QStringLiteral("Content"), "chevron.left", header);
     content->setObjectName(QStringLiteral("studio-content"));
     content->setToolTip(QStringLiteral("Return to Content"));
-    content->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(content, &QToolButton::clicked, this, [this] {
+        if (close_) close_();
+    });
+    // Escape leaves at once: as the button's shortcut it would first take the keyboard and
+    // press the button a moment later, and what was typed meanwhile would go to the button.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
         if (close_) close_();
     });
     row->addWidget(content);

@@ -26,6 +26,9 @@ QWidget* alertWindow(QWidget* window) {
     QWidget* active = QApplication::activeWindow();
     if (!window || !active || active == window) return window;
     for (QWidget* candidate = active; candidate; candidate = owner(candidate)) {
+        // A sheet of the window, or a window over one: what it asks for belongs to it, and
+        // closing gives it back the keyboard rather than the window the sheet blocks.
+        if (candidate == window) return active;
         const QVariant mark = candidate->property(actsForProperty);
         if (mark.isValid() && mark.value<quintptr>() == reinterpret_cast<quintptr>(window)) return active;
     }

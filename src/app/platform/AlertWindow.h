@@ -12,8 +12,9 @@ namespace loomwright {
 // Marks `standIn` as acting for `window`; none: for no window.
 void setActsForWindow(QWidget& standIn, const QWidget* window);
 
-// The window an alert of `window`'s project shows over: the active window when it, or a
-// window it belongs to, acts for `window`; otherwise `window` itself.
+// The window an alert or panel of `window`'s project shows over: the active window when it
+// is a sheet of `window` or stands over one, or when it, or a window it belongs to, acts for
+// `window`; otherwise `window` itself.
 QWidget* alertWindow(QWidget* window);
 
 }  // namespace loomwright

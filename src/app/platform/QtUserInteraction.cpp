@@ -21,12 +21,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "app/platform/AlertText.h"
 #include "app/platform/AlertWindow.h"
+#include "app/platform/KeyboardPlace.h"
 #include "app/platform/LocalPath.h"
 
 namespace {
@@ -197,11 +199,19 @@ private:
     bool filesAndFolders_;
 };
 
+// Ends a panel: it goes (unless the sheet it stood over took it along as it closed), and the
+// keyboard goes back where it was when the panel opened, not to the window a sheet blocks.
+void closePanel(QFileDialog* dialog, const loomwright::KeyboardPlace& keyboard) {
+    delete dialog;
+    keyboard.restore();
+}
+
 }  // namespace
 
 loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
 
 loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
+    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
     QMessageBox box(alertWindow(parent_));
     box.setIcon(icon(request.style));
     box.setText(request.message);
@@ -252,6 +262,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     std::optional<KeysHeldBack> heldBack;
     if (request.arrivesUnasked) heldBack.emplace(box, unaskedAlertKeyDelay);
     box.exec();
+    keyboard.restore();
 
     AlertResponse response;
     const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
@@ -263,29 +274,32 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
 }
 
 std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(const OpenPanelRequest& request) {
-    OpenDialog dialog(alertWindow(parent_), request.title, request.chooseFiles && request.chooseFolders);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
+    const QPointer<OpenDialog> dialog =
+        new OpenDialog(alertWindow(parent_), request.title, request.chooseFiles && request.chooseFolders);
+    const auto closed = qScopeGuard([&] { closePanel(dialog, keyboard); });
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (request.chooseFolders && !request.chooseFiles) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {
-        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     if (request.multiple) {
         // Qt's folder mode takes one folder unless its views let more be selected.
-        for (auto* view : dialog.findChildren<QAbstractItemView*>())
+        for (auto* view : dialog->findChildren<QAbstractItemView*>())
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
-    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    if (!request.nameFilters.isEmpty()) dialog->setNameFilters(request.nameFilters);
     // A file's kind does not hang on the case of its extension: "*.jpg" lists "photo.JPG".
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    addMessage(dialog, request.message);
-    fitList(dialog);
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    addMessage(*dialog, request.message);
+    fitList(*dialog);
 
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (dialog->exec() != QDialog::Accepted || !dialog) return {};
     std::vector<std::filesystem::path> chosen;
-    for (const QString& path : dialog.selectedFiles()) {
+    for (const QString& path : dialog->selectedFiles()) {
         std::optional<std::filesystem::path> file = LocalPath::fromShown(path);
         if (!file) {
             runAlert(unclearNameAlert(path));
@@ -301,19 +315,21 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
 }
 
 std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel(const SavePanelRequest& request) {
-    QFileDialog dialog(alertWindow(parent_), request.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
-    if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
+    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
+    const QPointer<QFileDialog> dialog = new QFileDialog(alertWindow(parent_), request.title);
+    const auto closed = qScopeGuard([&] { closePanel(dialog, keyboard); });
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!request.nameFilters.isEmpty()) dialog->setNameFilters(request.nameFilters);
+    if (!request.proposedName.isEmpty()) dialog->selectFile(request.proposedName);
     // Set here too, so that the dialog asks before replacing the file the suffix names.
-    if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
-    addMessage(dialog, request.message);
-    fitList(dialog);
+    if (!request.defaultSuffix.isEmpty()) dialog->setDefaultSuffix(request.defaultSuffix);
+    addMessage(*dialog, request.message);
+    fitList(*dialog);
 
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
+    if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     const std::optional<std::filesystem::path> file = LocalPath::fromShown(chosen.first());
     if (!file) runAlert(unclearNameAlert(chosen.first()));

@@ -13,6 +13,7 @@
 
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/platform/KeyboardPlace.h"
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindowRequest.h"
 #include "app/widgets/AppIcon.h"
@@ -104,7 +105,9 @@ LoomwrightCommands::LoomwrightCommands(AppController& controller, QMenuBar* menu
         about.setIconPixmap(appIcon().pixmap(64, 64));
         about.setText(QStringLiteral("Brae Loomwright CMS"));
         about.setInformativeText(QStringLiteral("Version ") + QApplication::applicationVersion());
+        const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
         about.exec();
+        keyboard.restore();
     });
     add(help, "Update to", {}, [](AppModel* model) { model->promptForUpdate(); },
         [](AppModel* model) { return model && !model->isUpdating(); });

@@ -1,5 +1,7 @@
 #include "app/window/ContentView.h"
 
+#include <utility>
+
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -42,6 +44,7 @@
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
 #include "app/widgets/Symbols.h"
+#include "app/widgets/TabOrder.h"
 #include "app/widgets/TextStyles.h"
 #include "app/window/TopBar.h"
 #include "app/window/WorkingOverlay.h"
@@ -118,6 +121,7 @@ ContentView::ContentView(AppModel& model, Options options, QWidget* parent)
     root->addWidget(screens_);
 
     overlay_ = new WorkingOverlay(model_, this);
+    TabOrder::walkInOrder(*this);
 
     for (auto signal : {&AppModel::isLoadingProjectChanged, &AppModel::siteChanged,
                         &AppModel::showingThemeStudioChanged}) {
@@ -188,6 +192,11 @@ void ContentView::presentOversizedPublishFileAlert() {
     }
     if (oversizedPublishFileAlert_) return;
     oversizedPublishFileAlert_ = loomwright::presentOversizedPublishFileAlert(model_, this);
+    if (oversizedPublishFileAlert_) returnKeyboardOnClose(*oversizedPublishFileAlert_);
+}
+
+void ContentView::returnKeyboardOnClose(QDialog& sheet) {
+    connect(&sheet, &QDialog::finished, this, [place = KeyboardPlace::of(window())] { place.restore(); });
 }
 
 void ContentView::setShowingEntryLanguages(bool showing) {
@@ -207,6 +216,7 @@ void ContentView::setShowingEntryLanguages(bool showing) {
     entryLanguagesSheet_->setWindowModality(Qt::WindowModal);
     entryLanguagesSheet_->setAttribute(Qt::WA_DeleteOnClose);
     connect(entryLanguagesSheet_, &QDialog::finished, this, [this] { showingEntryLanguages = false; });
+    returnKeyboardOnClose(*entryLanguagesSheet_);
     entryLanguagesSheet_->open();
 }
 
@@ -321,6 +331,8 @@ void ContentView::refreshScreen() {
     else if (model_.showingThemeStudio()) next = Screen::themeStudio;
 
     const bool changed = next != screen_ || (next == Screen::workspace && !split_);
+    const bool leavesStudio = screen_ == Screen::themeStudio && next != Screen::themeStudio;
+    if (next == Screen::themeStudio && changed) keyboardBeforeStudio_ = KeyboardPlace::of(window());
     screen_ = next;
     switch (next) {
     case Screen::loading:
@@ -334,6 +346,8 @@ void ContentView::refreshScreen() {
     case Screen::workspace:
         if (changed) showContentWorkspace();
         screens_->setCurrentIndex(2);
+        // The workspace is made afresh: the keyboard goes to the field made where it was.
+        if (leavesStudio) std::exchange(keyboardBeforeStudio_, {}).restore();
         break;
     case Screen::themeStudio:
         if (changed) showThemeStudio();
@@ -392,6 +406,8 @@ void ContentView::showContentWorkspace() {
     split_->setSizes({int(widths.contentSidebar), int(widths.editor), int(widths.inspector)});
     column->addWidget(split_, 1);
     workspaceLayout_->addWidget(workspaceContent_);
+    // Shown now rather than on the next turn, so that the keyboard can be given to it at once.
+    workspaceContent_->show();
     if (options_.paneCreated) {
         options_.paneCreated(sidebar, Pane::contentSidebar);
         options_.paneCreated(editor, Pane::editor);
@@ -455,6 +471,11 @@ void ContentView::presentAlert() {
     alert_->setWindowModality(Qt::WindowModal);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert_, &QDialog::finished, this, [this] { model_.setShowingAlert(false); });
+    // Over a sheet, the alert goes with it should the sheet close first.
+    connect(alert_, &QObject::destroyed, this, [model = liveModel_] {
+        if (model) model->setShowingAlert(false);
+    });
+    returnKeyboardOnClose(*alert_);
     alert_->open();
 }
 
@@ -481,6 +502,7 @@ void ContentView::bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() c
             if (*slot == dialog) *slot = nullptr;
             (model->*setFlag)(false);
         });
+        view->returnKeyboardOnClose(*dialog);
         dialog->open();
     };
     connect(&model_, changed, this, present);

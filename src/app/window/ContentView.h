@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/platform/KeyboardPlace.h"
 #include "app/views/WorkspaceState.h"
 
 class QDialog;
@@ -87,6 +88,8 @@ private:
     void showThemeStudio();
     void clearWorkspace();
     void presentAlert();
+    // Gives the keyboard back where it is now once `sheet` closes.
+    void returnKeyboardOnClose(QDialog& sheet);
     template <typename Sheet>
     void bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool),
                    void (AppModel::*changed)());
@@ -96,6 +99,8 @@ private:
     QPointer<AppModel> liveModel_;
     Options options_;
     Screen screen_ = Screen::welcome;
+    // Where the keyboard was in the content workspace when the Theme Studio took its place.
+    KeyboardPlace keyboardBeforeStudio_;
     QStackedWidget* screens_ = nullptr;
     QWidget* workspace_ = nullptr;
     QVBoxLayout* workspaceLayout_ = nullptr;

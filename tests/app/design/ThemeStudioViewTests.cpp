@@ -195,8 +195,8 @@ TEST(ThemeStudioView, ContentAndEscapeCloseTheStudio) {
     fixture.studio->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fixture.studio.get()));
     QTest::keyClick(fixture.studio.get(), Qt::Key_Escape);
-    // A shortcut clicks its button after a short flash.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fixture.closed; }, 5'000));
+    // At once: pressing the button first would leave the keys typed meanwhile to the button.
+    EXPECT_TRUE(fixture.closed);
 }
 
 TEST(ThemeStudioView, ATileAndAClickInThePageSelectTheRegionThroughOneRoutine) {
