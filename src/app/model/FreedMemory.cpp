@@ -1,13 +1,12 @@
 #include "app/model/FreedMemory.h"
 
-#include <malloc.h>
-
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
 
 #include "app/model/Scheduler.h"
 #include "core/model/LoomwrightSite.h"
+#include "core/support/HeapPages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" void __sanitizer_purge_allocator();
@@ -30,11 +29,11 @@ double quietUntil = 0;
 
 void giveBackFreedHeap() {
 #if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's allocator stands in for glibc's heap, which malloc_trim trims: what it
-    // holds freed (its quarantine, its free lists) goes back instead.
+    // The sanitizer's allocator stands in for glibc's heap: what it holds freed (its
+    // quarantine, its free lists) goes back instead.
     __sanitizer_purge_allocator();
 #else
-    malloc_trim(0);
+    HeapPages::giveBackFreeHeap();
 #endif
 }
 

@@ -39,39 +39,90 @@ void gatherFirstStretch(std::uintptr_t heap) {
     ::madvise(reinterpret_cast<void*>(heap), hugePageSize, gatherIntoHugePage);
 }
 
+// The allocator reserves each heap of a thread at an address aligned to the heap's largest
+// size, 64 MiB, and finds the heap of a block from the block's address the same way; its
+// first 2 MiB stretch holds the heap's own records.
+constexpr std::uintptr_t threadHeapSize = 64 * 1024 * 1024;
+
+// A thread's heap asked for huge pages, with a block the asking thread took from it. The
+// allocator looks at the free top of a thread's heap only when a block of 64 KiB or more
+// of that heap is freed, and gives back only what exceeds the top pad; malloc_trim leaves
+// the tops of threads' heaps alone. Freeing this block with the pad lowered is how the top
+// goes back when its thread no longer works, or has ended.
+struct AdvisedHeap {
+    std::uintptr_t heap;
+    void* key;
+};
+constexpr std::size_t heapKeySize = 64 * 1024;
+// The allocator's own default: at rest a heap keeps no more free at its top than this.
+constexpr int restingTrimThreshold = 128 * 1024;
+
+std::mutex advisedMutex;
+std::vector<AdvisedHeap> advisedHeaps;
+
+// What configureAllocator set, for giveBackFreeHeap to put back; zero when it was not called.
+std::atomic<int> workingTrimThreshold{0};
+std::atomic<int> workingTopPad{0};
+
 }  // namespace
 
 void loomwright::HeapPages::preferHugePagesForThreadHeap() {
-    // The allocator reserves each heap of a thread at an address aligned to the heap's
-    // largest size, 64 MiB, and finds the heap of a block from the block's address the same
-    // way; its first 2 MiB stretch holds the heap's own records.
-    constexpr std::uintptr_t threadHeapSize = 64 * 1024 * 1024;
     void* probe = std::malloc(64);
     const auto address = reinterpret_cast<std::uintptr_t>(probe);
     std::free(probe);
     // The main heap lies below the program break; the threads' heaps are mapped above it.
     if (probe == nullptr || address < reinterpret_cast<std::uintptr_t>(::sbrk(0))) return;
     const std::uintptr_t heap = address & ~(threadHeapSize - 1);
-    static std::mutex mutex;
-    static std::vector<std::uintptr_t> advised;
     {
-        const std::lock_guard lock(mutex);
-        if (std::find(advised.begin(), advised.end(), heap) != advised.end()) return;
-        advised.push_back(heap);
+        const std::lock_guard lock(advisedMutex);
+        if (std::ranges::any_of(advisedHeaps, [heap](const AdvisedHeap& advised) { return advised.heap == heap; }))
+            return;
+        // Taken by this thread, so that it lies in this thread's arena.
+        advisedHeaps.push_back({heap, std::malloc(heapKeySize)});
     }
     ::madvise(reinterpret_cast<void*>(heap), threadHeapSize, MADV_HUGEPAGE);
     gatherFirstStretch(heap);
 }
 
+void loomwright::HeapPages::giveBackFreeHeap() {
+    std::vector<AdvisedHeap> heaps;
+    {
+        const std::lock_guard lock(advisedMutex);
+        heaps.swap(advisedHeaps);
+    }
+    // At rest the allocator keeps no pad: each thread's heap shrinks to the blocks in use.
+    const int trimThreshold = workingTrimThreshold.load();
+    const int topPad = workingTopPad.load();
+    if (trimThreshold != 0) {
+        ::mallopt(M_TOP_PAD, 0);
+        ::mallopt(M_TRIM_THRESHOLD, restingTrimThreshold);
+    }
+    for (const AdvisedHeap& advised : heaps) {
+        // What stays in use keeps small pages: otherwise the system would in time gather the
+        // pages given back around it into huge pages again, and they would be resident once
+        // more. The next work on the heap asks for huge pages anew.
+        ::madvise(reinterpret_cast<void*>(advised.heap), threadHeapSize, MADV_NOHUGEPAGE);
+        std::free(advised.key);
+    }
+    // The free blocks of every heap, and the main heap's top.
+    ::malloc_trim(0);
+    if (trimThreshold != 0) {
+        ::mallopt(M_TRIM_THRESHOLD, trimThreshold);
+        ::mallopt(M_TOP_PAD, topPad);
+    }
+}
+
 void loomwright::HeapPages::configureAllocator() {
     // The largest block kept apart for a later merge: none.
     ::mallopt(M_MXFAST, 0);
-    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    workingTrimThreshold = 1024 * 1024 * 1024;
+    ::mallopt(M_TRIM_THRESHOLD, workingTrimThreshold);
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     // Heaps grow in steps of at least this much: a thread's heap is writable whole from its
     // start, so that huge pages can back all of it, where growing a page at a time leaves
     // its growth to 4 KiB pages.
-    ::mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    workingTopPad = 64 * 1024 * 1024;
+    ::mallopt(M_TOP_PAD, workingTopPad);
 }
 
 void loomwright::HeapPages::prefault(void* data, std::size_t size) {

@@ -22,9 +22,17 @@ void prefault(void* data, std::size_t size);
 // Asks for huge pages for the heap the allocator keeps for the calling thread, as for a
 // big block: a build's threads fill hundreds of megabytes of small blocks there, one fault
 // per 4 KiB page otherwise. Called by every thread that shares out work; once per heap
-// costs two system calls, later calls only a lookup. The main thread's heap is left as it
+// (and again after giveBackFreeHeap) it costs two system calls and a block of 64 KiB kept
+// for giveBackFreeHeap, later calls only a lookup. The main thread's heap is left as it
 // is: a window's thread should not wait for a huge page. Only advice.
 void preferHugePagesForThreadHeap();
+
+// Gives the heap the allocator holds free back to the system: the free blocks of every heap
+// and the free tops of the threads' heaps, which the allocator keeps otherwise (see
+// configureAllocator). The heaps of threads asked for huge pages give up that advice, which
+// the next work on them asks for again. For a program at rest: what the next work fills is
+// then faulted in anew.
+void giveBackFreeHeap();
 
 // Sets the allocator up for the program's whole process; once, at its start.
 // - Every small block is merged with its free neighbours as it is freed. By default the
@@ -32,10 +40,11 @@ void preferHugePagesForThreadHeap();
 //   request or release of a thread's heap. After a big site's copy is freed that is
 //   millions of blocks: on a 100,000-entry site a keystroke in the editor, whose text
 //   layout makes such a request, then waited 50-110 ms for the merge.
-// - Freed heap stays with the process until it is given back on purpose (malloc_trim, see
-//   the application's FreedMemory), and blocks of up to 32 MiB come from the heap, not
-//   from mappings of their own that go back when freed: what a build or a load fills next
-//   is then memory already faulted in, instead of fresh pages that cost a fault each.
+// - Freed heap stays with the process until it is given back on purpose (giveBackFreeHeap,
+//   which the application's FreedMemory calls once the window rests), and blocks of up to
+//   32 MiB come from the heap, not from mappings of their own that go back when freed: what
+//   a build or a load fills next is then memory already faulted in, instead of fresh pages
+//   that cost a fault each.
 // - Heaps grow 64 MiB at a time, so that huge pages can back a thread's whole heap (see
 //   preferHugePagesForThreadHeap): a build of ten thousand entries then takes some 4,000
 //   faults instead of 58,000.
