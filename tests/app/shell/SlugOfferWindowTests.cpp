@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -69,9 +70,9 @@ struct OfferWindow {
         testing::writeProject(project, testing::siteWith("Notes", {a, b}));
         window = controller.openWindow(ProjectWindowRequest::openingProject(project));
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
                 ++alertsLeftOpen;
-                modal->close();
+                modal->reject();
             }
         });
         watchdog.start(5'000);
@@ -140,9 +141,9 @@ struct OfferWindow {
         services.scheduler->advance(10);
         QApplication::processEvents();
     }
-    QString offered() const {
-        if (!bar || !bar->isVisible()) return QStringLiteral("(no offer)");
-        return bar->findChild<QLabel*>(QStringLiteral("slug-change-text"))->text();
+    std::string offered() const {
+        if (!bar || !bar->isVisible()) return "(no offer)";
+        return bar->findChild<QLabel*>(QStringLiteral("slug-change-text"))->text().toStdString();
     }
     QPushButton* button(const char* name) const { return bar ? bar->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr; }
     LoomwrightSite saved() const {
@@ -176,12 +177,12 @@ TEST(SlugOfferWindow, keysTypedAfterLeavingTheAddressLandInTheExcerptAndTheOffer
         EXPECT_EQ(hands.excerpt->text(), QString::fromLatin1(sentence));
         EXPECT_EQ(hands.stored("A").excerpt, sentence);
         EXPECT_EQ(hands.redirects(), std::vector<SiteRedirect>{});
-        EXPECT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+        EXPECT_EQ(hands.offered(), offeredFromA);
         EXPECT_EQ(QApplication::focusWidget(), hands.excerpt);
         // The keys typed next still land where the writer types.
         hands.type(" ");
         EXPECT_EQ(hands.stored("A").excerpt, std::string(sentence) + " ");
-        EXPECT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+        EXPECT_EQ(hands.offered(), offeredFromA);
     }
 }
 
@@ -219,7 +220,7 @@ TEST(SlugOfferWindow, aMenuOverTheAddressFieldKeepsTheOldAddressAndAClickAddsIts
 
     ASSERT_NO_FATAL_FAILURE(hands.clickExcerpt());
     hands.pause();
-    ASSERT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+    ASSERT_EQ(hands.offered(), offeredFromA);
     // At the window's smallest size the bar wraps its buttons rather than cutting any off.
     hands.window->resize(hands.window->minimumSize());
     QApplication::processEvents();
@@ -239,7 +240,7 @@ TEST(SlugOfferWindow, aMenuOverTheAddressFieldKeepsTheOldAddressAndAClickAddsIts
     ASSERT_NE(addRedirect, nullptr);
     EXPECT_EQ(addRedirect->focusPolicy(), Qt::TabFocus);
     QTest::mouseClick(addRedirect, Qt::LeftButton);
-    EXPECT_EQ(hands.offered(), QStringLiteral("(no offer)"));
+    EXPECT_EQ(hands.offered(), "(no offer)");
     EXPECT_EQ(QApplication::focusWidget(), hands.excerpt);
     hands.type("Done");
 
@@ -259,19 +260,19 @@ TEST(SlugOfferWindow, aSecondChangeUpdatesTheOneOfferFromTheAddressReadersKnow) 
     ASSERT_NO_FATAL_FAILURE(hands.renameTo("a-two"));
     ASSERT_NO_FATAL_FAILURE(hands.clickExcerpt());
     hands.pause();
-    ASSERT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+    ASSERT_EQ(hands.offered(), offeredFromA);
 
     // Another entry has no offer; back on `a`, its offer is there again.
     ASSERT_NO_FATAL_FAILURE(hands.select("B"));
-    EXPECT_EQ(hands.offered(), QStringLiteral("(no offer)"));
+    EXPECT_EQ(hands.offered(), "(no offer)");
     ASSERT_NO_FATAL_FAILURE(hands.select("A"));
-    EXPECT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+    EXPECT_EQ(hands.offered(), offeredFromA);
 
     ASSERT_NO_FATAL_FAILURE(hands.renameTo("a-three"));
-    EXPECT_EQ(hands.offered(), QStringLiteral("(no offer)")) << "the offer waits while the address is typed";
+    EXPECT_EQ(hands.offered(), "(no offer)") << "the offer waits while the address is typed";
     ASSERT_NO_FATAL_FAILURE(hands.clickExcerpt());
     hands.pause();
-    EXPECT_EQ(hands.offered(), QString::fromLatin1(offeredFromA));
+    EXPECT_EQ(hands.offered(), offeredFromA);
     EXPECT_EQ(hands.window->findChildren<QWidget*>(QStringLiteral("slug-change-offer")).size(), 1);
     QTest::mouseClick(hands.button("add-redirect"), Qt::LeftButton);
 
