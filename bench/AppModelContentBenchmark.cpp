@@ -65,28 +65,34 @@ double millisecondsBetween(SteadyClock::time_point start, SteadyClock::time_poin
 
 void slugLinkSearch(benchmark::State& state, const std::filesystem::path& folder) {
     OpenModel open(folder);
-    open.interaction->button = 1;  // "Change Without Redirect"
     // An entry near the end, so that the search reads the whole site for links to it.
-    open.select(open.model->site()->entries[open.model->site()->entries.size() - 10].id);
+    const std::string id = open.model->site()->entries[open.model->site()->entries.size() - 10].id;
+    open.select(id);
     const std::string slug = open.model->selectedEntry()->slug;
+    SteadyClock::time_point offered;
+    QObject::connect(open.model.get(), &AppModel::slugChangeOffersChanged, [&] {
+        if (open.model->selectedSlugChangeOffer()) offered = SteadyClock::now();
+    });
     double mainThread = 0;
     double whole = 0;
     int changes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         open.settle();  // the previous search's copy of the site is gone
-        const int alerts = open.interaction->alerts;
         state.ResumeTiming();
         open.model->beginSlugEditing();
         open.model->updateEntry([&](SiteEntry& entry) { entry.slug = changes % 2 == 0 ? slug + "-new" : slug; });
         const auto start = SteadyClock::now();
         open.model->finishSlugEditing();
         const auto handedOver = SteadyClock::now();
-        quiet::waitUntil([&] { return open.interaction->alerts > alerts; });
+        quiet::waitUntil([&] { return open.model->selectedSlugChangeOffer() != nullptr; });
         mainThread += millisecondsBetween(start, handedOver);
-        whole += millisecondsBetween(start, open.interaction->lastAlert);
+        whole += millisecondsBetween(start, offered);
         ++changes;
-        state.SetIterationTime(millisecondsBetween(start, open.interaction->lastAlert) / 1000);
+        state.SetIterationTime(millisecondsBetween(start, offered) / 1000);
+        state.PauseTiming();
+        open.model->answerSlugChange(AppModel::SlugChangeAnswer::changeWithoutRedirect);
+        state.ResumeTiming();
     }
     state.counters["mainThread_ms"] = mainThread / changes;
     state.counters["whole_ms"] = whole / changes;

@@ -288,10 +288,12 @@ void FirstDay::changeAddressStatusAndDate() {
     QTest::mouseClick(slug, Qt::LeftButton);
     QTest::keyClick(slug, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(slug, QStringLiteral("morning-walk"));
-    auto redirect = answerNextAlert(QStringLiteral("The public URL changed"), QStringLiteral("Add Redirect"));
-    // Leaving the field finishes the change; the alert asks about a redirect.
+    // Leaving the field finishes the change; the form offers a redirect under the address.
     QTest::mouseClick(form.textEditor()->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return redirect->done(); }, 120'000));
+    auto* addRedirect = named<QPushButton>(&form, QStringLiteral("add-redirect"));
+    ASSERT_NE(addRedirect, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return addRedirect->isVisible(); }, 120'000));
+    QTest::mouseClick(addRedirect, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.model().site()->redirects.has_value(); }, 120'000));
     ASSERT_EQ(window.model().site()->redirects->size(), 1u);
     EXPECT_EQ(window.model().site()->redirects->front().from, oldSlug);

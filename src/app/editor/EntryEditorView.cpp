@@ -25,6 +25,7 @@
 #include "app/editor/EntryFieldBindings.h"
 #include "app/editor/EntryLanguageMenu.h"
 #include "app/editor/SearchAndSharingSection.h"
+#include "app/editor/SlugChangeOfferBar.h"
 #include "app/model/AppModel.h"
 #include "app/views/WorkspaceState.h"
 #include "app/widgets/BraeDisclosureStyle.h"
@@ -287,6 +288,8 @@ QWidget* EntryEditorView::makeTitleCard(QWidget* parent) {
     TextStyles::setSecondary(trailing);
     address->addWidget(trailing);
     column->addLayout(address);
+    // Made here, so that Tab reaches its buttons between the address and the excerpt.
+    column->addWidget(new SlugChangeOfferBar(model_, card));
 
     column->addWidget(Divider::horizontal(card));
     excerptField_ = textField("excerpt-field", tr("A short description for lists and sharing"), &SiteEntry::excerpt);

@@ -86,6 +86,7 @@ void AppModel::deleteSelectedEntries() {
     // Redirects, other language versions and the home-page choice stay as they are.
     const std::set<std::string> removed = selectedEntryIDs_;
     std::erase_if(site_->entries, [&](const SiteEntry& entry) { return removed.contains(entry.id); });
+    dropInapplicableSlugChanges();
     siteChangedInPlace(true);
     if (site_->entries.empty()) {
         setSelectedEntryID(std::nullopt);

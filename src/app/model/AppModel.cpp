@@ -54,6 +54,9 @@ void AppModel::setSite(std::optional<LoomwrightSite> value) {
     if (site_ == value) return;
     if (site_) freeSiteAside(new LoomwrightSite(std::move(*site_)));
     site_ = std::move(value);
+    // A site replaced whole (another project, a restored version) may not hold the slug an
+    // offer leads to, or its entry.
+    dropInapplicableSlugChanges();
     emit siteChanged();
 }
 

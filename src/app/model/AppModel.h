@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -623,18 +623,40 @@ public:
     void createTranslation(const SiteEntry& source, const std::string& languageCode);
 
     // Slug editing (AppModel+Slugs.cpp). The editor's slug field calls these on gaining and
-    // losing focus; a changed slug is checked for links on the worker and then offered a
-    // redirect, unless anything changed meanwhile. The offer waits until the person has
-    // pressed no key or mouse button for `slugOfferPause` seconds, so that it never comes up
-    // as they start typing in the field they went to; it is dropped if that typing changed
-    // anything.
+    // losing focus. A changed slug is checked for links on the worker and then offered a
+    // redirect. The offer is state of the model, one per entry, which the entry form shows
+    // without taking the keyboard: it stays with its entry, whatever is typed or selected
+    // meanwhile, until it is answered or no longer applies (the slug set back or cleared,
+    // the entry gone). A later change of the same slug updates that one offer, which always
+    // offers the redirect from the slug the entry had before its first unanswered change.
     void beginSlugEditing();
     void finishSlugEditing();
-    static constexpr double slugOfferPause = 1.5;
-    // The window tells of every key and mouse button the person presses in the program.
-    void noteInput();
-    void presentSlugChangeAlert(const std::string& oldSlug, const std::string& newSlug,
+    // A redirect offer after a slug change. `newSlug` is trimmed; `linkedEntries`, the
+    // titles of the other entries that link to the old address, is none while they are
+    // being counted, and while the slug is edited again.
+    struct SlugChangeOffer {
+        std::string oldSlug;
+        std::string newSlug;
+        std::optional<std::vector<std::string>> linkedEntries;
+        bool operator==(const SlugChangeOffer&) const = default;
+    };
+    enum class SlugChangeAnswer { addRedirect, changeWithoutRedirect, cancelChange };
+    // Publishes the link count of the entry's offer, which the form then shows; a count for
+    // a change that has been made again or answered meanwhile is dropped.
+    void presentSlugChangeAlert(const std::string& entryID, const std::string& oldSlug, const std::string& newSlug,
                                 const std::vector<std::string>& linkedEntries);
+    // The offer the form shows for the selected entry: counted, and while the entry still
+    // holds its new slug; none otherwise.
+    const SlugChangeOffer* selectedSlugChangeOffer() const;
+    // The offer kept for an entry, counted or not.
+    const SlugChangeOffer* slugChangeOffer(const std::string& entryID) const;
+    // Answers the selected entry's offer: "Add Redirect" replaces any redirect from the old
+    // slug with one to the new slug, made now; "Cancel Change" sets the slug back to the old
+    // one; "Change Without Redirect" keeps the new slug. The offer goes either way.
+    void answerSlugChange(SlugChangeAnswer answer);
+    static constexpr std::string_view slugChangeTitle = "The public URL changed";
+    // The offer's text under its title, with the number of linking entries.
+    static std::string slugChangeInformativeText(const SlugChangeOffer& offer);
     const std::optional<std::string>& slugBeforeEditing() const { return slugBeforeEditing_; }
     // Without "/" and spaces at either end.
     static std::string trimmedSlug(std::string_view slug);
@@ -1063,6 +1085,8 @@ signals:
     void cloudflareAPITokenChanged();
     void unsplashAccessKeyChanged();
     void pexelsAPIKeyChanged();
+    // An entry's redirect offer after a slug change came, changed or went.
+    void slugChangeOffersChanged();
     // The plain text of the edited entry's body came back from its reading off the main thread.
     void selectedPlainTextChanged();
 
@@ -1083,17 +1107,15 @@ private:
     // Stops a background job of one kind and forgets its handle.
     void cancel(std::optional<TaskHandle>& task);
 
-    // A redirect offer after a slug change, as the link check found it.
-    struct SlugOffer {
-        std::string oldSlug;
-        std::string newSlug;
-        std::string entryID;
-        int revision = 0;
-        std::vector<std::string> linkedEntries;
+    // An entry's pending slug change: the offer, and the link check that counts for it.
+    struct PendingSlugChange {
+        SlugChangeOffer offer;
+        std::stop_source check;
     };
-    // Shows the offer once the person has paused, unless it has gone stale by then.
-    void offerSlugRedirectOncePaused(SlugOffer offer, std::stop_token stop);
-    bool slugOfferIsCurrent(const SlugOffer& offer) const;
+    // Drops the entry's offer, stopping its check.
+    void dropSlugChange(const std::string& entryID);
+    // Drops the offers whose entry is gone or no longer holds the offered slug.
+    void dropInapplicableSlugChanges();
     std::optional<std::string> storedSetting(std::string_view key) const;
     void storeSetting(std::string_view key, const std::string& value);
 
@@ -1248,7 +1270,6 @@ private:
     std::optional<TaskHandle> autosaveTask_;
     std::optional<TaskHandle> scheduledBuildTask_;
     std::optional<TaskHandle> externalEditingTask_;
-    std::optional<TaskHandle> slugLinkCheckTask_;
     std::optional<TaskHandle> projectLoadTask_;
     std::optional<TaskHandle> publishTask_;
     // The folder the project load under way reads.
@@ -1256,8 +1277,9 @@ private:
 
     std::optional<ExternalEditingSession> externalEditingSession_;
     std::optional<std::string> slugBeforeEditing_;
-    // When the person last pressed a key or a mouse button, on the scheduler's clock.
-    double lastInputAt_ = -std::numeric_limits<double>::infinity();
+    // The entry whose slug field has the focus.
+    std::string slugEditingEntryID_;
+    std::map<std::string, PendingSlugChange> slugChanges_;
     std::set<std::string> publishExclusions_;
     // The hashes of the build the last comparison read, for the upload and the record to
     // reuse for every file still as it was.

@@ -1,6 +1,5 @@
 #include "app/shell/ProjectWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTimer>
@@ -66,14 +65,9 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
         if (!model_->isBodyOnlyChange()) refreshTitle();
     });
     refreshTitle();
-    // An alert of this window is modal to the whole program, so typing in any window is
-    // typing it must not come up under.
-    qApp->installEventFilter(this);
 }
 
 ProjectWindow::~ProjectWindow() {
-    // No key or click tells a model that is going.
-    qApp->removeEventFilter(this);
     // The menus follow the focus and the undo history: they go first, so that the focus
     // changes of the closing window reach no command. The root view and its panes go
     // before the model they read.
@@ -84,12 +78,6 @@ ProjectWindow::~ProjectWindow() {
 void ProjectWindow::refreshTitle() {
     const auto& site = model_->site();
     setWindowTitle(site ? QString::fromStdString(site->title) : QString::fromLatin1(untitled));
-}
-
-bool ProjectWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (model_ && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress)) model_->noteInput();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void ProjectWindow::showEvent(QShowEvent* event) {

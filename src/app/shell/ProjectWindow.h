@@ -54,8 +54,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // Tells the model of each key and mouse button pressed anywhere in the program.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void performInitialLoad();

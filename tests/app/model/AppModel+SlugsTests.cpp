@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace {
 
 using testing::entryNamed;
 using testing::siteWith;
+using Answer = AppModel::SlugChangeAnswer;
 
 SiteEntry entryLinking(std::string id, const std::string& to) {
     SiteEntry entry = entryNamed(std::move(id));
@@ -23,7 +25,7 @@ protected:
     void SetUp() override {
         SiteEntry about = entryNamed("A", "About");
         about.slug = "about";
-        model->setSite(siteWith("Site", {about, entryNamed("B")}));
+        model->setSite(siteWith("Site", {about, entryNamed("B"), entryLinking("L", "/about/")}));
         select("A");
     }
 
@@ -35,42 +37,47 @@ protected:
         settle();
     }
 
-    std::vector<std::string> informativeTexts() const {
-        std::vector<std::string> texts;
-        for (const AlertRequest& alert : scripted.interaction->alerts) texts.push_back(alert.informativeText.toStdString());
-        return texts;
+    std::string shownText() const {
+        const AppModel::SlugChangeOffer* offer = model->selectedSlugChangeOffer();
+        return offer ? AppModel::slugChangeInformativeText(*offer) : "(none)";
     }
+    std::vector<SiteRedirect> redirects() const { return model->site()->redirects.value_or(std::vector<SiteRedirect>{}); }
+
+    static constexpr const char* offeredForAboutUs =
+        "1 other entry links to /about/. Add a redirect so those links continue to work.";
 };
 
-TEST_F(AppModelSlugs, NoAddressToProtectOrNoNewOneShowsNothing) {
+TEST_F(AppModelSlugs, NoAddressToProtectOrNoNewOneOffersNothing) {
     const std::pair<std::string, std::string> edits[] = {
         {"about", "about"},  // focus and leave without a change
         {"about", "/"},
         {"about", "   "},
         {"about", " / "},
+        {"about", "/about/"},  // the same address
         {"", "new"},  // the entry had no address
     };
     for (const auto& [before, typed] : edits) {
         SCOPED_TRACE("'" + before + "' to '" + typed + "'");
         model->updateEntry([&](SiteEntry& entry) { entry.slug = before; });
         editSlug(typed);
-        EXPECT_TRUE(scripted.interaction->alerts.empty());
+        EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
         EXPECT_EQ(model->slugBeforeEditing(), std::nullopt);
     }
     // Leaving a field that was never focused does nothing either.
     model->finishSlugEditing();
     settle();
+    EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
     EXPECT_TRUE(scripted.interaction->alerts.empty());
 }
 
-TEST_F(AppModelSlugs, TheAlertCountsTheEntriesLinkingToTheOldAddress) {
+TEST_F(AppModelSlugs, TheOfferCountsTheEntriesLinkingToTheOldAddressAndAsksNothing) {
     struct Case {
         std::vector<SiteEntry> others;
         std::string informative;
     };
     const Case cases[] = {
         {{}, "Add a permanent redirect from /about/ to /about-us/ so bookmarks and links continue to work."},
-        {{entryLinking("L1", "/about/")}, "1 other entry links to /about/. Add a redirect so those links continue to work."},
+        {{entryLinking("L1", "/about/")}, offeredForAboutUs},
         {{entryLinking("L1", "/about/"), entryLinking("L2", "/about/#team"), entryLinking("L3", "/about/?from=list"),
           entryLinking("X", "https://elsewhere.example/about/")},
          "3 other entries link to /about/. Add a redirect so those links continue to work."},
@@ -83,17 +90,19 @@ TEST_F(AppModelSlugs, TheAlertCountsTheEntriesLinkingToTheOldAddress) {
         std::vector<SiteEntry> entries{about};
         entries.insert(entries.end(), row.others.begin(), row.others.end());
         model->setSite(siteWith("Site", entries));
-        scripted.interaction->alerts.clear();
 
-        editSlug("/about-us/");
-
-        ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
-        const AlertRequest& alert = scripted.interaction->alerts[0];
-        EXPECT_EQ(alert.style, AlertRequest::Style::warning);
-        EXPECT_EQ(alert.message.toStdString(), "The public URL changed");
-        EXPECT_EQ(alert.informativeText.toStdString(), row.informative);
-        EXPECT_EQ(alert.buttons, (QStringList{"Add Redirect", "Change Without Redirect", "Cancel Change"}));
+        model->beginSlugEditing();
+        model->updateEntry([&](SiteEntry& entry) { entry.slug = "/about-us/"; });
+        model->finishSlugEditing();
+        // Kept from the moment the field is left, and shown once the links are counted.
+        ASSERT_NE(model->slugChangeOffer("A"), nullptr);
+        EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+        settle();
+        EXPECT_EQ(shownText(), row.informative);
+        EXPECT_EQ(model->selectedSlugChangeOffer()->newSlug, "about-us");
     }
+    EXPECT_EQ(AppModel::slugChangeTitle, "The public URL changed");
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
 }
 
 TEST_F(AppModelSlugs, AddRedirectReplacesTheRedirectFromTheSameOldSlug) {
@@ -101,100 +110,129 @@ TEST_F(AppModelSlugs, AddRedirectReplacesTheRedirectFromTheSameOldSlug) {
     const SiteRedirect intoOld{"team", "about", {}};
     model->updateSite([&](LoomwrightSite& site) { site.redirects = std::vector<SiteRedirect>{earlier, intoOld}; });
     model->setIsDirty(false);
-    scripted.interaction->alertAnswers = {{.button = 0}};
 
     editSlug("about-us/");
+    model->answerSlugChange(Answer::addRedirect);
 
     EXPECT_EQ(stored("A").slug, "about-us/");  // the typed slug is not rewritten
     const std::vector<SiteRedirect> expected{intoOld, {"about", "about-us", scripted.clock->now()}};
     EXPECT_EQ(model->site()->redirects, expected);
     EXPECT_TRUE(model->isDirty());
     EXPECT_EQ(model->pendingPreviewScope(), AppModel::PreviewScope::fullSite());
+    EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
 }
 
 TEST_F(AppModelSlugs, TheOtherAnswersKeepOrRestoreTheSlugAndAddNoRedirect) {
-    for (const int button : {1, -1}) {
-        SCOPED_TRACE(button);
-        model->updateEntry([](SiteEntry& entry) { entry.slug = "about"; });
-        scripted.interaction->alertAnswers = {{.button = button}};
-        model->beginSlugEditing();
-        model->updateEntry([](SiteEntry& entry) { entry.slug = "about-us"; });
-        model->finishSlugEditing();
-        const LoomwrightSite before = *model->site();
-        const int revision = model->contentRevision();
-        settle();
-        EXPECT_EQ(*model->site(), before);
-        EXPECT_EQ(model->contentRevision(), revision);
-    }
-
-    scripted.interaction->alertAnswers = {{.button = 2}};
-    model->updateEntry([](SiteEntry& entry) { entry.slug = "about"; });
     editSlug("about-us");
-    EXPECT_EQ(scripted.interaction->alerts.size(), 3u);
-    EXPECT_EQ(stored("A").slug, "about");
-    EXPECT_EQ(model->site()->redirects.value_or(std::vector<SiteRedirect>{}), std::vector<SiteRedirect>{});
+    const LoomwrightSite before = *model->site();
+    const int revision = model->contentRevision();
+    model->answerSlugChange(Answer::changeWithoutRedirect);
+    EXPECT_EQ(*model->site(), before);
+    EXPECT_EQ(model->contentRevision(), revision);
+    EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
+
+    // The next change offers from the slug kept, the answered one being settled.
+    editSlug("about-them");
+    EXPECT_EQ(model->selectedSlugChangeOffer()->oldSlug, "about-us");
+    model->answerSlugChange(Answer::cancelChange);
+    EXPECT_EQ(stored("A").slug, "about-us");
+    EXPECT_EQ(redirects(), std::vector<SiteRedirect>{});
     EXPECT_EQ(model->pendingPreviewScope(), AppModel::PreviewScope::fullSite());
+    EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
 }
 
-TEST_F(AppModelSlugs, AnythingChangedWhileTheCheckRunsDropsTheOffer) {
+// What the writer does after leaving the field, before or after the links are counted,
+// leaves the offer with its entry.
+TEST_F(AppModelSlugs, TheOfferStaysWithItsEntryWhateverHappensMeanwhile) {
     const std::pair<const char*, std::function<void()>> meanwhile[] = {
         {"typing into the body", [&] { model->updateSelectedContent("More text"); }},
-        {"another entry selected", [&] { select("B"); }},
-        {"the slug edited again", [&] { model->beginSlugEditing(); }},
+        {"typing into the excerpt", [&] { model->updateEntry([](SiteEntry& entry) { entry.excerpt = "Why"; }); }},
+        {"another entry selected and edited", [&] {
+             select("B");
+             model->updateEntry([](SiteEntry& entry) { entry.title = "Other"; });
+             EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+             select("A");
+         }},
     };
-    for (const auto& [name, change] : meanwhile) {
-        SCOPED_TRACE(name);
-        select("A");
-        model->updateEntry([](SiteEntry& entry) { entry.slug = "about"; });
-        model->beginSlugEditing();
-        model->updateEntry([](SiteEntry& entry) { entry.slug = "about-us"; });
-        model->finishSlugEditing();
-        change();
-        settle();
-        EXPECT_TRUE(scripted.interaction->alerts.empty());
+    for (const bool counted : {false, true}) {
+        for (const auto& [name, change] : meanwhile) {
+            SCOPED_TRACE(std::string(name) + (counted ? " once counted" : " while counting"));
+            model->updateEntry([](SiteEntry& entry) { entry.slug = "about"; });
+            model->beginSlugEditing();
+            model->updateEntry([](SiteEntry& entry) { entry.slug = "about-us"; });
+            model->finishSlugEditing();
+            if (counted) settle();
+            change();
+            advance(60);
+            EXPECT_EQ(shownText(), offeredForAboutUs);
+            model->answerSlugChange(Answer::changeWithoutRedirect);
+        }
     }
+    EXPECT_TRUE(scripted.interaction->alerts.empty());
 }
 
-// The offer never comes up as the person types on elsewhere: it waits until they have
-// pressed no key or button for a moment, then is checked again.
-TEST_F(AppModelSlugs, TheOfferWaitsUntilThePersonPausesAndDropsItIfTheyTypedMeanwhile) {
-    const double pause = AppModel::slugOfferPause;
-    // The click that left the slug field, the answer of the link check, then moments of quiet.
-    const auto leaveTheSlugField = [&](const std::string& typed) {
-        model->beginSlugEditing();
-        model->updateEntry([&](SiteEntry& entry) { entry.slug = typed; });
-        model->noteInput();
-        model->finishSlugEditing();
-        settle();
-    };
+// However often the field is entered and left, and a menu opened over it takes its focus
+// and gives it back, the one offer redirects from the address the entry had before.
+TEST_F(AppModelSlugs, ALaterChangeUpdatesTheOneOfferFromTheFirstOldAddress) {
+    editSlug("about-two");
+    EXPECT_EQ(shownText(), offeredForAboutUs);
+    // Back in the field, the offer waits until it is left again; then it is counted anew.
+    model->beginSlugEditing();
+    EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+    model->updateEntry([](SiteEntry& entry) { entry.slug = "about-three"; });
+    model->updateSite([](LoomwrightSite& site) { site.entries.push_back(entryLinking("M", "/about/")); });
+    model->finishSlugEditing();
+    settle();
+    EXPECT_EQ(shownText(), "2 other entries link to /about/. Add a redirect so those links continue to work.");
 
-    leaveTheSlugField("about-us");
-    EXPECT_TRUE(scripted.interaction->alerts.empty()) << "the check came back within the pause";
-    advance(pause - 0.5);
-    model->noteInput();  // a key that changes nothing, such as an arrow
-    advance(pause - 0.1);
-    EXPECT_TRUE(scripted.interaction->alerts.empty());
-    advance(0.1);
-    ASSERT_EQ(scripted.interaction->alerts.size(), 1u);
-    EXPECT_TRUE(scripted.interaction->alerts[0].arrivesUnasked);
-    EXPECT_EQ(scripted.interaction->alerts[0].informativeText.toStdString(),
-              "Add a permanent redirect from /about/ to /about-us/ so bookmarks and links continue to work.");
-
-    // Typing into another field within the pause changes the site: the offer is gone.
-    scripted.interaction->alerts.clear();
-    leaveTheSlugField("about-them");
-    model->updateEntry([](SiteEntry& entry) { entry.excerpt = "Why this matters."; });
-    advance(10 * pause);
-    EXPECT_TRUE(scripted.interaction->alerts.empty());
-    EXPECT_EQ(stored("A").excerpt, "Why this matters.");
-    EXPECT_EQ(model->site()->redirects.value_or(std::vector<SiteRedirect>{}), std::vector<SiteRedirect>{});
-
-    // Back in the slug field before the pause is over: the waiting offer goes with it.
-    leaveTheSlugField("about-all");
+    // A context menu: the field loses its focus to the menu and gets it back, before and
+    // after the links were counted, then it is left.
+    editSlug("about-four");
+    model->beginSlugEditing();
+    model->updateEntry([](SiteEntry& entry) { entry.slug = "about-five"; });
+    model->finishSlugEditing();
     model->beginSlugEditing();
     model->finishSlugEditing();
-    advance(10 * pause);
-    EXPECT_TRUE(scripted.interaction->alerts.empty());
+    settle();
+    model->beginSlugEditing();
+    model->finishSlugEditing();
+    settle();
+    ASSERT_NE(model->selectedSlugChangeOffer(), nullptr);
+    EXPECT_EQ(model->selectedSlugChangeOffer()->oldSlug, "about");
+    EXPECT_EQ(model->selectedSlugChangeOffer()->newSlug, "about-five");
+
+    model->answerSlugChange(Answer::addRedirect);
+    const std::vector<SiteRedirect> expected{{"about", "about-five", scripted.clock->now()}};
+    EXPECT_EQ(redirects(), expected);
+}
+
+TEST_F(AppModelSlugs, TheOfferGoesWhenItNoLongerApplies) {
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"the address typed back", [&] { editSlug(" about/"); }},
+        {"the entry deleted",
+         [&] {
+             scripted.interaction->alertAnswers = {{.button = 0}};
+             model->deleteSelectedEntries();
+             ASSERT_EQ(model->site()->entries.size(), 2u);
+         }},
+        {"another version of the site restored", [&] {
+             LoomwrightSite restored = *model->site();
+             restored.entries[0].slug = "about";
+             model->setSite(restored);
+         }},
+    };
+    const LoomwrightSite original = *model->site();
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        model->setSite(original);
+        select("A");
+        editSlug("about-us");
+        ASSERT_NE(model->selectedSlugChangeOffer(), nullptr);
+        end();
+        EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
+        EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+    }
 }
 
 }  // namespace

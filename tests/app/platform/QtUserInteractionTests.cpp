@@ -150,9 +150,9 @@ TEST(QtUserInteraction, keysPressedAsAnUnaskedAlertComesUpAnswerNothing) {
     QWidget window;
     QtUserInteraction interaction(&window);
     const AlertRequest unasked{.style = AlertRequest::Style::warning,
-                               .message = QStringLiteral("The public URL changed"),
-                               .buttons = {QStringLiteral("Add Redirect"), QStringLiteral("Change Without Redirect"),
-                                           QStringLiteral("Cancel Change")},
+                               .message = QStringLiteral("This article changed in two editors"),
+                               .buttons = {QStringLiteral("Use External Version"),
+                                           QStringLiteral("Keep Loomwright Version")},
                                .arrivesUnasked = true};
     // Keys as a person's reach the alert: through its window, to the widget with the focus.
     const auto press = [](QWidget* dialog, Qt::Key key, char text = 0) {
@@ -182,7 +182,7 @@ TEST(QtUserInteraction, keysPressedAsAnUnaskedAlertComesUpAnswerNothing) {
 
     whenModal([](QWidget* dialog) {
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Change Without Redirect")) QTest::mouseClick(button, Qt::LeftButton);
+            if (button->text() == QStringLiteral("Keep Loomwright Version")) QTest::mouseClick(button, Qt::LeftButton);
     });
     EXPECT_EQ(interaction.runAlert(unasked).button, 1);
 
