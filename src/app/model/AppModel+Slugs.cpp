@@ -58,8 +58,8 @@ void AppModel::finishSlugEditing() {
     const std::string oldSlug = pending != slugChanges_.end() ? pending->second.offer.oldSlug : before;
     // The entry keeps the slug as typed; the redirect and the checks use it trimmed.
     const std::string newSlug = trimmedSlug(entry->slug);
-    // No address to protect, none to lead to, or the address it had: nothing to offer.
-    if (oldSlug.empty() || newSlug.empty() || newSlug == trimmedSlug(oldSlug)) return dropSlugChange(entryID);
+    // No address to protect, or the address it had: nothing to offer.
+    if (oldSlug.empty() || newSlug == trimmedSlug(oldSlug)) return dropSlugChange(entryID);
 
     PendingSlugChange& change = slugChanges_[entryID];
     change.check.request_stop();
@@ -69,6 +69,9 @@ void AppModel::finishSlugEditing() {
         change.offer = counting;
         emit slugChangeOffersChanged();
     }
+    // An emptied address leads nowhere yet: nothing is offered, but the change keeps the
+    // address it started from for the one typed next.
+    if (newSlug.empty()) return;
 
     // Searching ten thousand bodies is work for the worker; the site it reads is the value
     // the other jobs of this revision share, not a fresh copy.

@@ -60,7 +60,7 @@ TEST_F(AppModelSlugs, NoAddressToProtectOrNoNewOneOffersNothing) {
         SCOPED_TRACE("'" + before + "' to '" + typed + "'");
         model->updateEntry([&](SiteEntry& entry) { entry.slug = before; });
         editSlug(typed);
-        EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
+        EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
         EXPECT_EQ(model->slugBeforeEditing(), std::nullopt);
     }
     // Leaving a field that was never focused does nothing either.
@@ -205,6 +205,15 @@ TEST_F(AppModelSlugs, ALaterChangeUpdatesTheOneOfferFromTheFirstOldAddress) {
     model->answerSlugChange(Answer::addRedirect);
     const std::vector<SiteRedirect> expected{{"about", "about-five", scripted.clock->now()}};
     EXPECT_EQ(redirects(), expected);
+
+    // An address emptied, left, then typed anew: the offer still starts from the address
+    // readers know.
+    editSlug(" / ");
+    EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+    editSlug("about-six");
+    ASSERT_NE(model->selectedSlugChangeOffer(), nullptr);
+    EXPECT_EQ(model->selectedSlugChangeOffer()->oldSlug, "about-five");
+    EXPECT_EQ(model->selectedSlugChangeOffer()->newSlug, "about-six");
 }
 
 TEST_F(AppModelSlugs, TheOfferGoesWhenItNoLongerApplies) {

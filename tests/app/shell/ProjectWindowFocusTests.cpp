@@ -29,6 +29,7 @@
 #include "app/shell/LoomwrightCommands.h"
 #include "app/views/WebPreview.h"
 #include "app/support/ProjectFolders.h"
+#include "app/support/ProjectWindowHands.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
 #include "app/window/TopBar.h"
@@ -39,14 +40,7 @@ namespace {
 using testing::waitUntil;
 
 // Project windows over scripted seams, with the program's own alerts and panels.
-struct Windows {
-    testing::ScriptedServices services;
-    AppController controller{[this](QWidget* window) {
-        AppServices seams = services.services();
-        seams.interaction = std::make_shared<QtUserInteraction>(window);
-        return seams;
-    }};
-    testing::TemporaryFolder folder;
+struct Windows : testing::WindowsWithOwnAlerts {
 
     // A window showing a project of two entries, "A" selected, and active.
     ProjectWindow* openWithEntries() {

@@ -59,6 +59,7 @@
 #include "app/widgets/BraeDisclosureStyle.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
+#include "app/support/ProjectWindowHands.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
 
@@ -69,29 +70,9 @@ using testing::ScriptedServices;
 using testing::waitUntil;
 using namespace std::chrono_literals;
 
-// One set of scripted seams shared by every window, as the program shares its settings.
-struct Fixture {
-    ScriptedServices services;
-    AppController controller{[this](QWidget*) { return services.services(); }};
-    testing::TemporaryFolder folder;
-
-    std::filesystem::path project(const char* title) {
-        const auto path = folder.path() / (std::string(title) + ".loomwright");
-        testing::writeProject(path, testing::siteWith(title, {testing::entryNamed("A")}));
-        return path;
-    }
-    static bool loaded(ProjectWindow* window) {
-        return !window->model().isLoadingProject() && window->model().site().has_value();
-    }
-};
-
-// An entry whose body is HTML alone, as an import leaves it.
-SiteEntry htmlOnlyEntry(std::string id, std::string html) {
-    SiteEntry entry = testing::entryNamed(std::move(id));
-    entry.html = std::move(html);
-    entry.markdown.reset();
-    return entry;
-}
+using testing::EntryHands;
+using testing::htmlOnlyEntry;
+using Fixture = testing::WindowFixture;
 
 TEST(ProjectWindow, aPlainWindowReopensTheRecentProjectOrWelcomes) {
     Fixture fixture;
@@ -332,67 +313,6 @@ TEST(ProjectWindow, undoesAndRedoesTheConversionToMarkdown) {
     EXPECT_TRUE(converted());
 }
 
-// A project window's entries, driven as a person drives them: picked by a click in the
-// sidebar, and keys sent to the window and from it to the focused widget.
-struct EntryHands {
-    ProjectWindow* window;
-    AppModel& model = window->model();
-    EntrySidebarView* sidebar = window->findChild<EntrySidebarView*>();
-    EntryEditorView* editorView = window->findChild<EntryEditorView*>();
-
-    // The entry as the model holds it now.
-    const SiteEntry& stored(const std::string& id) const {
-        return *std::ranges::find(model.site()->entries, id, &SiteEntry::id);
-    }
-    void select(const std::string& id) const {
-        QListView* list = sidebar->list();
-        for (int row = 0; row < sidebar->listModel()->rowCount(); ++row) {
-            if (sidebar->listModel()->idAt(row) != id) continue;
-            const QRect rect = list->visualRect(sidebar->listModel()->index(row));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-        }
-        ASSERT_EQ(model.selectedEntryID(), id);
-    }
-    void focus(QWidget* widget) const {
-        ASSERT_TRUE(widget->isVisible());
-        widget->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
-    }
-    // The window's own handle, asked for at each key: a desktop's window is made anew when
-    // the web preview first draws into it.
-    QWindow* keys() const { return window->windowHandle(); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) const {
-        for (int time = 0; time < times; ++time) QTest::keyClick(keys(), key, modifiers);
-    }
-    void type(const char* text) const {
-        for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys(), *letter);
-    }
-    void typeAtTheEndOfTheBody(const char* text) const {
-        focus(editorView->textEditor());
-        press(Qt::Key_End, Qt::ControlModifier);
-        type(text);
-    }
-    // Picks the HTML-only entry and presses "Convert to Markdown"; answers the Markdown.
-    std::string convertToMarkdown(const std::string& id) const {
-        select(id);
-        auto* convert = window->findChild<QPushButton*>(QStringLiteral("convert-to-markdown"));
-        EXPECT_NE(convert, nullptr);
-        if (convert) convert->click();
-        EXPECT_TRUE(stored(id).markdown.has_value());
-        return stored(id).markdown.value_or("");
-    }
-    void undo() const { press(Qt::Key_Z, Qt::ControlModifier); }
-    void redo() const { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
-};
-
-// Opens the project in a window of its own and makes it the active one; null when it failed.
-ProjectWindow* openActive(Fixture& fixture, const std::filesystem::path& project) {
-    ProjectWindow* window = fixture.controller.openWindow(ProjectWindowRequest::openingProject(project));
-    if (!waitUntil([&] { return Fixture::loaded(window); })) return nullptr;
-    window->activateWindow();
-    return QTest::qWaitForWindowActive(window) ? window : nullptr;
-}
-
 // Text typed into a converted body ends the conversion's step: when another entry's field
 // has nothing of its own left to undo, Ctrl+Z takes nothing from the converted entry, and
 // what was typed reaches the project file. The same holds for the way forward: a body typed
@@ -405,7 +325,7 @@ TEST(ProjectWindow, undoAndRedoNeverTakeTextTypedAfterTheConversion) {
     notes.markdown = "Notes";
     const SiteEntry imported = htmlOnlyEntry("C", "<p>Imported</p>");
     testing::writeProject(project, testing::siteWith("Imported", {hello, notes, imported}));
-    ProjectWindow* window = openActive(fixture, project);
+    ProjectWindow* window = fixture.openActive(project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
     QAction* undo = window->commands()->action(QStringLiteral("Undo"));
@@ -469,7 +389,7 @@ TEST(ProjectWindow, undoAndRedoInAnEntryNeverWriteTheLastEntrysTyping) {
         entries.back().markdown = body;
     }
     testing::writeProject(project, testing::siteWith("Drafts", entries));
-    ProjectWindow* window = openActive(fixture, project);
+    ProjectWindow* window = fixture.openActive(project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
     const auto body = [&](const char* id) { return hands.stored(id).markdown.value_or(""); };
@@ -573,7 +493,7 @@ TEST(ProjectWindow, undoAndRedoAfterAMenuClosedByEscapeActOnTheFieldTheMenuNamed
     SiteEntry notes = testing::entryNamed("B");
     notes.markdown = "Notes";
     testing::writeProject(project, testing::siteWith("Imported", {imported, notes}));
-    ProjectWindow* window = openActive(fixture, project);
+    ProjectWindow* window = fixture.openActive(project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
     QMenuBar* bar = window->menuBar();
@@ -627,7 +547,7 @@ TEST(ProjectWindow, aMenuButtonGivesTheKeyboardBackToTheBodyWhenItsMenuCloses) {
     SiteEntry other = testing::entryNamed("m-x");
     other.markdown = "other body";
     testing::writeProject(project, testing::siteWith("Imported", {htmlOnlyEntry("h-a", "<p>Imported</p>"), other}));
-    ProjectWindow* window = openActive(fixture, project);
+    ProjectWindow* window = fixture.openActive(project);
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
     const std::string converted = hands.convertToMarkdown("h-a");

@@ -28,6 +28,7 @@
 #include "app/shell/ProjectWindow.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
+#include "app/support/ProjectWindowHands.h"
 #include "app/support/ScriptedServices.h"
 #include "app/views/EntryListModel.h"
 #include "app/views/EntrySidebarView.h"
@@ -43,14 +44,7 @@ constexpr const char* offeredFromA = "1 other entry links to /a/. Add a redirect
 
 // A window on a published post `a` that post `b` links to, with the program's own alerts,
 // driven by keys and clicks as a person drives it.
-struct OfferWindow {
-    testing::ScriptedServices services;
-    AppController controller{[this](QWidget* window) {
-        AppServices seams = services.services();
-        seams.interaction = std::make_shared<QtUserInteraction>(window);
-        return seams;
-    }};
-    testing::TemporaryFolder folder;
+struct OfferWindow : testing::WindowsWithOwnAlerts {
     std::filesystem::path project = folder.path() / "Notes.loomwright";
     ProjectWindow* window = nullptr;
     QLineEdit* slug = nullptr;

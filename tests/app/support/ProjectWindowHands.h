@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QListView>
@@ -14,6 +15,7 @@
 #include "app/editor/EntryEditorView.h"
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/support/ProjectFolders.h"
@@ -30,6 +32,12 @@ struct WindowFixture {
     AppController controller{[this](QWidget*) { return services.services(); }};
     TemporaryFolder folder;
 
+    // A project of one entry, "A", titled `title`.
+    std::filesystem::path project(const char* title) {
+        const auto path = folder.path() / (std::string(title) + ".loomwright");
+        writeProject(path, siteWith(title, {entryNamed("A")}));
+        return path;
+    }
     static bool loaded(ProjectWindow* window) {
         return !window->model().isLoadingProject() && window->model().site().has_value();
     }
@@ -40,6 +48,18 @@ struct WindowFixture {
         window->activateWindow();
         return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
+};
+
+// Windows over scripted seams but for the program's own alerts and panels, shown over the
+// window that asks.
+struct WindowsWithOwnAlerts {
+    ScriptedServices services;
+    AppController controller{[this](QWidget* window) {
+        AppServices seams = services.services();
+        seams.interaction = std::make_shared<QtUserInteraction>(window);
+        return seams;
+    }};
+    TemporaryFolder folder;
 };
 
 // An entry whose body is HTML alone, as an import leaves it.
@@ -71,12 +91,24 @@ struct EntryHands {
         }
         ASSERT_EQ(model.selectedEntryID(), id);
     }
+    void focus(QWidget* widget) const {
+        ASSERT_TRUE(widget->isVisible());
+        widget->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return widget->hasFocus(); }));
+    }
     // The window's own handle, asked for at each key: a desktop's window is made anew when
     // the web preview first draws into it.
     QWindow* keys() const { return window->windowHandle(); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(keys(), key, modifiers); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int times = 1) const {
+        for (int time = 0; time < times; ++time) QTest::keyClick(keys(), key, modifiers);
+    }
     void type(const char* text) const {
         for (const char* letter = text; *letter; ++letter) QTest::keyClick(keys(), *letter);
+    }
+    void typeAtTheEndOfTheBody(const char* text) const {
+        focus(editorView->textEditor());
+        press(Qt::Key_End, Qt::ControlModifier);
+        type(text);
     }
     // Picks the HTML-only entry and presses "Convert to Markdown"; answers the Markdown.
     std::string convertToMarkdown(const std::string& id) const {
