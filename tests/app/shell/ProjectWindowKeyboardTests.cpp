@@ -1,10 +1,12 @@
 #include "app/shell/ProjectWindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWindow>
 
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design/ThemeStudioView.h"
 #include "app/shell/LoomwrightCommands.h"
 #include "app/support/ProjectWindowHands.h"
 #include "app/widgets/BraeDisclosureStyle.h"
@@ -188,6 +191,37 @@ TEST(ProjectWindowKeyboard, aPickerOpenedByAClickLeavesTheKeyboardInTheBody) {
     EXPECT_EQ(other.markdown, "other body");
     EXPECT_EQ(other.status, SiteEntryStatus::draft);
     EXPECT_EQ(std::ranges::find(saved.entries, "h-a", &SiteEntry::id)->markdown, setup.converted);
+}
+
+// Escape that closes a picker's list in the Theme Studio closes only the list: the Studio,
+// whose own Escape leaves it, stays open with the picker unchanged.
+TEST(ProjectWindowKeyboard, escapeClosingAStudioPickersListLeavesTheStudioOpen) {
+    testing::WindowFixture fixture;
+    ProjectWindow* window = fixture.openActive(fixture.project("Studio"));
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
+    hands.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ThemeStudioView* studio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (studio = window->findChild<ThemeStudioView*>()) && studio->isVisible(); }));
+    QTest::mouseClick(studio->findChild<QAbstractButton*>(QStringLiteral("studio-area-typography")), Qt::LeftButton);
+    QPointer<QComboBox> picker;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QComboBox* box : studio->findChildren<QComboBox*>())
+            if (box->isVisible() && box->accessibleName() == QStringLiteral("Headings")) picker = box;
+        return picker;
+    }));
+    const QString before = picker->currentText();
+    const PopupWay escape = waysThrough(picker).front();
+    ASSERT_EQ(escape.name, "list closed by Escape");
+    openAndClose(escape);
+    QTest::qWait(200);
+    EXPECT_TRUE(hands.model.showingThemeStudio());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->currentText(), before);
+
+    // Escape with no list open still leaves the Studio.
+    hands.press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !hands.model.showingThemeStudio(); }));
 }
 
 // A date field reached with Tab has the keyboard: Ctrl+Z and Ctrl+Shift+Z there take the
