@@ -57,8 +57,17 @@ constexpr std::size_t heapKeySize = 64 * 1024;
 // The allocator's own default: at rest a heap keeps no more free at its top than this.
 constexpr int restingTrimThreshold = 128 * 1024;
 
-std::mutex advisedMutex;
-std::vector<AdvisedHeap> advisedHeaps;
+// The heaps asked for, and their keys, until giveBackFreeHeap frees the keys. Never
+// destroyed: a key not yet given back stays reachable to the process's very end, where a
+// leak check looks, and a thread still at work while the process ends finds the list whole.
+struct AdvisedHeaps {
+    std::mutex mutex;
+    std::vector<AdvisedHeap> heaps;
+};
+AdvisedHeaps& advisedHeaps() {
+    static auto* const advised = new AdvisedHeaps;
+    return *advised;
+}
 
 // What configureAllocator set, for giveBackFreeHeap to put back; zero when it was not called.
 std::atomic<int> workingTrimThreshold{0};
@@ -74,11 +83,12 @@ void loomwright::HeapPages::preferHugePagesForThreadHeap() {
     if (probe == nullptr || address < reinterpret_cast<std::uintptr_t>(::sbrk(0))) return;
     const std::uintptr_t heap = address & ~(threadHeapSize - 1);
     {
-        const std::lock_guard lock(advisedMutex);
-        if (std::ranges::any_of(advisedHeaps, [heap](const AdvisedHeap& advised) { return advised.heap == heap; }))
+        AdvisedHeaps& advised = advisedHeaps();
+        const std::lock_guard lock(advised.mutex);
+        if (std::ranges::any_of(advised.heaps, [heap](const AdvisedHeap& known) { return known.heap == heap; }))
             return;
         // Taken by this thread, so that it lies in this thread's arena.
-        advisedHeaps.push_back({heap, std::malloc(heapKeySize)});
+        advised.heaps.push_back({heap, std::malloc(heapKeySize)});
     }
     ::madvise(reinterpret_cast<void*>(heap), threadHeapSize, MADV_HUGEPAGE);
     gatherFirstStretch(heap);
@@ -87,8 +97,9 @@ void loomwright::HeapPages::preferHugePagesForThreadHeap() {
 void loomwright::HeapPages::giveBackFreeHeap() {
     std::vector<AdvisedHeap> heaps;
     {
-        const std::lock_guard lock(advisedMutex);
-        heaps.swap(advisedHeaps);
+        AdvisedHeaps& advised = advisedHeaps();
+        const std::lock_guard lock(advised.mutex);
+        heaps.swap(advised.heaps);
     }
     // At rest the allocator keeps no pad: each thread's heap shrinks to the blocks in use.
     const int trimThreshold = workingTrimThreshold.load();
