@@ -857,9 +857,9 @@ void removeHiddenPage(const fs::path& previewFolder, const std::string& route) {
 // ---- Pages ahead of a whole preview ----------------------------------------------------
 
 // The home page of the site's own language as a whole preview at `now`, with these
-// collection pages and moved addresses, writes it: the same lists in the same order, with the text derived only
-// for the entries the page can show (the featured posts, the newest ones up to the limit,
-// the chosen home page).
+// collection pages and moved addresses, writes it: the same lists in the same order, with
+// the text derived only for the entries the page can show (the featured posts, the newest
+// ones up to the limit, the chosen home page).
 std::string previewHomePage(const LoomwrightSite& site, const StaticSiteGenerator::CollectionPages& collectionPages,
                             const StaticSiteGenerator::MovedAddresses& movedAddresses, Date now) {
     const std::string code = SiteLanguageSupport::normalizedCode(site.locale);
@@ -1006,8 +1006,7 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     throwIfCancelled(stop);
     std::string html =
         entryPage(SiteEntryText::resolvingPlainText(entry, site), site, collectionPagesIn(previewFolder, site),
-                  movedAddressesIn(site, previewFolder),
-                  currentDate());
+                  movedAddressesIn(site, previewFolder), currentDate());
     std::int64_t assetsWritten = 0;
     const auto catalog =
         synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, themeAssetNames(site), stop);
