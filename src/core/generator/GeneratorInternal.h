@@ -16,6 +16,7 @@
 
 #include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/model/LoomwrightSite.h"
 #include "core/model/SiteEntry.h"
@@ -146,6 +147,8 @@ struct GenerationContext {
     // The collections that have pages in this generation's output, the only ones its pages
     // link.
     StaticSiteGenerator::CollectionPages collectionPages;
+    // Where entries' links to an address the redirect rules moved lead in this output.
+    StaticSiteGenerator::MovedAddresses movedAddresses;
 };
 
 // Defined in StaticSiteGenerator+Document.cpp.
@@ -168,6 +171,7 @@ inline std::vector<const SiteEntry*> pointersTo(const std::vector<SiteEntry>& en
 
 // Defined in StaticSiteGenerator+EntryPages.cpp.
 GenerationContext makeGenerationContext(const LoomwrightSite& site, Date now,
-                                        StaticSiteGenerator::CollectionPages collectionPages);
+                                        StaticSiteGenerator::CollectionPages collectionPages,
+                                        StaticSiteGenerator::MovedAddresses movedAddresses);
 
 }  // namespace loomwright::GeneratorInternal

@@ -7,11 +7,13 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <span>
 #include <thread>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -46,6 +48,7 @@
 #include "core/support/ParallelWork.h"
 #include "core/support/StagingFolder.h"
 #include "core/support/UnicodeText.h"
+#include "core/support/URL.h"
 
 namespace loomwright {
 
@@ -376,10 +379,11 @@ void addHomePages(std::vector<PageTask>& tasks, Generation& generation,
         const StaticSiteGenerator::CollectionPages& collectionPages = generation.context->collectionPages;
         const auto home = [&](const std::string& code) {
             const auto found = byLanguage.find(code);
+            const StaticSiteGenerator::MovedAddresses& moved = generation.context->movedAddresses;
             if (found == byLanguage.end())
-                return StaticSiteGenerator::indexPage(site, {}, {}, code, collectionPages, generation.now);
+                return StaticSiteGenerator::indexPage(site, {}, {}, code, collectionPages, moved, generation.now);
             return StaticSiteGenerator::indexPage(site, found->second.first, found->second.second, code,
-                                                  collectionPages, generation.now);
+                                                  collectionPages, moved, generation.now);
         };
         generation.writePage(home(defaultCode), OutputNames::homePage, task.files);
         for (const SiteLanguage& language : site.resolvedLanguages()) {
@@ -526,6 +530,38 @@ void writeRedirects(Generation& generation) {
     generation.reportProgress();
 }
 
+// Where the entries' links to moved addresses lead in a generation's output, which holds
+// the pages of `pageEntries`, the home pages of the languages of `listingEntries`, the
+// collection pages at `collectionRoutes` and the search page. The folders are gathered
+// only when some rule moves an address.
+StaticSiteGenerator::MovedAddresses movedAddressesAmong(const LoomwrightSite& site,
+                                                        const std::vector<const SiteEntry*>& pageEntries,
+                                                        const std::vector<const SiteEntry*>& listingEntries,
+                                                        const std::vector<std::string>& collectionRoutes) {
+    auto folders = std::make_shared<std::unordered_set<std::string>>();
+    StaticSiteGenerator::MovedAddresses moved(
+        site, [folders](std::string_view folder) { return folders->contains(std::string(folder)); });
+    if (moved.empty()) return moved;
+    folders->reserve(pageEntries.size() + collectionRoutes.size() + 8);
+    for (const SiteEntry* entry : pageEntries) folders->insert(StaticSiteGenerator::outputRoute(*entry, site));
+    folders->insert("");
+    folders->insert(std::string(OutputNames::search));
+    for (const std::string& route : collectionRoutes) folders->insert(std::string(trimmingSlashes(route)));
+    std::unordered_set<std::string> listedLanguages;
+    for (const SiteEntry* entry : listingEntries) listedLanguages.insert(SiteLanguageSupport::languageCode(*entry, site));
+    for (const SiteLanguage& language : site.resolvedLanguages()) {
+        std::string code = SiteLanguageSupport::normalizedCode(language.code);
+        if (listedLanguages.contains(code)) folders->insert(std::move(code));
+    }
+    return moved;
+}
+
+// The same for pages added to an output on disk: what `output` holds decides.
+StaticSiteGenerator::MovedAddresses movedAddressesIn(const LoomwrightSite& site, const fs::path& output) {
+    return StaticSiteGenerator::MovedAddresses(site,
+                                               [output](std::string_view folder) { return holdsPage(output, folder); });
+}
+
 // The problems that keep entries from being written where they belong: the route check,
 // and any page that would land outside the output folder.
 void validateRoutes(const LoomwrightSite& site, const std::vector<const SiteEntry*>& entries,
@@ -586,7 +622,8 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
     throwIfCancelled(stop);
 
     const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(
-        site, now, StaticSiteGenerator::collectionPages(collections.listings));
+        site, now, StaticSiteGenerator::collectionPages(collections.listings),
+        movedAddressesAmong(site, entryPages, listingEntries, collections.routes));
     generation.context = &context;
     generation.images = &catalog;
     StaticSiteGenerator::UnpublishedFiles unpublished(staging.path(), catalog);
@@ -820,11 +857,11 @@ void removeHiddenPage(const fs::path& previewFolder, const std::string& route) {
 // ---- Pages ahead of a whole preview ----------------------------------------------------
 
 // The home page of the site's own language as a whole preview at `now`, with these
-// collection pages, writes it: the same lists in the same order, with the text derived only
-// for the entries the page can show (the featured posts, the newest ones up to the limit,
-// the chosen home page).
+// collection pages and moved addresses, writes it: the same lists in the same order, with
+// the text derived only for the entries the page can show (the featured posts, the newest
+// ones up to the limit, the chosen home page).
 std::string previewHomePage(const LoomwrightSite& site, const StaticSiteGenerator::CollectionPages& collectionPages,
-                            Date now) {
+                            const StaticSiteGenerator::MovedAddresses& movedAddresses, Date now) {
     const std::string code = SiteLanguageSupport::normalizedCode(site.locale);
     std::vector<const SiteEntry*> posts;
     std::vector<const SiteEntry*> pages;
@@ -847,7 +884,7 @@ std::string previewHomePage(const LoomwrightSite& site, const StaticSiteGenerato
         if (site.homepagePageID && page->id == *site.homepagePageID)
             page = &resolved.emplace_back(SiteEntryText::resolvingPlainText(*page, blocks));
     }
-    return StaticSiteGenerator::indexPage(site, posts, pages, code, collectionPages, now);
+    return StaticSiteGenerator::indexPage(site, posts, pages, code, collectionPages, movedAddresses, now);
 }
 
 // The bytes of `file`; none when it is missing or unreadable. Never throws.
@@ -969,7 +1006,7 @@ fs::path StaticSiteGenerator::previewEntry(const std::string& entryID, const Loo
     throwIfCancelled(stop);
     std::string html =
         entryPage(SiteEntryText::resolvingPlainText(entry, site), site, collectionPagesIn(previewFolder, site),
-                  currentDate());
+                  movedAddressesIn(site, previewFolder), currentDate());
     std::int64_t assetsWritten = 0;
     const auto catalog =
         synchronizeEntryAssets(html, projectDirectory, previewFolder, assetsWritten, themeAssetNames(site), stop);
@@ -989,6 +1026,8 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
     const std::vector<const SiteEntry*> listed = listedNow(site);
     validateRoutes(site, entriesAt(site, positionsWhere(site, isShown)), listed);
     const CollectionPages collectionPages = collectionPagesListing(site, listed);
+    // The pages go ahead of the whole preview that follows them, into the preview as it stands.
+    const MovedAddresses movedAddresses = movedAddressesIn(site, previewFolder);
     throwIfCancelled(stop);
 
     PreviewFirstPages result;
@@ -1001,8 +1040,8 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
     const fs::path home = previewFolder / "index.html";
     const FileNames themeNames = themeAssetNames(site);
     bool pagesWritten =
-        writePreviewPage(previewHomePage(site, collectionPages, currentDate()), home, previewFolder, projectDirectory,
-                         themeNames, stop);
+        writePreviewPage(previewHomePage(site, collectionPages, movedAddresses, currentDate()), home, previewFolder,
+                         projectDirectory, themeNames, stop);
     result.files.push_back(home);
 
     const auto found = !entryID ? site.entries.end()
@@ -1013,7 +1052,7 @@ StaticSiteGenerator::PreviewFirstPages StaticSiteGenerator::previewFirstPages(co
         const fs::path page = previewFolder / outputRoute(*found, site) / "index.html";
         if (page.lexically_normal() != home.lexically_normal()) {
             pagesWritten = writePreviewPage(entryPage(SiteEntryText::resolvingPlainText(*found, site), site,
-                                                      collectionPages, currentDate()),
+                                                      collectionPages, movedAddresses, currentDate()),
                                             page, previewFolder, projectDirectory, themeNames, stop) ||
                            pagesWritten;
             result.files.push_back(page);
@@ -1056,22 +1095,31 @@ fs::path StaticSiteGenerator::previewFromBuild(const LoomwrightSite& site, const
     const Date now = currentDate();
     const DateFormatter dates = displayDateFormatter(site);
     // The drafts' pages link only the collections the build has pages for.
-    const GeneratorInternal::GenerationContext context =
-        GeneratorInternal::makeGenerationContext(site, now, collectionPagesIn(staging.path(), site));
     // The pages rendered on all cores, each with its own formatter; where two entries share
     // a route the later one's page stands, as when they were written one after the other.
     std::vector<std::pair<const SiteEntry*, fs::path>> pages;
     std::unordered_map<std::string, std::size_t> pageAtRoute;
+    std::unordered_set<std::string> draftFolders;
     for (const SiteEntry& entry : site.entries) {
         if (!isShown(entry) || SitePublishing::isPublic(entry, now)) continue;
-        fs::path page = staging.path() / outputRoute(entry, site) / "index.html";
+        std::string route = outputRoute(entry, site);
+        fs::path page = staging.path() / route / "index.html";
         requireWithinOutput(page, staging.path());
+        draftFolders.insert(std::move(route));
         const auto [found, added] = pageAtRoute.try_emplace(page.string(), pages.size());
         if (added)
             pages.emplace_back(&entry, std::move(page));
         else
             pages[found->second].first = &entry;
     }
+    // Links lead to the build's pages and to the drafts' pages, which are written meanwhile:
+    // those are known from the start, whatever the timing.
+    const fs::path& copy = staging.path();
+    const GeneratorInternal::GenerationContext context = GeneratorInternal::makeGenerationContext(
+        site, now, collectionPagesIn(copy, site),
+        MovedAddresses(site, [&copy, &draftFolders](std::string_view folder) {
+            return draftFolders.contains(std::string(folder)) || holdsPage(copy, folder);
+        }));
     const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     ParallelWork::forEachIndex(pages.size(), allThreads(), stop, [&](std::size_t index) {
         const DateFormatter pageDates = dates;

@@ -12,6 +12,7 @@
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/support/ISO8601.h"
@@ -28,6 +29,7 @@ using GeneratorInternal::prefixCharacters;
 using GeneratorInternal::safeLinkURL;
 using GeneratorInternal::safeSourceURL;
 using StaticSiteGenerator::CollectionPages;
+using StaticSiteGenerator::MovedAddresses;
 
 constexpr std::size_t descriptionLength = 180;
 constexpr std::size_t templateExcerptLength = 220;
@@ -184,6 +186,13 @@ std::string contentHTML(const SiteEntry& entry, const LoomwrightSite& site) {
     return MarkdownRenderer::html(SiteContentComposer::entryMarkdown(entry, site).markdown);
 }
 
+// The content with its links to moved addresses leading to their destinations; none when
+// no link changed (or nothing moved).
+std::optional<std::string> followingMovedAddresses(std::string_view content, const MovedAddresses* movedAddresses) {
+    if (!movedAddresses) return std::nullopt;
+    return movedAddresses->followingLinks(content);
+}
+
 const std::string* articleTemplate(const LoomwrightSite& site) {
     const SiteCustomTheme* theme = site.activeCustomTheme();
     if (!theme || !theme->templates || theme->templates->article.empty()) return nullptr;
@@ -191,7 +200,8 @@ const std::string* articleTemplate(const LoomwrightSite& site) {
 }
 
 std::string templateArticle(const std::string& articleTemplate, const SiteEntry& entry, const LoomwrightSite& site,
-                            std::string_view date, const std::string_view* renderedContent) {
+                            std::string_view date, const std::string_view* renderedContent,
+                            const MovedAddresses* movedAddresses) {
     using StaticSiteGenerator::escape;
     const std::string title = escape(entry.title);
     const std::string url = escape(StaticSiteGenerator::encodedRoute(entry, site));
@@ -200,7 +210,9 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
                                            : std::string_view(entry.excerpt));
     const std::string escapedDate = escape(date);
     const std::string renderedNow = renderedContent ? std::string() : contentHTML(entry, site);
-    const std::string_view content = renderedContent ? *renderedContent : renderedNow;
+    const std::optional<std::string> followed =
+        followingMovedAddresses(renderedContent ? *renderedContent : renderedNow, movedAddresses);
+    const std::string_view content = followed ? *followed : renderedContent ? *renderedContent : renderedNow;
     const std::string image = featureFigure(entry);
     const std::string siteTitle = escape(site.title);
     const std::array<GeneratorInternal::TemplateValue, 7> values{{
@@ -217,9 +229,11 @@ std::string templateArticle(const std::string& articleTemplate, const SiteEntry&
 
 std::string standardArticle(const SiteEntry& entry, const LoomwrightSite& site, std::string_view date,
                             bool showsPageLabel, const CollectionPages* collectionPages, const GenerationContext* context,
-                            const std::string_view* renderedContent) {
+                            const std::string_view* renderedContent, const MovedAddresses* movedAddresses) {
     const std::string renderedNow = renderedContent ? std::string() : contentHTML(entry, site);
-    const std::string_view content = renderedContent ? *renderedContent : renderedNow;
+    const std::optional<std::string> followed =
+        followingMovedAddresses(renderedContent ? *renderedContent : renderedNow, movedAddresses);
+    const std::string_view content = followed ? *followed : renderedContent ? *renderedContent : renderedNow;
     const std::string details = detailsLine(entry, site, context, collectionPages);
     std::string article;
     article.reserve(content.size() + entry.title.size() + entry.excerpt.size() + details.size() + 512);
@@ -278,13 +292,16 @@ nlohmann::json authorObjects(const std::vector<const SiteAuthor*>& authors) {
     return objects;
 }
 
-// The article with its date formatted. `collectionPages` as for `appendLinks`.
+// The article with its date formatted. `collectionPages` as for `appendLinks`; links to
+// addresses `movedAddresses` knows lead to their destinations (all as written when null).
 std::string bodyWithDate(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
                          std::string_view date, const CollectionPages* collectionPages,
-                         const GenerationContext* context = nullptr, const std::string_view* renderedContent = nullptr) {
+                         const MovedAddresses* movedAddresses, const GenerationContext* context = nullptr,
+                         const std::string_view* renderedContent = nullptr) {
     if (const std::string* article = articleTemplate(site))
-        return templateArticle(*article, entry, site, date, renderedContent);
-    return standardArticle(entry, site, date, showsPageLabel, collectionPages, context, renderedContent);
+        return templateArticle(*article, entry, site, date, renderedContent, movedAddresses);
+    return standardArticle(entry, site, date, showsPageLabel, collectionPages, context, renderedContent,
+                           movedAddresses);
 }
 
 std::string structuredData(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context);
@@ -357,14 +374,15 @@ std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const Loomwri
 }
 
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
-                                           const CollectionPages& collectionPages, Date now) {
-    return pageAround(entryBody(entry, site, true, collectionPages), entry, site, now);
+                                           const CollectionPages& collectionPages,
+                                           const MovedAddresses& movedAddresses, Date now) {
+    return pageAround(entryBody(entry, site, true, collectionPages, movedAddresses), entry, site, now);
 }
 
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
                                            const DateFormatter& dates, const GeneratorInternal::GenerationContext& context) {
     return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context.collectionPages,
-                                   &context),
+                                   &context.movedAddresses, &context),
                       entry, site, context);
 }
 
@@ -372,16 +390,18 @@ std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const Loomwri
                                            const DateFormatter& dates, const GeneratorInternal::GenerationContext& context,
                                            std::string_view renderedContent) {
     return pageAround(bodyWithDate(entry, site, true, displayDate(entry.publishedAt, dates), &context.collectionPages,
-                                   &context, &renderedContent),
+                                   &context.movedAddresses, &context, &renderedContent),
                       entry, site, context);
 }
 
 GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(
-    const LoomwrightSite& site, Date now, StaticSiteGenerator::CollectionPages collectionPages) {
+    const LoomwrightSite& site, Date now, StaticSiteGenerator::CollectionPages collectionPages,
+    StaticSiteGenerator::MovedAddresses movedAddresses) {
     GenerationContext context;
     context.site = &site;
     context.now = now;
     context.collectionPages = std::move(collectionPages);
+    context.movedAddresses = std::move(movedAddresses);
     context.document = sharedDocumentParts(site, now);
     for (const SiteEntry& entry : site.entries)
         if (entry.translationGroupID && !entry.translationGroupID->empty())
@@ -393,17 +413,19 @@ GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(
 }
 
 std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel) {
-    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), nullptr);
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), nullptr, nullptr);
 }
 
 std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
                                            const DateFormatter& dates) {
-    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, dates), nullptr);
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, dates), nullptr, nullptr);
 }
 
 std::string StaticSiteGenerator::entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
-                                           const CollectionPages& collectionPages) {
-    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), &collectionPages);
+                                           const CollectionPages& collectionPages,
+                                           const MovedAddresses& movedAddresses) {
+    return bodyWithDate(entry, site, showsPageLabel, displayDate(entry.publishedAt, site), &collectionPages,
+                        &movedAddresses);
 }
 
 std::string StaticSiteGenerator::featureImageCredit(const SiteEntry& entry, std::string_view element) {

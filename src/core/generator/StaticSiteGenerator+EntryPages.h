@@ -19,6 +19,8 @@ struct GenerationContext;
 
 namespace loomwright::StaticSiteGenerator {
 
+class MovedAddresses;
+
 // The topics, tags and authors that have collection pages in the output a page is written
 // into, by the base path of their first page ("topic/travel", "tag/long-read",
 // "author/ann"). Such a page links only these and names the others without a link: a topic
@@ -41,12 +43,14 @@ DateFormatter displayDateFormatter(const LoomwrightSite& site);
 // `now` gives the footer's year.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, Date now = currentDate());
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates, Date now);
-// The page as an output with these collection pages holds it. The overloads without them
-// link every topic, tag and author, as a page standing alone.
+// The page as an output with these collection pages holds it, its content's links to an
+// address the redirect rules moved leading where `movedAddresses` says. The overloads
+// without them link every topic, tag and author, and every address as written, as a page
+// standing alone.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const CollectionPages& collectionPages,
-                      Date now);
+                      const MovedAddresses& movedAddresses, Date now);
 // The same page from what a build has worked out once for all its pages (the footer's year
-// is the context's moment, the collection pages are the context's). Safe to call from
+// is the context's moment, the collection pages and moved addresses are the context's). Safe to call from
 // several threads with one context, each thread with its own formatter.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates,
                       const GeneratorInternal::GenerationContext& context);
@@ -57,13 +61,13 @@ std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const 
 
 // The article: the standard markup, or the active project theme's article template when
 // it has a non-empty one. A page shows the "Page" label only when `showsPageLabel` is true
-// (false when the page stands as the home page). Links are site-rooted; topics, tags and
-// authors are linked as for `entryPage`.
+// (false when the page stands as the home page). Links are site-rooted; topics, tags,
+// authors and moved addresses are linked as for `entryPage`.
 std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel);
 std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
                       const DateFormatter& dates);
 std::string entryBody(const SiteEntry& entry, const LoomwrightSite& site, bool showsPageLabel,
-                      const CollectionPages& collectionPages);
+                      const CollectionPages& collectionPages, const MovedAddresses& movedAddresses);
 
 // "Photo by P on S" as one `element` ("figcaption", "p") of class "image-credit", with P
 // and S linked; the empty text unless all four credit fields are present (empty counts).

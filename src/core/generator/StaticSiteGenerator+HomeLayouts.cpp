@@ -15,6 +15,7 @@
 #include "core/generator/GeneratorInternal.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/generator/StaticSiteGenerator+EntryPages.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 #include "core/markdown/MarkdownRenderer.h"
 
 namespace loomwright {
@@ -397,11 +398,13 @@ void appendGlobalSection(std::string& body, SiteGlobalSectionPlacement placement
 }
 
 // The home page of `indexPage`; a chosen home page links the collections of
-// `collectionPages`, or every one when it is null. The layouts link only topics their own
+// `collectionPages` and leads its links to moved addresses on as `movedAddresses` says, or
+// links every collection and every address as written when they are null. The layouts link only topics their own
 // posts carry, and those have pages wherever the posts are listed.
 std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                      std::span<const SiteEntry* const> pages, std::string_view languageCode,
-                     const StaticSiteGenerator::CollectionPages* collectionPages, Date now) {
+                     const StaticSiteGenerator::CollectionPages* collectionPages,
+                     const StaticSiteGenerator::MovedAddresses* movedAddresses, Date now) {
     using namespace StaticSiteGenerator;
     const bool inSiteRoot = languageCode == SiteLanguageSupport::normalizedCode(site.locale);
     const std::string sitePath = inSiteRoot ? std::string("/") : "/" + std::string(languageCode) + "/";
@@ -415,7 +418,8 @@ std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* cons
     if (const SiteEntry* home = chosenHomePage(site, pages)) {
         page.title = home->metaTitle ? *home->metaTitle : home->title;
         page.description = homePageDescription(*home);
-        page.body = collectionPages ? entryBody(*home, site, false, *collectionPages) : entryBody(*home, site, false);
+        page.body = collectionPages && movedAddresses ? entryBody(*home, site, false, *collectionPages, *movedAddresses)
+                                                      : entryBody(*home, site, false);
         page.socialImage = home->featureImage;
         return document(page, site, now);
     }
@@ -449,13 +453,14 @@ std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, const std
                                            const std::vector<SiteEntry>& pages, std::string_view languageCode,
                                            Date now) {
     return homePage(site, GeneratorInternal::pointersTo(posts), GeneratorInternal::pointersTo(pages), languageCode,
-                    nullptr, now);
+                    nullptr, nullptr, now);
 }
 
 std::string StaticSiteGenerator::indexPage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                                            std::span<const SiteEntry* const> pages, std::string_view languageCode,
-                                           const CollectionPages& collectionPages, Date now) {
-    return homePage(site, posts, pages, languageCode, &collectionPages, now);
+                                           const CollectionPages& collectionPages,
+                                           const MovedAddresses& movedAddresses, Date now) {
+    return homePage(site, posts, pages, languageCode, &collectionPages, &movedAddresses, now);
 }
 
 std::string StaticSiteGenerator::siteIntro(const LoomwrightSite& site, std::string_view eyebrow) {

@@ -31,12 +31,14 @@ namespace loomwright::StaticSiteGenerator {
 std::string indexPage(const LoomwrightSite& site, const std::vector<SiteEntry>& posts,
                       const std::vector<SiteEntry>& pages, std::string_view languageCode,
                       Date now = currentDate());
-// The same as an output with these collection pages holds it: a chosen home page links only
-// those (the overload above links every topic, tag and author, as `entryBody` does). The
-// entries come as pointers, so that a build hands over its one resolved copy of each.
+// The same as an output with these collection pages and moved addresses holds it: a chosen
+// home page links only those collections, and its links to moved addresses lead on (the
+// overload above links every topic, tag and author and every address as written, as
+// `entryBody` does). The entries come as pointers, so that a build hands over its one
+// resolved copy of each.
 std::string indexPage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                       std::span<const SiteEntry* const> pages, std::string_view languageCode,
-                      const CollectionPages& collectionPages, Date now);
+                      const CollectionPages& collectionPages, const MovedAddresses& movedAddresses, Date now);
 
 // The hero header: the logo when the site has one, the eyebrow (escaped here, so pass it
 // as plain text), the site title and description.

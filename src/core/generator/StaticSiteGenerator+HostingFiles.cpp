@@ -1,11 +1,14 @@
 #include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "core/generator/GeneratorInternal.h"
+#include "core/generator/OutputNames.h"
 #include "core/generator/RedirectRules.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
 #include "core/support/UnicodeText.h"
@@ -114,6 +117,65 @@ std::vector<bool> arrivingLines(const std::vector<RedirectLine>& lines,
     return arriving;
 }
 
+// The rules as the host reads them, in its order: the site's own, then a redirect from
+// every former tag page to the topic page that replaced it.
+std::vector<RedirectLine> redirectLines(const LoomwrightSite& site) {
+    std::vector<RedirectLine> lines;
+    if (site.redirects)
+        for (const auto& redirect : *site.redirects) addLine(lines, redirect.from, redirect.to);
+
+    // Sites from before topics published their topics as tag pages: those addresses
+    // lead to the topic pages now, unless a tag of the same slug still lives there.
+    std::unordered_set<std::string_view> tagSlugs;
+    for (const auto& tag : site.resolvedTags()) tagSlugs.insert(tag.slug);
+    for (const auto& topic : site.resolvedTopics()) {
+        if (tagSlugs.contains(topic.slug)) continue;
+        const std::string slug = StaticSiteGenerator::encodedPath(topic.slug);
+        addLine(lines, "/tag/" + slug + "/", "/topic/" + slug + "/");
+    }
+    return lines;
+}
+
+// Whether the folder names one of the files the generator writes itself (or one below
+// "assets"): the file is served there whatever a rule says.
+bool isGeneratedFile(std::string_view folder) {
+    const std::string_view first = folder.substr(0, folder.find('/'));
+    for (const std::string_view name :
+         {OutputNames::assets, OutputNames::searchIndex, OutputNames::notFoundPage, OutputNames::sitemap,
+          OutputNames::feed, OutputNames::robots, OutputNames::llmsText, OutputNames::llmsFullText,
+          OutputNames::headers, OutputNames::redirects, OutputNames::homePage})
+        if (first == name) return true;
+    return false;
+}
+
+// The folder a site-rooted link's path (without query or fragment) asks for: decoded,
+// without outer slashes, and without a last "index.html", which names the folder's page.
+// None when an escape is malformed.
+std::optional<std::string> linkedFolder(std::string_view path) {
+    const std::optional<std::string> decoded = percentDecoded(path);
+    if (!decoded) return std::nullopt;
+    std::string_view folder = trimmingSlashes(*decoded);
+    constexpr std::string_view page = "index.html";
+    if (folder == page) folder = {};
+    else if (folder.ends_with(page) && folder[folder.size() - page.size() - 1] == '/')
+        folder = trimmingSlashes(folder.substr(0, folder.size() - page.size()));
+    return std::string(folder);
+}
+
+// Appends the destination of a link escaped for a double-quoted attribute, then the link's
+// own query and fragment (`suffix`, as the markup holds it) where the destination has none
+// of its own: a browser keeps a fragment across a redirect unless the new address brings one.
+void appendLocation(std::string& markup, std::string_view destination, std::string_view suffix) {
+    GeneratorInternal::appendEscaped(markup, destination);
+    const std::size_t fragmentStart = std::min(suffix.find('#'), suffix.size());
+    const std::string_view query = suffix.substr(0, fragmentStart);
+    const std::string_view fragment = suffix.substr(fragmentStart);
+    const bool hasQuery = destination.find('?') != std::string_view::npos;
+    const bool hasFragment = destination.find('#') != std::string_view::npos;
+    if (!hasQuery && !hasFragment) markup.append(query);
+    if (!hasFragment) markup.append(fragment);
+}
+
 }  // namespace
 
 std::string StaticSiteGenerator::redirectLocation(std::string_view address) {
@@ -125,20 +187,7 @@ std::string StaticSiteGenerator::redirectLocation(std::string_view address) {
 }
 
 std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site, const PageLookup& hasPage) {
-    std::vector<RedirectLine> lines;
-    if (site.redirects)
-        for (const auto& redirect : *site.redirects) addLine(lines, redirect.from, redirect.to);
-
-    // Sites from before topics published their topics as tag pages: those addresses
-    // lead to the topic pages now, unless a tag of the same slug still lives there.
-    std::unordered_set<std::string_view> tagSlugs;
-    for (const auto& tag : site.resolvedTags()) tagSlugs.insert(tag.slug);
-    for (const auto& topic : site.resolvedTopics()) {
-        if (tagSlugs.contains(topic.slug)) continue;
-        const std::string slug = encodedPath(topic.slug);
-        addLine(lines, "/tag/" + slug + "/", "/topic/" + slug + "/");
-    }
-
+    const std::vector<RedirectLine> lines = redirectLines(site);
     const std::vector<bool> arriving = arrivingLines(lines, hasPage);
     std::string text;
     for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -147,6 +196,65 @@ std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site, const
         text.append(lines[index].to).append(" 301\n");
     }
     return text;
+}
+
+StaticSiteGenerator::MovedAddresses::MovedAddresses(const LoomwrightSite& site, PageLookup hasPage)
+    : hasPage_(std::move(hasPage)) {
+    for (RedirectLine& line : redirectLines(site)) {
+        if (!isSitePath(line.from)) continue;
+        if (std::optional<std::string> folder = folderOf(line.from))
+            targets_.try_emplace(std::move(*folder), std::move(line.to));
+    }
+}
+
+std::optional<std::string> StaticSiteGenerator::MovedAddresses::destination(std::string_view folder) const {
+    std::string current(folder);
+    // A page at the address wins over a rule from it; most links name no rule, and cost
+    // no look for a page.
+    if (!targets_.contains(current) || isGeneratedFile(current) || hasPage_(current)) return std::nullopt;
+    std::vector<std::string> visited;
+    while (true) {
+        const auto rule = targets_.find(current);
+        if (rule == targets_.end()) return std::nullopt;
+        if (std::find(visited.begin(), visited.end(), current) != visited.end()) return std::nullopt;
+        visited.push_back(current);
+        const std::string& target = rule->second;
+        if (!isSitePath(target)) {
+            if (GeneratorInternal::isUnsafeURL(target)) return std::nullopt;
+            return target;
+        }
+        std::optional<std::string> next = folderOf(target);
+        if (!next || isGeneratedFile(*next)) return std::nullopt;
+        current = std::move(*next);
+        if (hasPage_(current)) return current.empty() ? "/" : "/" + encodedPath(current) + "/";
+    }
+}
+
+std::optional<std::string> StaticSiteGenerator::MovedAddresses::followingLinks(std::string_view html) const {
+    if (targets_.empty()) return std::nullopt;
+    constexpr std::string_view attribute = "href=\"";
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t found = html.find(attribute); found != std::string_view::npos;
+         found = html.find(attribute, found + attribute.size())) {
+        const std::size_t valueStart = found + attribute.size();
+        const std::size_t valueEnd = html.find('"', valueStart);
+        if (valueEnd == std::string_view::npos) break;
+        const std::string_view value = html.substr(valueStart, valueEnd - valueStart);
+        if (!value.starts_with('/') || value.starts_with("//")) continue;
+        const std::size_t suffixStart = std::min(value.find_first_of("?#"), value.size());
+        const std::optional<std::string> folder = linkedFolder(value.substr(0, suffixStart));
+        if (!folder) continue;
+        const std::optional<std::string> leadsTo = destination(*folder);
+        if (!leadsTo) continue;
+        if (result.empty()) result.reserve(html.size() + 64);
+        result.append(html, copied, valueStart - copied);
+        appendLocation(result, *leadsTo, value.substr(suffixStart));
+        copied = valueEnd;
+    }
+    if (copied == 0) return std::nullopt;
+    result.append(html, copied);
+    return result;
 }
 
 std::string_view StaticSiteGenerator::headersText() {

@@ -12,6 +12,7 @@
 #include "core/content/SiteLanguageSupport.h"
 #include "core/generator/OutputNames.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/generator/StaticSiteGenerator+HostingFiles.h"
 #include "core/generator/StaticSiteGenerator+OutputFiles.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/publishing/SiteCheckerInternal.h"
@@ -206,6 +207,7 @@ void addIdentityImageFindings(const LoomwrightSite& site, const std::filesystem:
 }
 
 void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entry, const std::set<std::string>& routes,
+                               const StaticSiteGenerator::MovedAddresses& movedAddresses,
                                const std::optional<std::filesystem::path>& projectDirectory,
                                std::vector<SiteCheckFinding>& findings) {
     const std::string& name = UnicodeText::trimmingWhiteSpace(entry.title).empty() ? entry.slug : entry.title;
@@ -256,6 +258,8 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory) &&
             isPublishedFromAssets(*route, *projectDirectory))
             continue;
+        // The build writes a link to an address a redirect moved to where the rules lead.
+        if (movedAddresses.destination(trimmingSlashes(*route))) continue;
         findings.push_back(finding("broken-link-" + entry.id + "-" + std::to_string(position),
                                    SiteCheckSeverity::warning, name + " links to a page that will not be published",
                                    "The link " + link +
@@ -386,6 +390,8 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
                                                              const std::vector<SiteEntry>& entries,
                                                              const std::optional<std::filesystem::path>& projectDirectory) {
     const std::set<std::string> routes = publicRoutes(site, entries);
+    const StaticSiteGenerator::MovedAddresses movedAddresses(
+        site, [&routes](std::string_view folder) { return routes.contains(normalizedRoute(folder)); });
     std::vector<SiteCheckFinding> findings;
     if (projectDirectory) {
         addIdentityImageFindings(site, *projectDirectory, findings);
@@ -396,7 +402,7 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
     // on all threads, each into its own list, and the lists joined in the entries' order.
     std::vector<std::vector<SiteCheckFinding>> perEntry(entries.size());
     ParallelWork::forEachIndex(entries.size(), ParallelWork::allThreads(), {}, [&](std::size_t index) {
-        addEntryReferenceFindings(site, entries[index], routes, projectDirectory, perEntry[index]);
+        addEntryReferenceFindings(site, entries[index], routes, movedAddresses, projectDirectory, perEntry[index]);
     });
     for (std::vector<SiteCheckFinding>& found : perEntry)
         findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));

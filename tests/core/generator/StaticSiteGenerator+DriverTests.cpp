@@ -2502,5 +2502,95 @@ TEST(StaticSiteGeneratorDriverTests, EveryRedirectTheBuildWritesEndsOnOneOfItsPa
     EXPECT_FALSE(fs::exists(project / "Build/_redirects"));
 }
 
+// ---- Links to moved addresses ------------------------------------------------------------
+
+// The files the content links of a page in a site folder lead to when the folder is opened
+// from disk: each href resolved against the page's folder, without its query and fragment.
+// A link that keeps a fragment names a folder, whose page a host serves; the others must
+// name the file itself.
+std::vector<fs::path> contentLinkTargets(const fs::path& page) {
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    std::vector<fs::path> targets;
+    for (const HTMLNode& link : document.select(".content a[href]")) {
+        const std::string href(*link.attribute("href"));
+        const std::string path = href.substr(0, href.find_first_of("?#"));
+        fs::path target = (page.parent_path() / path).lexically_normal();
+        if (path.ends_with('/')) target /= "index.html";
+        targets.push_back(target);
+    }
+    return targets;
+}
+
+// A post links to the address another entry had before it moved; the redirect the author
+// added keeps the host leading there, and every output leads there itself.
+TEST(StaticSiteGeneratorDriverTests, LinksToAnAddressARedirectMovedLeadToThePageInEveryOutput) {
+    const std::string links = "[Alpha](/alpha/), [its second part](/alpha/#part), [its page](/alpha/index.html).";
+    SiteEntry alpha = makeEntry("alpha-new");
+    SiteEntry beta = makeEntry("beta", SiteEntryKind::post, "2025-01-11T09:00:00Z");
+    beta.markdown = "Read " + links;
+    SiteEntry home = makeEntry("home", SiteEntryKind::page);
+    home.markdown = "Start with " + links;
+    SiteEntry gamma = makeEntry("gamma");
+    gamma.status = SiteEntryStatus::draft;
+    gamma.markdown = "Drafted after " + links;
+    LoomwrightSite site = makeSite({alpha, beta, home, gamma});
+    site.homepagePageID = "id-home";
+    site.redirects = std::vector<SiteRedirect>{{.from = "alpha", .to = "alpha-new", .createdAt = buildDate}};
+
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+    const auto expectLinksLeadToAlpha = [](const fs::path& output, const std::string& page) {
+        SCOPED_TRACE(page);
+        const std::vector<fs::path> targets = contentLinkTargets(output / page);
+        EXPECT_EQ(targets, std::vector<fs::path>(3, output / "alpha-new/index.html"));
+        EXPECT_TRUE(fs::is_regular_file(output / "alpha-new/index.html"));
+    };
+
+    build(site, project.path(), buildDate);
+    for (const std::string page : {"beta/index.html", "home/index.html", "index.html"})
+        expectLinksLeadToAlpha(project / "Build", page);
+    EXPECT_EQ(readFile(project / "Build/_redirects"), "/alpha/ /alpha-new/ 301\n");
+
+    preview(site, project.path());
+    for (const std::string page : {"beta/index.html", "home/index.html", "index.html", "gamma/index.html"})
+        expectLinksLeadToAlpha(project / ".Preview", page);
+
+    previewFromBuild(site, project.path());
+    expectLinksLeadToAlpha(project / ".Preview", "gamma/index.html");
+
+    site.entries[1].markdown = "Read again " + links;
+    previewEntry("id-beta", site, project.path());
+    expectLinksLeadToAlpha(project / ".Preview", "beta/index.html");
+    site.entries[1].markdown = "Read once more " + links;
+    StaticSiteGenerator::previewFirstPages(site, project.path(), "id-beta");
+    for (const std::string page : {"beta/index.html", "index.html"})
+        expectLinksLeadToAlpha(project / ".Preview", page);
+
+    // An entry that takes the old address back is linked where it lives.
+    SiteEntry newAlpha = makeEntry("alpha");
+    site.entries.push_back(newAlpha);
+    build(site, project.path(), buildDate);
+    EXPECT_EQ(contentLinkTargets(project / "Build/beta/index.html"),
+              std::vector<fs::path>(3, project / "Build/alpha/index.html"));
+}
+
+// A redirect whose new address is not published leaves the link as written, the same address
+// the host leaves it at; one that leads off the site leads the link there too.
+TEST(StaticSiteGeneratorDriverTests, LinksToAMovedAddressWithNoPageOrAnotherSiteLeadWhereTheRulesDo) {
+    SiteEntry beta = makeEntry("beta");
+    beta.markdown = "[Unfinished](/unfinished/) and [away](/away/#top).";
+    SiteEntry draft = makeEntry("draft");
+    draft.status = SiteEntryStatus::draft;
+    LoomwrightSite site = makeSite({beta, draft});
+    site.redirects = std::vector<SiteRedirect>{{.from = "unfinished", .to = "draft"},
+                                               {.from = "away", .to = "https://elsewhere.example/new"}};
+    TemporaryFolder project;
+    build(site, project.path(), buildDate);
+    const HTMLDocument page = HTMLDocument::parse(readFile(project / "Build/beta/index.html"));
+    std::vector<std::string> hrefs;
+    for (const HTMLNode& link : page.select(".content a[href]")) hrefs.emplace_back(*link.attribute("href"));
+    EXPECT_EQ(hrefs, (std::vector<std::string>{"../unfinished/index.html", "https://elsewhere.example/new#top"}));
+}
+
 }  // namespace
 }  // namespace loomwright

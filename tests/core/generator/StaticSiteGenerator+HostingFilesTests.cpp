@@ -1,5 +1,6 @@
 #include "core/generator/StaticSiteGenerator+HostingFiles.h"
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -121,6 +122,95 @@ TEST(StaticSiteGeneratorHostingFilesTest, NoRulesGiveNoRedirectsText) {
     site.topics = std::vector<SiteTag>{tag("news")};
     site.tags = {tag("news")};
     EXPECT_EQ(StaticSiteGenerator::redirectsText(site, everyPage), "");
+}
+
+// A link to an address a rule moved leads where the rules end: on a page the output holds,
+// or off the site. It stays as written when a page stands at its own address, and when the
+// rules lead nowhere, round in a loop, or to an address a browser would run as script.
+TEST(StaticSiteGeneratorHostingFilesTest, MovedAddressesLeadToThePageTheRulesEndOn) {
+    LoomwrightSite site;
+    site.redirects = redirects({{"alpha", "alpha-new"},
+                                {"/fr/a-propos/", "/fr/qui-suis-je/"},
+                                {"first", "second"},
+                                {"second", "/third/"},
+                                {"live", "elsewhere"},
+                                {"gone", "never-written"},
+                                {"loop-a", "loop-b"},
+                                {"loop-b", "loop-a"},
+                                {"away", " https://example.org/new-home "},
+                                {"script", "javascript:alert(1)"},
+                                {"café", "menu"},
+                                {"old home", "/"},
+                                {"alpha", "second-rule-from-alpha"},  // the host applies the first
+                                {"feed", "rss.xml"},
+                                {"rss.xml", "alpha-new"}});
+    site.topics = std::vector<SiteTag>{tag("news")};
+    const std::set<std::string> pages = {"",      "alpha-new",      "fr/qui-suis-je", "third",      "live",
+                                         "elsewhere", "menu",       "topic/news",     "second-rule-from-alpha"};
+    const StaticSiteGenerator::MovedAddresses moved(
+        site, [&pages](std::string_view folder) { return pages.contains(std::string(folder)); });
+
+    const struct {
+        std::string_view folder;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {"alpha", "/alpha-new/"},
+        {"fr/a-propos", "/fr/qui-suis-je/"},
+        {"first", "/third/"},  // a chain, followed to its end
+        {"live", std::nullopt},  // the page at the address wins
+        {"gone", std::nullopt},
+        {"loop-a", std::nullopt},
+        {"away", "https://example.org/new-home"},
+        {"script", std::nullopt},
+        {"café", "/menu/"},
+        {"old home", "/"},
+        {"tag/news", "/topic/news/"},  // the topic that replaced a tag
+        {"feed", std::nullopt},        // a file of the generator's, not a page
+        {"rss.xml", std::nullopt},     // the generator's file is served there
+        {"alpha-new", std::nullopt},
+        {"unknown", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        EXPECT_EQ(moved.destination(row.folder), row.expected);
+    }
+}
+
+TEST(StaticSiteGeneratorHostingFilesTest, FollowingLinksRewritesOnlySiteRootedLinksToMovedAddresses) {
+    LoomwrightSite site;
+    site.redirects = redirects({{"alpha", "alpha-new"},
+                                {"café", "new & improved"},
+                                {"away", "https://example.org/page?from=old#top"},
+                                {"off", "https://example.org/plain"}});
+    const std::set<std::string> pages = {"alpha-new", "new & improved"};
+    const StaticSiteGenerator::MovedAddresses moved(
+        site, [&pages](std::string_view folder) { return pages.contains(std::string(folder)); });
+
+    const struct {
+        std::string_view html;
+        std::optional<std::string> expected;
+    } rows[] = {
+        {R"(<a href="/alpha/">A</a>)", R"(<a href="/alpha-new/">A</a>)"},
+        {R"(<a href="/alpha">A</a>)", R"(<a href="/alpha-new/">A</a>)"},
+        {R"(<a href="/alpha/index.html">A</a>)", R"(<a href="/alpha-new/">A</a>)"},
+        {R"(<a href="/alpha/#part">A</a>)", R"(<a href="/alpha-new/#part">A</a>)"},
+        {R"(<a href="/alpha/?q=1#part">A</a>)", R"(<a href="/alpha-new/?q=1#part">A</a>)"},
+        {R"(<a href="/caf%C3%A9/">C</a>)", R"(<a href="/new%20&amp;%20improved/">C</a>)"},
+        {R"(<a href="/away/?q=1#part">W</a>)", R"(<a href="https://example.org/page?from=old#top">W</a>)"},
+        {R"(<a href="/off/?q=1#part">W</a>)", R"(<a href="https://example.org/plain?q=1#part">W</a>)"},
+        {R"(<p>/alpha/</p><a href="/alpha/">1</a><a href="/beta/">2</a><a href="/alpha/">3</a>)",
+         R"(<p>/alpha/</p><a href="/alpha-new/">1</a><a href="/beta/">2</a><a href="/alpha-new/">3</a>)"},
+        {R"(<a href="/beta/">B</a>)", std::nullopt},
+        {R"(<a href="alpha/">relative</a><a href="//alpha/">protocol-relative</a>)", std::nullopt},
+        {R"(<a href="https://example.com/alpha/">absolute</a>)", std::nullopt},
+        {R"(<img src="/alpha/">)", std::nullopt},
+        {R"(<a href="/%ZZ/">malformed</a>)", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.html);
+        EXPECT_EQ(moved.followingLinks(row.html), row.expected);
+    }
+    EXPECT_EQ(StaticSiteGenerator::MovedAddresses().followingLinks(R"(<a href="/alpha/">A</a>)"), std::nullopt);
 }
 
 TEST(StaticSiteGeneratorHostingFilesTest, HeadersTextIsFixed) {

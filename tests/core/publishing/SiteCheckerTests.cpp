@@ -366,6 +366,30 @@ TEST(SiteCheckerTest, ReferenceFindings) {
     }
 }
 
+// The build writes a link to an address a redirect moved as a link to where the rules
+// lead, so only a link the rules lead to no published page is named.
+TEST(SiteCheckerTest, LinksToAnAddressARedirectMovedAreNamedOnlyWhenTheRulesLeadNowhere) {
+    CheckedSite checked;
+    SiteEntry draft = entry("draft", "Draft", SiteEntryKind::page, "Not yet.");
+    draft.status = SiteEntryStatus::draft;
+    checked.site.entries.push_back(draft);
+    checked.site.redirects = std::vector<SiteRedirect>{{.from = "old-about", .to = "about"},
+                                                       {.from = "/older-about/", .to = "/old-about/"},
+                                                       {.from = "unfinished", .to = "draft"},
+                                                       {.from = "away", .to = "https://example.org/"},
+                                                       {.from = "loop", .to = "loop-back"},
+                                                       {.from = "loop-back", .to = "loop"}};
+    checked.post().markdown = "[a](/old-about/) [b](/old-about/#team) [c](../old-about/) [d](/older-about) "
+                              "[e](/unfinished/) [f](/away/) [g](/loop/) [h](/old-about/index.html)";
+    const auto link = [](int position, std::string written) {
+        return SiteCheckFinding{"broken-link-post-" + std::to_string(position), warning,
+                                "Hello links to a page that will not be published",
+                                "The link " + written +
+                                    " does not match a published page, article, topic, author or local asset."};
+    };
+    EXPECT_EQ(checked.findings(), (Findings{link(4, "/unfinished/"), link(6, "/loop/")}));
+}
+
 // A file the build copies but the upload leaves out is missing from the published site.
 TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
     const auto unpublishedImage = [](int position, std::string address) {
