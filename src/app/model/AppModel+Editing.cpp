@@ -168,7 +168,10 @@ std::optional<std::size_t> AppModel::editedEntryIndex() {
 void AppModel::siteChangedInPlace(bool changed) {
     ++contentRevision_;
     if (!changed) siteCopyFollowsEdit(std::nullopt);
-    if (changed) emit siteChanged();
+    if (!changed) return;
+    // An entry added, moved or given another slug may live where an offer redirects from.
+    dropInapplicableSlugChanges();
+    emit siteChanged();
 }
 
 void AppModel::bodyChangedInPlace(bool changed) {
@@ -195,6 +198,7 @@ void AppModel::siteChangedInPlace(SiteChanges scope) {
     if (listStands) filteredEntriesCacheRevision_ = contentRevision_;
     if (countsStand) statusCountsRevision_ = contentRevision_;
     if (entriesStand) siteCopyFollowsSiteEdit();
+    if (scope & (SiteChange::entryFields | SiteChange::entries)) dropInapplicableSlugChanges();
     const QScopedValueRollback scoped(siteChangeScope_, scope);
     emit siteChanged();
 }

@@ -29,6 +29,10 @@ AppModel::AppModel(AppServices services, std::string updateManifest, QObject* pa
     connect(this, &AppModel::isDirtyChanged, this, [this] {
         if (!isDirty_) unsavedProjectFileGrowth_ = 0;
     });
+    // Before the views hear of them.
+    connect(this, &AppModel::siteChanged, this, [this] { ++siteChangesMade_; });
+    // The offer the views show then is counted on the current site.
+    connect(this, &AppModel::selectedEntryIDChanged, this, &AppModel::recountSelectedSlugChange);
     // One after the other, in this order; nothing of this is ever shown.
     cloudflareAPIToken_ = KeychainStore::readKey(*services_.keychain, KeychainStore::cloudflareAccount);
     unsplashAccessKey_ = KeychainStore::readKey(*services_.keychain, KeychainStore::unsplashAccount);
@@ -58,6 +62,7 @@ void AppModel::setSite(std::optional<LoomwrightSite> value) {
     // offer leads to, or its entry.
     dropInapplicableSlugChanges();
     emit siteChanged();
+    recountSelectedSlugChange();
 }
 
 void AppModel::setPreviewRefreshCadence(PreviewRefreshCadence value) {

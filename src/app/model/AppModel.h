@@ -627,17 +627,22 @@ public:
     // redirect. The offer is state of the model, one per entry, which the entry form shows
     // without taking the keyboard: it stays with its entry, whatever is typed or selected
     // meanwhile, until it is answered or no longer applies (the slug set back or cleared,
-    // the entry gone). A later change of the same slug updates that one offer, which always
-    // offers the redirect from the slug the entry had before its first unanswered change.
+    // the entry gone, another entry at the old address). A later change of the same slug
+    // updates that one offer, which always offers the redirect from the address the entry had
+    // before its first unanswered change.
     void beginSlugEditing();
     void finishSlugEditing();
-    // A redirect offer after a slug change. `newSlug` is trimmed; `linkedEntries`, the
-    // titles of the other entries that link to the old address, is none while they are
-    // being counted, and while the slug is edited again.
+    // A redirect offer after a slug change. `newSlug` is trimmed. The addresses are the
+    // entry's site paths as the build writes its page, without outer slashes: the slug,
+    // after the language folder for an entry in another language than the site's.
+    // `linkedEntries`, the titles of the other entries that link to the old address, is none
+    // while they are being counted, and while the slug is edited again.
     struct SlugChangeOffer {
         std::string oldSlug;
         std::string newSlug;
         std::optional<std::vector<std::string>> linkedEntries;
+        std::string oldAddress;
+        std::string newAddress;
         bool operator==(const SlugChangeOffer&) const = default;
     };
     enum class SlugChangeAnswer { addRedirect, changeWithoutRedirect, cancelChange };
@@ -651,8 +656,10 @@ public:
     // The offer kept for an entry, counted or not.
     const SlugChangeOffer* slugChangeOffer(const std::string& entryID) const;
     // Answers the selected entry's offer: "Add Redirect" replaces any redirect from the old
-    // slug with one to the new slug, made now; "Cancel Change" sets the slug back to the old
-    // one; "Change Without Redirect" keeps the new slug. The offer goes either way.
+    // address with one to the new address, made now; "Cancel Change" sets the slug back to
+    // the old one; "Change Without Redirect" keeps the new slug. Whatever the answer, the
+    // redirects follow the entry: none starts at the address it holds, and those that led to
+    // the address it leaves lead to where it lives. The offer goes either way.
     void answerSlugChange(SlugChangeAnswer answer);
     static constexpr std::string_view slugChangeTitle = "The public URL changed";
     // The offer's text under its title, with the number of linking entries.
@@ -1111,11 +1118,18 @@ private:
     struct PendingSlugChange {
         SlugChangeOffer offer;
         std::stop_source check;
+        // How many changes of the site came before the last count (`siteChangesMade_`).
+        std::uint64_t countedChanges = 0;
     };
     // Drops the entry's offer, stopping its check.
     void dropSlugChange(const std::string& entryID);
-    // Drops the offers whose entry is gone or no longer holds the offered slug.
+    // Drops the offers whose entry is gone or no longer holds the offered slug, and those
+    // whose old address another entry holds now.
     void dropInapplicableSlugChanges();
+    // Counts, on the worker, the links to the old address of the entry's offer.
+    void countSlugChangeLinks(const std::string& entryID);
+    // Counts the selected entry's offer again when the site changed since it was counted.
+    void recountSelectedSlugChange();
     std::optional<std::string> storedSetting(std::string_view key) const;
     void storeSetting(std::string_view key, const std::string& value);
 
@@ -1280,6 +1294,9 @@ private:
     // The entry whose slug field has the focus.
     std::string slugEditingEntryID_;
     std::map<std::string, PendingSlugChange> slugChanges_;
+    // The site changes delivered so far: unlike the content revision, an equal value stored
+    // again does not count, so an offer is counted again only where the links may differ.
+    std::uint64_t siteChangesMade_ = 0;
     std::set<std::string> publishExclusions_;
     // The hashes of the build the last comparison read, for the upload and the record to
     // reuse for every file still as it was.

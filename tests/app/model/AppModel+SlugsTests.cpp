@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -6,6 +7,8 @@
 
 #include "app/model/AppModel.h"
 #include "app/support/ModelOnProject.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
+#include "support/TestSupport.h"
 
 namespace loomwright {
 namespace {
@@ -42,6 +45,32 @@ protected:
         return offer ? AppModel::slugChangeInformativeText(*offer) : "(none)";
     }
     std::vector<SiteRedirect> redirects() const { return model->site()->redirects.value_or(std::vector<SiteRedirect>{}); }
+
+    // A real project of the site in a folder of its own, opened with `selected` selected. An
+    // earlier build's replaced output may still be going away in the background: its folder
+    // is left alone.
+    void openSite(const LoomwrightSite& site, const std::string& selected) {
+        folder = temporary.path() / ("Site-" + std::to_string(++projectsOpened) + ".loomwright");
+        StaticSiteGenerator::preview(testing::writeProject(folder, site), folder);
+        testing::openAndSettle(*model, folder);
+        select(selected);
+    }
+
+    // Saves and builds; the `_redirects` the build wrote, empty when it wrote none.
+    std::string builtRedirects() {
+        bool built = false;
+        model->saveAndBuild([&] { built = true; });
+        EXPECT_TRUE(testing::waitUntil([&] { return built || model->showingAlert(); }));
+        EXPECT_FALSE(model->showingAlert()) << model->alertMessage();
+        settle();
+        const std::filesystem::path file = folder / "Build" / "_redirects";
+        return std::filesystem::exists(file) ? testing::readFile(file) : std::string();
+    }
+    std::string builtPage(const std::string& route) const {
+        const std::filesystem::path page = folder / "Build" / route / "index.html";
+        return std::filesystem::exists(page) ? testing::readFile(page) : std::string();
+    }
+    int projectsOpened = 0;
 
     static constexpr const char* offeredForAboutUs =
         "1 other entry links to /about/. Add a redirect so those links continue to work.";
@@ -115,7 +144,8 @@ TEST_F(AppModelSlugs, AddRedirectReplacesTheRedirectFromTheSameOldSlug) {
     model->answerSlugChange(Answer::addRedirect);
 
     EXPECT_EQ(stored("A").slug, "about-us/");  // the typed slug is not rewritten
-    const std::vector<SiteRedirect> expected{intoOld, {"about", "about-us", scripted.clock->now()}};
+    // The redirect that led to the old address leads where the entry lives now.
+    const std::vector<SiteRedirect> expected{{"team", "about-us", {}}, {"about", "about-us", scripted.clock->now()}};
     EXPECT_EQ(model->site()->redirects, expected);
     EXPECT_TRUE(model->isDirty());
     EXPECT_EQ(model->pendingPreviewScope(), AppModel::PreviewScope::fullSite());
@@ -241,6 +271,143 @@ TEST_F(AppModelSlugs, TheOfferGoesWhenItNoLongerApplies) {
         end();
         EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
         EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+    }
+}
+
+// Another entry took the old address while the offer waited: the offer goes, no answer
+// redirects that entry's readers or returns to its address, and the build keeps its page.
+TEST_F(AppModelSlugs, AnOfferWhoseOldAddressAnotherEntryTookGoes) {
+    SiteEntry about = entryNamed("A", "About");
+    about.slug = "about";
+    SiteEntry team = entryNamed("T", "Team");
+    team.slug = "team";
+    const LoomwrightSite original = siteWith("Site", {about, team, entryLinking("L", "/about/")});
+    const struct {
+        const char* name;
+        bool aboutAnsweredFirst;
+        Answer teamAnswer;
+        Answer aboutAnswer;
+        std::string built;
+    } rows[] = {
+        {"About's offer waits, then Add Redirect", false, Answer::addRedirect, Answer::addRedirect,
+         "/team/ /about/ 301\n"},
+        {"About's offer waits, then Cancel Change", false, Answer::changeWithoutRedirect, Answer::cancelChange, ""},
+        {"About's offer waits, then Change Without Redirect", false, Answer::changeWithoutRedirect,
+         Answer::changeWithoutRedirect, ""},
+        {"About's redirect added before Team came", true, Answer::changeWithoutRedirect, Answer::addRedirect, ""},
+        {"About's redirect added before Team came, Team redirected", true, Answer::addRedirect, Answer::addRedirect,
+         "/team/ /about/ 301\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        openSite(original, "A");
+        editSlug("about-us");
+        EXPECT_EQ(shownText(), offeredForAboutUs);
+        if (row.aboutAnsweredFirst) model->answerSlugChange(Answer::addRedirect);
+
+        select("T");
+        editSlug("about");
+        ASSERT_NE(model->selectedSlugChangeOffer(), nullptr);
+        model->answerSlugChange(row.teamAnswer);
+
+        select("A");
+        settle();
+        EXPECT_EQ(model->slugChangeOffer("A"), nullptr);
+        EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);
+        model->answerSlugChange(row.aboutAnswer);
+        EXPECT_EQ(stored("A").slug, "about-us");
+        EXPECT_EQ(stored("T").slug, "about");
+
+        EXPECT_EQ(builtRedirects(), row.built);
+        EXPECT_NE(builtPage("about").find("Team"), std::string::npos);
+        EXPECT_NE(builtPage("about-us").find("About"), std::string::npos);
+    }
+}
+
+// The count the offer shows is taken again when its entry is shown again after other
+// entries changed: a link fixed meanwhile no longer counts.
+TEST_F(AppModelSlugs, TheCountShownIsTheCurrentOne) {
+    editSlug("about-us");
+    EXPECT_EQ(shownText(), offeredForAboutUs);
+
+    select("L");
+    model->updateSelectedContent("See [there](/about-us/).");
+    select("A");
+    settle();
+    EXPECT_EQ(shownText(), "Add a permanent redirect from /about/ to /about-us/ so bookmarks and links continue to work.");
+
+    select("L");
+    model->updateSelectedContent("See [there](/about/) and [here](/about/).");
+    select("A");
+    EXPECT_EQ(model->selectedSlugChangeOffer(), nullptr);  // not a count of another site
+    settle();
+    EXPECT_EQ(shownText(), offeredForAboutUs);
+}
+
+// A language version lives below its language's folder: the offer names, counts and
+// redirects that address, and the build writes the redirect.
+TEST_F(AppModelSlugs, ALanguageVersionsOfferRedirectsItsRealAddress) {
+    SiteEntry french = entryNamed("F", "À propos");
+    french.slug = "a-propos";
+    french.languageCode = "fr";
+    LoomwrightSite site = siteWith("Site", {french, entryLinking("M", "/fr/a-propos/"), entryLinking("N", "/a-propos/")});
+    site.languages = std::vector<SiteLanguage>{{"en", "English"}, {"fr", "French"}};
+    openSite(site, "F");
+
+    editSlug("qui-suis-je");
+    EXPECT_EQ(shownText(), "1 other entry links to /fr/a-propos/. Add a redirect so those links continue to work.");
+    model->answerSlugChange(Answer::addRedirect);
+    const std::vector<SiteRedirect> expected{{"fr/a-propos", "fr/qui-suis-je", scripted.clock->now()}};
+    EXPECT_EQ(redirects(), expected);
+
+    EXPECT_EQ(builtRedirects(), "/fr/a-propos/ /fr/qui-suis-je/ 301\n");
+    EXPECT_NE(builtPage("fr/qui-suis-je").find("propos"), std::string::npos);
+}
+
+// After any sequence of changes and answers every address a redirect was added for leads
+// where the entry lives now: none starts at the address it holds, none loops, however the
+// address was written, and the build writes every one of them.
+TEST_F(AppModelSlugs, RedirectsFollowTheEntryThroughEveryChange) {
+    using Step = std::pair<std::string, Answer>;
+    const struct {
+        const char* name;
+        std::string firstSlug;
+        std::vector<Step> steps;
+        std::string firstOffer;
+        std::string built;
+    } rows[] = {
+        {"away and back", "about",
+         {{"b-two", Answer::addRedirect}, {"c-three", Answer::addRedirect}, {"b-two", Answer::addRedirect}},
+         "1 other entry links to /about/. Add a redirect so those links continue to work.",
+         "/about/ /b-two/ 301\n/c-three/ /b-two/ 301\n"},
+        {"back to the first address", "about", {{"b-two", Answer::addRedirect}, {"about", Answer::addRedirect}},
+         "1 other entry links to /about/. Add a redirect so those links continue to work.", "/b-two/ /about/ 301\n"},
+        {"moved on without a redirect", "about",
+         {{"b-two", Answer::addRedirect}, {"c-three", Answer::changeWithoutRedirect}},
+         "1 other entry links to /about/. Add a redirect so those links continue to work.", "/about/ /c-three/ 301\n"},
+        {"one address written two ways", "/about-us/",
+         {{"one", Answer::addRedirect}, {"about-us", Answer::addRedirect}, {"two", Answer::addRedirect}},
+         "Add a permanent redirect from /about-us/ to /one/ so bookmarks and links continue to work.",
+         "/one/ /two/ 301\n/about-us/ /two/ 301\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SiteEntry about = entryNamed("A", "About");
+        about.slug = row.firstSlug;
+        LoomwrightSite site = siteWith("Site", {about, entryLinking("L", "/about/")});
+        // Kept from an earlier version, written with its slashes.
+        if (row.firstSlug == "/about-us/") site.redirects = std::vector<SiteRedirect>{{"/one/", "/elsewhere/", {}}};
+        openSite(site, "A");
+        for (std::size_t index = 0; index < row.steps.size(); ++index) {
+            editSlug(row.steps[index].first);
+            if (index == 0) {
+                EXPECT_EQ(shownText(), row.firstOffer);
+            }
+            ASSERT_NE(model->selectedSlugChangeOffer(), nullptr);
+            model->answerSlugChange(row.steps[index].second);
+        }
+        EXPECT_EQ(builtRedirects(), row.built);
+        EXPECT_NE(builtPage(row.steps.back().first).find("About"), std::string::npos);
     }
 }
 
