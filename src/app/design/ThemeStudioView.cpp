@@ -1,8 +1,5 @@
 #include "app/design/ThemeStudioView.h"
 
-#include <utility>
-
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,32 +132,12 @@ ThemeStudioView::ThemeStudioView(AppModel& model, std::function<void()> close, Q
     refreshHeader();
     refreshNavigation();
     refreshPreview();
-    qApp->installEventFilter(this);
 }
 
 ThemeStudioView::~ThemeStudioView() {
-    qApp->removeEventFilter(this);
     // A studio that is its own window hides as it goes, and the field that had the focus
     // commits then: the model's change must not reach this view, whose part is gone.
     if (liveModel_) liveModel_->disconnect(this);
-}
-
-bool ThemeStudioView::eventFilter(QObject* watched, QEvent* event) {
-    // Every key press is first offered as a shortcut override to the widget with the
-    // keyboard, then to its parents. A picker's list closes on Escape's override without
-    // taking it, so the studio's Escape shortcut would match next, with the list gone, and
-    // close the studio under the field the person goes on typing in. What counts is that a
-    // popup was open when the override was first offered.
-    switch (event->type()) {
-    case QEvent::ShortcutOverride:
-        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel) && QApplication::activePopupWidget())
-            escapeClosesPopup_ = true;
-        break;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: escapeClosesPopup_ = false; break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ThemeStudioView::makeHeader() {
@@ -183,7 +160,6 @@ QWidget* ThemeStudioView::makeHeader() {
     // press the button a moment later, and what was typed meanwhile would go to the button.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (std::exchange(escapeClosesPopup_, false)) return;
         if (close_) close_();
     });
     row->addWidget(content);

@@ -86,8 +86,6 @@ public:
     QWidget* controlPanel() const { return panel_; }
     QSplitter* columns() const { return columns_; }
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 protected:
     void showEvent(QShowEvent* event) override;
     // Escape leaves the studio wherever the focus is, as the Content button's shortcut does.
@@ -112,9 +110,6 @@ private:
     StudioPreviewState preview_;
     std::optional<SiteDesignPackage> openedDesign_;
     bool isDesignModified_ = false;
-    // Whether the key being pressed is an Escape that closes a popup (a picker's list): it
-    // closes only that, not the studio.
-    bool escapeClosesPopup_ = false;
     ThemeStudioArea studioArea_ = ThemeStudioArea::page;
 
     QLabel* siteTitle_ = nullptr;

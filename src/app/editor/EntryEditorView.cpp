@@ -29,6 +29,7 @@
 #include "app/model/AppModel.h"
 #include "app/views/WorkspaceState.h"
 #include "app/widgets/BraeDisclosureStyle.h"
+#include "app/widgets/DateTimeField.h"
 #include "app/widgets/Divider.h"
 #include "app/widgets/ElidingToolButton.h"
 #include "app/widgets/FieldText.h"
@@ -361,7 +362,7 @@ QWidget* EntryEditorView::makePublishingSection(QWidget* parent) {
     setDate_->setObjectName(QStringLiteral("set-date"));
     connect(setDate_, &QCheckBox::clicked, this, [this](bool on) { hasPublishedDateBinding(model_).set(on); });
     publicationRow->addWidget(setDate_);
-    datePicker_ = new QDateTimeEdit(publication);
+    datePicker_ = new DateTimeField(publication);
     datePicker_->setObjectName(QStringLiteral("publication-date"));
     datePicker_->setAccessibleName(tr("Publication date"));
     datePicker_->setCalendarPopup(true);

@@ -8,6 +8,7 @@
 #include "app/shell/ProjectSettingsHost.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/updates/SelfUpdaterInstaller.h"
+#include "app/widgets/PopupTakesEscape.h"
 
 namespace loomwright {
 namespace {
@@ -36,7 +37,9 @@ bool isWindowOf(ProjectWindow& window, const std::filesystem::path& folder) {
 }  // namespace
 
 AppController::AppController(ServicesFactory makeServices, QObject* parent)
-    : QObject(parent), makeServices_(std::move(makeServices)) {}
+    : QObject(parent), makeServices_(std::move(makeServices)) {
+    new PopupTakesEscape(this);
+}
 
 AppController::~AppController() {
     // Closed windows still waiting for their deferred deletion go too.

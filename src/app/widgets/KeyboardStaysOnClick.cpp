@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,12 +10,13 @@
 namespace loomwright {
 namespace {
 
-// An editable combo box is a text field with a list, and takes the keyboard as one.
+// What a person types in (a text field, a date or time field, a number field, an editable
+// combo box, which is a text field with a list) takes the keyboard on a click as ever.
 bool picksOrScrolls(const QWidget& widget) {
     if (const auto* box = qobject_cast<const QComboBox*>(&widget)) return !box->isEditable();
     if (const auto* button = qobject_cast<const QToolButton*>(&widget)) return button->menu() != nullptr;
     if (const auto* button = qobject_cast<const QPushButton*>(&widget)) return button->menu() != nullptr;
-    return qobject_cast<const QDateTimeEdit*>(&widget) || qobject_cast<const QScrollArea*>(&widget);
+    return qobject_cast<const QScrollArea*>(&widget) != nullptr;
 }
 
 }  // namespace

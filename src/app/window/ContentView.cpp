@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QApplication>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -324,11 +325,19 @@ QWidget* ContentView::makeWelcomeScreen() {
     return screen;
 }
 
+ContentView::Screen ContentView::wantedScreen() const {
+    if (model_.isLoadingProject()) return Screen::loading;
+    if (!model_.site()) return Screen::welcome;
+    if (model_.showingThemeStudio()) return Screen::themeStudio;
+    return Screen::workspace;
+}
+
 void ContentView::refreshScreen() {
-    Screen next = Screen::workspace;
-    if (model_.isLoadingProject()) next = Screen::loading;
-    else if (!model_.site()) next = Screen::welcome;
-    else if (model_.showingThemeStudio()) next = Screen::themeStudio;
+    // The site changed by a studio field's commit on the way out: the screen changes once
+    // the field is done, not under it.
+    if (committingStudioFields_) return;
+    if (screen_ == Screen::themeStudio && wantedScreen() != Screen::themeStudio) commitStudioFields();
+    const Screen next = wantedScreen();
 
     const bool changed = next != screen_ || (next == Screen::workspace && !split_);
     const bool leavesStudio = screen_ == Screen::themeStudio && next != Screen::themeStudio;
@@ -354,6 +363,17 @@ void ContentView::refreshScreen() {
         screens_->setCurrentIndex(2);
         break;
     }
+}
+
+// Whatever closes the studio (Escape, "Content", a command), the field with the keyboard
+// commits its draft first, as leaving the field does: deleted with the keyboard in it, it
+// would never lose the keyboard, and what was typed would be gone.
+void ContentView::commitStudioFields() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!workspaceContent_ || !focus || !workspaceContent_->isAncestorOf(focus)) return;
+    committingStudioFields_ = true;
+    focus->clearFocus();
+    committingStudioFields_ = false;
 }
 
 void ContentView::clearWorkspace() {

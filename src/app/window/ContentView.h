@@ -83,7 +83,9 @@ protected:
 private:
     QWidget* makeLoadingScreen();
     QWidget* makeWelcomeScreen();
+    Screen wantedScreen() const;
     void refreshScreen();
+    void commitStudioFields();
     void showContentWorkspace();
     void showThemeStudio();
     void clearWorkspace();
@@ -101,6 +103,8 @@ private:
     Screen screen_ = Screen::welcome;
     // Where the keyboard was in the content workspace when the Theme Studio took its place.
     KeyboardPlace keyboardBeforeStudio_;
+    // While the studio's field hands its draft to the site on the way out.
+    bool committingStudioFields_ = false;
     QStackedWidget* screens_ = nullptr;
     QWidget* workspace_ = nullptr;
     QVBoxLayout* workspaceLayout_ = nullptr;

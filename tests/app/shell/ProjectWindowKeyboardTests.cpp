@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -16,9 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "app/design/ColorsArea.h"
+#include "app/design/FontSizeControl.h"
+#include "app/design/HexColorControl.h"
 #include "app/design/ThemeStudioView.h"
+#include "app/design/TypographyArea.h"
 #include "app/shell/LoomwrightCommands.h"
+#include "app/shell/ProjectSettingsHost.h"
 #include "app/support/ProjectWindowHands.h"
+#include "app/window/ContentView.h"
 #include "app/widgets/BraeDisclosureStyle.h"
 #include "core/project/ProjectStore.h"
 
@@ -29,12 +38,12 @@ using testing::EntryHands;
 using testing::waitUntil;
 
 // Every picker the window shows, found by its kind rather than by name, so that one added
-// later is tried too: combo boxes, and date and time fields.
+// later is tried too: the combo boxes one cannot type in.
 std::vector<QWidget*> shownPickers(QWidget* within) {
     std::vector<QWidget*> pickers;
     for (QWidget* widget : within->findChildren<QWidget*>()) {
         if (!widget->isVisible() || !widget->isEnabled() || widget->window() != within->window()) continue;
-        if (qobject_cast<QComboBox*>(widget) || qobject_cast<QDateTimeEdit*>(widget)) pickers.push_back(widget);
+        if (auto* box = qobject_cast<QComboBox*>(widget); box && !box->isEditable()) pickers.push_back(widget);
     }
     return pickers;
 }
@@ -58,43 +67,22 @@ void pauseBeforeChoosing() { QTest::qWait(QApplication::doubleClickInterval() + 
 // A click outside a popup, a little left of it.
 void clickOutside(QWidget* popup) { QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, popup->height() / 2)); }
 
-// The ways a person opens and closes the popups of `picker`: Escape, a click outside and a
-// choice of the item shown (which changes nothing) for a combo box's list; the same for a
-// date field's calendar, and a plain click on the date field's text.
+// The ways a person opens and closes a picker's list: Escape, a click outside and a choice
+// of the item shown (which changes nothing).
 std::vector<PopupWay> waysThrough(QWidget* picker) {
-    std::vector<PopupWay> ways;
-    if (auto* box = qobject_cast<QComboBox*>(picker)) {
-        const auto open = [box] { QTest::mouseClick(box, Qt::LeftButton); };
-        const auto popup = [box]() -> QWidget* { return box->view()->window(); };
-        const auto choose = [box] {
-            pauseBeforeChoosing();
-            QAbstractItemView* list = box->view();
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualRect(list->model()->index(box->currentIndex(), 0)).center());
-        };
-        ways.push_back({"list closed by Escape", open, popup, [box] { QTest::keyClick(box->view(), Qt::Key_Escape); }});
-        ways.push_back({"list closed by a click outside", open, popup, [popup] { clickOutside(popup()); }});
-        ways.push_back({"item chosen", open, popup, choose});
-        return ways;
-    }
-    auto* field = qobject_cast<QDateTimeEdit*>(picker);
-    if (!field) return ways;
-    ways.push_back({"field's text clicked", [field] { QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(12, field->height() / 2)); },
-                    [] { return nullptr; }, [] {}});
-    if (!field->calendarPopup()) return ways;
-    // The drop-down arrow stands at the field's right end.
-    const auto open = [field] { QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2)); };
-    const auto calendar = [field] { return field->calendarWidget(); };
-    const auto popup = [calendar]() -> QWidget* { return calendar()->window(); };
-    const auto choose = [calendar] {
+    auto* box = qobject_cast<QComboBox*>(picker);
+    if (!box) return {};
+    const auto open = [box] { QTest::mouseClick(box, Qt::LeftButton); };
+    const auto popup = [box]() -> QWidget* { return box->view()->window(); };
+    const auto choose = [box] {
         pauseBeforeChoosing();
-        auto* days = calendar()->findChild<QAbstractItemView*>();
-        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
+        QAbstractItemView* list = box->view();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(box->currentIndex(), 0)).center());
     };
-    ways.push_back({"calendar closed by Escape", open, popup, [calendar] { QTest::keyClick(calendar(), Qt::Key_Escape); }});
-    ways.push_back({"calendar closed by a click outside", open, popup, [popup] { clickOutside(popup()); }});
-    ways.push_back({"day chosen", open, popup, choose});
-    return ways;
+    return {{"list closed by Escape", open, popup, [box] { QTest::keyClick(box->view(), Qt::Key_Escape); }},
+            {"list closed by a click outside", open, popup, [popup] { clickOutside(popup()); }},
+            {"item chosen", open, popup, choose}};
 }
 
 // Opens a popup the way says and closes it again: a person's click, then Escape, a click
@@ -102,17 +90,13 @@ std::vector<PopupWay> waysThrough(QWidget* picker) {
 void openAndClose(const PopupWay& way) {
     way.open();
     QWidget* popup = way.popup();
-    if (!popup) return;
     ASSERT_TRUE(waitUntil([&] { return popup->isVisible(); }));
     way.close();
     ASSERT_TRUE(waitUntil([&] { return !popup->isVisible(); }));
 }
 
-// What a picker shows: its item, or its date and time.
-QString valueOf(QWidget* picker) {
-    if (auto* box = qobject_cast<QComboBox*>(picker)) return box->currentText();
-    return qobject_cast<QDateTimeEdit*>(picker)->dateTime().toString(Qt::ISODate);
-}
+// What a picker shows.
+QString valueOf(QWidget* picker) { return qobject_cast<QComboBox*>(picker)->currentText(); }
 
 struct ConvertedAndPublished {
     testing::WindowFixture fixture;
@@ -155,7 +139,7 @@ TEST(ProjectWindowKeyboard, aPickerOpenedByAClickLeavesTheKeyboardInTheBody) {
     const EntryHands hands{setup.window};
 
     const std::vector<QWidget*> pickers = shownPickers(setup.window);
-    for (const char* name : {"status-picker", "access-picker", "publication-date", "contentFilter", "previewRefreshCadence"})
+    for (const char* name : {"status-picker", "access-picker", "contentFilter", "previewRefreshCadence"})
         ASSERT_TRUE(std::ranges::any_of(pickers, [&](QWidget* picker) { return picker->objectName() == name; })) << name;
     for (QWidget* picker : pickers) {
         for (const PopupWay& way : waysThrough(picker)) {
@@ -254,6 +238,185 @@ TEST(ProjectWindowKeyboard, undoAndRedoInADateFieldNeverReachTheWindowsHistory) 
     hands.redo();
     EXPECT_EQ(hands.stored("h-a").markdown, setup.converted);
     EXPECT_EQ(hands.stored("m-x").markdown, "other bodyg");
+}
+
+// A click on the date field's text where the character at `position` stands.
+void clickDateText(QDateTimeEdit* field, int position) {
+    auto* text = field->findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    for (int x = 0; x < text->width(); ++x) {
+        if (text->cursorPositionAt(QPoint(x, text->height() / 2)) <= position) continue;
+        QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x - 1, text->height() / 2));
+        return;
+    }
+    FAIL() << "no place in the date field's text for character " << position;
+}
+
+// The stored publication time as the field shows it, in the computer's time zone.
+QString shownPublication(const SiteEntry& entry) {
+    return QDateTime::fromString(QString::fromStdString(entry.publishedAt.value_or("")), Qt::ISODate)
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+// The date field is typed in like any field: a click on it gives it the keyboard, and a
+// date typed as it shows it, separators included, is the date stored. The body that had
+// the keyboard before keeps its text.
+TEST(ProjectWindowKeyboard, aDateTypedIntoTheDateFieldIsTheDateStored) {
+    const struct {
+        const char* name;
+        bool byClick;  // else by Tab from "Set date"
+        const char* typed;
+    } rows[] = {
+        {"reached by Tab, typed as shown", false, "2027-01-06 08:00"},
+        {"reached by Tab, digits alone", false, "202701060800"},
+        {"clicked on the day, all selected, typed as shown", true, "2026-11-02 07:30"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConvertedAndPublished setup;
+        ASSERT_NO_FATAL_FAILURE(setup.open());
+        const EntryHands hands{setup.window};
+        auto* setDate = setup.window->findChild<QCheckBox*>(QStringLiteral("set-date"));
+        auto* date = setup.window->findChild<QDateTimeEdit*>(QStringLiteral("publication-date"));
+        ASSERT_TRUE(setDate && date);
+        // "Set date" ticked anew, the last thing clicked before the date field.
+        QTest::mouseClick(setDate, Qt::LeftButton);
+        ASSERT_FALSE(hands.stored("m-x").publishedAt);
+        QTest::mouseClick(setDate, Qt::LeftButton);
+        ASSERT_TRUE(hands.stored("m-x").publishedAt);
+        ASSERT_TRUE(waitUntil([&] { return date->isEnabled(); }));
+
+        if (row.byClick) {
+            ASSERT_NO_FATAL_FAILURE(clickDateText(date, 9));
+            ASSERT_TRUE(waitUntil([&] { return date->hasFocus(); }));
+            hands.press(Qt::Key_A, Qt::ControlModifier);
+        } else {
+            hands.press(Qt::Key_Tab);
+            ASSERT_TRUE(waitUntil([&] { return date->hasFocus(); }));
+        }
+        hands.type(row.typed);
+        hands.press(Qt::Key_Tab);
+        const QString expected = row.byClick ? QStringLiteral("2026-11-02 07:30") : QStringLiteral("2027-01-06 08:00");
+        EXPECT_EQ(shownPublication(hands.stored("m-x")), expected);
+        EXPECT_EQ(date->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
+        EXPECT_EQ(hands.stored("m-x").markdown, "other bodyg");
+    }
+}
+
+// Up on the year clicked makes it one year later; a letter typed there goes nowhere, not
+// into the body.
+TEST(ProjectWindowKeyboard, upOnTheDateFieldsClickedYearMakesItAYearLater) {
+    ConvertedAndPublished setup;
+    ASSERT_NO_FATAL_FAILURE(setup.open());
+    const EntryHands hands{setup.window};
+    auto* date = setup.window->findChild<QDateTimeEdit*>(QStringLiteral("publication-date"));
+    ASSERT_NE(date, nullptr);
+    const QString before = shownPublication(hands.stored("m-x"));
+    ASSERT_NO_FATAL_FAILURE(clickDateText(date, 2));
+    ASSERT_TRUE(waitUntil([&] { return date->hasFocus(); }));
+    hands.press(Qt::Key_Up);
+    const QString later = QString::number(before.left(4).toInt() + 1) + before.mid(4);
+    EXPECT_EQ(shownPublication(hands.stored("m-x")), later);
+    hands.type("q");
+    EXPECT_EQ(shownPublication(hands.stored("m-x")), later);
+    EXPECT_EQ(hands.stored("m-x").markdown, "other bodyg");
+}
+
+// Escape that closes a picker's list in the Settings window closes only the list: the
+// window stays open, and the next letter goes on in the field that had the keyboard.
+TEST(ProjectWindowKeyboard, escapeClosingASettingsPickersListLeavesTheSettingsOpen) {
+    testing::WindowFixture fixture;
+    ProjectWindow* window = fixture.openActive(fixture.project("Settings"));
+    ASSERT_NE(window, nullptr);
+    const EntryHands hands{window};
+    hands.typeAtTheEndOfTheBody("g");
+    const std::optional<std::string> body = hands.stored("A").markdown;
+    hands.press(Qt::Key_Comma, Qt::ControlModifier);
+    ProjectSettingsHost* settings = fixture.controller.settingsHost();
+    ASSERT_NE(settings, nullptr);
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTabBar* tabs = settings->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QLineEdit* address = nullptr;
+    QComboBox* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QLineEdit* field : settings->findChildren<QLineEdit*>(QStringLiteral("linkURL")))
+            if (field->isVisible() && !address) address = field;
+        picker = settings->findChild<QComboBox*>(QStringLiteral("homepagePage"));
+        return address && picker && picker->isVisible();
+    }));
+    ASSERT_EQ(picker->currentText(), QStringLiteral("Latest posts"));
+    // Keys to the Settings window, which has them while it is open; closed, it takes none.
+    const auto press = [&](auto key) {
+        ASSERT_TRUE(settings->isVisible()) << "no window takes the keys";
+        QTest::keyClick(settings->windowHandle(), key);
+    };
+    QTest::mouseClick(address, Qt::LeftButton, {}, QPoint(address->width() - 4, address->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return address->hasFocus(); }));
+    press('Q');
+    ASSERT_EQ(fixture.controller.activeModel()->site()->navigation.front().url, "/Q");
+
+    openAndClose(waysThrough(picker).front());
+    press('z');
+    EXPECT_EQ(fixture.controller.activeModel()->site()->navigation.front().url, "/Qz");
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Latest posts"));
+    EXPECT_EQ(hands.stored("A").markdown, body);
+    EXPECT_TRUE(settings->isVisible());
+}
+
+// A colour or a size typed in the Theme Studio is stored whichever way the Studio closes,
+// as leaving the field stores it.
+TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsStoredWhenTheStudioCloses) {
+    const struct {
+        const char* name;
+        ThemeStudioArea area;
+        const char* typed;
+    } fields[] = {{"accent colour", ThemeStudioArea::colors, "#A23B3B"},
+                  {"body size", ThemeStudioArea::typography, "21"}};
+    const struct {
+        const char* name;
+        std::function<void(const EntryHands&, ThemeStudioView&)> close;
+    } ways[] = {
+        {"Escape", [](const EntryHands& hands, ThemeStudioView&) { hands.press(Qt::Key_Escape); }},
+        {"Content", [](const EntryHands&, ThemeStudioView& studio) {
+             QTest::mouseClick(studio.findChild<QAbstractButton*>(QStringLiteral("studio-content")), Qt::LeftButton);
+         }},
+        {"a command", [](const EntryHands& hands, ThemeStudioView&) { hands.model.setShowingThemeStudio(false); }},
+    };
+    for (const auto& field : fields) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(field.name) + ", closed by " + way.name);
+            testing::WindowFixture fixture;
+            ProjectWindow* window = fixture.openActive(fixture.project("Studio"));
+            ASSERT_NE(window, nullptr);
+            const EntryHands hands{window};
+            hands.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            ThemeStudioView* studio = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (studio = window->findChild<ThemeStudioView*>()) && studio->isVisible(); }));
+            const char* areaButton =
+                field.area == ThemeStudioArea::colors ? "studio-area-colors" : "studio-area-typography";
+            QTest::mouseClick(studio->findChild<QAbstractButton*>(QString::fromLatin1(areaButton)), Qt::LeftButton);
+            QLineEdit* text = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                if (field.area == ThemeStudioArea::colors)
+                    text = studio->colorsArea() ? studio->colorsArea()->accentControl()->field() : nullptr;
+                else if (studio->typographyArea())
+                    text = studio->typographyArea()->sizeControl(QStringLiteral("Body size"))->field();
+                return text && text->isVisible();
+            }));
+            QTest::mouseClick(text, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
+            hands.press(Qt::Key_A, Qt::ControlModifier);
+            hands.type(field.typed);
+            way.close(hands, *studio);
+            ASSERT_TRUE(waitUntil([&] { return window->contentView()->screen() == ContentView::Screen::workspace; }));
+            const LoomwrightSite& site = *hands.model.site();
+            if (field.area == ThemeStudioArea::colors) EXPECT_EQ(site.accentColor, field.typed);
+            else EXPECT_EQ(site.resolvedBodyFontSize(), 21);
+        }
+    }
 }
 
 }  // namespace
