@@ -114,8 +114,8 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
 
     // The three steps are queued together, so that no other file job comes between them and
     // they run to their end even when the window closes meanwhile; only their results are
-    // then dropped.
-    const auto failed = [this](const std::exception_ptr& error) {
+    // then dropped. The alert names the step that failed: a save that failed is no build.
+    const auto failed = [this](const std::exception_ptr& error, const char* title) {
         std::string message;
         try {
             std::rethrow_exception(error);
@@ -127,7 +127,7 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
             message = "An unknown error occurred.";
         }
         finishWork();
-        setAlertTitle("Could not build site");
+        setAlertTitle(title);
         setAlertMessage(message);
         setShowingAlert(true);
     };
@@ -166,7 +166,7 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         },
         this,
         [this, failed](JobOutcome<bool> outcome) {
-            if (outcome.error) return failed(outcome.error);
+            if (outcome.error) return failed(outcome.error, "Could not save site");
             setWorkDetail("Generating pages, feeds and site files…");
             setWorkProgress(generatingProgress);
         });
@@ -179,7 +179,7 @@ void AppModel::buildTakenSite(std::shared_ptr<const LoomwrightSite> site, std::f
         },
         this,
         [this, failed](JobOutcome<StaticSiteGenerator::SiteBuildReport> outcome) {
-            if (outcome.error) return failed(outcome.error);
+            if (outcome.error) return failed(outcome.error, "Could not build site");
             setLastBuildReport(std::move(*outcome.value));
             setWorkDetail("Preparing the local preview…");
             setWorkProgress(previewingProgress);

@@ -116,7 +116,15 @@ bool AppModel::createNewSite(const std::string& title, const std::string& descri
 }
 
 void AppModel::saveProject() {
-    if (!site_ || !projectURL_) return;
+    const std::optional<std::string> failure = trySaveProject();
+    if (!failure) return;
+    setAlertTitle("Could not save site");
+    setAlertMessage(*failure);
+    setShowingAlert(true);
+}
+
+std::optional<std::string> AppModel::trySaveProject() {
+    if (!site_ || !projectURL_) return std::nullopt;
     if (autosaveTask_) {
         autosaveTask_->stop.request_stop();
         if (autosaveTask_->delay) services_.scheduler->cancel(*autosaveTask_->delay);
@@ -127,10 +135,9 @@ void AppModel::saveProject() {
         // The main thread waits, so the job may read the site where it stands.
         runOnWorkerAndWait([this] { ProjectHistoryStore::save(*site_, *projectURL_); });
         setIsDirty(false);
+        return std::nullopt;
     } catch (const std::exception& failure) {
-        setAlertTitle("Could not save site");
-        setAlertMessage(failure.what());
-        setShowingAlert(true);
+        return failure.what();
     }
 }
 

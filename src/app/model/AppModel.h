@@ -745,6 +745,10 @@ public:
                        const std::string& locale, SiteTheme theme);
     // Saves the project file now, keeping the previous one in History.
     void saveProject();
+    // Saves as saveProject does, but hands a failure's description back instead of showing
+    // it in the window's alert: for the window's close, whose own question tells of it.
+    // None when the project was saved, or there is nothing to save.
+    std::optional<std::string> trySaveProject();
     void duplicateProject();
     void refreshHistory();
     // Asks, then brings back the snapshot's site, keeping the current one in History.

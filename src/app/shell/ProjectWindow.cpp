@@ -1,5 +1,8 @@
 #include "app/shell/ProjectWindow.h"
 
+#include <optional>
+#include <string>
+
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTimer>
@@ -116,21 +119,23 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     if (!event->isAccepted() || closed_) return;
     // A close asked for while the question below is open waits for its answer.
     if (confirmingClose_) return event->ignore();
-    if (model_->isDirty()) model_->saveProject();
-    // Changes the save could not write would go with the window: it stays open, with the
-    // save's alert, unless the person lets them go.
-    if (model_->isDirty() && !confirmClosingUnsaved()) return event->ignore();
+    std::optional<std::string> failure;
+    if (model_->isDirty()) failure = model_->trySaveProject();
+    // Changes the save could not write would go with the window: it stays open unless the
+    // person lets them go. The question tells why the save failed, so it is the one alert:
+    // the save's own would stand behind it and outlive a Cancel.
+    if (model_->isDirty() && !confirmClosingUnsaved(failure.value_or(""))) return event->ignore();
     closed_ = true;
     focusObserver_->detach();
     controller_.windowClosed(*this);
 }
 
-bool ProjectWindow::confirmClosingUnsaved() {
+bool ProjectWindow::confirmClosingUnsaved(const std::string& failure) {
     confirmingClose_ = true;
     const AlertResponse answer = services_.interaction->runAlert(
         {.style = AlertRequest::Style::warning,
          .message = QStringLiteral("Close without saving?"),
-         .informativeText = QString::fromStdString(model_->alertMessage()) +
+         .informativeText = QString::fromStdString(failure) +
                             QStringLiteral("\n\nThe changes since the last save are lost when the window closes."),
          .buttons = {QStringLiteral("Close Without Saving"), QStringLiteral("Cancel")}});
     confirmingClose_ = false;

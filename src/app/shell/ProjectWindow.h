@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QMainWindow>
 #include <QUndoStack>
@@ -58,8 +59,9 @@ protected:
 private:
     void performInitialLoad();
     void refreshTitle();
-    // Asks whether to close although the project's changes could not be saved.
-    bool confirmClosingUnsaved();
+    // Asks whether to close although the project's changes could not be saved, saying why
+    // (`failure`, the save's error).
+    bool confirmClosingUnsaved(const std::string& failure);
 
     std::optional<ProjectWindowRequest> request_;
     AppController& controller_;

@@ -179,6 +179,8 @@ void ProjectHistoryStore::save(const LoomwrightSite& site, const std::filesystem
     // A file too large to open again is refused (by the save) before the history changes.
     const std::uintmax_t limit = ProjectStore::maximumProjectFileSize();
     if (bytes.size() > limit) return ProjectStore::save(bytes, to, limit);
+    // A file that will not be replaced keeps no snapshot as if it had been.
+    ProjectStore::checkCanSave(to);
     if (projectFileDiffers(to, bytes)) keepProjectFileAsSnapshot(to);
     ProjectStore::save(bytes, to, limit);
 }

@@ -40,7 +40,8 @@ inline constexpr std::size_t maximumSnapshots = 50;
 // Saves the site as the project file of the folder `to`, first keeping the file on disk as
 // a snapshot when its bytes differ from the new ones. A project file that does not exist
 // yet is no reason for a snapshot; one that exists but cannot be read stops the save. A
-// failed snapshot stops the save before the project file is touched.
+// failed snapshot stops the save before the project file is touched. A read-only project
+// file or folder is not replaced and keeps no snapshot: ProjectStoreError(cannotWrite).
 void save(const LoomwrightSite& site, const std::filesystem::path& to);
 
 // Writes a snapshot of the site into the history of the project folder `in`, unconditionally.

@@ -111,6 +111,7 @@ void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumS
     std::error_code error;
     std::filesystem::create_directories(to, error);
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
+    ProjectStore::checkCanSave(to);
 
     const auto temporaryFile = to / ProjectStore::temporaryProjectFilename;
     const auto projectFile = to / ProjectStore::projectFilename;
@@ -184,6 +185,16 @@ void ProjectStore::save(std::string_view data, const std::filesystem::path& to, 
         for (std::size_t start = 0; start < data.size(); start += saveBufferSize)
             output(data.substr(start, saveBufferSize));
     });
+}
+
+void ProjectStore::checkCanSave(const std::filesystem::path& to) {
+    const auto projectFile = to / projectFilename;
+    const char* reason = AtomicFile::isReadOnly(to)            ? "The folder is read-only."
+                         : AtomicFile::isReadOnly(projectFile) ? "The file is read-only."
+                                                               : nullptr;
+    if (!reason) return;
+    throw ProjectStoreError(ProjectStoreError::Case::cannotWrite,
+                            FileSystemError(FileSystemError::Case::cannotWrite, projectFile, reason).description());
 }
 
 std::string ProjectStore::data(const LoomwrightSite& site) {

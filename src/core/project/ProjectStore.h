@@ -57,7 +57,8 @@ LoomwrightSite siteInFile(const std::filesystem::path& file, std::uintmax_t maxi
 
 // Writes the site as the project file of the folder `to`, creating the folder (and its
 // parents) when needed. The previous project file stays byte for byte as it was unless the
-// final rename succeeds. Scratch files that earlier saves, killed midway, left in the
+// final rename succeeds; a read-only one, or one in a read-only folder, is not replaced
+// (see checkCanSave). Scratch files that earlier saves, killed midway, left in the
 // folder are removed first. A file that would be larger than `maximumSize` could not be
 // opened again: it is not written (ProjectStoreError(tooLarge)) and the previous one stays.
 // Throws ProjectStoreError with the case of the step that failed.
@@ -66,6 +67,12 @@ void save(const LoomwrightSite& site, const std::filesystem::path& to, std::uint
 // The same for bytes that `data` gave, so that a caller who needs them need not encode twice.
 void save(std::string_view data, const std::filesystem::path& to);
 void save(std::string_view data, const std::filesystem::path& to, std::uintmax_t maximumSize);
+
+// Throws ProjectStoreError(cannotWrite) when a save into the folder `to` is not to write:
+// the folder or its project file is read-only (AtomicFile::isReadOnly). The rename that puts
+// a save in place would replace even a file made read-only, so `save` asks this first; so
+// does a save with history, before it keeps a snapshot for a save that would not happen.
+void checkCanSave(const std::filesystem::path& to);
 
 // The exact bytes `save` writes: pretty-printed, keys sorted, slashes unescaped, dates to
 // whole seconds. Throws ProjectStoreError(cannotEncode) for a number that is not finite.

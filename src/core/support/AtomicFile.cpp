@@ -533,6 +533,14 @@ void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
     }
 }
 
+bool AtomicFile::isReadOnly(const std::filesystem::path& item) {
+    if (::faccessat(AT_FDCWD, item.c_str(), W_OK, AT_EACCESS) != 0) return errno == EACCES || errno == EROFS;
+    if (::geteuid() != 0) return false;
+    struct stat status {};
+    if (::stat(item.c_str(), &status) != 0) return false;
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::unique_ptr<std::istream> AtomicFile::openStream(const std::filesystem::path& from) {
     FileDescriptor file(openForReading(from, FileKinds::regularOnly, noLimit));
     auto stream = std::make_unique<FileStream>(file.get(), from);

@@ -73,6 +73,13 @@ void writeStreaming(const std::filesystem::path& to, const std::function<void(co
 // way would lose its scratch file. Never throws; what cannot be removed stays.
 void removeLeftovers(const std::filesystem::path& to) noexcept;
 
+// Whether the existing file or folder `item` is one this process may not write, as its
+// permissions (and access lists, and a read-only file system) say. The superuser, whom the
+// permissions do not bind, is held to them where they give no one the right to write: a file
+// a person made read-only is read-only for every user. A rename asks only the folder, so a
+// writer that must not replace such a file asks this first. False when `item` is missing.
+bool isReadOnly(const std::filesystem::path& item);
+
 // The whole content of a file. Throws FileSystemError(cannotRead).
 std::string read(const std::filesystem::path& from);
 

@@ -259,7 +259,7 @@ TEST_F(AppModelBuilding, AFailedSaveStopsTheBuildAndShowsTheSavesError) {
     ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
     settleWorker();
     EXPECT_EQ(completions, 0);
-    EXPECT_EQ(model->alertTitle(), "Could not build site");
+    EXPECT_EQ(model->alertTitle(), "Could not save site");
     EXPECT_NE(model->alertMessage().find("site.loomwright.json"), std::string::npos);
     EXPECT_TRUE(model->isDirty());
     EXPECT_FALSE(model->lastBuildReport());

@@ -292,7 +292,7 @@ TEST_F(AppModelPublishing, AFailedBuildEndsWithItsAlertAndNoConfirmation) {
     fs::remove(folder / "site.loomwright.json");
     fs::create_directories(folder / "site.loomwright.json" / "in the way");
     publish();
-    EXPECT_EQ(model->alertTitle(), "Could not build site");
+    EXPECT_EQ(model->alertTitle(), "Could not save site");
     EXPECT_TRUE(scripted.interaction->alerts.empty());
     EXPECT_TRUE(fake.requests().empty());
 }

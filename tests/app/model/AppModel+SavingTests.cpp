@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.h"
@@ -169,6 +172,66 @@ TEST_F(AppModelSaving, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
     EXPECT_TRUE(model->showingAlert());
     EXPECT_EQ(model->alertTitle(), "Could not save site");
     EXPECT_FALSE(model->alertMessage().empty());
+}
+
+// A project file made read-only (or one in a read-only folder) is not replaced by any way of
+// saving: each says so once under its own title, the file keeps its bytes and its mode, the
+// history gains nothing, and the edit stays in the window, unsaved.
+TEST_F(AppModelSaving, AReadOnlyProjectIsNotReplacedAndEachWayOfSavingSaysSoOnce) {
+    enum class Way { autosave, save, saveAndBuild };
+    const struct {
+        const char* name;
+        Way way;
+        const char* title;
+    } ways[] = {
+        {"autosave", Way::autosave, "Could not autosave site"},
+        {"save", Way::save, "Could not save site"},
+        {"save and build", Way::saveAndBuild, "Could not save site"},
+    };
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    } protections[] = {
+        {"read-only file", 0444, 0755},
+        {"read-only folder", 0644, 0555},
+    };
+    int project = 0;
+    for (const auto& way : ways) {
+        for (const auto& protection : protections) {
+            SCOPED_TRACE(std::string(way.name) + ", " + protection.name);
+            const fs::path folder = openProject("Protected " + std::to_string(++project), {entryNamed("A")});
+            const fs::path projectFile = folder / ProjectStore::projectFilename;
+            const std::string before = testing::readFile(projectFile);
+            ASSERT_EQ(::chmod(projectFile.c_str(), protection.fileMode), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), protection.folderMode), 0);
+            QSignalSpy alerts(model.get(), &AppModel::showingAlertChanged);
+
+            model->updateSite([](LoomwrightSite& site) { site.description = "Typed into a protected project"; });
+            switch (way.way) {
+                case Way::autosave: scripted.scheduler->advance(3); break;
+                case Way::save: model->saveProject(); break;
+                case Way::saveAndBuild: model->saveAndBuild(); break;
+            }
+            ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+            settleWorker();
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+
+            EXPECT_EQ(alerts.count(), 1);
+            EXPECT_TRUE(model->showingAlert());
+            EXPECT_EQ(model->alertTitle(), way.title);
+            EXPECT_NE(model->alertMessage().find("read-only"), std::string::npos) << model->alertMessage();
+            EXPECT_EQ(testing::readFile(projectFile), before);
+            struct stat status {};
+            ASSERT_EQ(::stat(projectFile.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, protection.fileMode);
+            EXPECT_FALSE(fs::exists(folder / ProjectHistoryStore::historyDirectoryName));
+            EXPECT_FALSE(fs::exists(folder / ProjectStore::temporaryProjectFilename));
+            EXPECT_TRUE(model->isDirty());
+            EXPECT_EQ(model->site()->description, "Typed into a protected project");
+            model->setShowingAlert(false);
+        }
+    }
 }
 
 // ---- Duplicate ------------------------------------------------------------------------

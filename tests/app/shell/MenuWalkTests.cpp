@@ -766,8 +766,8 @@ TEST_F(MenuWalkWithSite, theDuplicateAndDesignKeysReachTheirItemsFromTheForm) {
 }
 
 // Quit with changes that cannot be saved (the project folder has become a file): the
-// window asks before it lets them go. Cancel keeps the window, its alert and the program;
-// "Close Without Saving" ends the program.
+// window asks before it lets them go, saying why, in its one alert. Cancel keeps the window
+// and the program with no alert left open; "Close Without Saving" ends the program.
 TEST_F(MenuWalkWithSite, quitAsksBeforeLosingChangesThatCouldNotBeSaved) {
     const fs::path project = connectedProject("Harbour");
     ProjectWindow* window = controller_.openWindow(ProjectWindowRequest::openingProject(project));
@@ -787,9 +787,14 @@ TEST_F(MenuWalkWithSite, quitAsksBeforeLosingChangesThatCouldNotBeSaved) {
                                                ASSERT_FALSE(scripted_.interaction->alerts.empty());
                                                EXPECT_EQ(scripted_.interaction->alerts.back().message,
                                                          QStringLiteral("Close without saving?"));
+                                               EXPECT_TRUE(scripted_.interaction->alerts.back().informativeText.startsWith(
+                                                   QStringLiteral("The project folder could not be created")))
+                                                   << scripted_.interaction->alerts.back().informativeText.toStdString();
                                                EXPECT_TRUE(window->isVisible());
                                                EXPECT_TRUE(model.isDirty());
-                                               expectAlertClosesWithEscape(*window, QStringLiteral("Could not save site"));
+                                               EXPECT_FALSE(model.showingAlert());
+                                               EXPECT_TRUE(!window->contentView()->alert() ||
+                                                           !window->contentView()->alert()->isVisible());
                                            }}));
     ASSERT_NO_FATAL_FAILURE(take(*window, {{"File", "Quit"}, true, answer(0),
                                            [&] { EXPECT_TRUE(controller_.windows().empty()); }, true}));

@@ -676,6 +676,88 @@ TEST(ProjectWindow, keysTypedDuringAndAfterSaveAndBuildReachTheBody) {
     EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{13, 0}));
 }
 
+// The message boxes shown now, over whichever window.
+std::vector<QMessageBox*> shownAlerts() {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box && box->isVisible()) shown.push_back(box);
+    }
+    return shown;
+}
+
+// Escape, where a person's key goes: to the alert's own window.
+void pressEscapeIn(QMessageBox* alert) {
+    if (QWindow* keys = alert->windowHandle()) return QTest::keyClick(keys, Qt::Key_Escape);
+    QTest::keyClick(alert, Qt::Key_Escape);
+}
+
+// Text typed into a project whose folder has become read-only, with the program's own
+// alerts and real keys: Ctrl+S tells of the failed save, as a save, in one alert; Ctrl+W
+// asks once whether to close without saving, and Cancel leaves no alert open and the window
+// with what was typed.
+TEST(ProjectWindow, aSaveThatFailsIsToldOnceByCtrlSAndByCtrlW) {
+    testing::WindowsWithOwnAlerts windows;
+    const auto project = windows.folder.path() / "Harbour.loomwright";
+    SiteEntry entry = testing::entryNamed("A", "Harbour notes");
+    entry.markdown = "Boats";
+    testing::writeProject(project, testing::siteWith("Harbour", {entry}));
+    ProjectWindow* window = windows.controller.openWindow(ProjectWindowRequest::openingProject(project));
+    ASSERT_TRUE(waitUntil([&] { return Fixture::loaded(window); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    AppModel& model = window->model();
+    const EntryHands hands{window};
+    hands.select("A");
+    hands.typeAtTheEndOfTheBody(" ahoy");
+    ASSERT_EQ(hands.stored("A").markdown, "Boats ahoy");
+
+    const auto projectFile = project / ProjectStore::projectFilename;
+    const std::string onDisk = testing::readFile(projectFile);
+    ASSERT_EQ(::chmod(project.c_str(), 0555), 0);
+    const auto writableAgain = qScopeGuard([&] { ::chmod(project.c_str(), 0755); });
+
+    hands.press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !model.isWorking() && !shownAlerts().empty(); }));
+    testing::settleWorker(model);
+    std::vector<QMessageBox*> shown = shownAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text().toStdString(), "Could not save site");
+    EXPECT_TRUE(shown[0]->informativeText().contains(QStringLiteral("read-only"))) << shown[0]->informativeText().toStdString();
+    pressEscapeIn(shown[0]);
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts().empty(); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    // The question runs its own loop: it is looked at and answered from within it.
+    std::vector<std::string> asked;
+    QString why;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible()) return;
+        answer.stop();
+        for (QMessageBox* alert : shownAlerts()) asked.push_back(alert->text().toStdString());
+        why = question->informativeText();
+        pressEscapeIn(question);  // Cancel
+    });
+    answer.start();
+    hands.press(Qt::Key_W, Qt::ControlModifier);
+    answer.stop();
+    EXPECT_EQ(asked, std::vector<std::string>{"Close without saving?"});
+    EXPECT_TRUE(why.contains(QStringLiteral("read-only"))) << why.toStdString();
+    QApplication::processEvents();
+    EXPECT_TRUE(shownAlerts().empty());
+    EXPECT_FALSE(model.showingAlert());
+    EXPECT_FALSE(window->isClosed());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(model.isDirty());
+    EXPECT_EQ(hands.stored("A").markdown, "Boats ahoy");
+    EXPECT_EQ(hands.editorView->textEditor()->text(), QStringLiteral("Boats ahoy"));
+    EXPECT_EQ(testing::readFile(projectFile), onDisk);
+}
+
 TEST(ProjectWindow, aNewWindowOpensOnTheRememberedFrame) {
     Fixture fixture;
     fixture.services.settings->setValue(QString::fromLatin1(WindowFocusObserver::frameKey),

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "core/model/ModelJSON.h"
@@ -132,6 +134,43 @@ TEST(ProjectHistoryStore, AProjectFileThatExistsButCannotBeReadStopsTheSave) {
     EXPECT_THROW(ProjectHistoryStore::save(siteTitled("New"), project.path()), FileSystemError);
     EXPECT_FALSE(fs::exists(historyOf(project)));
     EXPECT_EQ(testing::readFile(project / "site.loomwright.json/keep"), "x");
+}
+
+// A save that will not replace a read-only project file keeps no snapshot of it as if it
+// had: the history holds what it held before, and the file its bytes and its mode.
+TEST(ProjectHistoryStore, AReadOnlyProjectFileIsNeitherReplacedNorKeptAsASnapshot) {
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    } rows[] = {
+        {"read-only file", 0444, 0755},
+        {"read-only folder", 0644, 0555},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder project;
+        const auto projectFile = project / "site.loomwright.json";
+        ProjectHistoryStore::save(siteTitled("First"), project.path());
+        ProjectHistoryStore::save(siteTitled("Second"), project.path());
+        const auto historyBefore = namesIn(historyOf(project));
+        ASSERT_EQ(historyBefore.size(), 1u);
+        const auto secondBytes = testing::readFile(projectFile);
+        ASSERT_EQ(::chmod(projectFile.c_str(), row.fileMode), 0);
+        ASSERT_EQ(::chmod(project.path().c_str(), row.folderMode), 0);
+
+        try {
+            ProjectHistoryStore::save(siteTitled("Third"), project.path());
+            ADD_FAILURE() << "saved over a read-only project";
+        } catch (const ProjectStoreError& failure) {
+            EXPECT_EQ(failure.errorCase(), ProjectStoreError::Case::cannotWrite);
+        }
+        ASSERT_EQ(::chmod(project.path().c_str(), 0755), 0);
+
+        EXPECT_EQ(namesIn(historyOf(project)), historyBefore);
+        EXPECT_EQ(testing::readFile(projectFile), secondBytes);
+        EXPECT_EQ(fs::status(projectFile).permissions(), static_cast<fs::perms>(row.fileMode));
+    }
 }
 
 TEST(ProjectHistoryStore, AFailedSnapshotLeavesTheProjectFileUntouched) {

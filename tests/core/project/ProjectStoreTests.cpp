@@ -234,6 +234,49 @@ TEST(ProjectStore, FailedSavesKeepThePreviousProjectFile) {
     }
 }
 
+// A project file its owner made read-only, or one in a read-only folder, is not replaced,
+// though a rename could (and a superuser could write it): the save fails saying so, and the
+// file keeps its bytes and its mode. The test runs the same as root and as anyone else.
+TEST(ProjectStore, AReadOnlyProjectFileOrFolderIsNotReplaced) {
+    const struct {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+        const char* reason;
+    } rows[] = {
+        {"file read by all, written by none", 0444, 0755, "The file is read-only."},
+        {"file read by its owner only", 0400, 0755, "The file is read-only."},
+        {"folder read-only", 0644, 0555, "The folder is read-only."},
+    };
+    auto changed = tinySite();
+    changed.title = "Changed";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TemporaryFolder folder;
+        const auto projectFile = folder / "site.loomwright.json";
+        ProjectStore::save(tinySite(), folder.path());
+        ASSERT_EQ(::chmod(projectFile.c_str(), row.fileMode), 0);
+        ASSERT_EQ(::chmod(folder.path().c_str(), row.folderMode), 0);
+
+        const auto failure = failureOf([&] { ProjectStore::save(changed, folder.path()); });
+        const auto bytesFailure = failureOf([&] { ProjectStore::save(ProjectStore::data(changed), folder.path()); });
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->errorCase(), ProjectStoreError::Case::cannotWrite);
+        EXPECT_EQ(std::string(failure->what()),
+                  std::string("The project file could not be written: could not write \u201Csite.loomwright.json\u201D: ") +
+                      row.reason);
+        ASSERT_TRUE(bytesFailure);
+        EXPECT_EQ(bytesFailure->errorCase(), ProjectStoreError::Case::cannotWrite);
+        EXPECT_EQ(testing::readFile(projectFile), tinySiteFile);
+        struct stat status {};
+        ASSERT_EQ(::stat(projectFile.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, row.fileMode);
+        EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
+    }
+}
+
 // The limit follows the machine's memory, and no file is saved that opening would refuse.
 TEST(ProjectStore, TheSizeLimitFollowsTheMemoryAndHoldsForSavingAsForOpening) {
     constexpr std::uintmax_t gigabyte = 1'000'000'000;
