@@ -77,8 +77,18 @@ Step stepFrom(const RedirectLine& line, const std::unordered_map<std::string, st
     if (!isSitePath(line.to)) return {.end = Arrival::arrives};
     const std::optional<std::string> folder = folderOf(line.to);
     if (!folder) return {.end = Arrival::endsNowhere};
+    if (hasPage(*folder)) return {.end = Arrival::arrives};
     if (const auto next = firstFrom.find(*folder); next != firstFrom.end()) return {.next = next->second};
-    return {.end = hasPage(*folder) ? Arrival::arrives : Arrival::endsNowhere};
+    return {.end = Arrival::endsNowhere};
+}
+
+// Whether a page of the build stands where the line starts. The host would apply the rule
+// before serving the page, sending every reader of a live page away (an address another
+// entry took since the rule was made), so such a line is never written: the page wins.
+bool startsAtAPage(const RedirectLine& line, const StaticSiteGenerator::PageLookup& hasPage) {
+    if (!isSitePath(line.from)) return false;
+    const std::optional<std::string> folder = folderOf(line.from);
+    return folder && hasPage(*folder);
 }
 
 // Whether each line, followed as a host and a browser follow it, ends on a page of the
@@ -89,7 +99,7 @@ std::vector<bool> arrivingLines(const std::vector<RedirectLine>& lines,
     // The host applies the first line that matches a request.
     std::unordered_map<std::string, std::size_t> firstFrom;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (!isSitePath(lines[index].from)) continue;
+        if (!isSitePath(lines[index].from) || startsAtAPage(lines[index], hasPage)) continue;
         if (std::optional<std::string> folder = folderOf(lines[index].from))
             firstFrom.try_emplace(std::move(*folder), index);
     }
@@ -191,7 +201,7 @@ std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site, const
     const std::vector<bool> arriving = arrivingLines(lines, hasPage);
     std::string text;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (!arriving[index]) continue;
+        if (!arriving[index] || startsAtAPage(lines[index], hasPage)) continue;
         text.append(lines[index].from).push_back(' ');
         text.append(lines[index].to).append(" 301\n");
     }

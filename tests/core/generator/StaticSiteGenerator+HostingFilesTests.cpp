@@ -22,8 +22,9 @@ SiteTag tag(std::string slug) {
     return result;
 }
 
-// A build that wrote a page everywhere: every rule to a site path arrives.
-bool everyPage(std::string_view) { return true; }
+// A build that wrote a page everywhere but at the old addresses these tests move (those
+// starting "old" and the former tag pages): every rule from them to a site path arrives.
+bool everyPage(std::string_view folder) { return !folder.starts_with("old") && !folder.starts_with("tag/"); }
 
 std::vector<SiteRedirect> redirects(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<SiteRedirect> result;
@@ -112,6 +113,24 @@ TEST(StaticSiteGeneratorHostingFilesTest, OnlyRulesThatEndOnAPageOfTheBuildAreWr
               "/b/ /new-post/ 301\n"
               "/cafe/ /caf%C3%A9/ 301\n"
               "/home/ / 301\n"
+              "/tag/news/ /topic/news/ 301\n");
+}
+
+// The host applies a rule before it serves a page, so a rule from an address where a page
+// stands (another entry took it since the rule was made) would send that page's readers
+// away: the page wins, and a chain through it ends there.
+TEST(StaticSiteGeneratorHostingFilesTest, NoRuleStartsWhereAPageStands) {
+    const std::set<std::string, std::less<>> pages{"about", "about-us", "team", "topic/news"};
+    const auto hasPage = [&pages](std::string_view folder) { return pages.contains(folder); };
+    LoomwrightSite site;
+    site.redirects = redirects({{"about", "about-us"},  // Team lives at about now
+                                {"/about/", "elsewhere"},
+                                {"old-team", "about"},  // ends on Team's page, not past it
+                                {"gone", "https://example.com/"}});
+    site.topics = std::vector<SiteTag>{tag("news")};
+    EXPECT_EQ(StaticSiteGenerator::redirectsText(site, hasPage),
+              "/old-team/ /about/ 301\n"
+              "/gone/ https://example.com/ 301\n"
               "/tag/news/ /topic/news/ 301\n");
 }
 
@@ -246,9 +265,14 @@ TEST(StaticSiteGeneratorHostingFilesTest, RandomAddressesNeverAddColumnsOrLines)
     };
     for (int round = 0; round < 2000; ++round) {
         LoomwrightSite site;
-        site.redirects = redirects({{randomAddress(), randomAddress()}});
+        // Pages stand only where the rules lead, so that each rule reaches the file, random
+        // sources and random targets alike (a random target arrives when it is off the site).
+        site.redirects = redirects({{randomAddress(), "new"}, {"old", randomAddress()}});
         site.tags = {tag(randomAddress())};
-        const std::string text = StaticSiteGenerator::redirectsText(site, everyPage);
+        const auto pagesWhereRulesLead = [](std::string_view folder) {
+            return folder == "new" || folder.starts_with("topic/");
+        };
+        const std::string text = StaticSiteGenerator::redirectsText(site, pagesWhereRulesLead);
         SCOPED_TRACE(::testing::PrintToString(text));
         std::size_t lineStart = 0;
         while (lineStart < text.size()) {
