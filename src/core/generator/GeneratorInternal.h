@@ -115,7 +115,7 @@ inline std::string_view cardSummary(const SiteEntry& entry, std::size_t length) 
     return prefixCharacters(entry.plainText, length);
 }
 
-// The parts of every page's document that depend on the site and the build's moment alone
+// The parts of every page's document that depend on the site, the build's moment and its moved addresses alone
 // (header, footer with its rendered markdown, fonts, custom code): worked out once per build
 // instead of once per page.
 struct SharedDocumentParts {
@@ -147,16 +147,23 @@ struct GenerationContext {
     // The collections that have pages in this generation's output, the only ones its pages
     // link.
     StaticSiteGenerator::CollectionPages collectionPages;
-    // Where entries' links to an address the redirect rules moved lead in this output.
+    // Where the pages' links to an address the redirect rules moved lead in this output.
     StaticSiteGenerator::MovedAddresses movedAddresses;
 };
 
-// Defined in StaticSiteGenerator+Document.cpp.
-SharedDocumentParts sharedDocumentParts(const LoomwrightSite& site, Date now);
+// Defined in StaticSiteGenerator+Document.cpp. The links of the navigation, the
+// announcement and the footer sections to an address the redirect rules moved lead where
+// `movedAddresses` says (all as written when it is null).
+SharedDocumentParts sharedDocumentParts(const LoomwrightSite& site, Date now,
+                                        const StaticSiteGenerator::MovedAddresses* movedAddresses = nullptr);
 // The document as StaticSiteGenerator::document writes it, with the shared parts given and
 // the hreflang links as ready markup in place of `page.alternateEntries`.
 std::string document(const StaticSiteGenerator::PageDocument& page, const LoomwrightSite& site,
                      const SharedDocumentParts& shared, std::string_view alternateLinks);
+// The document as StaticSiteGenerator::document writes it, its shared parts following
+// `movedAddresses` as for `sharedDocumentParts`.
+std::string document(const StaticSiteGenerator::PageDocument& page, const LoomwrightSite& site, Date now,
+                     const StaticSiteGenerator::MovedAddresses* movedAddresses);
 // One hreflang link per entry, as the document's head carries them.
 std::string alternateLinks(std::span<const SiteEntry* const> entries, const LoomwrightSite& site);
 

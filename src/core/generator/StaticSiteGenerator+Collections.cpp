@@ -251,13 +251,20 @@ std::string searchPageBody(const LoomwrightSite& site, std::string_view records,
     return body;
 }
 
-std::string searchDocument(const LoomwrightSite& site, std::string body, Date now) {
+std::string searchDocument(const LoomwrightSite& site, std::string body,
+                           const GeneratorInternal::SharedDocumentParts& shared) {
     std::string description = "Search ";
     description.append(site.title);
-    return StaticSiteGenerator::document(
+    return GeneratorInternal::document(
         websitePage("Search", std::move(description), StaticSiteGenerator::absoluteURL("/search/", site), "../",
                     std::move(body)),
-        site, now);
+        site, shared, std::string_view());
+}
+
+std::string searchPageAroundIndex(const LoomwrightSite& site, std::string_view searchIndexText,
+                                  const GeneratorInternal::SharedDocumentParts& shared) {
+    const std::string records = scriptSafeSearchIndex(std::string(searchIndexText));
+    return searchDocument(site, searchPageBody(site, records, searchScript), shared);
 }
 
 }  // namespace
@@ -464,16 +471,29 @@ std::string StaticSiteGenerator::pagination(std::string_view basePath, std::int6
     return bar;
 }
 
-std::string StaticSiteGenerator::notFoundPage(const LoomwrightSite& site, Date now) {
+namespace {
+
+StaticSiteGenerator::PageDocument notFoundDocument(const LoomwrightSite& site) {
+    using namespace StaticSiteGenerator;
     std::string body;
     body.reserve(192 + site.title.size());
     body.append("<header class=\"hero\"><p class=\"eyebrow\">404</p><h1>Page not found</h1>"
                 "<p class=\"lede\"><a href=\"/\">Return to ");
     appendEscaped(body, site.title);
     body.append("</a></p></header>");
-    return document(websitePage("Page not found", "The requested page could not be found.",
-                                absoluteURL("/404.html", site), siteRootPath(site), std::move(body)),
-                    site, now);
+    return websitePage("Page not found", "The requested page could not be found.", absoluteURL("/404.html", site),
+                       siteRootPath(site), std::move(body));
+}
+
+}  // namespace
+
+std::string StaticSiteGenerator::notFoundPage(const LoomwrightSite& site, Date now) {
+    return document(notFoundDocument(site), site, now);
+}
+
+std::string StaticSiteGenerator::notFoundPage(const LoomwrightSite& site,
+                                              const GeneratorInternal::GenerationContext& context) {
+    return GeneratorInternal::document(notFoundDocument(site), site, context.document, std::string_view());
 }
 
 std::string StaticSiteGenerator::searchPage(const LoomwrightSite& site, const std::vector<SiteEntry>& entries,
@@ -489,23 +509,32 @@ std::string StaticSiteGenerator::searchPage(const LoomwrightSite& site, std::spa
 
 std::string StaticSiteGenerator::searchPageWithIndex(const LoomwrightSite& site, std::string_view searchIndexText,
                                                      Date now) {
-    const std::string records = scriptSafeSearchIndex(std::string(searchIndexText));
-    return searchDocument(site, searchPageBody(site, records, searchScript), now);
+    return searchPageAroundIndex(site, searchIndexText, GeneratorInternal::sharedDocumentParts(site, now));
 }
 
 std::string StaticSiteGenerator::searchPageWithRecordFiles(const LoomwrightSite& site,
                                                            std::string_view recordFileList, Date now) {
+    return searchPageWithRecordFiles(site, recordFileList, GeneratorInternal::sharedDocumentParts(site, now));
+}
+
+std::string StaticSiteGenerator::searchPageWithRecordFiles(const LoomwrightSite& site, std::string_view recordFileList,
+                                                           const GeneratorInternal::SharedDocumentParts& shared) {
     const std::string list = scriptSafeSearchIndex(std::string(recordFileList));
-    return searchDocument(site, searchPageBody(site, list, searchScriptLoadingRecordFiles), now);
+    return searchDocument(site, searchPageBody(site, list, searchScriptLoadingRecordFiles), shared);
 }
 
 StaticSiteGenerator::SearchPageFrame StaticSiteGenerator::searchPageFrame(const LoomwrightSite& site, Date now) {
+    return searchPageFrame(site, GeneratorInternal::sharedDocumentParts(site, now));
+}
+
+StaticSiteGenerator::SearchPageFrame StaticSiteGenerator::searchPageFrame(
+    const LoomwrightSite& site, const GeneratorInternal::SharedDocumentParts& shared) {
     // The records stand right before the "</script>" that ends their element, so one
     // character of records is where a page with none first differs from a page with it.
     // Nothing in a JSON text changes how the page around it is made: its quotation marks
     // inside strings are escaped, so it holds no attribute for the links to rewrite.
-    const std::string empty = searchPageWithIndex(site, "", now);
-    const std::string withOne = searchPageWithIndex(site, "[", now);
+    const std::string empty = searchPageAroundIndex(site, "", shared);
+    const std::string withOne = searchPageAroundIndex(site, "[", shared);
     const auto difference = std::mismatch(empty.begin(), empty.end(), withOne.begin(), withOne.end()).first;
     const auto split = static_cast<std::size_t>(difference - empty.begin());
     return {.before = empty.substr(0, split), .after = empty.substr(split)};

@@ -18,6 +18,7 @@
 
 namespace loomwright::GeneratorInternal {
 struct GenerationContext;
+struct SharedDocumentParts;
 }
 
 namespace loomwright::StaticSiteGenerator {
@@ -92,6 +93,9 @@ std::string pagination(std::string_view basePath, std::int64_t page, std::int64_
 // The complete document of "404.html". A host serves it at whatever address was missing, so
 // its addresses are site-rooted, below the base address's path when it has one.
 std::string notFoundPage(const LoomwrightSite& site, Date now = currentDate());
+// The same page with what a build has worked out once for all its pages: its header,
+// announcement and footer are the context's.
+std::string notFoundPage(const LoomwrightSite& site, const GeneratorInternal::GenerationContext& context);
 
 // The complete document of "search/index.html": the search form, the entries' search
 // records embedded as JSON and the script that searches them in the browser. Throws
@@ -109,6 +113,9 @@ std::string searchPageWithIndex(const LoomwrightSite& site, std::string_view sea
 // "search-index.json" then) and loads them all before it searches, as the page with the
 // records embedded searches them.
 std::string searchPageWithRecordFiles(const LoomwrightSite& site, std::string_view recordFileList, Date now);
+// The same around the header, announcement and footer given.
+std::string searchPageWithRecordFiles(const LoomwrightSite& site, std::string_view recordFileList,
+                                      const GeneratorInternal::SharedDocumentParts& shared);
 
 // The search page without its records: the text before and after them. The page of any
 // search index is `before`, the index made safe inside the script element, and `after`,
@@ -120,6 +127,7 @@ struct SearchPageFrame {
     std::string after;
 };
 SearchPageFrame searchPageFrame(const LoomwrightSite& site, Date now);
+SearchPageFrame searchPageFrame(const LoomwrightSite& site, const GeneratorInternal::SharedDocumentParts& shared);
 std::string searchPageWithIndex(const SearchPageFrame& frame, std::string_view searchIndexText);
 std::size_t searchPageSize(const SearchPageFrame& frame, std::string_view searchIndexText);
 

@@ -607,19 +607,27 @@ void appendHead(std::string& markup, const StaticSiteGenerator::PageDocument& pa
 
 }  // namespace
 
-GeneratorInternal::SharedDocumentParts GeneratorInternal::sharedDocumentParts(const LoomwrightSite& site, Date now) {
+GeneratorInternal::SharedDocumentParts GeneratorInternal::sharedDocumentParts(
+    const LoomwrightSite& site, Date now, const StaticSiteGenerator::MovedAddresses* movedAddresses) {
+    // The site's own links lead where an entry's would; a theme template's markup is the
+    // theme's and stays as written.
+    const auto followingMovedAddresses = [movedAddresses](std::string markup) {
+        if (!movedAddresses) return markup;
+        std::optional<std::string> followed = movedAddresses->followingLinks(markup);
+        return followed ? std::move(*followed) : markup;
+    };
     SharedDocumentParts parts;
     parts.fonts = fontBlock(site);
     parts.siteStructuredData = StaticSiteGenerator::siteStructuredData(site);
     parts.headCode = trimmedCode(site.customHeadCode);
-    parts.announcement = announcement(site);
+    parts.announcement = followingMovedAddresses(announcement(site));
     parts.bodyClasses = bodyClasses(site);
 
-    const std::string primary = primaryLinks(site);
-    const std::string secondary = secondaryLinks(site);
+    const std::string primary = followingMovedAddresses(primaryLinks(site));
+    const std::string secondary = followingMovedAddresses(secondaryLinks(site));
     const std::string brandMarkup = brand(site);
     const std::string year = yearText(site, now);
-    const std::string content = footerContent(site);
+    const std::string content = followingMovedAddresses(footerContent(site));
     const SiteThemeTemplates* templates = activeTemplates(site);
     parts.header = templates && !templates->header.empty()
                        ? filledSiteTemplate(templates->header, templateValues(site, primary, brandMarkup, year))
@@ -672,8 +680,14 @@ std::string GeneratorInternal::document(const StaticSiteGenerator::PageDocument&
 }
 
 std::string StaticSiteGenerator::document(const PageDocument& page, const LoomwrightSite& site, Date now) {
-    return GeneratorInternal::document(page, site, GeneratorInternal::sharedDocumentParts(site, now),
-                                       alternateLinks(page.alternateEntries, site));
+    return GeneratorInternal::document(page, site, now, nullptr);
+}
+
+std::string GeneratorInternal::document(const StaticSiteGenerator::PageDocument& page, const LoomwrightSite& site,
+                                        Date now, const StaticSiteGenerator::MovedAddresses* movedAddresses) {
+    // The page's own entries, not the build's pointers, hence the file's own overload.
+    return document(page, site, sharedDocumentParts(site, now, movedAddresses),
+                    loomwright::alternateLinks(page.alternateEntries, site));
 }
 
 }  // namespace loomwright

@@ -483,7 +483,7 @@ void addDiscoveryFiles(std::vector<PageTask>& tasks, Generation& generation,
     const auto add = [&](auto run) { tasks.push_back({.run = run}); };
     add([&generation, &indexEntries](PageTask& task) {
         StaticSiteGenerator::SearchFiles search = StaticSiteGenerator::searchFiles(
-            indexEntries, generation.site, generation.now, generation.threadCount);
+            indexEntries, generation.site, *generation.context, generation.threadCount);
         generation.writePage(std::move(search.page), fs::path(OutputNames::search) / "index.html", task.files);
         generation.write(search.index, OutputNames::searchIndex, task.files);
         for (const StaticSiteGenerator::SearchRecordFile& file : search.recordFiles)
@@ -530,7 +530,7 @@ void writeRedirects(Generation& generation) {
     generation.reportProgress();
 }
 
-// Where the entries' links to moved addresses lead in a generation's output, which holds
+// Where the pages' links to moved addresses lead in a generation's output, which holds
 // the pages of `pageEntries`, the home pages of the languages of `listingEntries`, the
 // collection pages at `collectionRoutes` and the search page. The folders are gathered
 // only when some rule moves an address.
@@ -653,7 +653,7 @@ SiteBuildReport generate(const LoomwrightSite& site, const std::vector<std::size
             generation.write(file.text, file.name, task.files);
     };
     tasks.push_back({.run = [&](PageTask& task) {
-        generation.writePage(StaticSiteGenerator::notFoundPage(site, now), OutputNames::notFoundPage, task.files);
+        generation.writePage(StaticSiteGenerator::notFoundPage(site, context), OutputNames::notFoundPage, task.files);
     }});
     ParallelWork::forEachIndex(
         tasks.size(), threadCount, stop, [&](std::size_t index) { tasks[index].run(tasks[index]); },

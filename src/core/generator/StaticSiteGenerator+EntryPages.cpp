@@ -306,7 +306,10 @@ std::string bodyWithDate(const SiteEntry& entry, const LoomwrightSite& site, boo
 
 std::string structuredData(const SiteEntry& entry, const LoomwrightSite& site, const GenerationContext* context);
 
-std::string pageAround(std::string body, const SiteEntry& entry, const LoomwrightSite& site, Date now) {
+// The page around the body; the links of its header, announcement and footer follow
+// `movedAddresses` (all as written when it is null).
+std::string pageAround(std::string body, const SiteEntry& entry, const LoomwrightSite& site, Date now,
+                       const MovedAddresses* movedAddresses = nullptr) {
     const StaticSiteGenerator::PageDocument page{
         .title = entry.metaTitle ? *entry.metaTitle : entry.title,
         .description = pageDescription(entry),
@@ -320,7 +323,7 @@ std::string pageAround(std::string body, const SiteEntry& entry, const Loomwrigh
         .languageCode = SiteLanguageSupport::languageCode(entry, site),
         .alternateEntries = SiteLanguageSupport::translations(entry, site),
     };
-    return StaticSiteGenerator::document(page, site, now);
+    return GeneratorInternal::document(page, site, now, movedAddresses);
 }
 
 // The same page with what the build shares: the translations come from its groups (as
@@ -376,7 +379,7 @@ std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const Loomwri
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
                                            const CollectionPages& collectionPages,
                                            const MovedAddresses& movedAddresses, Date now) {
-    return pageAround(entryBody(entry, site, true, collectionPages, movedAddresses), entry, site, now);
+    return pageAround(entryBody(entry, site, true, collectionPages, movedAddresses), entry, site, now, &movedAddresses);
 }
 
 std::string StaticSiteGenerator::entryPage(const SiteEntry& entry, const LoomwrightSite& site,
@@ -402,7 +405,7 @@ GeneratorInternal::GenerationContext GeneratorInternal::makeGenerationContext(
     context.now = now;
     context.collectionPages = std::move(collectionPages);
     context.movedAddresses = std::move(movedAddresses);
-    context.document = sharedDocumentParts(site, now);
+    context.document = sharedDocumentParts(site, now, &context.movedAddresses);
     for (const SiteEntry& entry : site.entries)
         if (entry.translationGroupID && !entry.translationGroupID->empty())
             context.translationGroups[*entry.translationGroupID].push_back(&entry);

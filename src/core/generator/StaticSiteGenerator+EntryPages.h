@@ -43,8 +43,9 @@ DateFormatter displayDateFormatter(const LoomwrightSite& site);
 // `now` gives the footer's year.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, Date now = currentDate());
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const DateFormatter& dates, Date now);
-// The page as an output with these collection pages holds it, its content's links to an
-// address the redirect rules moved leading where `movedAddresses` says. The overloads
+// The page as an output with these collection pages holds it, its links to an address the
+// redirect rules moved (in its content, navigation, announcement and footer) leading where
+// `movedAddresses` says. The overloads
 // without them link every topic, tag and author, and every address as written, as a page
 // standing alone.
 std::string entryPage(const SiteEntry& entry, const LoomwrightSite& site, const CollectionPages& collectionPages,

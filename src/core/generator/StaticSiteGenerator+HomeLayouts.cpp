@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -388,19 +389,25 @@ std::string homeLayout(const LoomwrightSite& site, const std::vector<SiteEntry>&
     return {};
 }
 
-void appendGlobalSection(std::string& body, SiteGlobalSectionPlacement placement, const LoomwrightSite& site) {
+// The shared sections of the placement, their links to moved addresses leading on as
+// `movedAddresses` says (all as written when it is null).
+void appendGlobalSection(std::string& body, SiteGlobalSectionPlacement placement, const LoomwrightSite& site,
+                         const StaticSiteGenerator::MovedAddresses* movedAddresses) {
     const std::string markdown = SiteContentComposer::homepageMarkdown(placement, site).markdown;
     if (markdown.empty()) return;
     if (!body.empty()) body.push_back('\n');
     body.append("<section class=\"global-section content\">");
-    body.append(MarkdownRenderer::html(markdown));
+    const std::string html = MarkdownRenderer::html(markdown);
+    const std::optional<std::string> followed = movedAddresses ? movedAddresses->followingLinks(html) : std::nullopt;
+    body.append(followed ? *followed : html);
     body.append("</section>");
 }
 
 // The home page of `indexPage`; a chosen home page links the collections of
-// `collectionPages` and leads its links to moved addresses on as `movedAddresses` says, or
-// links every collection and every address as written when they are null. The layouts link only topics their own
-// posts carry, and those have pages wherever the posts are listed.
+// `collectionPages`, or every one when it is null. The page's links to moved addresses (in
+// the chosen page, the shared sections, the navigation, the announcement and the footer)
+// lead on as `movedAddresses` says, or stay as written when it is null. The layouts link
+// only topics their own posts carry, and those have pages wherever the posts are listed.
 std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* const> posts,
                      std::span<const SiteEntry* const> pages, std::string_view languageCode,
                      const StaticSiteGenerator::CollectionPages* collectionPages,
@@ -421,7 +428,7 @@ std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* cons
         page.body = collectionPages && movedAddresses ? entryBody(*home, site, false, *collectionPages, *movedAddresses)
                                                       : entryBody(*home, site, false);
         page.socialImage = home->featureImage;
-        return document(page, site, now);
+        return GeneratorInternal::document(page, site, now, movedAddresses);
     }
 
     const PostList ordered = featuredFirst(posts);
@@ -431,18 +438,18 @@ std::string homePage(const LoomwrightSite& site, std::span<const SiteEntry* cons
     for (const SiteEntry* post : firstPosts(ordered, limit)) homePosts.push_back(*post);
 
     std::string body;
-    appendGlobalSection(body, SiteGlobalSectionPlacement::homepageTop, site);
+    appendGlobalSection(body, SiteGlobalSectionPlacement::homepageTop, site, movedAddresses);
     if (const std::string layout = homeLayout(site, homePosts); !layout.empty()) {
         if (!body.empty()) body.push_back('\n');
         body.append(layout);
     }
-    appendGlobalSection(body, SiteGlobalSectionPlacement::homepageBottom, site);
+    appendGlobalSection(body, SiteGlobalSectionPlacement::homepageBottom, site, movedAddresses);
 
     page.title = site.title;
     page.description = site.description;
     page.body = std::move(body);
     if (!homePosts.empty()) page.socialImage = homePosts.front().featureImage;
-    return document(page, site, now);
+    return GeneratorInternal::document(page, site, now, movedAddresses);
 }
 
 }  // namespace

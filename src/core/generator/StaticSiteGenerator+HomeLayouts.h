@@ -32,7 +32,8 @@ std::string indexPage(const LoomwrightSite& site, const std::vector<SiteEntry>& 
                       const std::vector<SiteEntry>& pages, std::string_view languageCode,
                       Date now = currentDate());
 // The same as an output with these collection pages and moved addresses holds it: a chosen
-// home page links only those collections, and its links to moved addresses lead on (the
+// home page links only those collections, and the page's links to moved addresses lead on,
+// in its content and shared sections as in its navigation, announcement and footer (the
 // overload above links every topic, tag and author and every address as written, as
 // `entryBody` does). The entries come as pointers, so that a build hands over its one
 // resolved copy of each.

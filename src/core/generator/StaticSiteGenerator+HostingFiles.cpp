@@ -240,6 +240,14 @@ std::optional<std::string> StaticSiteGenerator::MovedAddresses::destination(std:
     }
 }
 
+std::optional<std::string> StaticSiteGenerator::MovedAddresses::linkDestination(std::string_view href) const {
+    if (targets_.empty() || !href.starts_with('/') || href.starts_with("//")) return std::nullopt;
+    const std::string_view path = href.substr(0, std::min(href.find_first_of("?#"), href.size()));
+    const std::optional<std::string> folder = linkedFolder(path);
+    if (!folder) return std::nullopt;
+    return destination(*folder);
+}
+
 std::optional<std::string> StaticSiteGenerator::MovedAddresses::followingLinks(std::string_view html) const {
     if (targets_.empty()) return std::nullopt;
     constexpr std::string_view attribute = "href=\"";
@@ -251,15 +259,11 @@ std::optional<std::string> StaticSiteGenerator::MovedAddresses::followingLinks(s
         const std::size_t valueEnd = html.find('"', valueStart);
         if (valueEnd == std::string_view::npos) break;
         const std::string_view value = html.substr(valueStart, valueEnd - valueStart);
-        if (!value.starts_with('/') || value.starts_with("//")) continue;
-        const std::size_t suffixStart = std::min(value.find_first_of("?#"), value.size());
-        const std::optional<std::string> folder = linkedFolder(value.substr(0, suffixStart));
-        if (!folder) continue;
-        const std::optional<std::string> leadsTo = destination(*folder);
+        const std::optional<std::string> leadsTo = linkDestination(value);
         if (!leadsTo) continue;
         if (result.empty()) result.reserve(html.size() + 64);
         result.append(html, copied, valueStart - copied);
-        appendLocation(result, *leadsTo, value.substr(suffixStart));
+        appendLocation(result, *leadsTo, value.substr(std::min(value.find_first_of("?#"), value.size())));
         copied = valueEnd;
     }
     if (copied == 0) return std::nullopt;

@@ -49,6 +49,11 @@ public:
     // address a browser would run as script.
     std::optional<std::string> destination(std::string_view folder) const;
 
+    // Where a link whose href holds `href` (as the markup holds it) leads in place of the
+    // moved address it names: the `destination` of the folder of a site-rooted href ("/old/",
+    // "/old", "/old/index.html", with or without query and fragment); none for any other.
+    std::optional<std::string> linkDestination(std::string_view href) const;
+
     // The markup with every double-quoted site-rooted href ("/old/", "/old", "/old/index.html",
     // with any query and fragment kept) that names a moved address leading to its
     // `destination`; every other text as it was. None when no link changed.

@@ -489,7 +489,8 @@ std::vector<std::string_view> recordsOf(std::string_view index) {
 
 // Record files of at most `limit` bytes each (a record larger than that alone in its own),
 // and the list of their addresses.
-StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const LoomwrightSite& site, Date now,
+StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const LoomwrightSite& site,
+                                                   const GeneratorInternal::SharedDocumentParts& shared,
                                                    std::size_t limit) {
     constexpr std::size_t frame = 4;  // "[\n" and "\n]"
     constexpr std::size_t separator = 2;
@@ -519,7 +520,7 @@ StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const
     }
     writer.endArray();
     writer.flush();
-    files.page = StaticSiteGenerator::searchPageWithRecordFiles(site, list, now);
+    files.page = StaticSiteGenerator::searchPageWithRecordFiles(site, list, shared);
     files.index = std::move(list);
     return files;
 }
@@ -529,7 +530,9 @@ StaticSiteGenerator::SearchFiles searchRecordFiles(std::string_view index, const
 // short to be of use leaves the texts out.
 StaticSiteGenerator::SearchFiles searchRecordFilesWithTexts(std::span<const SiteEntry* const> entries,
                                                             const SiteContentComposer::BlockIndex& blocks,
-                                                            const LoomwrightSite& site, Date now, unsigned threadCount,
+                                                            const LoomwrightSite& site,
+                                                            const GeneratorInternal::SharedDocumentParts& shared,
+                                                            unsigned threadCount,
                                                             const std::string& textlessIndex,
                                                             const std::vector<TextCost>& costs,
                                                             std::size_t fileSizeLimit, std::size_t textBudget) {
@@ -545,23 +548,24 @@ StaticSiteGenerator::SearchFiles searchRecordFilesWithTexts(std::span<const Site
     const std::size_t longest = longestText(costs);
     if (limit < longest && limit < StaticSiteGenerator::searchTextUsefulLength) limit = 0;
     if (limit == 0) {
-        StaticSiteGenerator::SearchFiles files = searchRecordFiles(textlessIndex, site, now, fileSizeLimit);
+        StaticSiteGenerator::SearchFiles files = searchRecordFiles(textlessIndex, site, shared, fileSizeLimit);
         files.leavesOutTexts = longest > 0;
         return files;
     }
-    return searchRecordFiles(StaticSiteGenerator::searchIndex(entries, site, threadCount, limit), site, now,
+    return searchRecordFiles(StaticSiteGenerator::searchIndex(entries, site, threadCount, limit), site, shared,
                              fileSizeLimit);
 }
 
-}  // namespace
-
-StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
-                                                                  const LoomwrightSite& site, Date now,
-                                                                  unsigned threadCount, std::size_t fileSizeLimit,
-                                                                  std::size_t textBudget) {
+// `StaticSiteGenerator::searchFiles`, the page around the header, announcement and footer given.
+StaticSiteGenerator::SearchFiles searchFilesAround(std::span<const SiteEntry* const> entries,
+                                                   const LoomwrightSite& site,
+                                                   const GeneratorInternal::SharedDocumentParts& shared,
+                                                   unsigned threadCount, std::size_t fileSizeLimit,
+                                                   std::size_t textBudget) {
+    using namespace StaticSiteGenerator;
     // Only the index is made for each trial: the page's size follows from it, and the page
     // is made once, for the index chosen.
-    const SearchPageFrame pageFrame = searchPageFrame(site, now);
+    const SearchPageFrame pageFrame = searchPageFrame(site, shared);
     const auto indexFor = [&](std::optional<std::size_t> textLimit) {
         return searchIndex(entries, site, threadCount, textLimit);
     };
@@ -581,7 +585,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     const SiteContentComposer::BlockIndex blocks(site.resolvedReusableBlocks());
     const std::string textlessIndex = indexFor(0);
     if (!indexFits(textlessIndex))
-        return searchRecordFilesWithTexts(entries, blocks, site, now, threadCount, textlessIndex,
+        return searchRecordFilesWithTexts(entries, blocks, site, shared, threadCount, textlessIndex,
                                           textCosts(entries, blocks, threadCount), fileSizeLimit, textBudget);
 
     // The whole files' sizes without writing them, which on a big site means twice tens of
@@ -615,7 +619,7 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
     });
     // One file cannot hold a useful share of every text: files of their own can.
     if (limit < searchTextUsefulLength)
-        return searchRecordFilesWithTexts(entries, blocks, site, now, threadCount, textlessIndex, costs,
+        return searchRecordFilesWithTexts(entries, blocks, site, shared, threadCount, textlessIndex, costs,
                                           fileSizeLimit, textBudget);
     std::string best = indexFor(limit);
     // Only an escape of "</script" or "<!--" makes the frame smaller for a shorter text; then a
@@ -633,6 +637,24 @@ StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<cons
         }
     }
     return filesWith(std::move(best));
+}
+
+}  // namespace
+
+StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
+                                                                  const LoomwrightSite& site, Date now,
+                                                                  unsigned threadCount, std::size_t fileSizeLimit,
+                                                                  std::size_t textBudget) {
+    return searchFilesAround(entries, site, GeneratorInternal::sharedDocumentParts(site, now), threadCount,
+                             fileSizeLimit, textBudget);
+}
+
+StaticSiteGenerator::SearchFiles StaticSiteGenerator::searchFiles(std::span<const SiteEntry* const> entries,
+                                                                  const LoomwrightSite& site,
+                                                                  const GeneratorInternal::GenerationContext& context,
+                                                                  unsigned threadCount, std::size_t fileSizeLimit,
+                                                                  std::size_t textBudget) {
+    return searchFilesAround(entries, site, context.document, threadCount, fileSizeLimit, textBudget);
 }
 
 std::string StaticSiteGenerator::feed(const LoomwrightSite& site, const std::vector<SiteEntry>& posts) {

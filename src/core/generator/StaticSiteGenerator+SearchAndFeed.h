@@ -12,6 +12,10 @@
 #include "core/model/SiteEntry.h"
 #include "core/support/Date.h"
 
+namespace loomwright::GeneratorInternal {
+struct GenerationContext;
+}
+
 namespace loomwright::StaticSiteGenerator {
 
 // Each writer taking a span of entry pointers lets a build hand over its one resolved copy
@@ -99,6 +103,11 @@ struct SearchFiles {
 SearchFiles searchFiles(std::span<const SiteEntry* const> entries, const LoomwrightSite& site, Date now,
                         unsigned threadCount, std::size_t fileSizeLimit = searchFileSizeLimit,
                         std::size_t textBudget = searchTextBudget);
+// The same files with what a build has worked out once for all its pages: the search page's
+// header, announcement and footer are the context's.
+SearchFiles searchFiles(std::span<const SiteEntry* const> entries, const LoomwrightSite& site,
+                        const GeneratorInternal::GenerationContext& context, unsigned threadCount,
+                        std::size_t fileSizeLimit = searchFileSizeLimit, std::size_t textBudget = searchTextBudget);
 
 // The text of "rss.xml": an RSS 2.0 channel with the first 30 of `posts`, in the order
 // given. Characters that XML 1.0 does not allow are left out of every value, so an

@@ -310,6 +310,7 @@ void addGeneratedFileFindings(const LoomwrightSite& site, const std::filesystem:
 }
 
 void addNavigationFindings(const LoomwrightSite& site, const std::set<std::string>& routes,
+                           const StaticSiteGenerator::MovedAddresses& movedAddresses,
                            std::vector<SiteCheckFinding>& findings) {
     const std::string base = std::string(SiteChecker::placeholderBase) + "/";
     std::size_t number = 0;
@@ -319,6 +320,9 @@ void addNavigationFindings(const LoomwrightSite& site, const std::set<std::strin
             const auto route = SiteChecker::internalRoute(item.url, base);
             // No exception for files under /assets/: a menu should lead to pages.
             if (!route || routes.contains(*route)) continue;
+            // The build writes a link to an address a redirect moved to where the rules lead,
+            // reading the address as the page's href holds it.
+            if (movedAddresses.linkDestination(StaticSiteGenerator::escape(item.url))) continue;
             findings.push_back(finding("broken-navigation-" + std::to_string(position), SiteCheckSeverity::warning,
                                        "Navigation link \u201C" + item.label + "\u201D has no published destination",
                                        "The link " + item.url +
@@ -406,7 +410,7 @@ std::vector<SiteCheckFinding> SiteChecker::referenceFindings(const LoomwrightSit
     });
     for (std::vector<SiteCheckFinding>& found : perEntry)
         findings.insert(findings.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    addNavigationFindings(site, routes, findings);
+    addNavigationFindings(site, routes, movedAddresses, findings);
     return findings;
 }
 

@@ -2574,6 +2574,121 @@ TEST(StaticSiteGeneratorDriverTests, LinksToAnAddressARedirectMovedLeadToThePage
               std::vector<fs::path>(3, project / "Build/alpha/index.html"));
 }
 
+// The files the links named "Alpha …" of a page lead to when its site folder is opened from
+// disk, by their text: each href resolved against the page's folder (or the folder's root,
+// for a site-rooted one), without its query and fragment.
+std::map<std::string, fs::path> alphaLinkTargets(const fs::path& output, const fs::path& page) {
+    const HTMLDocument document = HTMLDocument::parse(readFile(page));
+    std::map<std::string, fs::path> targets;
+    for (const HTMLNode& link : document.select("a[href]")) {
+        const std::string text = link.textContent();
+        if (!text.starts_with("Alpha")) continue;
+        const std::string href(*link.attribute("href"));
+        const std::string path = href.substr(0, href.find_first_of("?#"));
+        fs::path target = path.starts_with('/') ? output / path.substr(1) : page.parent_path() / path;
+        target = target.lexically_normal();
+        if (path.ends_with('/')) target /= "index.html";
+        targets[text] = target;
+    }
+    return targets;
+}
+
+// A site whose menus, announcement and shared sections (one through a reusable block) link
+// to `address` in the forms people write: with and without its last slash, with a query, a
+// fragment or its "index.html".
+LoomwrightSite siteWithSharedLinksTo(const std::string& address) {
+    SiteEntry target = makeEntry("alpha-new");
+    SiteEntry beta = makeEntry("beta", SiteEntryKind::post, "2025-01-11T09:00:00Z");
+    LoomwrightSite site = makeSite({target, beta});
+    site.navigation = {{.label = "Alpha menu", .url = "/" + address + "/"}};
+    site.secondaryNavigation = {{.label = "Alpha footer menu", .url = "/" + address}};
+    site.announcement = SiteAnnouncement{
+        .enabled = true, .message = "News.", .linkText = "Alpha news", .linkURL = "/" + address + "/#news"};
+    site.reusableBlocks = std::vector<SiteReusableBlock>{
+        {.id = "block-1", .name = "Pointer", .markdown = "[Alpha block](/" + address + "/index.html)"}};
+    const auto section = [&](std::string id, SiteGlobalSectionPlacement placement, std::string markdown) {
+        return SiteGlobalSection{.id = std::move(id), .name = "Section", .placement = placement,
+                                 .markdown = std::move(markdown), .isEnabled = true};
+    };
+    site.globalSections = std::vector<SiteGlobalSection>{
+        section("top", SiteGlobalSectionPlacement::homepageTop, "[Alpha top](/" + address + "/)"),
+        section("bottom", SiteGlobalSectionPlacement::homepageBottom, "{{block:block-1}}"),
+        section("footer", SiteGlobalSectionPlacement::footer, "[Alpha footer section](/" + address + "/?from=footer)"),
+    };
+    return site;
+}
+
+// Like an entry's own links above, the links every page shares and the home page's sections
+// lead to the page the rules end on, in the Build folder and every preview.
+TEST(StaticSiteGeneratorDriverTests, SharedLinksToAnAddressARedirectMovedLeadToThePageInEveryOutput) {
+    LoomwrightSite site = siteWithSharedLinksTo("alpha");
+    site.redirects = std::vector<SiteRedirect>{{.from = "alpha", .to = "alpha-new", .createdAt = buildDate}};
+    SiteEntry draft = makeEntry("gamma");
+    draft.status = SiteEntryStatus::draft;
+    site.entries.push_back(draft);
+
+    const std::set<std::string> everyPage = {"Alpha menu", "Alpha footer menu", "Alpha news", "Alpha footer section"};
+    std::set<std::string> homePage = everyPage;
+    homePage.insert({"Alpha top", "Alpha block"});
+    const auto expectLinksLeadToAlpha = [&](const fs::path& output, const std::string& page) {
+        SCOPED_TRACE(output.filename().string() + "/" + page);
+        const std::map<std::string, fs::path> targets = alphaLinkTargets(output, output / page);
+        std::set<std::string> texts;
+        for (const auto& [text, target] : targets) {
+            texts.insert(text);
+            EXPECT_EQ(target, output / "alpha-new/index.html") << text;
+        }
+        EXPECT_EQ(texts, page == "index.html" ? homePage : everyPage);
+        EXPECT_TRUE(fs::is_regular_file(output / "alpha-new/index.html"));
+    };
+
+    TemporaryFolder project;
+    writeFile(project / "site.loomwright.json", "{}");
+    build(site, project.path(), buildDate);
+    for (const std::string page :
+         {"index.html", "beta/index.html", "archive/index.html", "search/index.html", "404.html"})
+        expectLinksLeadToAlpha(project / "Build", page);
+
+    preview(site, project.path());
+    for (const std::string page : {"index.html", "beta/index.html", "archive/index.html", "search/index.html",
+                                   "404.html", "gamma/index.html"})
+        expectLinksLeadToAlpha(project / ".Preview", page);
+
+    previewFromBuild(site, project.path());
+    expectLinksLeadToAlpha(project / ".Preview", "gamma/index.html");
+    site.entries[1].markdown = "Edited.";
+    previewEntry("id-beta", site, project.path());
+    expectLinksLeadToAlpha(project / ".Preview", "beta/index.html");
+    site.entries[1].markdown = "Edited again.";
+    StaticSiteGenerator::previewFirstPages(site, project.path(), "id-beta");
+    for (const std::string page : {"index.html", "beta/index.html"}) expectLinksLeadToAlpha(project / ".Preview", page);
+}
+
+// Links to an address no rule moves, or one the rules lead to no page, stay byte for byte as
+// they were without the rules.
+TEST(StaticSiteGeneratorDriverTests, SharedLinksToAnAddressNoRuleMovesStayAsWritten) {
+    const auto builtPages = [](LoomwrightSite site, std::vector<SiteRedirect> redirects) {
+        site.redirects = std::move(redirects);
+        TemporaryFolder project;
+        build(site, project.path(), buildDate);
+        std::map<std::string, std::string> pages = snapshot(project / "Build");
+        pages.erase("_redirects");
+        return pages;
+    };
+    const struct {
+        std::string linkedAddress;
+        std::vector<SiteRedirect> redirects;
+    } rows[] = {
+        {"beta", {{.from = "alpha", .to = "alpha-new", .createdAt = buildDate}}},
+        {"unfinished", {{.from = "unfinished", .to = "never-written", .createdAt = buildDate}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.linkedAddress);
+        EXPECT_EQ(builtPages(siteWithSharedLinksTo(row.linkedAddress), row.redirects),
+                  builtPages(siteWithSharedLinksTo(row.linkedAddress), {}));
+    }
+}
+
 // A redirect whose new address is not published leaves the link as written, the same address
 // the host leaves it at; one that leads off the site leads the link there too.
 TEST(StaticSiteGeneratorDriverTests, LinksToAMovedAddressWithNoPageOrAnotherSiteLeadWhereTheRulesDo) {

@@ -390,6 +390,29 @@ TEST(SiteCheckerTest, LinksToAnAddressARedirectMovedAreNamedOnlyWhenTheRulesLead
     EXPECT_EQ(checked.findings(), (Findings{link(4, "/unfinished/"), link(6, "/loop/")}));
 }
 
+// The menus lead where the pages' links do: a menu link to an address a redirect moved is
+// named only when the rules lead to no published page, or when the page writes it in a form
+// the build does not follow (relative to the page).
+TEST(SiteCheckerTest, MenuLinksToAnAddressARedirectMovedAreNamedOnlyWhenThePagesLeadNowhere) {
+    CheckedSite checked;
+    checked.site.redirects = std::vector<SiteRedirect>{{.from = "old-about", .to = "about"},
+                                                       {.from = "unfinished", .to = "never-written"},
+                                                       {.from = "away", .to = "https://example.org/"}};
+    checked.site.navigation = {{.label = "About", .url = "/old-about/"},
+                               {.label = "Team", .url = "/old-about/index.html#team"},
+                               {.label = "Soon", .url = "/unfinished/"}};
+    checked.site.secondaryNavigation = {{.label = "Old", .url = "/old-about"},
+                                        {.label = "Away", .url = "/away/"},
+                                        {.label = "Relative", .url = "old-about/"}};
+    const auto menu = [](int number, std::string label, std::string written) {
+        return SiteCheckFinding{"broken-navigation-" + std::to_string(number), warning,
+                                "Navigation link \u201C" + label + "\u201D has no published destination",
+                                "The link " + written +
+                                    " does not match a page that will be included in the current Build."};
+    };
+    EXPECT_EQ(checked.findings(), (Findings{menu(2, "Soon", "/unfinished/"), menu(5, "Relative", "old-about/")}));
+}
+
 // A file the build copies but the upload leaves out is missing from the published site.
 TEST(SiteCheckerTest, FilesTheUploadLeavesOutAreNamedBeforePublishing) {
     const auto unpublishedImage = [](int position, std::string address) {
