@@ -526,6 +526,12 @@ void EntryEditorView::refresh() {
 
 void EntryEditorView::siteChanged() {
     using Change = AppModel::SiteChange;
+    // Another version of the project: the fields and the body start afresh, so that no undo
+    // of theirs writes part of the version replaced into this one.
+    if (model_.siteChangeReplacesSite()) {
+        shownEntryID_.clear();
+        formEntryID_.clear();
+    }
     const AppModel::SiteChanges scope = model_.siteChangeScope();
     if (scope & (AppModel::SiteChanges(Change::entryBody) | Change::entryFields | Change::entries | Change::taxonomy))
         return refresh();
