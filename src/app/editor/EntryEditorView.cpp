@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimeZone>
@@ -116,11 +117,6 @@ EntryEditorView::EntryEditorView(AppModel& model, WorkspaceState& root, std::fun
         if (page_ != Page::form) return;
         toolbar_->refresh();
         if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
-    });
-    connect(&model_, &AppModel::externalEditingRevisionChanged, this, [this] {
-        // The adopted text is a fresh document in a fresh editor.
-        makeTextEditor();
-        refresh();
     });
     refresh();
 }
@@ -469,7 +465,6 @@ QWidget* EntryEditorView::makeHTMLNotice(QWidget* parent) {
 }
 
 void EntryEditorView::makeTextEditor() {
-    delete editor_;
     editor_ = new MarkdownTextEditor({}, editorFrame_);
     editorFrame_->layout()->addWidget(editor_);
     editor_->setMinimumHeight(minimumEditorHeight(height()));
@@ -499,6 +494,8 @@ void EntryEditorView::applyMarkdownFormat(MarkdownFormatStyle style) {
     MarkdownFormatResult result =
         MarkdownFormatting::apply(style, text, {std::size_t(selection.location), std::size_t(selection.length)});
     root_.markdownSelection = {int(result.selection.location), int(result.selection.length)};
+    // The command chose the selection: it is pushed, never moved with the text.
+    const QScopedValueRollback formatting(formatting_, true);
     model_.updateSelectedContent(result.text);
     refreshText();
 }
@@ -620,7 +617,13 @@ void EntryEditorView::refreshText() {
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {
         shownBody_ = body;
-        editor_->update(qstring(body), range);
+        if (formatting_ || editor_->selection() != range) return editor_->update(qstring(body), range);
+        // Changed elsewhere (an outside editor, an image added): the caret moves with the text
+        // around it, as in a plain text box, so what is typed next goes on where it went. A
+        // selection outside the text is not pushed.
+        editor_->update(qstring(body), {-1, 0});
+        const MarkdownTextEditor::Range moved = editor_->selection();
+        root_.markdownSelection = {moved.location, moved.length};
     } else {
         // Equal text is left alone; only a moved selection is pushed, when it lies inside.
         const MarkdownTextEditor::Range current = editor_->selection();

@@ -1,6 +1,8 @@
 #include "app/shell/ProjectWindow.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -98,6 +100,60 @@ TEST(ProjectWindowBody, undoAfterARestoreLeavesTheProjectAsTheVersionRestored) {
     const std::string saved = projectFile(project);
     EXPECT_TRUE(std::ranges::find(versions, saved) != versions.end()) << "the project matches none of its versions";
     EXPECT_EQ(saved, versions[1]) << "Ctrl+Z took back the restore";
+}
+
+// A save taken in from the outside editor changes its own entry's text alone: the body the
+// writer types in stays, with the keyboard, the caret and the undo. When the save is of that
+// very entry, its text is one step of the body's undo.
+TEST(ProjectWindowBody, aSaveFromTheOutsideEditorLeavesTheKeysAndTheUndoOfTheBodyBeingTyped) {
+    const struct {
+        const char* name;
+        const char* handedOut;
+        const char* outside;
+        const char* afterTyping;
+        std::vector<const char*> undone;
+    } rows[] = {
+        {"a save of another entry", "A", "Alpha from outside", "Bravo body abc def ghi jkl", {"Bravo body"}},
+        {"a save of the entry being typed in", "B", "Bravo from outside", "Bravo from outside def ghi jkl",
+         {"Bravo from outside", "Bravo body abc", "Bravo body"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fixture;
+        const fs::path project = alphaAndBravo(fixture);
+        ProjectWindow* window = fixture.openActive(project);
+        ASSERT_NE(window, nullptr);
+        const EntryHands hands{window};
+        hands.select(row.handedOut);
+        hands.model.openSelectedEntryInExternalEditor(false);
+        const fs::path file =
+            project / ".External Editing" / AppModel::externalEditingFileName(hands.stored(row.handedOut));
+        ASSERT_TRUE(fs::exists(file));
+
+        hands.select("B");
+        hands.clickAtTheEndOfTheBody();
+        const QPointer<MarkdownTextEditor> body = hands.editorView->textEditor();
+        hands.type(" abc");
+        // Both sides changed: the writer keeps the outside version when asked.
+        const bool sameEntry = std::string(row.handedOut) == "B";
+        if (sameEntry) fixture.services.interaction->alertAnswers.push_back({.button = 0});
+        testing::writeFile(file, row.outside);
+        fixture.services.scheduler->advance(AppModel::externalEditingPollInterval);
+        ASSERT_EQ(hands.stored(row.handedOut).markdown, row.outside);
+        hands.type(" def ghi jkl");
+
+        ASSERT_EQ(hands.editorView->textEditor(), body.get()) << "the body was made anew";
+        EXPECT_EQ(QApplication::focusWidget(), body.get());
+        EXPECT_EQ(hands.stored("B").markdown, row.afterTyping);
+        EXPECT_EQ(body->text().toStdString(), row.afterTyping);
+        for (const char* undone : row.undone) {
+            hands.undo();
+            EXPECT_EQ(hands.stored("B").markdown, undone);
+            EXPECT_EQ(body->text().toStdString(), undone);
+        }
+        EXPECT_EQ(fixture.services.interaction->alerts.size(), sameEntry ? 1u : 0u);
+        EXPECT_EQ(hands.stored("A").markdown, sameEntry ? "Alpha body" : row.outside);
+    }
 }
 
 }  // namespace
