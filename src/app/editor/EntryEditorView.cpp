@@ -485,9 +485,23 @@ void EntryEditorView::makeTextEditor() {
     connect(editor_, &MarkdownTextEditor::selectionEdited, this, [this](MarkdownTextEditor::Range range) {
         root_.markdownSelection = {range.location, range.length};
     });
+    // What changed in the model while the composition ran is shown now, and then the
+    // formatting commands given meanwhile run on the text with what it committed.
+    connect(editor_, &MarkdownTextEditor::compositionEnded, this, [this] {
+        if (page_ != Page::form) return;
+        refreshText();
+        for (const MarkdownFormatStyle& style : std::exchange(waitingFormats_, {})) applyMarkdownFormat(style);
+    });
 }
 
 void EntryEditorView::applyMarkdownFormat(MarkdownFormatStyle style) {
+    // While an input method composes, the body cannot show another text: the command waits
+    // for the composition to end, so that what it commits and the command's text are both
+    // stored and shown.
+    if (page_ == Page::form && editor_->isComposing()) {
+        waitingFormats_.push_back(style);
+        return;
+    }
     const SiteEntry* entry = model_.selectedEntry();
     const std::string text = entry ? entry->markdown.value_or(entry->html) : std::string();
     const WorkspaceState::TextRange selection = root_.markdownSelection;
@@ -614,6 +628,8 @@ void EntryEditorView::refreshText() {
         shownEntryID_ = entry->id;
         shownIsMarkdown_ = entry->markdown.has_value();
         shownBody_ = body;
+        // Commands given for the text shown before are not for this one.
+        waitingFormats_.clear();
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {
         shownBody_ = body;

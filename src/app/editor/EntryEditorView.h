@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -122,6 +123,8 @@ private:
     bool typing_ = false;
     // A formatting command is storing its text and the selection it chose.
     bool formatting_ = false;
+    // Formatting commands given while an input method composed, to run when it ends.
+    std::vector<MarkdownFormatStyle> waitingFormats_;
     QTimer* toolbarRefresh_ = nullptr;
 };
 
