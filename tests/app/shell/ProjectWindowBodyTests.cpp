@@ -46,60 +46,108 @@ std::string projectFile(const fs::path& project) {
     return testing::readFile(project / ProjectStore::projectFilename);
 }
 
+// Save and Build, History, Restore and Undo as a person gives them, noting each version the
+// project file is saved as.
+struct RestoringHands : EntryHands {
+    Fixture& fixture;
+    fs::path project;
+    std::vector<std::string> versions{projectFile(project)};
+
+    void saveAndBuild() {
+        press(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return !model.isWorking(); }));
+        ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
+        versions.push_back(projectFile(project));
+    }
+    // Opens the History sheet, restores the version of `row` (newest first) with its
+    // "Restore…" button and closes the sheet with "Done".
+    void restore(int row, std::size_t rows) {
+        press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+        ProjectHistoryView* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = window->findChild<ProjectHistoryView*>();
+            return sheet && sheet->isVisible();
+        }));
+        QListView* list = sheet->list();
+        ASSERT_EQ(std::size_t(list->model()->rowCount()), rows);
+        fixture.services.interaction->alertAnswers.push_back({.button = 0});
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 54, rect.center().y()));
+        ASSERT_EQ(fixture.services.interaction->alerts.size(), 1u);
+        ASSERT_EQ(projectFile(project), versions[rows - 1 - std::size_t(row)]);
+        auto* done = sheet->findChild<QPushButton*>(QStringLiteral("Done"));
+        ASSERT_NE(done, nullptr);
+        QTest::mouseClick(done, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    }
+    // Ctrl+Z in the body of `id`, then the autosave of whatever it changed; answers the
+    // project file as saved then.
+    std::string undoInTheBodyOf(const std::string& id) {
+        select(id);
+        clickAtTheEndOfTheBody();
+        undo();
+        const SiteEntry& entry = stored(id);
+        EXPECT_EQ(editorView->textEditor()->text().toStdString(), entry.markdown.value_or(entry.html));
+        fixture.services.scheduler->advance(10);
+        EXPECT_TRUE(waitUntil([&] { return !model.isDirty() && !model.isAutosaving(); }));
+        return projectFile(project);
+    }
+    bool isAVersion(const std::string& file) const { return std::ranges::find(versions, file) != versions.end(); }
+};
+
 // After an earlier version is restored, Ctrl+Z in the body never brings back part of the
-// version it replaced: the project saved next is one of the versions it was saved as.
+// version it replaced: the project saved next is the version restored.
 TEST(ProjectWindowBody, undoAfterARestoreLeavesTheProjectAsTheVersionRestored) {
     Fixture fixture;
     const fs::path project = alphaAndBravo(fixture);
     ProjectWindow* window = fixture.openActive(project);
     ASSERT_NE(window, nullptr);
-    const EntryHands hands{window};
-    AppModel& model = hands.model;
-
-    std::vector<std::string> versions{projectFile(project)};
+    RestoringHands hands{{window}, fixture, project};
     for (const auto& [id, typed] : {std::pair{"A", " one"}, {"B", " two"}, {"A", " three"}}) {
         hands.select(id);
         hands.clickAtTheEndOfTheBody();
         hands.type(typed);
-        hands.press(Qt::Key_S, Qt::ControlModifier);
-        ASSERT_TRUE(waitUntil([&] { return !model.isWorking(); }));
-        ASSERT_FALSE(model.showingAlert()) << model.alertMessage();
-        versions.push_back(projectFile(project));
+        hands.saveAndBuild();
     }
 
-    // The History sheet lists the three earlier versions, newest first; the middle one is
-    // restored with its row's "Restore…" button and the sheet closed with "Done".
-    hands.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
-    ProjectHistoryView* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = window->findChild<ProjectHistoryView*>();
-        return sheet && sheet->isVisible();
-    }));
-    QListView* list = sheet->list();
-    ASSERT_EQ(list->model()->rowCount(), 3);
-    fixture.services.interaction->alertAnswers.push_back({.button = 0});
-    const QRect middle = list->visualRect(list->model()->index(1, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(middle.right() - 54, middle.center().y()));
-    ASSERT_EQ(fixture.services.interaction->alerts.size(), 1u);
-    ASSERT_EQ(projectFile(project), versions[1]);
-    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("Done"));
-    ASSERT_NE(done, nullptr);
-    QTest::mouseClick(done, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+    // The three earlier versions are listed newest first: the middle one is restored.
+    hands.restore(1, 3);
+    ASSERT_EQ(hands.model.selectedEntryID(), "A");
+    EXPECT_EQ(hands.editorView->textEditor()->text(), QStringLiteral("Alpha body one"));
+    const std::string saved = hands.undoInTheBodyOf("A");
+    EXPECT_TRUE(hands.isAVersion(saved)) << "the project matches none of its versions";
+    EXPECT_EQ(saved, hands.versions[1]) << "Ctrl+Z took back the restore";
+}
 
-    ASSERT_EQ(model.selectedEntryID(), "A");
-    MarkdownTextEditor* body = hands.editorView->textEditor();
-    EXPECT_EQ(body->text(), QStringLiteral("Alpha body one"));
+// Nor does it take back a step of the window's history made before the restore: with
+// nothing left to undo in the body, Ctrl+Z there would otherwise undo a conversion to
+// Markdown that the version restored holds.
+TEST(ProjectWindowBody, undoAfterARestoreTakesBackNoConversionOfTheVersionRestored) {
+    Fixture fixture;
+    const fs::path project = fixture.folder.path() / "Imported.loomwright";
+    SiteEntry alpha = testing::entryNamed("A");
+    alpha.markdown = "Alpha body";
+    testing::writeProject(project, testing::siteWith("Imported", {alpha, testing::htmlOnlyEntry("H", "<p>An <b>old</b> post</p>")}));
+    ProjectWindow* window = fixture.openActive(project);
+    ASSERT_NE(window, nullptr);
+    RestoringHands hands{{window}, fixture, project};
+    hands.select("A");
     hands.clickAtTheEndOfTheBody();
-    hands.undo();
-    EXPECT_EQ(body->text().toStdString(), hands.stored("A").markdown.value_or(""));
-    // Whatever the keys changed is autosaved.
-    fixture.services.scheduler->advance(10);
-    ASSERT_TRUE(waitUntil([&] { return !model.isDirty() && !model.isAutosaving(); }));
+    hands.type(" one");
+    hands.convertToMarkdown("H");
+    hands.saveAndBuild();
+    hands.select("A");
+    hands.clickAtTheEndOfTheBody();
+    hands.type(" two");
+    hands.saveAndBuild();
 
-    const std::string saved = projectFile(project);
-    EXPECT_TRUE(std::ranges::find(versions, saved) != versions.end()) << "the project matches none of its versions";
-    EXPECT_EQ(saved, versions[1]) << "Ctrl+Z took back the restore";
+    // The newest earlier version holds the conversion and " one".
+    hands.restore(0, 2);
+    ASSERT_TRUE(hands.stored("H").markdown.has_value());
+    const std::string saved = hands.undoInTheBodyOf("A");
+    EXPECT_TRUE(hands.stored("H").markdown.has_value()) << "Ctrl+Z undid the conversion";
+    EXPECT_TRUE(hands.isAVersion(saved)) << "the project matches none of its versions";
+    EXPECT_EQ(saved, hands.versions[1]);
 }
 
 // A save taken in from the outside editor changes its own entry's text alone: the body the
