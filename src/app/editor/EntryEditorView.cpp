@@ -489,7 +489,7 @@ void EntryEditorView::makeTextEditor() {
     // formatting commands given meanwhile run on the text with what it committed.
     connect(editor_, &MarkdownTextEditor::compositionEnded, this, [this] {
         if (page_ != Page::form) return;
-        refreshText();
+        if (std::exchange(textHeldBack_, false)) refreshText();
         for (const MarkdownFormatStyle& style : std::exchange(waitingFormats_, {})) applyMarkdownFormat(style);
     });
 }
@@ -618,7 +618,11 @@ void EntryEditorView::refreshForm() {
 
 void EntryEditorView::refreshText() {
     const SiteEntry* entry = model_.selectedEntry();
-    if (!entry || editor_->isComposing()) return;
+    if (!entry) return;
+    if (editor_->isComposing()) {
+        textHeldBack_ = true;
+        return;
+    }
     const std::string& body = entry->markdown ? *entry->markdown : entry->html;
     const WorkspaceState::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};

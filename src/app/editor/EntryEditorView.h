@@ -123,6 +123,8 @@ private:
     bool typing_ = false;
     // A formatting command is storing its text and the selection it chose.
     bool formatting_ = false;
+    // The model's text was not pushed into the editor while an input method composed.
+    bool textHeldBack_ = false;
     // Formatting commands given while an input method composed, to run when it ends.
     std::vector<MarkdownFormatStyle> waitingFormats_;
     QTimer* toolbarRefresh_ = nullptr;

@@ -847,6 +847,26 @@ TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItComm
     }
 }
 
+// A body changed elsewhere while an input method composes (an image added, say) is shown
+// once the composition ends, with what it committed.
+TEST(MarkdownTextEditor, aBodyChangedDuringACompositionIsShownWhenItEnds) {
+    EntryForm form(QStringLiteral("Bravo body"));
+    ASSERT_NE(form.editor, nullptr);
+    form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+    QInputMethodEvent compose(QStringLiteral("kana"), {});
+    QApplication::sendEvent(form.editor, &compose);
+    form.model.appendMarkdown("![Harbour](/assets/harbour.jpg)");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("kana"));
+    QApplication::sendEvent(form.editor, &commit);
+
+    EXPECT_EQ(form.stored().toStdString(), "Bravo bodykana\n\n![Harbour](/assets/harbour.jpg)\n");
+    EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+    EXPECT_EQ(differential::documentText(form.editor->document()).toStdString(), form.stored().toStdString());
+    QTest::keyClicks(form.editor, QStringLiteral("Q"));
+    EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+}
+
 // A selection dragged within the body moves there, as in a plain text box: the drag is
 // made with the mouse and carried out by the platform, so the drop reaches the editor
 // with the drag's own source.
