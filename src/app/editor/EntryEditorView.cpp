@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimeZone>
@@ -117,11 +118,6 @@ EntryEditorView::EntryEditorView(AppModel& model, WorkspaceState& root, std::fun
         if (page_ != Page::form) return;
         toolbar_->refresh();
         if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
-    });
-    connect(&model_, &AppModel::externalEditingRevisionChanged, this, [this] {
-        // The adopted text is a fresh document in a fresh editor.
-        makeTextEditor();
-        refresh();
     });
     refresh();
 }
@@ -470,7 +466,6 @@ QWidget* EntryEditorView::makeHTMLNotice(QWidget* parent) {
 }
 
 void EntryEditorView::makeTextEditor() {
-    delete editor_;
     editor_ = new MarkdownTextEditor({}, editorFrame_);
     editorFrame_->layout()->addWidget(editor_);
     editor_->setMinimumHeight(minimumEditorHeight(height()));
@@ -491,15 +486,31 @@ void EntryEditorView::makeTextEditor() {
     connect(editor_, &MarkdownTextEditor::selectionEdited, this, [this](MarkdownTextEditor::Range range) {
         root_.markdownSelection = {range.location, range.length};
     });
+    // What changed in the model while the composition ran is shown now, and then the
+    // formatting commands given meanwhile run on the text with what it committed.
+    connect(editor_, &MarkdownTextEditor::compositionEnded, this, [this] {
+        if (page_ != Page::form) return;
+        if (std::exchange(textHeldBack_, false)) refreshText();
+        for (const MarkdownFormatStyle& style : std::exchange(waitingFormats_, {})) applyMarkdownFormat(style);
+    });
 }
 
 void EntryEditorView::applyMarkdownFormat(MarkdownFormatStyle style) {
+    // While an input method composes, the body cannot show another text: the command waits
+    // for the composition to end, so that what it commits and the command's text are both
+    // stored and shown.
+    if (page_ == Page::form && editor_->isComposing()) {
+        waitingFormats_.push_back(style);
+        return;
+    }
     const SiteEntry* entry = model_.selectedEntry();
     const std::string text = entry ? entry->markdown.value_or(entry->html) : std::string();
     const WorkspaceState::TextRange selection = root_.markdownSelection;
     MarkdownFormatResult result =
         MarkdownFormatting::apply(style, text, {std::size_t(selection.location), std::size_t(selection.length)});
     root_.markdownSelection = {int(result.selection.location), int(result.selection.length)};
+    // The command chose the selection: it is pushed, never moved with the text.
+    const QScopedValueRollback formatting(formatting_, true);
     model_.updateSelectedContent(result.text);
     refreshText();
 }
@@ -527,6 +538,12 @@ void EntryEditorView::refresh() {
 
 void EntryEditorView::siteChanged() {
     using Change = AppModel::SiteChange;
+    // Another version of the project: the fields and the body start afresh, so that no undo
+    // of theirs writes part of the version replaced into this one.
+    if (model_.siteChangeReplacesSite()) {
+        shownEntryID_.clear();
+        formEntryID_.clear();
+    }
     const AppModel::SiteChanges scope = model_.siteChangeScope();
     if (scope & (AppModel::SiteChanges(Change::entryBody) | Change::entryFields | Change::entries | Change::taxonomy))
         return refresh();
@@ -602,7 +619,11 @@ void EntryEditorView::refreshForm() {
 
 void EntryEditorView::refreshText() {
     const SiteEntry* entry = model_.selectedEntry();
-    if (!entry || editor_->isComposing()) return;
+    if (!entry) return;
+    if (editor_->isComposing()) {
+        textHeldBack_ = true;
+        return;
+    }
     const std::string& body = entry->markdown ? *entry->markdown : entry->html;
     const WorkspaceState::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};
@@ -612,10 +633,18 @@ void EntryEditorView::refreshText() {
         shownEntryID_ = entry->id;
         shownIsMarkdown_ = entry->markdown.has_value();
         shownBody_ = body;
+        // Commands given for the text shown before are not for this one.
+        waitingFormats_.clear();
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {
         shownBody_ = body;
-        editor_->update(qstring(body), range);
+        if (formatting_ || editor_->selection() != range) return editor_->update(qstring(body), range);
+        // Changed elsewhere (an outside editor, an image added): the caret moves with the text
+        // around it, as in a plain text box, so what is typed next goes on where it went. A
+        // selection outside the text is not pushed.
+        editor_->update(qstring(body), {-1, 0});
+        const MarkdownTextEditor::Range moved = editor_->selection();
+        root_.markdownSelection = {moved.location, moved.length};
     } else {
         // Equal text is left alone; only a moved selection is pushed, when it lies inside.
         const MarkdownTextEditor::Range current = editor_->selection();

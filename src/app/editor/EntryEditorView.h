@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
@@ -32,7 +33,8 @@ class UndoRecorder;
 // The editor pane: the bulk-selection panel for several selected entries, the empty state
 // without a selected entry, or the form of the selected entry. The form is made once and
 // refreshed in place as the model changes, so the text editor is never rebuilt under the
-// cursor; only a new outside-editing revision brings a fresh text editor.
+// cursor: a text taken in from an outside editor is one step of its undo, like any other
+// change of the body made elsewhere.
 class EntryEditorView : public QWidget {
     Q_OBJECT
 
@@ -119,6 +121,12 @@ private:
     // The entry whose title, address name and excerpt the form shows.
     std::string formEntryID_;
     bool typing_ = false;
+    // A formatting command is storing its text and the selection it chose.
+    bool formatting_ = false;
+    // The model's text was not pushed into the editor while an input method composed.
+    bool textHeldBack_ = false;
+    // Formatting commands given while an input method composed, to run when it ends.
+    std::vector<MarkdownFormatStyle> waitingFormats_;
     QTimer* toolbarRefresh_ = nullptr;
 };
 

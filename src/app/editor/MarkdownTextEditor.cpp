@@ -837,7 +837,10 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     if (isReadOnly() || !input || (!commits && !shown.hasSelection())) {
         // The marked text itself is the shown document's alone and never reaches the owner.
         QPlainTextEdit::inputMethodEvent(event);
-        if (wasComposing && !composing_) emit selectionEdited(selection());
+        if (wasComposing && !composing_) {
+            emit selectionEdited(selection());
+            emit compositionEnded();
+        }
         return;
     }
     // The committed characters are an edit like typed ones; what is still being composed
@@ -858,6 +861,7 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     QInputMethodEvent composition(event->preeditString(), event->attributes());
     QPlainTextEdit::inputMethodEvent(&composition);
     event->accept();
+    if (wasComposing && !composing_) emit compositionEnded();
 }
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {

@@ -91,6 +91,9 @@ signals:
     // the text last pushed in or reported gives the editor's text.
     void textEdited(const loomwright::MarkdownTextEditor::Edit& edit);
     void selectionEdited(Range selection);
+    // An input method ended its composition, after the edit it committed was reported: text
+    // the owner held back while it ran can be pushed in now.
+    void compositionEnded();
 
 protected:
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -243,7 +243,7 @@ void AppModel::restore(const ProjectSnapshot& snapshot) {
     if (selectionGone) {
         selected = restored->entries.empty() ? std::nullopt : std::optional(restored->entries.front().id);
     }
-    setSite(std::move(restored));
+    replaceSite(std::move(restored));
     if (selectionGone) {
         setSelectedEntryID(selected);
         setSelectedEntryIDs(selected ? std::set<std::string>{*selected} : std::set<std::string>{});

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include <QScopedValueRollback>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,17 @@ AppModel::~AppModel() {
 void AppModel::setSite(std::optional<LoomwrightSite> value) {
     ++contentRevision_;
     if (site_ == value) return;
+    storeSite(std::move(value));
+}
+
+void AppModel::replaceSite(std::optional<LoomwrightSite> value) {
+    ++contentRevision_;
+    const QScopedValueRollback replacing(siteReplaced_, true);
+    if (site_ != value) return storeSite(std::move(value));
+    emit siteChanged();
+}
+
+void AppModel::storeSite(std::optional<LoomwrightSite> value) {
     if (site_) freeSiteAside(new LoomwrightSite(std::move(*site_)));
     site_ = std::move(value);
     // A site replaced whole (another project, a restored version) may not hold the slug an

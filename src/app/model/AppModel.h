@@ -215,6 +215,10 @@ public:
     // Project
     const std::optional<LoomwrightSite>& site() const { return site_; }
     void setSite(std::optional<LoomwrightSite> value);
+    // Puts another version of the project in the open site's place (an earlier version
+    // restored). Notifies also when the value is equal: the views start afresh from it, so
+    // that no undo of theirs leads back into the version replaced.
+    void replaceSite(std::optional<LoomwrightSite> value);
     const std::optional<std::filesystem::path>& projectURL() const { return projectURL_; }
     void setProjectURL(std::optional<std::filesystem::path> value) { assign(projectURL_, std::move(value), &AppModel::projectURLChanged); }
 
@@ -1025,6 +1029,8 @@ public:
     // The entry whose fields the change being delivered edited, when it edited one entry
     // alone (a field of the entry form): the list need only show that row again.
     const std::optional<std::string>& siteChangeEntryID() const { return siteChangeEntryID_; }
+    // Whether the change being delivered put another version of the project in place.
+    bool siteChangeReplacesSite() const { return siteReplaced_; }
     // Whether the change being delivered may have changed anything of the entries.
     bool siteChangeTouchesEntries() const {
         return siteChangeScope_ & (SiteChanges(SiteChange::entryBody) | SiteChange::entryFields | SiteChange::entries);
@@ -1375,6 +1381,9 @@ private:
     void bodyChangedInPlace(bool changed);
     bool bodyOnlyChange_ = false;
     SiteChanges siteChangeScope_ = SiteChanges::fromInt(everySiteChange);
+    bool siteReplaced_ = false;
+    // Stores a site other than the open one and notifies.
+    void storeSite(std::optional<LoomwrightSite> value);
     // Records a scoped edit made in place; keeps the memos of entries it cannot have changed.
     void siteChangedInPlace(SiteChanges scope);
     // Records an edit of the edited entry's fields, from `before` to the stored entry: the

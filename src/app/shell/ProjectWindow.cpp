@@ -41,8 +41,12 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     // Steps name entries of the open project: another project's entries are not theirs.
     connect(model_.get(), &AppModel::projectURLChanged, &undoStack_, &QUndoStack::clear);
     // A step whose change has been typed on since leaves the history: neither Undo nor Redo
-    // may throw away what came after it.
-    connect(model_.get(), &AppModel::siteChanged, &undoStack_, [this] { undoRecorder_->dropOvertakenSteps(); });
+    // may throw away what came after it. Another version of the project restored leaves no
+    // step at all: undone, one would write part of the version replaced into it.
+    connect(model_.get(), &AppModel::siteChanged, &undoStack_, [this] {
+        if (model_->siteChangeReplacesSite()) return undoStack_.clear();
+        undoRecorder_->dropOvertakenSteps();
+    });
 
     ContentView::Options options;
     options.widths = PaneWidthRecorder::storedWidths(*services_.settings);

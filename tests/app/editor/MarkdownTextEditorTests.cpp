@@ -792,6 +792,81 @@ TEST(MarkdownTextEditor, aFormattingCommandIsOneUndoStepOfItsOwn) {
     }
 }
 
+// A formatting command clicked while an input method composes waits for the composition to
+// end, committed or cancelled: the body shows the stored text at every step, and Undo keeps
+// the two the same.
+TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItCommits) {
+    const struct {
+        const char* name;
+        QString committed;
+    } rows[] = {
+        {"the composition committed", QStringLiteral("kana")},
+        {"the composition cancelled", QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryForm form(QStringLiteral("Bravo body"));
+        ASSERT_NE(form.editor, nullptr);
+        const auto showsWhatIsStored = [&](const char* step) {
+            SCOPED_TRACE(step);
+            EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+            EXPECT_EQ(differential::documentText(form.editor->document()).toStdString(), form.stored().toStdString());
+        };
+        form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+        QTest::keyClicks(form.editor, QStringLiteral(" x"));
+
+        QInputMethodEvent compose(QStringLiteral("kana"), {});
+        QApplication::sendEvent(form.editor, &compose);
+        ASSERT_TRUE(form.editor->isComposing());
+        auto* bold = form.view.findChild<QToolButton*>(QStringLiteral("format-bold"));
+        ASSERT_NE(bold, nullptr);
+        QTest::mouseClick(bold, Qt::LeftButton);
+        showsWhatIsStored("Bold clicked");
+        EXPECT_EQ(form.stored().toStdString(), "Bravo body x");
+
+        QInputMethodEvent end;
+        if (!row.committed.isEmpty()) end.setCommitString(row.committed);
+        QApplication::sendEvent(form.editor, &end);
+        ASSERT_FALSE(form.editor->isComposing());
+        const QString before = QStringLiteral("Bravo body x") + row.committed;
+        const MarkdownFormatResult formatted = MarkdownFormatting::apply(
+            MarkdownFormatStyle::bold, before.toStdString(), {std::size_t(before.size()), 0});
+        EXPECT_EQ(form.stored().toStdString(), formatted.text);
+        showsWhatIsStored("composition ended");
+        EXPECT_EQ(form.editor->selection(),
+                  (Range{int(formatted.selection.location), int(formatted.selection.length)}));
+
+        QTest::keyClicks(form.editor, QStringLiteral("Q"));
+        EXPECT_EQ(form.stored().toStdString(), (before + QStringLiteral("**Q**")).toStdString());
+        showsWhatIsStored("Q typed");
+        for (int undo = 1; form.stored() != QStringLiteral("Bravo body") && undo <= 4; ++undo) {
+            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+            showsWhatIsStored(("Ctrl+Z number " + std::to_string(undo)).c_str());
+        }
+        EXPECT_EQ(form.stored().toStdString(), "Bravo body");
+    }
+}
+
+// A body changed elsewhere while an input method composes (an image added, say) is shown
+// once the composition ends, with what it committed.
+TEST(MarkdownTextEditor, aBodyChangedDuringACompositionIsShownWhenItEnds) {
+    EntryForm form(QStringLiteral("Bravo body"));
+    ASSERT_NE(form.editor, nullptr);
+    form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+    QInputMethodEvent compose(QStringLiteral("kana"), {});
+    QApplication::sendEvent(form.editor, &compose);
+    form.model.appendMarkdown("![Harbour](/assets/harbour.jpg)");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("kana"));
+    QApplication::sendEvent(form.editor, &commit);
+
+    EXPECT_EQ(form.stored().toStdString(), "Bravo bodykana\n\n![Harbour](/assets/harbour.jpg)\n");
+    EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+    EXPECT_EQ(differential::documentText(form.editor->document()).toStdString(), form.stored().toStdString());
+    QTest::keyClicks(form.editor, QStringLiteral("Q"));
+    EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+}
+
 // A selection dragged within the body moves there, as in a plain text box: the drag is
 // made with the mouse and carried out by the platform, so the drop reaches the editor
 // with the drag's own source.
