@@ -212,7 +212,10 @@ loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(pare
 
 loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
     const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
-    QMessageBox box(alertWindow(parent_));
+    // On the heap: the sheet it stands over may close, and take it along, while it is open.
+    const QPointer<QMessageBox> alert = new QMessageBox(alertWindow(parent_));
+    const auto closed = qScopeGuard([&] { delete alert.data(); });
+    QMessageBox& box = *alert;
     box.setIcon(icon(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
@@ -265,6 +268,11 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     keyboard.restore();
 
     AlertResponse response;
+    if (!alert) {
+        // Closed with the window it stood over: answered as its Cancel, with nothing typed.
+        response.button = int(request.buttons.indexOf(QStringLiteral("Cancel")));
+        return response;
+    }
     const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     if (clicked != buttons.end()) response.button = static_cast<int>(clicked - buttons.begin());
     if (field) response.text = field->text();
