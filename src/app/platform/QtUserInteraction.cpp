@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -231,6 +232,12 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     // Escape presses a button titled Cancel, the usual way out of an alert.
     for (auto* button : buttons) {
         if (button->text() == QStringLiteral("Cancel")) box.setEscapeButton(button);
+    }
+    // Without one, among several buttons, Escape closes the alert unanswered: no button
+    // is pressed, and only the first proceeds.
+    if (!box.escapeButton() && buttons.size() > 1) {
+        auto* escape = new QShortcut(QKeySequence::Cancel, &box);
+        QObject::connect(escape, &QShortcut::activated, &box, &QDialog::reject);
     }
 
     QCheckBox* checkbox = nullptr;

@@ -132,16 +132,31 @@ TEST(QtUserInteraction, showsEachStyleWithItsIcon) {
     }
 }
 
-TEST(QtUserInteraction, escapePressesTheCancelButton) {
+// Escape presses a button titled Cancel; an alert with no such button among several closes
+// unanswered, which proceeds with nothing.
+TEST(QtUserInteraction, escapePressesTheCancelButtonOrClosesTheAlertUnanswered) {
+    const struct {
+        QStringList buttons;
+        int answer;
+    } rows[] = {
+        {{QStringLiteral("Delete"), QStringLiteral("Cancel")}, 1},
+        {{QStringLiteral("Use External Version"), QStringLiteral("Keep Loomwright Version")}, -1},
+    };
     QtUserInteraction interaction(nullptr);
-    whenModal([](QWidget* dialog) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(dialog, &press);
-    });
-    const auto response = interaction.runAlert({.style = AlertRequest::Style::critical,
-                                                .message = QStringLiteral("Delete Entry?"),
-                                                .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
-    EXPECT_EQ(response.button, 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.buttons.join(QStringLiteral(", ")).toStdString());
+        bool pressed = false;
+        whenModal([&](QWidget* dialog) {
+            // Keys as a person's reach the alert: through its window.
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            pressed = !dialog->isVisible();
+        });
+        const auto response = interaction.runAlert(
+            {.style = AlertRequest::Style::critical, .message = QStringLiteral("Delete Entry?"), .buttons = row.buttons});
+        EXPECT_TRUE(pressed) << "Escape left the alert open";
+        EXPECT_EQ(response.button, row.answer);
+    }
 }
 
 // An alert that comes up unasked, from work that ended in the background, takes no key in
@@ -587,7 +602,8 @@ TEST(QtUserInteraction, aSheetClosedUnderItsAlertOrPanelTakesItAlongAnsweredAsCa
     QWidget window;
     window.resize(900, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QtUserInteraction interaction(&window);
     for (const auto& kind : kinds) {
         for (const auto& way : ways) {
@@ -596,6 +612,9 @@ TEST(QtUserInteraction, aSheetClosedUnderItsAlertOrPanelTakesItAlongAnsweredAsCa
             sheet->setWindowModality(Qt::WindowModal);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->open();
+            // The person works in the sheet.
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
             bool overTheSheet = false;
             bool closed = false;
             // Once the alert or panel stands over the sheet, the sheet closes.
@@ -607,7 +626,10 @@ TEST(QtUserInteraction, aSheetClosedUnderItsAlertOrPanelTakesItAlongAnsweredAsCa
                 }
                 overTheSheet = front->parentWidget() == sheet.data();
                 closed = true;
+                const QPointer<QDialog> shown = qobject_cast<QDialog*>(front);
                 if (sheet) way.close(*sheet);
+                // Standing over another window, it stays: closed here, so that the test goes on.
+                if (shown && !overTheSheet) shown->reject();
             };
             QTimer::singleShot(0, closeUnderIt);
             kind.askAndCheck(interaction);
