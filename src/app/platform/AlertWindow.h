@@ -14,7 +14,8 @@ void setActsForWindow(QWidget& standIn, const QWidget* window);
 
 // The window an alert or panel of `window`'s project shows over: the active window when it
 // is a sheet of `window` or stands over one, or when it, or a window it belongs to, acts for
-// `window`; otherwise `window` itself.
+// `window`; otherwise `window` itself. Of that window, the sheet or dialog open in front of
+// it, if any: the only one that takes keys while it is open.
 QWidget* alertWindow(QWidget* window);
 
 }  // namespace loomwright

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -212,7 +213,10 @@ loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(pare
 
 loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
     const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
-    QMessageBox box(alertWindow(parent_));
+    // On the heap: the sheet it stands over may close, and take it along, while it is open.
+    const QPointer<QMessageBox> alert = new QMessageBox(alertWindow(parent_));
+    const auto closed = qScopeGuard([&] { delete alert.data(); });
+    QMessageBox& box = *alert;
     box.setIcon(icon(request.style));
     box.setText(request.message);
     box.setInformativeText(request.informativeText);
@@ -228,6 +232,12 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     // Escape presses a button titled Cancel, the usual way out of an alert.
     for (auto* button : buttons) {
         if (button->text() == QStringLiteral("Cancel")) box.setEscapeButton(button);
+    }
+    // Without one, among several buttons, Escape closes the alert unanswered: no button
+    // is pressed, and only the first proceeds.
+    if (!box.escapeButton() && buttons.size() > 1) {
+        auto* escape = new QShortcut(QKeySequence::Cancel, &box);
+        QObject::connect(escape, &QShortcut::activated, &box, &QDialog::reject);
     }
 
     QCheckBox* checkbox = nullptr;
@@ -265,6 +275,11 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
     keyboard.restore();
 
     AlertResponse response;
+    if (!alert) {
+        // Closed with the window it stood over: answered as its Cancel, with nothing typed.
+        response.button = int(request.buttons.indexOf(QStringLiteral("Cancel")));
+        return response;
+    }
     const auto clicked = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     if (clicked != buttons.end()) response.button = static_cast<int>(clicked - buttons.begin());
     if (field) response.text = field->text();

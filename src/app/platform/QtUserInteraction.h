@@ -14,9 +14,12 @@ namespace loomwright {
 // the person works there (see alertWindow).
 //
 // Alerts show their buttons left to right in the request's order, the first one the
-// default; Escape presses a button titled "Cancel". An alert that arrives unasked takes no
-// key for its first `unaskedAlertKeyDelay`. The file dialogs are Qt's widgets rather than the desktop's, since only those
-// can show the request's message above the files.
+// default; Escape presses a button titled "Cancel", or, without one among several buttons,
+// closes the alert unanswered. An alert that arrives unasked takes no key for its first
+// `unaskedAlertKeyDelay`. An alert or panel shows over the sheet in front of that window, if
+// one is open, and goes with it should the sheet close first. The file dialogs are Qt's
+// widgets rather than the desktop's, since only those can show the request's message above
+// the files.
 class QtUserInteraction final : public UserInteraction {
 public:
     explicit QtUserInteraction(QWidget* parent);

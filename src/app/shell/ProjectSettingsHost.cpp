@@ -10,6 +10,7 @@
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindow.h"
 #include "app/widgets/ContentUnavailableView.h"
+#include "app/widgets/KeyboardReturns.h"
 #include "app/widgets/KeyboardStaysOnClick.h"
 
 namespace loomwright {
@@ -36,6 +37,7 @@ ProjectSettingsHost::ProjectSettingsHost(AppController& controller, QWidget* par
     }
 
     new KeyboardStaysOnClick(*this);
+    new KeyboardReturns(*this);
     connect(&controller_, &AppController::activeModelChanged, this, [this] { refresh(); });
     refresh();
 }

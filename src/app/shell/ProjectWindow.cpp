@@ -15,6 +15,7 @@
 #include "app/shell/PaneWidthRecorder.h"
 #include "app/shell/WindowFocusObserver.h"
 #include "app/widgets/AppIcon.h"
+#include "app/widgets/KeyboardReturns.h"
 #include "app/widgets/KeyboardStaysOnClick.h"
 #include "app/window/ContentView.h"
 
@@ -59,6 +60,7 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     contentView_ = new ContentView(*model_, std::move(options), this);
     setCentralWidget(contentView_);
     new KeyboardStaysOnClick(*this);
+    new KeyboardReturns(*this);
     setMinimumSize(ContentView::minimumWindowSize);
     resize(defaultWidth, defaultHeight);
 

@@ -192,12 +192,28 @@ void ContentView::presentOversizedPublishFileAlert() {
         return;
     }
     if (oversizedPublishFileAlert_) return;
-    oversizedPublishFileAlert_ = loomwright::presentOversizedPublishFileAlert(model_, this);
-    if (oversizedPublishFileAlert_) returnKeyboardOnClose(*oversizedPublishFileAlert_);
+    QWidget* over = alertParent();
+    const KeyboardPlace keyboard = KeyboardPlace::of(over);
+    oversizedPublishFileAlert_ = loomwright::presentOversizedPublishFileAlert(model_, over);
+    if (!oversizedPublishFileAlert_) return;
+    // Over a sheet, the alert goes with it should the sheet close first: answered as Cancel.
+    connect(oversizedPublishFileAlert_, &QObject::destroyed, this, [model = liveModel_] {
+        if (model) model->setShowingOversizedPublishFile(false);
+    });
+    returnKeyboardOnClose(*oversizedPublishFileAlert_, keyboard);
 }
 
-void ContentView::returnKeyboardOnClose(QDialog& sheet) {
-    connect(&sheet, &QDialog::finished, this, [place = KeyboardPlace::of(window())] { place.restore(); });
+QWidget* ContentView::alertParent() {
+    // This window's alerts show over the window the person works in for this project: this
+    // one, the settings, or the sheet in front of either, which alone takes keys.
+    QWidget* over = alertWindow(window());
+    return over == window() ? this : over;
+}
+
+void ContentView::returnKeyboardOnClose(QDialog& sheet) { returnKeyboardOnClose(sheet, KeyboardPlace::of(window())); }
+
+void ContentView::returnKeyboardOnClose(QDialog& sheet, const KeyboardPlace& place) {
+    connect(&sheet, &QDialog::finished, this, [place] { place.restore(); });
 }
 
 void ContentView::setShowingEntryLanguages(bool showing) {
@@ -472,9 +488,8 @@ void ContentView::presentAlert() {
         return;
     }
     if (alert_) return;
-    // Over the window the person works in for this project: this one, or the settings.
-    QWidget* over = alertWindow(window());
-    QWidget* parent = over == window() ? this : over;
+    QWidget* parent = alertParent();
+    const KeyboardPlace keyboard = KeyboardPlace::of(parent);
     alert_ = new QMessageBox(QMessageBox::NoIcon, QString::fromStdString(model_.alertTitle()),
                              QString::fromStdString(model_.alertTitle()), QMessageBox::NoButton, parent);
     alert_->setObjectName(QStringLiteral("alert"));
@@ -495,7 +510,7 @@ void ContentView::presentAlert() {
     connect(alert_, &QObject::destroyed, this, [model = liveModel_] {
         if (model) model->setShowingAlert(false);
     });
-    returnKeyboardOnClose(*alert_);
+    returnKeyboardOnClose(*alert_, keyboard);
     alert_->open();
 }
 

@@ -90,8 +90,11 @@ private:
     void showThemeStudio();
     void clearWorkspace();
     void presentAlert();
-    // Gives the keyboard back where it is now once `sheet` closes.
+    // The widget an alert of this window is made over.
+    QWidget* alertParent();
+    // Gives the keyboard back where it is now in this window, or to `place`, once `sheet` closes.
     void returnKeyboardOnClose(QDialog& sheet);
+    void returnKeyboardOnClose(QDialog& sheet, const KeyboardPlace& place);
     template <typename Sheet>
     void bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() const, void (AppModel::*setFlag)(bool),
                    void (AppModel::*changed)());

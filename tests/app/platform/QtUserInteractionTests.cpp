@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <QApplication>
@@ -130,16 +132,31 @@ TEST(QtUserInteraction, showsEachStyleWithItsIcon) {
     }
 }
 
-TEST(QtUserInteraction, escapePressesTheCancelButton) {
+// Escape presses a button titled Cancel; an alert with no such button among several closes
+// unanswered, which proceeds with nothing.
+TEST(QtUserInteraction, escapePressesTheCancelButtonOrClosesTheAlertUnanswered) {
+    const struct {
+        QStringList buttons;
+        int answer;
+    } rows[] = {
+        {{QStringLiteral("Delete"), QStringLiteral("Cancel")}, 1},
+        {{QStringLiteral("Use External Version"), QStringLiteral("Keep Loomwright Version")}, -1},
+    };
     QtUserInteraction interaction(nullptr);
-    whenModal([](QWidget* dialog) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(dialog, &press);
-    });
-    const auto response = interaction.runAlert({.style = AlertRequest::Style::critical,
-                                                .message = QStringLiteral("Delete Entry?"),
-                                                .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
-    EXPECT_EQ(response.button, 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.buttons.join(QStringLiteral(", ")).toStdString());
+        bool pressed = false;
+        whenModal([&](QWidget* dialog) {
+            // Keys as a person's reach the alert: through its window.
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+            pressed = !dialog->isVisible();
+        });
+        const auto response = interaction.runAlert(
+            {.style = AlertRequest::Style::critical, .message = QStringLiteral("Delete Entry?"), .buttons = row.buttons});
+        EXPECT_TRUE(pressed) << "Escape left the alert open";
+        EXPECT_EQ(response.button, row.answer);
+    }
 }
 
 // An alert that comes up unasked, from work that ended in the background, takes no key in
@@ -522,6 +539,107 @@ TEST(QtUserInteraction, alertsAndPanelsShowOverTheWindowActingForTheirsWhileItIs
     setActsForWindow(settings, nullptr);
     ASSERT_TRUE(activate(settings));
     EXPECT_EQ(parentOfAlert(), &window);
+}
+
+// A sheet may close while an alert or panel of the project stands over it: the window's
+// sheets close themselves when their flag drops, and a view deleted with its window takes its
+// sheet along. The alert or panel goes with the sheet, answered as its Cancel, and nothing
+// is freed twice.
+TEST(QtUserInteraction, aSheetClosedUnderItsAlertOrPanelTakesItAlongAnsweredAsCancel) {
+    const struct {
+        const char* kind;
+        std::function<void(QtUserInteraction&)> askAndCheck;
+    } kinds[] = {
+        {"plain alert",
+         [](QtUserInteraction& interaction) {
+             EXPECT_EQ(interaction.runAlert({.message = QStringLiteral("Could not save site")}), AlertResponse{});
+         }},
+        {"alert with buttons",
+         [](QtUserInteraction& interaction) {
+             const AlertResponse answer =
+                 interaction.runAlert({.message = QStringLiteral("This article changed in two editors"),
+                                       .buttons = {QStringLiteral("Use External Version"),
+                                                   QStringLiteral("Keep Loomwright Version")},
+                                       .arrivesUnasked = true});
+             EXPECT_EQ(answer, AlertResponse{});
+         }},
+        {"alert with a Cancel button",
+         [](QtUserInteraction& interaction) {
+             const AlertResponse answer = interaction.runAlert(
+                 {.message = QStringLiteral("Delete Entry?"), .buttons = {QStringLiteral("Delete"), QStringLiteral("Cancel")}});
+             EXPECT_EQ(answer, AlertResponse{.button = 1});
+         }},
+        {"alert with a text field",
+         [](QtUserInteraction& interaction) {
+             const AlertResponse answer = interaction.runAlert(
+                 {.message = QStringLiteral("New Folder"),
+                  .buttons = {QStringLiteral("Create"), QStringLiteral("Cancel")},
+                  .textField = AlertRequest::TextField{.text = QStringLiteral("Drafts")},
+                  .secondTextField = AlertRequest::TextField{.secure = true}});
+             EXPECT_EQ(answer, AlertResponse{.button = 1});
+         }},
+        {"alert with a checkbox",
+         [](QtUserInteraction& interaction) {
+             const AlertResponse answer = interaction.runAlert(
+                 {.message = QStringLiteral("Import keys?"),
+                  .buttons = {QStringLiteral("Import")},
+                  .checkbox = AlertRequest::Checkbox{.title = QStringLiteral("Don’t ask again"), .checked = true}});
+             EXPECT_EQ(answer, AlertResponse{});
+         }},
+        {"open panel", [](QtUserInteraction& interaction) { EXPECT_TRUE(interaction.runOpenPanel({}).empty()); }},
+        {"save panel",
+         [](QtUserInteraction& interaction) {
+             EXPECT_EQ(interaction.runSavePanel({.proposedName = QStringLiteral("Notes.loomwright")}), std::nullopt);
+         }},
+    };
+    const struct {
+        const char* way;
+        std::function<void(QDialog&)> close;
+    } ways[] = {
+        {"closed as its flag drops", [](QDialog& sheet) { sheet.done(QDialog::Rejected); }},
+        {"deleted with its view", [](QDialog& sheet) { delete &sheet; }},
+    };
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QtUserInteraction interaction(&window);
+    for (const auto& kind : kinds) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(kind.kind) + ", " + way.way);
+            QPointer<QDialog> sheet = new QDialog(&window);
+            sheet->setWindowModality(Qt::WindowModal);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+            // The person works in the sheet.
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            bool overTheSheet = false;
+            bool closed = false;
+            // Once the alert or panel stands over the sheet, the sheet closes.
+            std::function<void()> closeUnderIt = [&] {
+                QWidget* front = QApplication::activeModalWidget();
+                if (!front || front == sheet) {
+                    QTimer::singleShot(0, closeUnderIt);
+                    return;
+                }
+                overTheSheet = front->parentWidget() == sheet.data();
+                closed = true;
+                const QPointer<QDialog> shown = qobject_cast<QDialog*>(front);
+                if (sheet) way.close(*sheet);
+                // Standing over another window, it stays: closed here, so that the test goes on.
+                if (shown && !overTheSheet) shown->reject();
+            };
+            QTimer::singleShot(0, closeUnderIt);
+            kind.askAndCheck(interaction);
+            ASSERT_TRUE(closed);
+            EXPECT_TRUE(overTheSheet) << "stood over another window than the sheet";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(sheet);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+    }
 }
 
 }  // namespace loomwright

@@ -315,5 +315,72 @@ TEST(ProjectWindowFocus, theNewSiteFolderChooserBelongsToTheSheetAndGivesItTheKe
     EXPECT_TRUE(waitUntil([&] { return !sheet; }));
 }
 
+// A new site that cannot be made where it was asked for: the alert that says so stands over
+// the sheet, answers Return and Escape alike, and gives the sheet's name field the keyboard
+// back, the sheet still open with everything typed.
+TEST(ProjectWindowFocus, theAlertOfAFailedNewSiteStandsOverTheSheetAnswersTheKeysAndGivesTheNameFieldTheKeyboard) {
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "Return" : "Escape");
+        Windows windows;
+        ProjectWindow* behind = windows.openWithEntries();
+        ASSERT_NE(behind, nullptr);
+        // A file where the chosen folder's parent should be: no folder can be made there.
+        const auto blocker = windows.folder.path() / "blocker";
+        testing::writeFile(blocker, "not a folder");
+        press(Qt::Key_N, Qt::ControlModifier);
+        ProjectWindow* window = nullptr;
+        QPointer<QDialog> sheet;
+        ASSERT_TRUE(waitUntil([&] {
+            for (ProjectWindow* made : windows.controller.windows()) {
+                if (!made->contentView()->newSiteSheet()) continue;
+                window = made;
+                sheet = made->contentView()->newSiteSheet();
+            }
+            return sheet && sheet->isVisible();
+        }));
+        sheet->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == sheet->windowHandle(); }));
+        auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("Site name"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return name->hasFocus(); }));
+        type("Harbour");
+
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            QFileDialog* chooser = nullptr;
+            if (!waitUntil([&] {
+                    chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    return chooser && chooser->isVisible() && activeWindow() == chooser->windowHandle();
+                }))
+                return;
+            auto* file = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!file) return;
+            file->setText(QString::fromStdString((blocker / "Harbour.loomwright").string()));
+            chosen = true;
+            press(Qt::Key_Return);
+        });
+        press(Qt::Key_Return);
+        ASSERT_TRUE(chosen);
+
+        ASSERT_TRUE(waitUntil([&] { return window->model().showingAlert(); }));
+        QPointer<QMessageBox> alert = window->contentView()->alert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QStringLiteral("Could not create site"));
+        EXPECT_EQ(alert->parentWidget(), sheet.data()) << "the alert stands over another window than the sheet";
+        ASSERT_TRUE(waitUntil([&] { return alert && activeWindow() == alert->windowHandle(); }))
+            << "the alert does not take the keys";
+        press(answer);
+        ASSERT_TRUE(waitUntil([&] { return !window->model().showingAlert(); }));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == sheet->windowHandle(); }));
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        type("s");
+        EXPECT_EQ(name->text(), QStringLiteral("Harbours"));
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheet; }));
+    }
+}
+
 }  // namespace
 }  // namespace loomwright

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <future>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,9 +55,10 @@ struct OfferWindow : testing::WindowsWithOwnAlerts {
     int alertsLeftOpen = 0;
     QTimer watchdog;
 
-    OfferWindow() {
+    explicit OfferWindow(std::string excerptOfA = {}) {
         SiteEntry a = testing::entryNamed("A", "Launch");
         a.slug = "a";
+        a.excerpt = std::move(excerptOfA);
         a.status = SiteEntryStatus::published;
         SiteEntry b = testing::entryNamed("B", "Notes");
         b.slug = "b";
@@ -244,6 +246,41 @@ TEST(SlugOfferWindow, aMenuOverTheAddressFieldKeepsTheOldAddressAndAClickAddsIts
     EXPECT_EQ(saved.redirects->front().to, "a-two");
     EXPECT_EQ(std::ranges::find(saved.entries, "A", &SiteEntry::id)->excerpt, "Done");
     EXPECT_EQ(hands.alertsLeftOpen, 0);
+}
+
+// The writer leaves the address with Tab, goes back with Shift+Tab to one of the offer's
+// buttons and answers it with Space. The bar goes, and the keyboard with it goes back to the
+// excerpt where the writer was, with nothing selected: the next word is added to the
+// excerpt, never put in place of it.
+TEST(SlugOfferWindow, anAnswerGivenFromTheKeyboardGivesTheKeyboardBackWithNothingSelected) {
+    constexpr const char* excerptText = "Un extrait qui compte.";
+    const struct {
+        const char* button;
+        int backTabs;
+    } answers[] = {{"cancel-change", 1}, {"change-without-redirect", 2}, {"add-redirect", 3}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.button);
+        OfferWindow hands(excerptText);
+        ASSERT_NO_FATAL_FAILURE(hands.open());
+        ASSERT_NO_FATAL_FAILURE(hands.renameTo("alpha-1"));
+        QTest::keyClick(hands.window->windowHandle(), Qt::Key_Tab);
+        ASSERT_TRUE(hands.excerpt->hasFocus());
+        hands.pause();
+        ASSERT_EQ(hands.offered(), offeredFromA);
+        for (int step = 0; step < answer.backTabs; ++step)
+            QTest::keyClick(hands.window->windowHandle(), Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), hands.button(answer.button));
+
+        QTest::keyClick(hands.window->windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(hands.offered(), "(no offer)");
+        EXPECT_EQ(QApplication::focusWidget(), hands.excerpt);
+        EXPECT_FALSE(hands.excerpt->hasSelectedText());
+        hands.type("Oui");
+
+        EXPECT_EQ(hands.excerpt->text(), QStringLiteral("Un extrait qui compte.Oui"));
+        EXPECT_EQ(hands.stored("A").excerpt, "Un extrait qui compte.Oui");
+        EXPECT_EQ(hands.alertsLeftOpen, 0);
+    }
 }
 
 // A second change before the first is answered updates the one offer, which stays with its
