@@ -34,6 +34,7 @@
 #include "CorpusGenerator.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
+#include "StallMeter.h"
 #include "app/model/AppModel.h"
 #include "core/project/ProjectStore.h"
 #include "support/FakeCloudflarePages.h"
@@ -61,42 +62,6 @@ private:
     std::string baseURL_;
 };
 
-// The longest gap between two turns of the main thread's event loop while it runs: a timer
-// asks for a turn every 5 ms and each late turn is a stall of the window.
-class StallMeter {
-public:
-    // `describe` says what the window shows at the end of the longest stall, to tell where it was.
-    explicit StallMeter(std::function<std::string()> describe) : describe_(std::move(describe)) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const auto now = Clock::now();
-            const double gap = std::chrono::duration<double, std::milli>(now - last_).count() - 5;
-            if (gap > longest_) {
-                longest_ = gap;
-                where_ = describe_();
-            }
-            last_ = now;
-        });
-    }
-    const std::string& where() const { return where_; }
-    void start() {
-        longest_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop() {
-        timer_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer timer_;
-    Clock::time_point last_;
-    double longest_ = 0;
-    std::function<std::string()> describe_;
-    std::string where_;
-};
-
 struct Window {
     std::unique_ptr<testing::FakeCloudflarePages> fake;
     std::shared_ptr<quiet::AnsweringInteraction> interaction;
@@ -106,7 +71,7 @@ struct Window {
 // Runs one publication to its result sheet; the seconds from the confirmation to the sheet.
 double publishOnce(Window& window, double& maxStall) {
     AppModel& model = *window.model;
-    StallMeter meter([&model] { return model.workTitle() + ": " + model.workDetail(); });
+    bench::StallMeter meter([&model] { return model.workTitle() + ": " + model.workDetail(); });
     meter.start();
     model.setShowingPublishResult(false);
     const int alerts = window.interaction->alerts;

@@ -147,7 +147,16 @@ void AppModel::refreshMediaLibrary() {
     if (!site_) return;
     setIsLoadingMediaLibrary(true);
     const fs::path folder = *projectURL_;
-    std::shared_ptr<const LoomwrightSite> site = siteForJob();
+    // Taken a slice at a time: a restored or newly opened big site would otherwise hold the
+    // window up while it is copied.
+    takeSiteForJob([model = QPointer<AppModel>(this), folder](std::shared_ptr<const LoomwrightSite> site) {
+        if (!model) return;
+        if (!site || model->projectURL_ != folder) return model->setIsLoadingMediaLibrary(false);
+        model->scanMediaLibrary(std::move(site), folder);
+    });
+}
+
+void AppModel::scanMediaLibrary(std::shared_ptr<const LoomwrightSite> site, const fs::path& folder) {
     projectFileWorker_->run<MediaScan>(
         [site, folder] {
             MediaScan scan;

@@ -7,6 +7,9 @@
 #include <set>
 #include <system_error>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QTimeZone>
 
@@ -185,22 +188,82 @@ void AppModel::copyProject(const fs::path& from, const fs::path& to,
 }
 
 void AppModel::refreshHistory() {
+    historyListing_.request_stop();
+    historyListing_ = {};
+    const int number = ++historyListingNumber_;
+    if (historyFolder_ != projectURL_) setHistorySnapshots({});
+    historyFolder_ = projectURL_;
     if (!projectURL_) {
         setHistorySnapshots({});
+        setIsLoadingHistory(false);
         return;
     }
-    try {
-        setHistorySnapshots(ProjectHistoryStore::snapshots(*projectURL_));
-    } catch (const std::exception& failure) {
-        setHistorySnapshots({});
-        setAlertTitle("Could not read project history");
-        setAlertMessage(failure.what());
-        setShowingAlert(true);
-    }
+    setIsLoadingHistory(true);
+    // A copy of a few dozen small records: the job never touches the model's own.
+    projectFileWorker_->post([model = QPointer<AppModel>(this), number, folder = *projectURL_,
+                              known = historyReadings_, stop = historyListing_.get_token()] {
+        const auto deliver = [&model](HistoryListing listing) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [model, listing = std::move(listing)]() mutable {
+                    if (model) model->adoptHistoryListing(std::move(listing));
+                },
+                Qt::QueuedConnection);
+        };
+        HistoryListing listing{.number = number, .folder = folder};
+        std::vector<ProjectSnapshotFile> files;
+        try {
+            files = ProjectHistoryStore::snapshotFiles(folder);
+        } catch (...) {
+            listing.error = std::current_exception();
+            listing.finished = true;
+            return deliver(std::move(listing));
+        }
+        for (const ProjectSnapshotFile& file : files) {
+            // What was read so far is kept for the next listing, which takes over from here.
+            if (stop.stop_requested()) return deliver(std::move(listing));
+            const auto remembered = known.find(file.fileURL);
+            const bool read = remembered != known.end() && remembered->second.file == file;
+            HistoryReading reading{file, read ? remembered->second.snapshot : ProjectHistoryStore::snapshot(file)};
+            if (reading.snapshot) listing.snapshots.push_back(*reading.snapshot);
+            listing.readings.emplace(file.fileURL, std::move(reading));
+            // Each file read anew takes a while on a big site: the rows so far show meanwhile.
+            if (!read) deliver(listing);
+        }
+        listing.finished = true;
+        deliver(std::move(listing));
+    });
 }
 
+void AppModel::adoptHistoryListing(HistoryListing listing) {
+    const bool current = listing.number == historyListingNumber_ && projectURL_ == listing.folder;
+    // A finished listing knows every file there is; one cut short, only those it reached.
+    if (current && listing.finished && !listing.error) historyReadings_.clear();
+    for (auto& [path, reading] : listing.readings) historyReadings_.insert_or_assign(path, std::move(reading));
+    if (!current) return;
+    if (listing.error) {
+        setHistorySnapshots({});
+        setIsLoadingHistory(false);
+        setAlertTitle("Could not read project history");
+        setAlertMessage(JobOutcome<bool>{.error = listing.error}.errorDescription());
+        setShowingAlert(true);
+        return;
+    }
+    // Rows read so far take the place of an earlier list only when they add to it: after a
+    // restore the list shown stays whole until the new one is.
+    if (listing.finished || listing.snapshots.size() > historySnapshots_.size())
+        setHistorySnapshots(std::move(listing.snapshots));
+    if (listing.finished) setIsLoadingHistory(false);
+}
+
+struct AppModel::RestoredProject {
+    LoomwrightSite site;
+    // Its project file, to write again should a save of the site it replaces land after it.
+    std::shared_ptr<const std::string> bytes;
+};
+
 void AppModel::restore(const ProjectSnapshot& snapshot) {
-    if (!site_ || !projectURL_) return;
+    if (!site_ || !projectURL_ || isRestoringProject_) return;
 
     const AlertResponse answer = services_.interaction->runAlert(
         {.style = AlertRequest::Style::warning,
@@ -210,40 +273,90 @@ void AppModel::restore(const ProjectSnapshot& snapshot) {
          .buttons = {QStringLiteral("Restore"), QStringLiteral("Cancel")}});
     if (answer.button != 0) return;
 
+    setIsRestoringProject(true);
+    // A listing would hold the worker up; the one after the restore goes on from where it stopped.
+    historyListing_.request_stop();
+    const fs::path folder = *projectURL_;
+    // Taken a slice at a time, so that the window answers while ten thousand entries are copied.
+    takeSiteForJob([model = QPointer<AppModel>(this), folder,
+                    snapshotFile = snapshot.fileURL](std::shared_ptr<const LoomwrightSite> current) {
+        if (!model) return;
+        if (!current || model->projectURL_ != folder) return model->setIsRestoringProject(false);
+        model->restoreTakenSite(std::move(current), snapshotFile, model->contentRevision_);
+    });
+}
+
+void AppModel::restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, const fs::path& snapshotFile,
+                                int revision) {
+    const fs::path folder = *projectURL_;
     // On the worker, after any autosave write under way, so that the restored file lands
     // last. A failure takes back what was written, so the project stays exactly as it was.
-    std::optional<LoomwrightSite> restored;
-    try {
-        runOnWorkerAndWait([this, &restored, &snapshot] {
-            restored.emplace(ProjectHistoryStore::site(snapshot.fileURL));
-            const std::set<fs::path> before = historyItems(*projectURL_);
+    projectFileWorker_->run<RestoredProject>(
+        [current = std::move(current), snapshotFile, folder] {
+            RestoredProject restored{.site = ProjectHistoryStore::site(snapshotFile)};
+            restored.bytes = std::make_shared<const std::string>(ProjectStore::data(restored.site));
+            const std::set<fs::path> before = historyItems(folder);
             try {
-                ProjectHistoryStore::record(*site_, *projectURL_);
-                ProjectStore::save(*restored, *projectURL_);
+                ProjectHistoryStore::record(*current, folder);
+                ProjectStore::save(*restored.bytes, folder);
             } catch (...) {
-                removeHistoryItemsAddedSince(*projectURL_, before);
+                removeHistoryItemsAddedSince(folder, before);
                 // A replacement that failed may leave its scratch file; no other write of the
                 // project file runs now, the worker being ours.
                 std::error_code ignored;
-                fs::remove(*projectURL_ / ProjectStore::temporaryProjectFilename, ignored);
+                fs::remove(folder / ProjectStore::temporaryProjectFilename, ignored);
                 throw;
             }
+            return restored;
+        },
+        this,
+        [this, folder, revision](JobOutcome<RestoredProject> outcome) {
+            adoptRestoredSite(std::move(outcome), folder, revision);
         });
-    } catch (const std::exception& failure) {
+}
+
+void AppModel::adoptRestoredSite(JobOutcome<RestoredProject> outcome, const fs::path& folder, int revision) {
+    setIsRestoringProject(false);
+    // The window has moved on to another project; this one's files are restored all the same.
+    if (projectURL_ != folder || !site_) return;
+    if (outcome.error) {
         setAlertTitle("Could not restore project");
-        setAlertMessage(failure.what());
+        setAlertMessage(outcome.errorDescription());
         setShowingAlert(true);
         return;
     }
+    RestoredProject restored = outcome.take();
+
+    // Edits made while the files were written would otherwise be lost: they go to History
+    // too. And a save of the site they were made on (an autosave, say) may have landed after
+    // the restored file, which is then written again. Both on the worker, behind that save.
+    std::shared_ptr<const LoomwrightSite> edited;
+    if (contentRevision_ != revision) edited = std::make_shared<const LoomwrightSite>(std::move(*site_));
+    cancel(autosaveTask_);
+    setIsAutosaving(false);
+    projectFileWorker_->run<bool>(
+        [edited, bytes = restored.bytes, folder] {
+            if (edited) ProjectHistoryStore::record(*edited, folder);
+            if (!AtomicFile::holds(folder / ProjectStore::projectFilename, *bytes)) ProjectStore::save(*bytes, folder);
+            return true;
+        },
+        this,
+        [this, folder](JobOutcome<bool> written) {
+            if (!written.error || projectURL_ != folder) return;
+            // The window shows the restored site: the next save writes it.
+            setIsDirty(true);
+            setAlertTitle("Could not restore project");
+            setAlertMessage(written.errorDescription());
+            setShowingAlert(true);
+        });
 
     std::optional<std::string> selected = selectedEntryID_;
-    const bool selectionGone =
-        selected && std::none_of(restored->entries.begin(), restored->entries.end(),
-                                 [&](const SiteEntry& entry) { return entry.id == *selected; });
-    if (selectionGone) {
-        selected = restored->entries.empty() ? std::nullopt : std::optional(restored->entries.front().id);
-    }
-    replaceSite(std::move(restored));
+    const std::vector<SiteEntry>& entries = restored.site.entries;
+    const bool selectionGone = selected && std::none_of(entries.begin(), entries.end(), [&](const SiteEntry& entry) {
+                                   return entry.id == *selected;
+                               });
+    if (selectionGone) selected = entries.empty() ? std::nullopt : std::optional(entries.front().id);
+    replaceSite(std::move(restored.site));
     if (selectionGone) {
         setSelectedEntryID(selected);
         setSelectedEntryIDs(selected ? std::set<std::string>{*selected} : std::set<std::string>{});

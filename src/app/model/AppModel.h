@@ -140,6 +140,8 @@ private:
     Q_PROPERTY(SiteMediaReport mediaReport READ mediaReport WRITE setMediaReport NOTIFY mediaReportChanged)
     Q_PROPERTY(std::optional<SitePublicationOverview> publicationOverview READ publicationOverview WRITE setPublicationOverview NOTIFY publicationOverviewChanged)
     Q_PROPERTY(bool isLoadingMediaLibrary READ isLoadingMediaLibrary WRITE setIsLoadingMediaLibrary NOTIFY isLoadingMediaLibraryChanged)
+    Q_PROPERTY(bool isLoadingHistory READ isLoadingHistory WRITE setIsLoadingHistory NOTIFY isLoadingHistoryChanged)
+    Q_PROPERTY(bool isRestoringProject READ isRestoringProject WRITE setIsRestoringProject NOTIFY isRestoringProjectChanged)
     Q_PROPERTY(bool isLoadingPublicationOverview READ isLoadingPublicationOverview WRITE setIsLoadingPublicationOverview NOTIFY isLoadingPublicationOverviewChanged)
     // Preview, external editing and service keys
     Q_PROPERTY(int previewRevision READ previewRevision WRITE setPreviewRevision NOTIFY previewRevisionChanged)
@@ -345,6 +347,12 @@ public:
     void setPublicationOverview(std::optional<SitePublicationOverview> value) { assign(publicationOverview_, std::move(value), &AppModel::publicationOverviewChanged); }
     bool isLoadingMediaLibrary() const { return isLoadingMediaLibrary_; }
     void setIsLoadingMediaLibrary(bool value) { assign(isLoadingMediaLibrary_, std::move(value), &AppModel::isLoadingMediaLibraryChanged); }
+    // Whether the history list is still being read; `historySnapshots` holds what is read so far.
+    bool isLoadingHistory() const { return isLoadingHistory_; }
+    void setIsLoadingHistory(bool value) { assign(isLoadingHistory_, std::move(value), &AppModel::isLoadingHistoryChanged); }
+    // Whether a confirmed restore is still writing the project; another waits until it ends.
+    bool isRestoringProject() const { return isRestoringProject_; }
+    void setIsRestoringProject(bool value) { assign(isRestoringProject_, std::move(value), &AppModel::isRestoringProjectChanged); }
     bool isLoadingPublicationOverview() const { return isLoadingPublicationOverview_; }
     void setIsLoadingPublicationOverview(bool value) { assign(isLoadingPublicationOverview_, std::move(value), &AppModel::isLoadingPublicationOverviewChanged); }
 
@@ -754,8 +762,11 @@ public:
     // None when the project was saved, or there is nothing to save.
     std::optional<std::string> trySaveProject();
     void duplicateProject();
+    // Lists the project's history on the worker, showing the rows as they are read. A
+    // snapshot already read is not read again: its file never changes.
     void refreshHistory();
-    // Asks, then brings back the snapshot's site, keeping the current one in History.
+    // Asks, then brings back the snapshot's site, keeping the current one in History. The
+    // files are read and written on the worker; the restored site is adopted when they are.
     void restore(const ProjectSnapshot& snapshot);
     // Shows the copy as the window's work (which cannot be stopped), copies the project
     // folder `from` to `to` on the worker, with the credential file sealed by `password` when
@@ -1094,6 +1105,8 @@ signals:
     void mediaReportChanged();
     void publicationOverviewChanged();
     void isLoadingMediaLibraryChanged();
+    void isLoadingHistoryChanged();
+    void isRestoringProjectChanged();
     void isLoadingPublicationOverviewChanged();
     void previewRevisionChanged();
     void previewRefreshCadenceChanged();
@@ -1278,6 +1291,8 @@ private:
     SiteMediaReport mediaReport_;
     std::optional<SitePublicationOverview> publicationOverview_;
     bool isLoadingMediaLibrary_ = false;
+    bool isLoadingHistory_ = false;
+    bool isRestoringProject_ = false;
     bool isLoadingPublicationOverview_ = false;
     // Preview, external editing and service keys
     int previewRevision_ = 0;
@@ -1434,6 +1449,38 @@ private:
     // What the last build wrote, so that building an unchanged site again costs nothing. Used
     // only by jobs on the worker, one at a time.
     std::shared_ptr<SiteBuildCache> buildCache_;
+    // What the history list has read of each snapshot file (by its path), with the file as it
+    // was then: listing again reads only what is new. Changed on the main thread only.
+    struct HistoryReading {
+        ProjectSnapshotFile file;
+        std::optional<ProjectSnapshot> snapshot;  // none: the file does not read as a site
+    };
+    using HistoryReadings = std::map<std::filesystem::path, HistoryReading>;
+    HistoryReadings historyReadings_;
+    // The listing under way, stopped by the next or by a restore; its number, so that only
+    // the last one's rows are shown.
+    std::stop_source historyListing_;
+    int historyListingNumber_ = 0;
+    // The folder whose snapshots historySnapshots holds.
+    std::optional<std::filesystem::path> historyFolder_;
+    struct HistoryListing {
+        int number = 0;
+        std::filesystem::path folder;
+        std::vector<ProjectSnapshot> snapshots;
+        HistoryReadings readings;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    void adoptHistoryListing(HistoryListing listing);
+    // The media library's scan of `site` in `folder`, on the worker.
+    void scanMediaLibrary(std::shared_ptr<const LoomwrightSite> site, const std::filesystem::path& folder);
+    struct RestoredProject;
+    // The restore's file work once the current site is taken; `revision` is the content
+    // revision the taken site is of.
+    void restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, const std::filesystem::path& snapshotFile,
+                          int revision);
+    void adoptRestoredSite(JobOutcome<RestoredProject> outcome, const std::filesystem::path& folder, int revision);
+
     // Runs a file job on the worker and waits for it: the explicit saves must land after any
     // write already queued there (an autosave under way).
     void runOnWorkerAndWait(const std::function<void()>& job);

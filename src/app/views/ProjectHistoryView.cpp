@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/widgets/ActivitySpinner.h"
 #include "app/widgets/ContentUnavailableView.h"
 #include "app/widgets/Divider.h"
 #include "app/widgets/SheetHeader.h"
@@ -27,7 +29,8 @@ constexpr int rowHeight = 64;
 constexpr int restoreWidth = 92;
 
 // Draws a row: symbol, date, the two badges and a "Restore…" button; a click on the
-// button's rectangle restores that row's snapshot.
+// button's rectangle restores that row's snapshot. The current row's button shows the
+// keyboard's focus while the list has it: Space presses it.
 class SnapshotRowDelegate : public QStyledItemDelegate {
 public:
     SnapshotRowDelegate(ProjectHistoryView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
@@ -80,9 +83,18 @@ public:
         QStyleOptionButton button;
         button.rect = restoreRect(row);
         button.text = QStringLiteral("Restore…");
-        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        button.state = QStyle::State_Raised;
+        if (view_.canRestore()) button.state |= QStyle::State_Enabled;
+        if ((option.state & QStyle::State_HasFocus) && view_.list()->hasFocus()) button.state |= QStyle::State_HasFocus;
         button.palette = palette;
         QApplication::style()->drawControl(QStyle::CE_PushButton, &button, painter);
+        if (button.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.rect = button.rect.adjusted(-2, -2, 2, 2);
+            focus.palette = palette;
+            focus.state = QStyle::State_HasFocus;
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+        }
         painter->restore();
     }
 
@@ -90,7 +102,7 @@ public:
                      const QModelIndex& index) override {
         if (event->type() != QEvent::MouseButtonRelease) return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!restoreRect(option.rect).contains(mouse->position().toPoint())) return false;
+        if (!restoreRect(option.rect).contains(mouse->position().toPoint()) || !view_.canRestore()) return false;
         view_.restoreRow(index.row());
         return true;
     }
@@ -120,12 +132,18 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     column->addWidget(Divider::horizontal(this));
 
     body_ = new QStackedWidget(this);
-    auto* empty = makeContentUnavailableView(
+    empty_ = makeContentUnavailableView(
         "noEarlierVersions", "clock", QStringLiteral("No Earlier Versions"),
         QStringLiteral("History appears after the project has been changed and autosaved."), body_);
-    body_->addWidget(empty);
+    body_->addWidget(empty_);
+    loading_ = new QWidget(body_);
+    loading_->setObjectName(QStringLiteral("readingHistory"));
+    auto* loadingColumn = new QVBoxLayout(loading_);
+    loadingColumn->addWidget(new ActivitySpinner(24, loading_), 0, Qt::AlignCenter);
+    body_->addWidget(loading_);
 
-    auto* listPage = new QWidget(body_);
+    listPage_ = new QWidget(body_);
+    auto* listPage = listPage_;
     auto* listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -156,7 +174,8 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     list_->setObjectName(QStringLiteral("snapshots"));
     list_->setModel(&snapshots_);
     list_->setItemDelegate(new SnapshotRowDelegate(*this, list_));
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->installEventFilter(this);
     list_->setUniformItemSizes(true);
     list_->setSpacing(4);
     listColumn->addWidget(list_, 1);
@@ -164,14 +183,34 @@ ProjectHistoryView::ProjectHistoryView(AppModel& model, QWidget* parent) : QDial
     column->addWidget(body_, 1);
 
     connect(&model_, &AppModel::historySnapshotsChanged, this, [this] { refresh(); });
+    connect(&model_, &AppModel::isLoadingHistoryChanged, this, [this] { refresh(); });
+    connect(&model_, &AppModel::isRestoringProjectChanged, list_->viewport(), qOverload<>(&QWidget::update));
     refresh();
 }
 
 void ProjectHistoryView::refresh() {
+    // The row the keyboard was on stays current when the list is read again (after a restore).
+    const QModelIndex current = list_->currentIndex();
+    const std::string currentID = current.isValid() ? snapshots_.snapshot(current.row()).id() : std::string();
     snapshots_.setSnapshots(model_.historySnapshots());
+    if (const int row = snapshots_.row(currentID); row >= 0) list_->setCurrentIndex(snapshots_.index(row));
     const std::size_t count = model_.historySnapshots().size();
     countLine_->setText(countLine(count));
-    body_->setCurrentIndex(count == 0 ? 0 : 1);
+    // While the first rows are read, a spinner rather than "No Earlier Versions".
+    if (count == 0) body_->setCurrentWidget(model_.isLoadingHistory() ? loading_ : empty_);
+    else body_->setCurrentWidget(listPage_);
+}
+
+bool ProjectHistoryView::canRestore() const { return !model_.isRestoringProject(); }
+
+bool ProjectHistoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Space presses the current row's "Restore…" button, as it presses a focused button;
+    // Return stays the sheet's default key, "Done".
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+    if (!key->isAutoRepeat() && list_->currentIndex().isValid() && canRestore()) restoreRow(list_->currentIndex().row());
+    return true;
 }
 
 void ProjectHistoryView::restoreRow(int row) {

@@ -27,6 +27,11 @@ public:
     QListView* list() const { return list_; }
     // Asks the model to restore the snapshot of a row, as the row's "Restore…" button does.
     void restoreRow(int row);
+    // Whether the rows' "Restore…" buttons can be pressed now.
+    bool canRestore() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
@@ -34,6 +39,9 @@ private:
     AppModel& model_;
     ProjectSnapshotList snapshots_;
     QStackedWidget* body_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* listPage_ = nullptr;
     QLabel* countLine_ = nullptr;
     QListView* list_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "app/widgets/ProjectSnapshotList.h"
 
+#include <map>
 #include <memory>
 
 #include <QLocale>
@@ -12,12 +13,34 @@ namespace {
 
 QString badgeText(std::int64_t count, const char* word) { return QString::number(count) + QString::fromUtf8(word); }
 
+// The dates of the rows: versions saved within one minute would read alike, so those are
+// written to the second.
+std::vector<QString> dateTexts(const std::vector<ProjectSnapshot>& snapshots) {
+    std::vector<QString> texts;
+    std::map<QString, int> uses;
+    for (const ProjectSnapshot& snapshot : snapshots) {
+        texts.push_back(ProjectSnapshotList::dateText(snapshot.createdAt));
+        ++uses[texts.back()];
+    }
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        if (uses[texts[row]] > 1)
+            texts[row] = ProjectSnapshotList::dateText(snapshots[row].createdAt, ProjectSnapshotList::TimeDetail::seconds);
+    return texts;
+}
+
 }  // namespace
 
 void ProjectSnapshotList::setSnapshots(std::vector<ProjectSnapshot> snapshots) {
     beginResetModel();
     snapshots_ = std::move(snapshots);
+    dateTexts_ = dateTexts(snapshots_);
     endResetModel();
+}
+
+int ProjectSnapshotList::row(const std::string& id) const {
+    for (std::size_t row = 0; row < snapshots_.size(); ++row)
+        if (snapshots_[row].id() == id) return int(row);
+    return -1;
 }
 
 int ProjectSnapshotList::rowCount(const QModelIndex& parent) const {
@@ -29,20 +52,21 @@ QVariant ProjectSnapshotList::data(const QModelIndex& index, int role) const {
     const ProjectSnapshot& item = snapshots_[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case dateRole: return dateText(item.createdAt);
+    case dateRole: return dateTexts_[std::size_t(index.row())];
     case entriesRole: return badgeText(item.entryCount, " entries");
     case publishedRole: return badgeText(item.publishedCount, " published");
     case Qt::AccessibleTextRole:
-        return dateText(item.createdAt) + QStringLiteral(", ") + badgeText(item.entryCount, " entries") +
+        return dateTexts_[std::size_t(index.row())] + QStringLiteral(", ") + badgeText(item.entryCount, " entries") +
                QStringLiteral(", ") + badgeText(item.publishedCount, " published");
     default: return {};
     }
 }
 
-QString ProjectSnapshotList::dateText(Date createdAt) {
+QString ProjectSnapshotList::dateText(Date createdAt, TimeDetail detail) {
     const icu::Locale locale(QLocale().bcp47Name().toUtf8().constData());
+    const auto timeStyle = detail == TimeDetail::seconds ? icu::DateFormat::kMedium : icu::DateFormat::kShort;
     std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, timeStyle, locale));
     if (!format) return {};
     icu::UnicodeString text;
     format->format(UDate(createdAt.time_since_epoch().count()), text);

@@ -153,16 +153,6 @@ void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
     trim(historyFolder);
 }
 
-std::optional<ProjectSnapshot> readableSnapshot(const HistoryItem& item) {
-    try {
-        return ProjectSnapshot(item.path, item.modified, ProjectHistoryStore::site(item.path));
-    } catch (const FileSystemError&) {
-        return std::nullopt;
-    } catch (const ProjectStoreError&) {
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 ProjectSnapshot::ProjectSnapshot(std::filesystem::path fileURL, Date createdAt, const LoomwrightSite& site)
@@ -190,16 +180,36 @@ void ProjectHistoryStore::record(const LoomwrightSite& site, const std::filesyst
 }
 
 std::vector<ProjectSnapshot> ProjectHistoryStore::snapshots(const std::filesystem::path& in) {
+    std::vector<ProjectSnapshot> result;
+    for (const ProjectSnapshotFile& file : snapshotFiles(in))
+        if (auto read = snapshot(file)) result.push_back(std::move(*read));
+    return result;
+}
+
+std::vector<ProjectSnapshotFile> ProjectHistoryStore::snapshotFiles(const std::filesystem::path& in) {
     const auto historyFolder = in / historyDirectoryName;
     std::error_code error;
     if (fs::status(historyFolder, error).type() == fs::file_type::not_found) return {};
 
-    std::vector<ProjectSnapshot> result;
+    std::vector<ProjectSnapshotFile> files;
     for (const auto& item : listNewestFirst(historyFolder)) {
         if (!isRegularFile(item.path)) continue;
-        if (auto snapshot = readableSnapshot(item)) result.push_back(std::move(*snapshot));
+        std::error_code sizeError;
+        const std::uintmax_t size = fs::file_size(item.path, sizeError);
+        files.push_back({item.path, item.modified, item.written.value_or(fs::file_time_type::min()),
+                         sizeError ? 0 : size});
     }
-    return result;
+    return files;
+}
+
+std::optional<ProjectSnapshot> ProjectHistoryStore::snapshot(const ProjectSnapshotFile& file) {
+    try {
+        return ProjectSnapshot(file.fileURL, file.createdAt, site(file.fileURL));
+    } catch (const FileSystemError&) {
+        return std::nullopt;
+    } catch (const ProjectStoreError&) {
+        return std::nullopt;
+    }
 }
 
 LoomwrightSite ProjectHistoryStore::site(const std::filesystem::path& in) {

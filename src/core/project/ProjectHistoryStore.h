@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,18 @@ struct ProjectSnapshot {
     bool operator==(const ProjectSnapshot&) const = default;
 };
 
+// A file of the history folder as it is listed, before it is read. Snapshot files never
+// change once written: one whose size and modification time are as they were holds what it
+// held when it was last read.
+struct ProjectSnapshotFile {
+    std::filesystem::path fileURL;
+    Date createdAt{};  // the file's modification date
+    std::filesystem::file_time_type modified{};  // the same, to the nanosecond
+    std::uintmax_t size = 0;
+
+    bool operator==(const ProjectSnapshotFile&) const = default;
+};
+
 // Earlier versions of a project file, kept as complete project files in the project's
 // history folder so that the user can go back to one. File-system failures throw
 // FileSystemError; encoding and decoding failures throw ProjectStoreError.
@@ -51,6 +64,13 @@ void record(const LoomwrightSite& site, const std::filesystem::path& in);
 // file name). Files that cannot be read or decoded are left out. No history folder gives
 // an empty list; a folder that cannot be listed throws.
 std::vector<ProjectSnapshot> snapshots(const std::filesystem::path& in);
+
+// The regular files of the history of the project folder `in`, in the order snapshots()
+// lists them, without reading them. Throws as snapshots() does.
+std::vector<ProjectSnapshotFile> snapshotFiles(const std::filesystem::path& in);
+
+// The snapshot one listed file holds; none when it cannot be read or decoded.
+std::optional<ProjectSnapshot> snapshot(const ProjectSnapshotFile& file);
 
 // The site stored in a snapshot file, migrated exactly like a project file being opened
 // (and, like it, refused unread when ProjectStore::siteInFile refuses it).

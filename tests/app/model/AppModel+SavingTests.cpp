@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -354,18 +356,32 @@ TEST_F(AppModelSaving, HistoryListsTheSnapshotsOfTheOpenProject) {
     model->setHistorySnapshots({ProjectSnapshot{}});
     model->refreshHistory();
     EXPECT_TRUE(model->historySnapshots().empty());
+    EXPECT_FALSE(model->isLoadingHistory());
     EXPECT_FALSE(model->showingAlert());
 
     const fs::path folder = openProject("Kept", {entryNamed("A")});
     edit("Second");
     model->saveProject();
+    // Read on the worker: the list arrives once the worker has read it.
     model->refreshHistory();
+    EXPECT_TRUE(model->isLoadingHistory());
+    settleWorker();
+    EXPECT_FALSE(model->isLoadingHistory());
     EXPECT_EQ(model->historySnapshots(), ProjectHistoryStore::snapshots(folder));
     EXPECT_EQ(model->historySnapshots().size(), 1u);
+
+    // A snapshot read once is not read again, and one added since is.
+    edit("Third");
+    model->saveProject();
+    model->refreshHistory();
+    settleWorker();
+    EXPECT_EQ(model->historySnapshots(), ProjectHistoryStore::snapshots(folder));
+    EXPECT_EQ(model->historySnapshots().size(), 2u);
 
     fs::remove_all(folder / ".History");
     testing::writeFile(folder / ".History", "a file where the folder belongs");
     model->refreshHistory();
+    settleWorker();
     EXPECT_TRUE(model->historySnapshots().empty());
     EXPECT_EQ(model->alertTitle(), "Could not read project history");
 }
@@ -375,6 +391,7 @@ TEST_F(AppModelSaving, RestoringAsksThenBringsBackTheSnapshotAndKeepsTheCurrentS
     ProjectHistoryStore::record(siteWith("Earlier", {entryNamed("C"), entryNamed("A")}), folder);
     ProjectHistoryStore::record(siteWith("Empty", {}), folder);
     model->refreshHistory();
+    settleWorker();
     ASSERT_EQ(model->historySnapshots().size(), 2u);
     // Recorded within one millisecond, the two may list in either order.
     const auto titled = [&](const std::string& title) {
@@ -403,6 +420,9 @@ TEST_F(AppModelSaving, RestoringAsksThenBringsBackTheSnapshotAndKeepsTheCurrentS
     // The selected entry is not in the snapshot: its first entry is selected.
     scripted.interaction->alertAnswers.push_back({.button = 0});
     model->restore(earlier);
+    EXPECT_TRUE(model->isRestoringProject());
+    settleWorker();
+    EXPECT_FALSE(model->isRestoringProject());
     EXPECT_EQ(model->site()->title, "Earlier");
     EXPECT_EQ(ProjectStore::load(folder), model->site());
     EXPECT_EQ(model->selectedEntryID(), "C");
@@ -419,18 +439,58 @@ TEST_F(AppModelSaving, RestoringAsksThenBringsBackTheSnapshotAndKeepsTheCurrentS
     model->setEntrySelection({"A"});
     scripted.interaction->alertAnswers.push_back({.button = 0});
     model->restore(earlier);
+    settleWorker();
     EXPECT_EQ(model->selectedEntryID(), "A");
     scripted.interaction->alertAnswers.push_back({.button = 0});
     model->restore(empty);
+    settleWorker();
     EXPECT_EQ(model->site()->title, "Empty");
     EXPECT_EQ(model->selectedEntryID(), std::nullopt);
     EXPECT_TRUE(model->selectedEntryIDs().empty());
+}
+
+// The window answers while a restore writes its files: what is typed meanwhile is kept in
+// History, and an autosave of the replaced site that lands after the restore does not undo it.
+TEST_F(AppModelSaving, EditsAndAutosavesMadeWhileARestoreIsWrittenAreKeptWithoutUndoingIt) {
+    const fs::path folder = openProject("Current", {entryNamed("A")});
+    ProjectHistoryStore::record(siteWith("Earlier", {entryNamed("B")}), folder);
+    model->refreshHistory();
+    settleWorker();
+    const ProjectSnapshot earlier = model->historySnapshots().at(0);
+
+    // The worker is still busy when the restore is confirmed.
+    std::promise<void> release;
+    model->projectFileWorker().post([held = release.get_future().share()] { held.wait(); });
+    scripted.interaction->alertAnswers.push_back({.button = 0});
+    model->restore(earlier);
+    // A second restore waits for the first to end: it asks nothing.
+    model->restore(earlier);
+    EXPECT_EQ(scripted.interaction->alerts.size(), 1u);
+    model->updateEntry([](SiteEntry& entry) { entry.title = "Typed meanwhile"; });
+    scripted.scheduler->advance(3);  // the autosave of the edited site, queued behind the restore
+    release.set_value();
+    settleWorker();
+    settleWorker();
+
+    EXPECT_FALSE(model->isRestoringProject());
+    EXPECT_EQ(model->site()->title, "Earlier");
+    EXPECT_FALSE(model->isDirty());
+    EXPECT_EQ(ProjectStore::load(folder), model->site());
+    std::vector<std::string> kept;
+    for (const ProjectSnapshot& snapshot : ProjectHistoryStore::snapshots(folder))
+        kept.push_back(ProjectHistoryStore::site(snapshot.fileURL).entries.at(0).title);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "Typed meanwhile"), kept.end());
+    // Nothing written since the restore undoes it.
+    scripted.scheduler->advance(10);
+    settleWorker();
+    EXPECT_EQ(ProjectStore::load(folder).title, "Earlier");
 }
 
 TEST_F(AppModelSaving, AFailedRestoreLeavesTheProjectAndItsFilesAsTheyWere) {
     const fs::path folder = openProject("Kept", {entryNamed("A")});
     ProjectHistoryStore::record(siteWith("Earlier", {entryNamed("B")}), folder);
     model->refreshHistory();
+    settleWorker();
     const ProjectSnapshot earlier = model->historySnapshots().at(0);
     edit("Current");
     const LoomwrightSite current = *model->site();
@@ -445,6 +505,7 @@ TEST_F(AppModelSaving, AFailedRestoreLeavesTheProjectAndItsFilesAsTheyWere) {
         model->setShowingAlert(false);
         scripted.interaction->alertAnswers.push_back({.button = 0});
         model->restore(snapshot);
+        settleWorker();
         EXPECT_TRUE(model->showingAlert());
         EXPECT_EQ(model->alertTitle(), "Could not restore project");
         EXPECT_FALSE(model->alertMessage().empty());

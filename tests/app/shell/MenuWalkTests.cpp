@@ -639,7 +639,8 @@ TEST_F(MenuWalkWithSite, everyItemOfAWindowWithASiteThenQuit) {
          [&] { expectSheetClosesWithEscape<ImportReportView>(*window, &AppModel::showingImportReport); }},
         {{"Site", "Project History…"}, true, {},
          [&] {
-             EXPECT_FALSE(model.historySnapshots().empty());
+             // Read on the worker, the rows follow the sheet.
+             EXPECT_TRUE(waitUntil([&] { return !model.historySnapshots().empty(); }));
              expectSheetClosesWithEscape<ProjectHistoryView>(*window, &AppModel::showingHistory);
          }},
         {{"Site", "Published Versions…"}, true, {},
