@@ -69,11 +69,15 @@ struct RestoringHands : EntryHands {
             return sheet && sheet->isVisible();
         }));
         QListView* list = sheet->list();
+        // The versions are read on the worker and listed as they arrive.
+        ASSERT_TRUE(waitUntil([&] { return !model.isLoadingHistory(); }));
         ASSERT_EQ(std::size_t(list->model()->rowCount()), rows);
         fixture.services.interaction->alertAnswers.push_back({.button = 0});
         const QRect rect = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 54, rect.center().y()));
         ASSERT_EQ(fixture.services.interaction->alerts.size(), 1u);
+        // The version is written on the worker and shown once it is.
+        ASSERT_TRUE(waitUntil([&] { return !model.isRestoringProject() && !model.isLoadingHistory(); }));
         ASSERT_EQ(projectFile(project), versions[rows - 1 - std::size_t(row)]);
         auto* done = sheet->findChild<QPushButton*>(QStringLiteral("Done"));
         ASSERT_NE(done, nullptr);
