@@ -31,6 +31,7 @@
 #include "app/platform/AlertWindow.h"
 #include "app/platform/KeyboardPlace.h"
 #include "app/platform/LocalPath.h"
+#include "app/platform/NestedLoopMark.h"
 
 namespace {
 
@@ -271,6 +272,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
 
     std::optional<KeysHeldBack> heldBack;
     if (request.arrivesUnasked) heldBack.emplace(box, unaskedAlertKeyDelay);
+    const NestedLoopMark waiting;
     box.exec();
     keyboard.restore();
 
@@ -312,6 +314,7 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
     addMessage(*dialog, request.message);
     fitList(*dialog);
 
+    const NestedLoopMark waiting;
     if (dialog->exec() != QDialog::Accepted || !dialog) return {};
     std::vector<std::filesystem::path> chosen;
     for (const QString& path : dialog->selectedFiles()) {
@@ -343,6 +346,7 @@ std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel
     addMessage(*dialog, request.message);
     fitList(*dialog);
 
+    const NestedLoopMark waiting;
     if (dialog->exec() != QDialog::Accepted || !dialog) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
+#include "app/platform/NestedLoopMark.h"
 #include "app/publishing/CloudflareSetupView.h"
 #include "app/settings/AboutSettingsTab.h"
 #include "app/settings/DiscoverySettingsTab.h"
@@ -91,11 +92,15 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent)
     showSelectedTab();
 }
 
-SettingsView::~SettingsView() {
+SettingsView::~SettingsView() { closeSheets(); }
+
+void SettingsView::closeSheets() {
     if (!cloudflareSetup_) return;
     // The sheet may belong to the window rather than to this view; it goes without a word back.
-    cloudflareSetup_->disconnect(this);
-    cloudflareSetup_->close();
+    QDialog* sheet = cloudflareSetup_;
+    cloudflareSetup_ = nullptr;
+    sheet->disconnect(this);
+    retireOnceUnwound(*sheet);
 }
 
 SettingsView::Tab SettingsView::selectedTab() const { return tabPages[std::size_t(tabs_->currentIndex())].tab; }

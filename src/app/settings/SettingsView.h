@@ -32,6 +32,9 @@ public:
     explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
     // Closes the Cloudflare connection sheet: it is made for this view's model.
     ~SettingsView() override;
+    // Closes the Cloudflare connection sheet now, with the alerts standing over it, answered
+    // as their Cancel; the sheet itself is deleted once no alert runs under it.
+    void closeSheets();
 
     AppModel& model() const { return model_; }
     Tab selectedTab() const;

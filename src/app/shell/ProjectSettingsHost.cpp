@@ -1,11 +1,14 @@
 #include "app/shell/ProjectSettingsHost.h"
 
+#include <QFileDialog>
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/model/AppModel.h"
 #include "app/platform/AlertWindow.h"
+#include "app/platform/NestedLoopMark.h"
 #include "app/settings/SettingsView.h"
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectWindow.h"
@@ -48,7 +51,7 @@ void ProjectSettingsHost::refresh() {
     AppModel* model = controller_.activeModel();
     if (view_ && &view_->model() != model) {
         rememberSelectedTab();
-        delete view_.data();
+        retireView();
     }
     if (model && !view_) {
         view_ = new SettingsView(*model, this);
@@ -61,6 +64,26 @@ void ProjectSettingsHost::refresh() {
     }
     placeholder_->setVisible(!view_);
     setActsForWindow(*this, windowShowing(model));
+}
+
+void ProjectSettingsHost::retireView() {
+    SettingsView* view = view_;
+    view_ = nullptr;
+    if (!nestedLoopRuns()) {
+        delete view;
+        return;
+    }
+    // An alert may run from one of its buttons: the view must outlive the slot under it.
+    // Its sheet, and the alerts standing over this window for its project, go now.
+    view->hide();
+    view->closeSheets();
+    const QList<QDialog*> dialogs = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (QDialog* dialog : dialogs) {
+        if (qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)) delete dialog;
+    }
+    // Given away, so that only the active model's view is found in the window.
+    view->setParent(nullptr);
+    deleteOnceUnwound(*view);
 }
 
 void ProjectSettingsHost::rememberSelectedTab() {

@@ -27,6 +27,8 @@ public:
 
 private:
     void refresh();
+    // Drops the view of a model no longer active; not from under an alert run from it.
+    void retireView();
 
     void rememberSelectedTab();
     // The project window whose model it is; none for a model without a window.

@@ -6,14 +6,18 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/publishing/CloudflareSetupView.h"
 #include "app/shell/AppController.h"
 #include "app/shell/ProjectSettingsHost.h"
@@ -24,6 +28,7 @@
 #include "app/widgets/Symbols.h"
 #include "app/window/ContentView.h"
 #include "core/generator/StaticSiteGenerator+DiscoveryFiles.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace loomwright {
 namespace {
@@ -199,6 +204,60 @@ TEST(SettingsHost, keepsTheChosenTabForTheNextProjectAndClosesTheSheetOfTheOneBe
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.showsPlaceholder(); }, 5000));
     controller.setActiveModel(&second);
     EXPECT_EQ(host.settingsView()->selectedTab(), SettingsView::Tab::discovery);
+}
+
+// Another project becomes active (a second launch opens it) while an alert runs from a button
+// of the settings before: the alert goes, answered as Cancel, the window shows the other
+// project at once, and the view before goes only once its button's slot has returned.
+TEST(SettingsHost, keepsTheViewBeforeUntilTheAlertRunFromItsButtonHasReturned) {
+    testing::ScriptedServices services;
+    AppController controller([&](QWidget*) { return services.services(); });
+    ProjectSettingsHost host(controller);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    testing::TemporaryFolder folder;
+    PortableServiceCredentialStore::write({"token", "", ""}, "secret", folder.path(), 1);
+    AppServices firstServices = services.services();
+    firstServices.interaction = std::make_shared<QtUserInteraction>(&host);
+    AppModel first(firstServices);
+    first.setSite(testing::siteWith("First", {}));
+    first.setProjectURL(folder.path());
+    AppModel second(services.services());
+    second.setSite(testing::siteWith("Second", {}));
+    controller.setActiveModel(&first);
+    host.settingsView()->setSelectedTab(SettingsView::Tab::services);
+    const QPointer<SettingsView> firstView = host.settingsView();
+
+    QPointer<QMessageBox> alert;
+    bool switched = false;
+    const auto switchUnderTheAlert = [&] {
+        alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) return;
+        switched = true;
+        controller.setActiveModel(&second);
+        // Answered here, for a window that would leave it standing.
+        if (alert) alert->reject();
+    };
+    QTimer::singleShot(0, switchUnderTheAlert);
+    bool viewBeforeLivedThroughTheSlot = false;
+    auto* remove = firstView->findChild<QPushButton*>(QStringLiteral("removeCredentials"));
+    ASSERT_NE(remove, nullptr);
+    // Runs after the tab's own slot, the one that asked; only while the button still exists.
+    QObject::connect(remove, &QPushButton::clicked, [&] { viewBeforeLivedThroughTheSlot = !firstView.isNull(); });
+    remove->click();
+
+    ASSERT_TRUE(switched) << "no alert came up";
+    EXPECT_TRUE(alert.isNull()) << "the alert stayed";
+    EXPECT_NE(firstView.data(), nullptr);
+    EXPECT_TRUE(viewBeforeLivedThroughTheSlot);
+    EXPECT_TRUE(PortableServiceCredentialStore::exists(folder.path())) << "not answered as Cancel";
+    EXPECT_EQ(&host.settingsView()->model(), &second);
+    EXPECT_EQ(host.findChild<SettingsView*>(), host.settingsView());
+    EXPECT_EQ(host.settingsView()->selectedTab(), SettingsView::Tab::services);
+    EXPECT_FALSE(host.showsPlaceholder());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstView.isNull(); }, 5000));
+    EXPECT_TRUE(host.settingsView()->isVisible());
 }
 
 TEST(SettingsHost, escapeAndControlWCloseTheWindow) {
