@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CorpusGenerator.h"
+#include "EntriesArgument.h"
 #include "QuietServices.h"
 #include "ScratchFolder.h"
 #include "StallMeter.h"
@@ -142,19 +143,6 @@ void oneEntryChanged(benchmark::State& state, Window& window) {
     state.counters["maxStallMs"] = maxStall;
 }
 
-int entriesFromArguments(int& argc, char** argv) {
-    int entries = 10'000;
-    for (int index = 1; index < argc; ++index) {
-        const std::string argument = argv[index];
-        if (!argument.starts_with("--entries=")) continue;
-        entries = std::stoi(argument.substr(10));
-        for (int rest = index; rest + 1 < argc; ++rest) argv[rest] = argv[rest + 1];
-        --argc;
-        break;
-    }
-    return entries;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,7 +150,7 @@ int main(int argc, char** argv) {
         std::cerr << "libvips did not start: " << vips_error_buffer() << "\n";
         return 1;
     }
-    const int entries = entriesFromArguments(argc, argv);
+    const int entries = bench::entriesFromArguments(argc, argv);
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -25,6 +25,7 @@
 #include <vips/vips8>
 
 #include "CorpusGenerator.h"
+#include "EntriesArgument.h"
 #include "ScratchFolder.h"
 #include "support/FakeCloudflarePages.h"
 #include "core/generator/StaticSiteGenerator+Driver.h"
@@ -125,23 +126,6 @@ void manifestChanges(benchmark::State& state, const Published& published) {
     state.counters["unchanged"] = static_cast<double>(changes.unchanged);
 }
 
-// "--entries=N" picks the corpus size; it is taken out before the benchmark library sees
-// the arguments.
-int entriesFromArguments(int& argc, char** argv) {
-    int entries = 10'000;
-    int kept = 0;
-    for (int index = 0; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument.starts_with("--entries=")) {
-            entries = std::atoi(argv[index] + 10);
-            continue;
-        }
-        argv[kept++] = argv[index];
-    }
-    argc = kept;
-    return entries;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +133,7 @@ int main(int argc, char** argv) {
         std::cerr << "libvips did not start: " << vips_error_buffer() << "\n";
         return 1;
     }
-    const int entries = entriesFromArguments(argc, argv);
+    const int entries = bench::entriesFromArguments(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
