@@ -28,6 +28,7 @@
 #include "app/model/AppModel.h"
 #include "app/platform/AlertText.h"
 #include "app/platform/AlertWindow.h"
+#include "app/platform/NestedLoopMark.h"
 #include "app/publishing/DeploymentHistoryView.h"
 #include "app/publishing/OversizedPublishFileAlert.h"
 #include "app/publishing/PublicationOverviewView.h"
@@ -100,6 +101,15 @@ QWidget* paneSlot(const char* name, QPalette::ColorRole background, int minimum,
     pane->setMinimumWidth(minimum);
     if (maximum > 0) pane->setMaximumWidth(maximum);
     return pane;
+}
+
+// Closes a sheet whose flag dropped: `finished` still tells its binding and gives the keyboard
+// back. An alert or panel may run from one of the sheet's buttons, its slot still on the stack:
+// then the alerts and panels over the sheet go along, answered as their Cancel, and the sheet
+// is deleted once that loop has returned, not inside it.
+void closeSheet(QDialog& sheet) {
+    if (nestedLoopRuns()) retireOnceUnwound(sheet);
+    sheet.done(QDialog::Rejected);
 }
 
 }  // namespace
@@ -219,7 +229,7 @@ void ContentView::returnKeyboardOnClose(QDialog& sheet, const KeyboardPlace& pla
 void ContentView::setShowingEntryLanguages(bool showing) {
     showingEntryLanguages = showing;
     if (!showing) {
-        if (entryLanguagesSheet_) entryLanguagesSheet_->done(QDialog::Rejected);
+        if (entryLanguagesSheet_) closeSheet(*entryLanguagesSheet_);
         return;
     }
     if (entryLanguagesSheet_) return;
@@ -523,7 +533,7 @@ void ContentView::bindSheet(QPointer<QDialog>& sheet, bool (AppModel::*flag)() c
     QPointer<QDialog>* slot = &sheet;
     const auto present = [view, model, slot, flag, setFlag] {
         if (!(model->*flag)()) {
-            if (*slot) (*slot)->done(QDialog::Rejected);
+            if (*slot) closeSheet(**slot);
             return;
         }
         if (*slot) return;

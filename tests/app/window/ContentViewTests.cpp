@@ -15,13 +15,16 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/platform/QtUserInteraction.h"
 #include "app/settings/SettingsView.h"
 #include "app/support/ModelOnProject.h"
 #include "app/support/ProjectFolders.h"
@@ -429,6 +432,78 @@ TEST(ContentView, anEntryOfOneLongLineOpensAtOnceAndTakesClicksAndKeys) {
         expected.insert(std::size_t(offset), "ab");
         EXPECT_EQ(model.selectedEntry()->markdown, expected);
         EXPECT_EQ(editor->selection(), (MarkdownTextEditor::Range{offset + 2, 0}));
+    }
+}
+
+
+// A sheet's flag may drop while an alert runs from one of the sheet's buttons: the sheet
+// closes and the alert goes with it, answered as its Cancel, but the sheet lives on until the
+// button's slot has returned, and is gone after.
+TEST(ContentView, aSheetClosedUnderTheAlertOfItsButtonOutlivesTheButtonsSlot) {
+    testing::TemporaryFolder temporary;
+    const auto project = temporary.path() / "Site.loomwright";
+    testing::writeProject(project, testing::siteWith("Site", {testing::entryNamed("A")}));
+    testing::writeFile(project / "Assets" / "spare.png", std::string("\x89PNG\r\n\x1A\n", 8) + "a small png");
+    ScriptedServices services;
+    QWidget window;
+    window.resize(ContentView::minimumWindowSize);
+    AppServices real = services.services();
+    real.interaction = std::make_shared<QtUserInteraction>(&window);
+    AppModel model(real);
+    auto* view = new ContentView(model, {}, &window);
+    view->resize(ContentView::minimumWindowSize);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    testing::openAndSettle(model, project);
+    QWidget* keyboard = QApplication::focusWidget();
+
+    model.openMediaHousekeeping();
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.isLoadingMediaLibrary(); }));
+    ASSERT_EQ(model.mediaReport().unusedLocalImages.size(), 1u);
+    const QPointer<QDialog> sheet = view->findChild<QDialog*>(QStringLiteral("mediaHousekeepingSheet"));
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    auto* moveToTrash = sheet->findChild<QPushButton*>(QStringLiteral("moveUnusedToTrash"));
+    ASSERT_NE(moveToTrash, nullptr);
+    ASSERT_TRUE(moveToTrash->isEnabled());
+
+    QPointer<QMessageBox> alert;
+    bool alertCameUp = false;
+    std::function<void()> dropUnderTheAlert = [&] {
+        alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) {
+            QTimer::singleShot(0, dropUnderTheAlert);
+            return;
+        }
+        alertCameUp = true;
+        model.setShowingMediaHousekeeping(false);
+        // Standing over another window than the sheet, it would stay: answered later, as a
+        // person would, once the loop it runs in has turned.
+        QTimer::singleShot(0, [&] {
+            if (alert) alert->reject();
+        });
+    };
+    QTimer::singleShot(0, dropUnderTheAlert);
+    bool sheetLivedThroughTheSlot = false;
+    // Runs after the sheet's own slot, the one that asked; only while the button still exists.
+    QObject::connect(moveToTrash, &QPushButton::clicked,
+                     [&] { sheetLivedThroughTheSlot = sheet && sheet->findChild<QPushButton*>() != nullptr; });
+    moveToTrash->click();
+
+    ASSERT_TRUE(alertCameUp) << "no alert came up";
+    EXPECT_TRUE(alert.isNull()) << "the alert stayed";
+    EXPECT_TRUE(sheetLivedThroughTheSlot);
+    EXPECT_FALSE(model.showingMediaHousekeeping());
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the sheet stayed open";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    testing::settleWorker(model);
+    EXPECT_TRUE(services.workspace->trashed.empty()) << "not answered as Cancel";
+    EXPECT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    if (keyboard) {
+        EXPECT_EQ(QApplication::focusWidget(), keyboard);
     }
 }
 
