@@ -62,9 +62,10 @@ void AppModel::setSite(std::optional<LoomwrightSite> value) {
 
 void AppModel::replaceSite(std::optional<LoomwrightSite> value) {
     ++contentRevision_;
+    // Stored and told whether equal or not, so the whole site is not compared on the main
+    // thread: the views start afresh from it either way.
     const QScopedValueRollback replacing(siteReplaced_, true);
-    if (site_ != value) return storeSite(std::move(value));
-    emit siteChanged();
+    storeSite(std::move(value));
 }
 
 void AppModel::storeSite(std::optional<LoomwrightSite> value) {

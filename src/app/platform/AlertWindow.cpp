@@ -4,34 +4,22 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "app/platform/WindowOwner.h"
+
 namespace loomwright {
 namespace {
 
 constexpr const char* actsForProperty = "loomwrightActsForWindow";
 
-// The window `window` belongs to: its parent's window, or none for a window of its own.
-QWidget* owner(QWidget* window) {
-    QWidget* parent = window->parentWidget();
-    return parent ? parent->window() : nullptr;
-}
-
-// Whether `candidate` is `window` or stands over it: a sheet of it, or a window over one.
-bool standsOver(QWidget* candidate, const QWidget* window) {
-    for (; candidate; candidate = owner(candidate)) {
-        if (candidate == window) return true;
-    }
-    return false;
-}
-
 // The window in front of `window`: the sheet or dialog open over it (or over that one), in
 // which alone keys are taken while it is open; `window` itself when none is open.
 QWidget* frontWindow(QWidget* window) {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && standsOver(modal, window)) return modal;
+    if (modal && standsWithin(*modal, *window)) return modal;
     // Another window's dialog is the one on top: this window's own front is its latest sheet.
     QWidget* front = nullptr;
     for (QWidget* widget : window->findChildren<QWidget*>()) {
-        if (widget->isWindow() && widget->isModal() && widget->isVisible() && owner(widget) == window) front = widget;
+        if (widget->isWindow() && widget->isModal() && widget->isVisible() && owner(*widget) == window) front = widget;
     }
     return front ? frontWindow(front) : window;
 }
@@ -42,8 +30,8 @@ QWidget* baseWindow(QWidget* window) {
     if (!active || active == window) return window;
     // A sheet of the window, or a window over one: what it asks for belongs to it, and
     // closing gives it back the keyboard rather than the window the sheet blocks.
-    if (standsOver(active, window)) return active;
-    for (QWidget* candidate = active; candidate; candidate = owner(candidate)) {
+    if (standsWithin(*active, *window)) return active;
+    for (QWidget* candidate = active; candidate; candidate = owner(*candidate)) {
         const QVariant mark = candidate->property(actsForProperty);
         if (mark.isValid() && mark.value<quintptr>() == reinterpret_cast<quintptr>(window)) return active;
     }

@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "app/platform/WindowOwner.h"
+
 namespace loomwright {
 namespace {
 
@@ -22,10 +24,10 @@ KeyboardReturns::KeyboardReturns(QWidget& window) : QObject(&window), window_(wi
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (now) {
-            if (isWithinWindow(*now)) remember(now);
+            if (standsWithin(*now, window_)) remember(now);
             return;
         }
-        if (!old || !isWithinWindow(*old)) return;
+        if (!old || !standsWithin(*old, window_)) return;
         // A deleted holder leaves the keyboard nowhere; whether it was deleted (rather than
         // its window left) shows only once the deletion is done.
         QMetaObject::invokeMethod(
@@ -43,19 +45,11 @@ bool KeyboardReturns::eventFilter(QObject* watched, QEvent* event) {
     auto* hidden = static_cast<QWidget*>(watched);
     // Only a control hidden on its own: the keyboard of a closing window is given back by
     // whoever closes it.
-    if (hidden->isWindow() || !hidden->isHidden() || !isWithinWindow(*hidden)) return false;
+    if (hidden->isWindow() || !hidden->isHidden() || !standsWithin(*hidden, window_)) return false;
     QWidget* holder = QApplication::focusWidget();
     if (!holder || (holder != hidden && !hidden->isAncestorOf(holder))) return false;
     // Moved before Qt moves it on as Tab would, which it does right after this event.
     if (QWidget* previous = previousHolder(*hidden->window(), hidden)) previous->setFocus(Qt::OtherFocusReason);
-    return false;
-}
-
-bool KeyboardReturns::isWithinWindow(const QWidget& widget) const {
-    for (const QWidget* window = widget.window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        if (window == &window_) return true;
-    }
     return false;
 }
 

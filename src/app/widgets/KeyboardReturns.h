@@ -25,7 +25,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isWithinWindow(const QWidget& widget) const;
     void remember(QWidget* holder);
     // The widget to go back to in `window`, the latest to hold the keyboard there that is
     // still shown and is not inside `leaving`; null when there is none.

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include "app/platform/WindowOwner.h"
+
 namespace loomwright {
 namespace {
 
@@ -35,18 +37,10 @@ bool KeyboardStaysOnClick::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool KeyboardStaysOnClick::isWithinWindow(const QWidget& widget) const {
-    for (const QWidget* window = widget.window(); window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        if (window == &window_) return true;
-    }
-    return false;
-}
-
 void KeyboardStaysOnClick::apply(QWidget& widget) const {
     // Only a control that Tab reaches now keeps Tab; none is added to the Tab order.
     if (!(widget.focusPolicy() & Qt::TabFocus) || widget.focusPolicy() == Qt::TabFocus) return;
-    if (!picksOrScrolls(widget) || widget.window()->windowType() == Qt::Popup || !isWithinWindow(widget)) return;
+    if (!picksOrScrolls(widget) || widget.window()->windowType() == Qt::Popup || !standsWithin(widget, window_)) return;
     widget.setFocusPolicy(Qt::TabFocus);
 }
 

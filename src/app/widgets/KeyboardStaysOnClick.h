@@ -25,7 +25,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool isWithinWindow(const QWidget& widget) const;
     void apply(QWidget& widget) const;
 
     QWidget& window_;

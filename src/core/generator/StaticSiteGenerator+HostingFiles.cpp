@@ -64,7 +64,7 @@ std::optional<std::string> folderOf(std::string_view location) {
     return std::string(trimmingSlashes(*path));
 }
 
-enum class Arrival { unknown, following, arrives, endsNowhere };
+enum class Arrival { unknown, following, arrives, endsNowhere, startsAtAPage };
 
 // Where one line leads: an end, or (with `end` unknown) the line the host applies next.
 struct Step {
@@ -82,28 +82,27 @@ Step stepFrom(const RedirectLine& line, const std::unordered_map<std::string, st
     return {.end = Arrival::endsNowhere};
 }
 
-// Whether a page of the build stands where the line starts. The host would apply the rule
-// before serving the page, sending every reader of a live page away (an address another
-// entry took since the rule was made), so such a line is never written: the page wins.
-bool startsAtAPage(const RedirectLine& line, const StaticSiteGenerator::PageLookup& hasPage) {
-    if (!isSitePath(line.from)) return false;
-    const std::optional<std::string> folder = folderOf(line.from);
-    return folder && hasPage(*folder);
-}
-
-// Whether each line, followed as a host and a browser follow it, ends on a page of the
-// build: its target is an address of its own, a page `hasPage` knows, or the source of the
-// first line from there, which must arrive in turn. A loop arrives nowhere.
+// Whether each line is worth writing: it does not start where a page of the build stands,
+// and, followed as a host and a browser follow it, it ends on a page of the build: its
+// target is an address of its own, a page `hasPage` knows, or the source of the first line
+// from there, which must arrive in turn. A loop arrives nowhere. The host would apply a
+// line from a live page before serving the page, sending its every reader away (an address
+// another entry took since the rule was made): the page wins, and a chain ends there.
 std::vector<bool> arrivingLines(const std::vector<RedirectLine>& lines,
                                 const StaticSiteGenerator::PageLookup& hasPage) {
+    std::vector<Arrival> arrival(lines.size(), Arrival::unknown);
     // The host applies the first line that matches a request.
     std::unordered_map<std::string, std::size_t> firstFrom;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (!isSitePath(lines[index].from) || startsAtAPage(lines[index], hasPage)) continue;
-        if (std::optional<std::string> folder = folderOf(lines[index].from))
-            firstFrom.try_emplace(std::move(*folder), index);
+        if (!isSitePath(lines[index].from)) continue;
+        std::optional<std::string> folder = folderOf(lines[index].from);
+        if (!folder) continue;
+        if (hasPage(*folder)) {
+            arrival[index] = Arrival::startsAtAPage;
+            continue;
+        }
+        firstFrom.try_emplace(std::move(*folder), index);
     }
-    std::vector<Arrival> arrival(lines.size(), Arrival::unknown);
     std::vector<std::size_t> chain;
     for (std::size_t first = 0; first < lines.size(); ++first) {
         chain.clear();
@@ -201,7 +200,7 @@ std::string StaticSiteGenerator::redirectsText(const LoomwrightSite& site, const
     const std::vector<bool> arriving = arrivingLines(lines, hasPage);
     std::string text;
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (!arriving[index] || startsAtAPage(lines[index], hasPage)) continue;
+        if (!arriving[index]) continue;
         text.append(lines[index].from).push_back(' ');
         text.append(lines[index].to).append(" 301\n");
     }
