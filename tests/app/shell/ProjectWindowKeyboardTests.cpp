@@ -130,6 +130,17 @@ struct ConvertedAndPublished {
     }
 };
 
+// Opens the Theme Studio with its shortcut and shows the area of `areaButton`; null when it
+// does not open.
+ThemeStudioView* openStudioArea(const EntryHands& hands, ProjectWindow& window, const char* areaButton) {
+    hands.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    ThemeStudioView* studio = nullptr;
+    if (!waitUntil([&] { return (studio = window.findChild<ThemeStudioView*>()) && studio->isVisible(); }))
+        return nullptr;
+    QTest::mouseClick(studio->findChild<QAbstractButton*>(QString::fromLatin1(areaButton)), Qt::LeftButton);
+    return studio;
+}
+
 // A picker clicked, its popup closed whichever way, leaves the keyboard in the body that
 // had it: the next letter lands in the body, not in the picker, and Ctrl+Z takes it back
 // out of the body rather than undoing another entry's conversion from the window's history.
@@ -184,10 +195,8 @@ TEST(ProjectWindowKeyboard, escapeClosingAStudioPickersListLeavesTheStudioOpen) 
     ProjectWindow* window = fixture.openActive(fixture.project("Studio"));
     ASSERT_NE(window, nullptr);
     const EntryHands hands{window};
-    hands.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    ThemeStudioView* studio = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (studio = window->findChild<ThemeStudioView*>()) && studio->isVisible(); }));
-    QTest::mouseClick(studio->findChild<QAbstractButton*>(QStringLiteral("studio-area-typography")), Qt::LeftButton);
+    ThemeStudioView* studio = openStudioArea(hands, *window, "studio-area-typography");
+    ASSERT_NE(studio, nullptr);
     QPointer<QComboBox> picker;
     ASSERT_TRUE(waitUntil([&] {
         for (QComboBox* box : studio->findChildren<QComboBox*>())
@@ -392,12 +401,10 @@ TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsStoredWhenTheStudioCloses
             ProjectWindow* window = fixture.openActive(fixture.project("Studio"));
             ASSERT_NE(window, nullptr);
             const EntryHands hands{window};
-            hands.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-            ThemeStudioView* studio = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (studio = window->findChild<ThemeStudioView*>()) && studio->isVisible(); }));
             const char* areaButton =
                 field.area == ThemeStudioArea::colors ? "studio-area-colors" : "studio-area-typography";
-            QTest::mouseClick(studio->findChild<QAbstractButton*>(QString::fromLatin1(areaButton)), Qt::LeftButton);
+            ThemeStudioView* studio = openStudioArea(hands, *window, areaButton);
+            ASSERT_NE(studio, nullptr);
             QLineEdit* text = nullptr;
             ASSERT_TRUE(waitUntil([&] {
                 if (field.area == ThemeStudioArea::colors)
