@@ -13,7 +13,10 @@
 
 #include <QThread>
 
+#include "core/media/MediaLibraryStore.h"
 #include "core/project/ProjectLock.h"
+#include "core/project/ProjectStore.h"
+#include "core/publishing/PublicationManifestStore.h"
 #include "core/services/PortableServiceCredentialStore.h"
 #include "core/support/AtomicFile.h"
 #include "core/support/Cancellation.h"
@@ -85,6 +88,28 @@ void copyFolder(const fs::path& from, const fs::path& to, const std::stop_token&
         }
     }
     if (error) throw FileSystemError(FileSystemError::Case::cannotRead, from, error.message());
+}
+
+// A copy is a project of its own. Writes go through links to the file they name, so where one
+// of the files a project rewrites under its own name is a link in the project `from` (a
+// project file kept in a synced folder, say), the copy `to` holds that file's content instead:
+// through the copied link, the copy would write the original's file. A link that names
+// nothing gives no file.
+void makeRecordsOwn(const fs::path& from, const fs::path& to) {
+    const fs::path records[] = {
+        fs::path(ProjectStore::projectFilename),
+        fs::path(MediaLibraryStore::filename),
+        fs::path(PublicationManifestStore::directoryName) / PublicationManifestStore::filename,
+    };
+    for (const fs::path& record : records) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(to / record, error))) continue;
+        fs::remove(to / record, error);
+        if (error) throw FileSystemError(FileSystemError::Case::cannotRemove, to / record, error.message());
+        if (!fs::exists(from / record, error)) continue;
+        fs::copy_file(from / record, to / record, fs::copy_options::none, error);
+        if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, to / record, error.message());
+    }
 }
 
 }  // namespace
@@ -177,12 +202,14 @@ void ProjectFileWorker::copyProject(const fs::path& from, const fs::path& to,
         destination.parent_path() / ("." + destination.filename().string() + ".copy-" + UUID::random().uuidString());
     try {
         copyFolder(source, staging, stop, true);
+        makeRecordsOwn(source, staging);
         throwIfCancelled(stop);
+        // Removed first in either case: a copied link would have the sealed keys written
+        // through it into the original's file.
+        PortableServiceCredentialStore::remove(staging);
         if (credentials && password)
             PortableServiceCredentialStore::write(*credentials, *password, staging,
                                                   PortableServiceCredentialStore::defaultIterations);
-        else
-            PortableServiceCredentialStore::remove(staging);
         throwIfCancelled(stop);
         // Never over something that appeared at the destination meanwhile.
         if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {

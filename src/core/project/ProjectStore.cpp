@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -104,6 +105,24 @@ ProjectStoreError tooLarge(std::uintmax_t maximumSize) {
                                  ", the largest this computer can open again");
 }
 
+// The file a save of the folder `to` writes (AtomicFile::destination of its project file).
+std::filesystem::path projectFileWritten(const std::filesystem::path& to) {
+    try {
+        return AtomicFile::destination(to / ProjectStore::projectFilename);
+    } catch (const FileSystemError& failure) {
+        throw ProjectStoreError(ProjectStoreError::Case::cannotWrite, failure.description());
+    }
+}
+
+// ".site.loomwright.json.tmp" beside a project file of that name; beside a file a project
+// file links to, named after that file, so that two projects linked into one folder never
+// share it.
+std::filesystem::path temporaryFileFor(const std::filesystem::path& projectFile) {
+    if (projectFile.filename() == ProjectStore::projectFilename)
+        return projectFile.parent_path() / ProjectStore::temporaryProjectFilename;
+    return projectFile.parent_path() / ("." + projectFile.filename().string() + ".tmp");
+}
+
 // Writes what `produce` sends as the project file of the folder `to`, as `save` describes;
 // past `maximumSize` bytes the write stops and the previous file stays.
 void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumSize,
@@ -113,8 +132,16 @@ void replaceProjectFile(const std::filesystem::path& to, std::uintmax_t maximumS
     if (error) throw ProjectStoreError(ProjectStoreError::Case::cannotCreateFolder, error.message());
     ProjectStore::checkCanSave(to);
 
-    const auto temporaryFile = to / ProjectStore::temporaryProjectFilename;
-    const auto projectFile = to / ProjectStore::projectFilename;
+    // A project file that is a link is written where the link leads, and stays a link: the
+    // temporary file goes beside the file it names, so that the rename keeps within its
+    // file system and replaces that file.
+    const auto projectFile = projectFileWritten(to);
+    const auto temporaryFile = temporaryFileFor(projectFile);
+    // The temporary file is renamed into place, so a link there (none of ours) is removed,
+    // never written through: the rename would put the link itself in the file's place.
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(temporaryFile, ignored)))
+        std::filesystem::remove(temporaryFile, ignored);
     // A save killed midway leaves its scratch file; without this they would pile up,
     // each as large as the project file.
     AtomicFile::removeLeftovers(temporaryFile);
@@ -189,10 +216,22 @@ void ProjectStore::save(std::string_view data, const std::filesystem::path& to, 
 
 void ProjectStore::checkCanSave(const std::filesystem::path& to) {
     const auto projectFile = to / projectFilename;
-    const char* reason = AtomicFile::isReadOnly(to)            ? "The folder is read-only."
-                         : AtomicFile::isReadOnly(projectFile) ? "The file is read-only."
-                                                               : nullptr;
-    if (!reason) return;
+    const auto written = projectFileWritten(to);
+    const auto folder = written.has_parent_path() ? written.parent_path() : std::filesystem::path(".");
+    std::string reason;
+    if (written == projectFile) {
+        if (AtomicFile::isReadOnly(to)) reason = "The folder is read-only.";
+        else if (AtomicFile::isReadOnly(projectFile)) reason = "The file is read-only.";
+    } else {
+        // The link's own folder is not written; the folder of the file it names is.
+        std::error_code error;
+        const std::filesystem::path shown = std::filesystem::weakly_canonical(written, error);
+        const std::string link = "It is a link to \u201C" + (error ? written : shown).string() + "\u201D";
+        if (!std::filesystem::is_directory(folder, error)) reason = link + ", whose folder does not exist.";
+        else if (AtomicFile::isReadOnly(folder)) reason = link + ", whose folder is read-only.";
+        else if (AtomicFile::isReadOnly(written)) reason = link + ", which is read-only.";
+    }
+    if (reason.empty()) return;
     throw ProjectStoreError(ProjectStoreError::Case::cannotWrite,
                             FileSystemError(FileSystemError::Case::cannotWrite, projectFile, reason).description());
 }

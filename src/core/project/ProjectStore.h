@@ -37,6 +37,9 @@ inline constexpr std::string_view previewDirectoryName = ".Preview";
 
 // The scratch name every save writes before swapping it into place. Two saves into the
 // same folder at once would share it, so callers run saves of one project one at a time.
+// A project file that is a symbolic link is saved where the link leads: the scratch file is
+// made beside the file it names, under this name or, for a file of another name, that name
+// between a leading "." and ".tmp".
 inline constexpr std::string_view temporaryProjectFilename = ".site.loomwright.json.tmp";
 
 // The largest project file or snapshot that is opened, and so the largest that is saved:
@@ -56,8 +59,9 @@ LoomwrightSite siteInFile(const std::filesystem::path& file);
 LoomwrightSite siteInFile(const std::filesystem::path& file, std::uintmax_t maximumSize);
 
 // Writes the site as the project file of the folder `to`, creating the folder (and its
-// parents) when needed. The previous project file stays byte for byte as it was unless the
-// final rename succeeds; a read-only one, or one in a read-only folder, is not replaced
+// parents) when needed. A project file that is a symbolic link stays one: the file it names
+// gets the new version, in its own folder (AtomicFile::destination). The previous project
+// file stays byte for byte as it was unless the final rename succeeds; a read-only one, or one in a read-only folder, is not replaced
 // (see checkCanSave). Scratch files that earlier saves, killed midway, left in the
 // folder are removed first. A file that would be larger than `maximumSize` could not be
 // opened again: it is not written (ProjectStoreError(tooLarge)) and the previous one stays.
@@ -69,7 +73,9 @@ void save(std::string_view data, const std::filesystem::path& to);
 void save(std::string_view data, const std::filesystem::path& to, std::uintmax_t maximumSize);
 
 // Throws ProjectStoreError(cannotWrite) when a save into the folder `to` is not to write:
-// the folder or its project file is read-only (AtomicFile::isReadOnly). The rename that puts
+// the folder or its project file is read-only (AtomicFile::isReadOnly); for a project file
+// that is a link, the file it names or that file's folder is read-only or missing, or the
+// links lead round in a circle. The rename that puts
 // a save in place would replace even a file made read-only, so `save` asks this first; so
 // does a save with history, before it keeps a snapshot for a save that would not happen.
 void checkCanSave(const std::filesystem::path& to);

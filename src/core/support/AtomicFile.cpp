@@ -351,9 +351,11 @@ std::size_t readInParallel(int descriptor, char* into, std::size_t size) {
 }
 
 // `permissionsOf` is the file whose permissions the written one takes (see finalPermissions).
-void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access access,
+void writeThroughScratchFile(const std::filesystem::path& given, AtomicFile::Access access,
                              const std::filesystem::path& permissionsOf,
                              const std::function<void(const AtomicFile::ByteOutput& output)>& produce) {
+    // Errors name the file actually written, which for a link tells the person where it is.
+    const std::filesystem::path to = AtomicFile::destination(given);
     const FinalPermissions permissions = finalPermissions(access, permissionsOf);
     int descriptor = -1;
     std::filesystem::path scratch;
@@ -398,6 +400,24 @@ void writeThroughScratchFile(const std::filesystem::path& to, AtomicFile::Access
 
 FileSystemError::FileSystemError(Case errorCase, const std::filesystem::path& path, std::string reason)
     : CaseError(errorCase, describe(errorCase, path, reason)), path_(path), reason_(std::move(reason)) {}
+
+std::filesystem::path AtomicFile::destination(const std::filesystem::path& to) {
+    // As many links as the kernel itself follows in one path.
+    constexpr int maximumLinks = 40;
+    std::filesystem::path file = to;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        // Whatever cannot be looked at (a missing file or folder) is written or fails as such.
+        if (::lstat(file.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return file;
+        if (links == maximumLinks) throw FileSystemError(FileSystemError::Case::cannotWrite, to, systemReason(ELOOP));
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        // Replaced by a file since the look: that file is the one.
+        if (error == std::errc::invalid_argument) return file;
+        if (error) throw FileSystemError(FileSystemError::Case::cannotWrite, to, error.message());
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+}
 
 void AtomicFile::write(const std::filesystem::path& to, std::string_view bytes) {
     write(to, bytes, Access::standard);
@@ -517,8 +537,9 @@ bool AtomicFile::holds(const std::filesystem::path& from, std::string_view bytes
     }
 }
 
-void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
+void AtomicFile::removeLeftovers(const std::filesystem::path& given) noexcept {
     try {
+        const std::filesystem::path to = destination(given);
         const std::string targetName = to.filename().string();
         const std::filesystem::path folder = to.parent_path().empty() ? "." : to.parent_path();
         std::error_code error;
@@ -529,7 +550,8 @@ void AtomicFile::removeLeftovers(const std::filesystem::path& to) noexcept {
         }
         for (const auto& leftover : leftovers) ::unlink(leftover.c_str());
     } catch (...) {
-        // Only memory can run out here; the leftovers then wait for the next write.
+        // Only memory can run out here, or links lead round in a circle; the leftovers then
+        // wait for the next write.
     }
 }
 

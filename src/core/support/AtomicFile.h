@@ -39,9 +39,20 @@ enum class Access {
     ownerOnly,  // 0600 from the moment the scratch file exists, whatever the replaced file had
 };
 
+// The file that a write of `to` puts its bytes in: `to` itself, or, where `to` is a symbolic
+// link, the file the link names, followed through any chain of links, each relative one read
+// from its own folder. A link whose file is missing names that file, which the write then
+// creates. Every write goes there, so a link a person made to keep the file elsewhere (a
+// synced folder, say) stays a link and that file gets the new version, rather than the link
+// being replaced by a copy and the file it names left stale. Throws FileSystemError
+// (cannotWrite) for links that lead round in a circle or too deep.
+std::filesystem::path destination(const std::filesystem::path& to);
+
 // Writes `bytes` to a scratch file in the same folder, flushes it to disk and renames it
-// over `to`, so that `to` is either the old file or the whole new one. The folder must
-// exist. A failure removes the scratch file and throws FileSystemError; `to` is untouched.
+// over `to`, so that `to` is either the old file or the whole new one. Where `to` is a link,
+// the same is done to the file it names, in that file's folder (see `destination`), and the
+// link is left as it was. The folder must exist. A failure removes the scratch file and
+// throws FileSystemError; `to` is untouched.
 // A file that replaces another keeps its permission bits and its group; where the group
 // cannot be given to the new file, the group's bits are dropped rather than handed to
 // another group, so no write ever widens who may read a file. The scratch file has them
@@ -68,8 +79,8 @@ void writeStreaming(const std::filesystem::path& to, const std::function<void(co
 void writeStreaming(const std::filesystem::path& to, const std::function<void(const ByteOutput& output)>& produce,
                     const std::filesystem::path& permissionsOf);
 
-// Removes the scratch files that writes of `to` left behind when their process was killed
-// before it could clean up. Only for a file whose writes run one at a time: a write under
+// Removes the scratch files that writes of `to` (of its `destination`) left behind when
+// their process was killed before it could clean up. Only for a file whose writes run one at a time: a write under
 // way would lose its scratch file. Never throws; what cannot be removed stays.
 void removeLeftovers(const std::filesystem::path& to) noexcept;
 

@@ -236,6 +236,47 @@ TEST_F(AppModelSaving, AReadOnlyProjectIsNotReplacedAndEachWayOfSavingSaysSoOnce
     }
 }
 
+// A project file kept elsewhere through a symbolic link (in a synced folder): what is typed
+// reaches the file the link names, by the autosave and by the save, and the link stays. A copy
+// of the project gets a project file of its own, which its edits cannot carry to the original.
+TEST_F(AppModelSaving, AProjectFileThatIsALinkIsSavedWhereItLeadsAndCopiedAsAFile) {
+    const fs::path synced = temporary / "Synced";
+    testing::writeProject(synced, siteWith("Linked", {entryNamed("A")}));
+    const fs::path folder = temporary / "Linked.loomwright";
+    const fs::path link = folder / "site.loomwright.json";
+    const fs::path linked = synced / "site.loomwright.json";
+    fs::create_directories(folder);
+    fs::create_symlink("../Synced/site.loomwright.json", link);
+    testing::openAndSettle(*model, folder);
+    ASSERT_TRUE(model->site());
+    EXPECT_EQ(model->site()->title, "Linked");
+
+    model->updateSelectedContent("Typed in the window");
+    scripted.scheduler->advance(3);
+    settleWorker();
+    EXPECT_FALSE(model->isDirty());
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../Synced/site.loomwright.json");
+    EXPECT_EQ(ProjectStore::siteInFile(linked).entries[0].markdown, "Typed in the window");
+
+    edit("Saved by hand");
+    model->saveProject();
+    EXPECT_FALSE(model->isDirty());
+    ASSERT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(testing::readFile(linked), ProjectStore::data(*model->site()));
+    ASSERT_EQ(ProjectHistoryStore::snapshots(folder).size(), 1u);
+    EXPECT_EQ(ProjectHistoryStore::snapshots(folder)[0].title, "Linked");
+    EXPECT_EQ(testing::namesIn(synced), std::set<std::string>{"site.loomwright.json"});
+
+    const fs::path copy = temporary / "Linked Copy.loomwright";
+    scripted.interaction->savePanelAnswers.push_back(copy);
+    model->duplicateProject();
+    ASSERT_TRUE(waitUntil([&] { return !model->isWorking(); }));
+    EXPECT_EQ(model->alertTitle(), "Site copy created");
+    EXPECT_FALSE(fs::is_symlink(copy / "site.loomwright.json"));
+    EXPECT_EQ(testing::readFile(copy / "site.loomwright.json"), testing::readFile(linked));
+}
+
 // ---- Duplicate ------------------------------------------------------------------------
 
 TEST_F(AppModelSaving, DuplicatingSavesFirstAndCopiesTheWholeProjectWithoutCredentials) {

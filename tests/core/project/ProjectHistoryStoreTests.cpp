@@ -74,6 +74,24 @@ TEST(ProjectHistoryStore, SnapshotsOnlyAProjectFileThatChanges) {
     EXPECT_EQ(ProjectStore::load(project.path()).title, "Second");
 }
 
+// A project file that links to a file elsewhere: the snapshot holds that file's earlier
+// version, the file gets the new one, and the link stays.
+TEST(ProjectHistoryStore, ALinkedProjectFileIsKeptAndSavedThroughTheLink) {
+    const TemporaryFolder folder;
+    ProjectStore::save(siteTitled("First"), folder / "Synced");
+    fs::create_directories(folder / "Site");
+    fs::create_symlink("../Synced/site.loomwright.json", folder / "Site" / "site.loomwright.json");
+    const auto firstBytes = testing::readFile(folder / "Synced" / "site.loomwright.json");
+
+    ProjectHistoryStore::save(siteTitled("Second"), folder / "Site");
+    EXPECT_EQ(fs::read_symlink(folder / "Site" / "site.loomwright.json"), "../Synced/site.loomwright.json");
+    EXPECT_EQ(ProjectStore::siteInFile(folder / "Synced" / "site.loomwright.json").title, "Second");
+    const auto files = snapshotFilesIn(folder / "Site" / ".History");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(testing::readFile(files[0]), firstBytes);
+    EXPECT_EQ(namesIn(folder / "Synced"), std::set<std::string>{"site.loomwright.json"});
+}
+
 // The snapshot of a changed project file keeps its bytes through later saves and is dated
 // when it was taken, also when the file had another name that must keep its own date.
 TEST(ProjectHistoryStore, ASnapshotKeepsItsBytesAndIsDatedWhenTaken) {

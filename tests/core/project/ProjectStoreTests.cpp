@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -274,6 +276,108 @@ TEST(ProjectStore, AReadOnlyProjectFileOrFolderIsNotReplaced) {
         ASSERT_EQ(::stat(projectFile.c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, row.fileMode);
         EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"site.loomwright.json"});
+    }
+}
+
+// A project file that is a symbolic link (to a file in a synced folder, say) is read through
+// it, and saved into the file it names, in that file's folder: the link stays a link.
+TEST(ProjectStore, AProjectFileThatIsALinkIsSavedIntoTheFileItNames) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // each link, then what it says
+        std::string written;
+        bool exists;
+    } rows[] = {
+        {"to a file in another folder", {{"Site/site.loomwright.json", "/Synced/site.loomwright.json"}},
+         "Synced/site.loomwright.json", true},
+        {"relative", {{"Site/site.loomwright.json", "../Synced/blog.json"}}, "Synced/blog.json", true},
+        {"a chain", {{"Site/site.loomwright.json", "../Hop/next.json"}, {"Hop/next.json", "../Synced/blog.json"}},
+         "Synced/blog.json", true},
+        {"to a missing file, which the save creates", {{"Site/site.loomwright.json", "../Synced/blog.json"}},
+         "Synced/blog.json", false},
+    };
+    auto changed = tinySite();
+    changed.title = "Changed";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TemporaryFolder folder;
+        for (const char* name : {"Site", "Hop", "Synced"}) fs::create_directories(folder / name);
+        const fs::path written = folder / row.written;
+        if (row.exists) {
+            ProjectStore::save(tinySite(), folder / "Original");
+            fs::rename(folder / "Original" / "site.loomwright.json", written);
+            ASSERT_EQ(::chmod(written.c_str(), 0640), 0);
+        }
+        // A link that starts with "/" names its file by its whole path in the test's folder.
+        const auto targetOf = [&](const std::string& says) {
+            return says.starts_with('/') ? folder.path() / says.substr(1) : fs::path(says);
+        };
+        for (const auto& [link, says] : row.links) fs::create_symlink(targetOf(says), folder / link);
+        if (row.exists) {
+            EXPECT_EQ(ProjectStore::load(folder / "Site").title, "Harbour Notes");
+        }
+
+        ProjectStore::save(changed, folder / "Site");
+        ProjectStore::save(ProjectStore::data(changed), folder / "Site");
+
+        EXPECT_EQ(testing::readFile(written), ProjectStore::data(changed));
+        EXPECT_EQ(ProjectStore::load(folder / "Site").title, "Changed");
+        struct stat status {};
+        ASSERT_EQ(::stat(written.c_str(), &status), 0);
+        if (row.exists) {
+            EXPECT_EQ(status.st_mode & 07777, 0640u);
+        }
+        for (const auto& [link, says] : row.links) EXPECT_EQ(fs::read_symlink(folder / link), targetOf(says));
+        EXPECT_EQ(namesIn(folder / "Site"), std::set<std::string>{"site.loomwright.json"});
+        EXPECT_EQ(namesIn(folder / "Synced"), std::set<std::string>{written.filename().string()});
+    }
+}
+
+// Where the file a project file links to cannot be written, the save says where it leads
+// and why, and changes neither the link nor that file.
+TEST(ProjectStore, ALinkedProjectFileThatCannotBeWrittenIsLeftAsItWas) {
+    const struct {
+        const char* name;
+        std::string says;  // what the link says
+        mode_t fileMode;
+        mode_t folderMode;
+        std::string reason;  // after "It is a link to “…”"; empty where the system gives it
+    } rows[] = {
+        {"its folder read-only", "../Synced/blog.json", 0644, 0555, ", whose folder is read-only."},
+        {"the file read-only", "../Synced/blog.json", 0444, 0755, ", which is read-only."},
+        {"its folder missing", "../Unmounted/blog.json", 0644, 0755, ", whose folder does not exist."},
+        {"links in a circle", "site.loomwright.json", 0644, 0755, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TemporaryFolder folder;
+        const fs::path synced = folder / "Synced";
+        ProjectStore::save(tinySite(), synced);
+        fs::rename(synced / "site.loomwright.json", synced / "blog.json");
+        fs::create_directories(folder / "Site");
+        const fs::path link = folder / "Site" / "site.loomwright.json";
+        fs::create_symlink(row.says, link);
+        ASSERT_EQ(::chmod((synced / "blog.json").c_str(), row.fileMode), 0);
+        ASSERT_EQ(::chmod(synced.c_str(), row.folderMode), 0);
+
+        auto changed = tinySite();
+        changed.title = "Changed";
+        const auto failure = failureOf([&] { ProjectStore::save(changed, folder / "Site"); });
+        ASSERT_EQ(::chmod(synced.c_str(), 0755), 0);
+
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->errorCase(), ProjectStoreError::Case::cannotWrite);
+        const std::string start = "The project file could not be written: could not write \u201Csite.loomwright.json\u201D: ";
+        if (row.reason.empty())
+            EXPECT_EQ(std::string(failure->what()), start + "Too many levels of symbolic links.");
+        else
+            EXPECT_EQ(std::string(failure->what()),
+                      start + "It is a link to \u201C" + fs::weakly_canonical(folder / "Site" / row.says).string() +
+                          "\u201D" + row.reason);
+        EXPECT_EQ(fs::read_symlink(link), row.says);
+        EXPECT_EQ(testing::readFile(synced / "blog.json"), tinySiteFile);
+        EXPECT_EQ(namesIn(folder / "Site"), std::set<std::string>{"site.loomwright.json"});
+        EXPECT_EQ(namesIn(synced), std::set<std::string>{"blog.json"});
     }
 }
 

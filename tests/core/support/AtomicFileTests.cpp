@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -305,6 +306,82 @@ TEST(SupportAtomicFile, FailedWriteLeavesTheTargetAndNoScratchFile) {
               }),
               FileSystemError::Case::cannotReplace);
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"existing.json", "occupied.json"}));
+}
+
+// A write of a symbolic link writes the file it names, in that file's folder, and the link
+// stays as it was: a file kept elsewhere (a synced folder) never goes stale behind a copy.
+TEST(SupportAtomicFile, WritesThroughSymbolicLinksToTheFileTheyName) {
+    const struct {
+        const char* name;
+        // Each link, then what it says; "@/" stands for the test's folder, in a link that
+        // names its file by its whole path.
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string written;  // the file that gets the bytes
+        bool exists;          // whether that file exists before the write
+    } rows[] = {
+        {"to a file in another folder", {{"Project/site.json", "@/Synced/site.json"}}, "Synced/site.json", true},
+        {"relative, read from the link's folder", {{"Project/site.json", "../Synced/site.json"}}, "Synced/site.json", true},
+        {"a chain, each read from its own folder",
+         {{"Project/site.json", "../Hop/next.json"}, {"Hop/next.json", "../Synced/site.json"}},
+         "Synced/site.json",
+         true},
+        {"to a missing file, which it creates", {{"Project/site.json", "../Synced/absent.json"}}, "Synced/absent.json", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TemporaryFolder folder;
+        fs::create_directories(folder / "Project");
+        fs::create_directories(folder / "Hop");
+        fs::create_directories(folder / "Synced");
+        if (row.exists) {
+            testing::writeFile(folder / row.written, "old");
+            ASSERT_EQ(::chmod((folder / row.written).c_str(), 0640), 0);
+        }
+        for (const auto& [link, says] : row.links) {
+            const fs::path target = says.starts_with('@') ? folder.path() / says.substr(2) : fs::path(says);
+            fs::create_symlink(target, folder / link);
+        }
+        const fs::path link = folder / "Project" / "site.json";
+        const fs::path written = folder / row.written;
+        const auto linksBefore = [&] {
+            std::vector<fs::path> targets;
+            for (const auto& each : row.links) targets.push_back(fs::read_symlink(folder / each.first));
+            return targets;
+        }();
+
+        AtomicFile::write(link, "new");
+        EXPECT_EQ(testing::readFile(written), "new");
+        AtomicFile::writeStreaming(link, [](const AtomicFile::ByteOutput& output) { output("streamed"); });
+        EXPECT_EQ(testing::readFile(written), "streamed");
+        EXPECT_EQ(AtomicFile::read(link), "streamed");
+        // The replaced file keeps its permissions.
+        if (row.exists) {
+            EXPECT_EQ(permissionBits(written), 0640u);
+        }
+
+        for (std::size_t index = 0; index < row.links.size(); ++index) {
+            EXPECT_TRUE(fs::is_symlink(folder / row.links[index].first));
+            EXPECT_EQ(fs::read_symlink(folder / row.links[index].first), linksBefore[index]);
+        }
+        EXPECT_EQ(namesIn(folder / "Project"), std::set<std::string>{"site.json"});
+        EXPECT_EQ(namesIn(folder / "Synced"), std::set<std::string>{written.filename().string()});
+
+        // The leftovers of a killed write are looked for where its scratch files are made.
+        testing::writeFile(written.parent_path() / ("." + written.filename().string() + ".0123456789abcdef.partial"), "x");
+        AtomicFile::removeLeftovers(link);
+        EXPECT_EQ(namesIn(folder / "Synced"), std::set<std::string>{written.filename().string()});
+    }
+}
+
+// Links that lead round in a circle name no file: the write fails and leaves them as they were.
+TEST(SupportAtomicFile, LinksInACircleAreNotWritten) {
+    const TemporaryFolder folder;
+    fs::create_symlink("second.json", folder / "first.json");
+    fs::create_symlink("first.json", folder / "second.json");
+    EXPECT_EQ(failureOf([&] { AtomicFile::write(folder / "first.json", "new"); }), FileSystemError::Case::cannotWrite);
+    EXPECT_EQ(fs::read_symlink(folder / "first.json"), "second.json");
+    EXPECT_EQ(fs::read_symlink(folder / "second.json"), "first.json");
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"first.json", "second.json"}));
 }
 
 TEST(SupportAtomicFile, RemovesOnlyTheScratchFilesOfKilledWritesOfItsTarget) {
