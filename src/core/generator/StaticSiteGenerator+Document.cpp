@@ -12,6 +12,7 @@
 #include "core/generator/GeneratorInternal.h"
 #include "core/markdown/MarkdownRenderer.h"
 #include "core/support/DateFormatting.h"
+#include "core/support/HTMLTags.h"
 #include "core/support/JSONWriter.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
@@ -220,10 +221,7 @@ std::string filledSiteTemplate(std::string_view templateText, const std::map<std
 
 // Whether the attribute value that the text starts with (up to its closing double quote)
 // is a site-rooted folder address: it ends in "/" and has no query or fragment.
-bool isRootedFolderAddress(std::string_view fromValueStart) {
-    const auto closingQuote = fromValueStart.find('"');
-    if (closingQuote == std::string_view::npos) return false;
-    const std::string_view value = fromValueStart.substr(0, closingQuote);
+bool isRootedFolderAddress(std::string_view value) {
     return value.ends_with('/') && value.find_first_of("?#") == std::string_view::npos;
 }
 
@@ -300,31 +298,31 @@ std::map<std::string, std::string> StaticSiteGenerator::siteTemplateValues(const
 }
 
 std::string StaticSiteGenerator::relativeDocument(std::string_view html, std::string_view rootPrefix) {
-    // One pass in place of successive replacements over the whole text: each href=" or
-    // src=" is looked at once, and nothing inserted is looked at again.
+    // One pass over the real tags: every attribute written name="…" whose name ends in href
+    // or src is looked at once, and nothing inserted is looked at again. Markup shown as
+    // text, comments and scripts are no tags, so a code sample keeps its addresses.
     std::string result;
     result.reserve(html.size() + html.size() / 16);
     std::size_t copied = 0;
-    std::size_t search = 0;
-    while ((search = html.find("=\"", search)) != std::string_view::npos) {
-        const std::size_t valueStart = search + 2;
-        const bool isHref = search >= 4 && html.substr(search - 4, 4) == "href";
-        const bool isSource = !isHref && search >= 3 && html.substr(search - 3, 3) == "src";
-        search = valueStart;
-        if (!isHref && !isSource) continue;
-        const std::string_view value = html.substr(valueStart);
-        if (!value.starts_with('/') || value.starts_with("//")) continue;
+    HTMLTags::forEachStartTag(html, [&](const HTMLTag& tag) {
+        for (const HTMLTagAttribute& attribute : tag.attributes) {
+            if (attribute.quote != '"' || attribute.valueStart != attribute.nameEnd + 2) continue;
+            const bool isHref = attribute.name.ends_with("href");
+            if (!isHref && !attribute.name.ends_with("src")) continue;
+            const std::string_view value = attribute.value;
+            if (!value.starts_with('/') || value.starts_with("//")) continue;
 
-        result.append(html, copied, valueStart - copied);
-        result.append(rootPrefix);
-        copied = valueStart + 1;
-        if (isHref && isRootedFolderAddress(value)) {
-            const std::size_t closingQuote = valueStart + value.find('"');
-            result.append(html, copied, closingQuote - copied);
-            result.append("index.html");
-            copied = search = closingQuote;
+            result.append(html, copied, attribute.valueStart - copied);
+            result.append(rootPrefix);
+            copied = attribute.valueStart + 1;
+            if (isHref && isRootedFolderAddress(value)) {
+                const std::size_t closingQuote = attribute.valueStart + value.size();
+                result.append(html, copied, closingQuote - copied);
+                result.append("index.html");
+                copied = closingQuote;
+            }
         }
-    }
+    });
     result.append(html, copied);
     return result;
 }

@@ -84,10 +84,13 @@ std::string siteStructuredData(const LoomwrightSite& site);
 std::map<std::string, std::string> siteTemplateValues(const LoomwrightSite& site, std::string_view navigation,
                                                       std::string_view brand, Date now = currentDate());
 
-// Every double-quoted href or src (as plain text, so data-src too) that starts with a
-// single "/" made relative to the page through the root prefix; a site-rooted folder
-// address without query or fragment gets its "index.html", so that pages opened straight
-// from disk work. Protocol-relative and absolute addresses stay as they are.
+// Every attribute of a real tag written name="…" whose name ends in href or src (so
+// data-src too) and whose value starts with a single "/" made relative to the page through
+// the root prefix; a site-rooted folder address without query or fragment gets its
+// "index.html", so that pages opened straight from disk work. Protocol-relative and absolute
+// addresses stay as they are, and so does everything that is no tag to a parser: text (a
+// code sample's "&lt;a href=…"), comments, and the contents of scripts, styles and other
+// raw-text elements.
 std::string relativeDocument(std::string_view html, std::string_view rootPrefix);
 
 // The complete document: head with search, sharing and structured-data metadata, fonts,

@@ -11,6 +11,8 @@
 #include "core/generator/OutputNames.h"
 #include "core/generator/RedirectRules.h"
 #include "core/generator/StaticSiteGenerator+Document.h"
+#include "core/support/HTMLDocument.h"
+#include "core/support/HTMLTags.h"
 #include "core/support/UnicodeText.h"
 #include "core/support/URL.h"
 
@@ -55,13 +57,17 @@ void addLine(std::vector<RedirectLine>& lines, std::string_view from, std::strin
 // A location is a site path when it starts with "/"; otherwise it is an address of its own.
 bool isSitePath(std::string_view location) { return location.starts_with('/'); }
 
-// The folder a host looks in for a site location: its path without query or fragment, its
-// escapes decoded, without outer slashes ("" for the home page). None when an escape is
-// malformed.
+// The folder a host looks in for a site path (without query or fragment): its escapes
+// decoded, then read as `pageFolder` reads it. None when an escape is malformed.
+std::optional<std::string> decodedPageFolder(std::string_view path) {
+    const std::optional<std::string> decoded = percentDecoded(path);
+    if (!decoded) return std::nullopt;
+    return std::string(StaticSiteGenerator::pageFolder(*decoded));
+}
+
+// The folder a host looks in for a site location: that of its path without query or fragment.
 std::optional<std::string> folderOf(std::string_view location) {
-    const std::optional<std::string> path = percentDecoded(location.substr(0, location.find_first_of("?#")));
-    if (!path) return std::nullopt;
-    return std::string(trimmingSlashes(*path));
+    return decodedPageFolder(location.substr(0, location.find_first_of("?#")));
 }
 
 enum class Arrival { unknown, following, arrives, endsNowhere, startsAtAPage };
@@ -157,23 +163,9 @@ bool isGeneratedFile(std::string_view folder) {
     return false;
 }
 
-// The folder a site-rooted link's path (without query or fragment) asks for: decoded,
-// without outer slashes, and without a last "index.html", which names the folder's page.
-// None when an escape is malformed.
-std::optional<std::string> linkedFolder(std::string_view path) {
-    const std::optional<std::string> decoded = percentDecoded(path);
-    if (!decoded) return std::nullopt;
-    std::string_view folder = trimmingSlashes(*decoded);
-    constexpr std::string_view page = "index.html";
-    if (folder == page) folder = {};
-    else if (folder.ends_with(page) && folder[folder.size() - page.size() - 1] == '/')
-        folder = trimmingSlashes(folder.substr(0, folder.size() - page.size()));
-    return std::string(folder);
-}
-
 // Appends the destination of a link escaped for a double-quoted attribute, then the link's
-// own query and fragment (`suffix`, as the markup holds it) where the destination has none
-// of its own: a browser keeps a fragment across a redirect unless the new address brings one.
+// own query and fragment (`suffix`) where the destination has none of its own: a browser
+// keeps a fragment across a redirect unless the new address brings one.
 void appendLocation(std::string& markup, std::string_view destination, std::string_view suffix) {
     GeneratorInternal::appendEscaped(markup, destination);
     const std::size_t fragmentStart = std::min(suffix.find('#'), suffix.size());
@@ -181,8 +173,43 @@ void appendLocation(std::string& markup, std::string_view destination, std::stri
     const std::string_view fragment = suffix.substr(fragmentStart);
     const bool hasQuery = destination.find('?') != std::string_view::npos;
     const bool hasFragment = destination.find('#') != std::string_view::npos;
-    if (!hasQuery && !hasFragment) markup.append(query);
-    if (!hasFragment) markup.append(fragment);
+    if (!hasQuery && !hasFragment) GeneratorInternal::appendEscaped(markup, query);
+    if (!hasFragment) GeneratorInternal::appendEscaped(markup, fragment);
+}
+
+// A browser takes an href without the ASCII white space and control characters around it.
+std::string_view withoutSurroundingSpace(std::string_view href) {
+    const auto isSpace = [](char character) { return static_cast<unsigned char>(character) <= 0x20; };
+    while (!href.empty() && isSpace(href.front())) href.remove_prefix(1);
+    while (!href.empty() && isSpace(href.back())) href.remove_suffix(1);
+    return href;
+}
+
+// The first attribute of the tag with the name (in any letter case): a parser drops repeats.
+const HTMLTagAttribute* firstAttribute(const HTMLTag& tag, std::string_view name) {
+    for (const HTMLTagAttribute& attribute : tag.attributes) {
+        if (attribute.name.size() != name.size()) continue;
+        if (std::equal(name.begin(), name.end(), attribute.name.begin(),
+                       [](char expected, char written) { return expected == (written | 0x20); }))
+            return &attribute;
+    }
+    return nullptr;
+}
+
+// The value of an attribute as a parser reads it. Most values hold no character reference
+// and no character the parser replaces; the others are decoded by the parser itself.
+std::string attributeValue(const HTMLTagAttribute& attribute) {
+    if (attribute.value.find_first_of(std::string_view("&\r\0", 3)) == std::string_view::npos)
+        return std::string(attribute.value);
+    std::string markup = "<a href=";
+    if (attribute.quote) markup.push_back(attribute.quote);
+    markup.append(attribute.value);
+    if (attribute.quote) markup.push_back(attribute.quote);
+    markup.append(">");
+    const HTMLDocument document = HTMLDocument::parseFragment(markup);
+    const HTMLNode link = document.selectFirst("a");
+    const std::optional<std::string_view> value = link ? link.attribute("href") : std::nullopt;
+    return value ? std::string(*value) : std::string(attribute.value);
 }
 
 }  // namespace
@@ -191,7 +218,7 @@ std::string StaticSiteGenerator::redirectLocation(std::string_view address) {
     const std::string_view trimmed = UnicodeText::trimmingWhiteSpace(address);
     if (const auto url = URL::parse(trimmed); url && url->isAbsolute()) return std::string(trimmed);
     const std::string path = withoutSpacesOrControls(trimmed);
-    const std::string_view inner = trimmingSlashes(path);
+    const std::string_view inner = pageFolder(path);
     return inner.empty() ? "/" : "/" + std::string(inner) + "/";
 }
 
@@ -239,33 +266,48 @@ std::optional<std::string> StaticSiteGenerator::MovedAddresses::destination(std:
     }
 }
 
+std::string_view StaticSiteGenerator::pageFolder(std::string_view path) {
+    const std::string_view folder = trimmingSlashes(path);
+    constexpr std::string_view page = "index.html";
+    if (folder == page) return {};
+    if (folder.ends_with(page) && folder[folder.size() - page.size() - 1] == '/')
+        return trimmingSlashes(folder.substr(0, folder.size() - page.size()));
+    return folder;
+}
+
 std::optional<std::string> StaticSiteGenerator::MovedAddresses::linkDestination(std::string_view href) const {
+    href = withoutSurroundingSpace(href);
     if (targets_.empty() || !href.starts_with('/') || href.starts_with("//")) return std::nullopt;
     const std::string_view path = href.substr(0, std::min(href.find_first_of("?#"), href.size()));
-    const std::optional<std::string> folder = linkedFolder(path);
+    const std::optional<std::string> folder = decodedPageFolder(path);
     if (!folder) return std::nullopt;
     return destination(*folder);
 }
 
 std::optional<std::string> StaticSiteGenerator::MovedAddresses::followingLinks(std::string_view html) const {
     if (targets_.empty()) return std::nullopt;
-    constexpr std::string_view attribute = "href=\"";
     std::string result;
     std::size_t copied = 0;
-    for (std::size_t found = html.find(attribute); found != std::string_view::npos;
-         found = html.find(attribute, found + attribute.size())) {
-        const std::size_t valueStart = found + attribute.size();
-        const std::size_t valueEnd = html.find('"', valueStart);
-        if (valueEnd == std::string_view::npos) break;
-        const std::string_view value = html.substr(valueStart, valueEnd - valueStart);
+    bool changed = false;
+    HTMLTags::forEachStartTag(html, [&](const HTMLTag& tag) {
+        const HTMLTagAttribute* link = firstAttribute(tag, "href");
+        if (!link || !link->hasValue) return;
+        const std::string value = attributeValue(*link);
         const std::optional<std::string> leadsTo = linkDestination(value);
-        if (!leadsTo) continue;
-        if (result.empty()) result.reserve(html.size() + 64);
-        result.append(html, copied, valueStart - copied);
-        appendLocation(result, *leadsTo, value.substr(std::min(value.find_first_of("?#"), value.size())));
-        copied = valueEnd;
-    }
-    if (copied == 0) return std::nullopt;
+        if (!leadsTo) return;
+        if (!changed) result.reserve(html.size() + 64);
+        changed = true;
+        // The value with its quotes, if any, gives way to a double-quoted one.
+        const std::size_t quoteLength = link->quote ? 1 : 0;
+        const std::size_t replacedStart = link->valueStart - quoteLength;
+        result.append(html, copied, replacedStart - copied);
+        result.push_back('"');
+        const std::string_view href = withoutSurroundingSpace(value);
+        appendLocation(result, *leadsTo, href.substr(std::min(href.find_first_of("?#"), href.size())));
+        result.push_back('"');
+        copied = link->valueStart + link->value.size() + quoteLength;
+    });
+    if (!changed) return std::nullopt;
     result.append(html, copied);
     return result;
 }

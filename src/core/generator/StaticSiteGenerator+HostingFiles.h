@@ -12,9 +12,16 @@
 // with the site's redirect rules, and `_headers` with fixed response headers.
 namespace loomwright::StaticSiteGenerator {
 
+// The folder of a generated site that serves a site path, read as a host and a browser read
+// it: the path without outer slashes and without a last segment "index.html", which names
+// the folder's own page. So "/blog/", "blog" and "/blog/index.html" all name "blog", and "/"
+// and "/index.html" the home page (""). The build, its redirects and Site Check all read
+// addresses through it. Escapes stay as written.
+std::string_view pageFolder(std::string_view path);
+
 // How an address stands in `_redirects`: an absolute address (one with a scheme) as
-// written, trimmed; otherwise "/" + the site path without outer slashes + "/", or "/"
-// when nothing is left. Inside a site path, control characters are dropped and other
+// written, trimmed; otherwise "/" + the `pageFolder` of the site path + "/", or "/" when
+// nothing is left ("/about/index.html" stands as "/about/"). Inside a site path, control characters are dropped and other
 // white space is percent-encoded, so one rule always stays one line of three columns.
 std::string redirectLocation(std::string_view address);
 
@@ -49,14 +56,19 @@ public:
     // address a browser would run as script.
     std::optional<std::string> destination(std::string_view folder) const;
 
-    // Where a link whose href holds `href` (as the markup holds it) leads in place of the
-    // moved address it names: the `destination` of the folder of a site-rooted href ("/old/",
-    // "/old", "/old/index.html", with or without query and fragment); none for any other.
+    // Where a link whose href is `href` (as a parser reads the attribute: references decoded)
+    // leads in place of the moved address it names: the `destination` of the folder of a
+    // site-rooted href ("/old/", "/old", "/old/index.html", with or without query and
+    // fragment, white space around it ignored as a browser ignores it); none for any other,
+    // a link relative to its page included. Site Check asks this of every link it reads, so
+    // it reports exactly the links the build leaves as written.
     std::optional<std::string> linkDestination(std::string_view href) const;
 
-    // The markup with every double-quoted site-rooted href ("/old/", "/old", "/old/index.html",
-    // with any query and fragment kept) that names a moved address leading to its
-    // `destination`; every other text as it was. None when no link changed.
+    // The markup with the href of every element (as a parser finds elements and attributes)
+    // that names a moved address leading to its `destination`, with any query and fragment
+    // kept, written in double quotes. Text, comments and the contents of scripts and other
+    // raw-text elements stay as written, so markup shown as text ("&lt;a href=…") never
+    // changes. None when no link changed.
     std::optional<std::string> followingLinks(std::string_view html) const;
 
     bool empty() const { return targets_.empty(); }

@@ -258,8 +258,9 @@ void addEntryReferenceFindings(const LoomwrightSite& site, const SiteEntry& entr
         if (route->starts_with(assetsPrefix) && projectDirectory && SiteChecker::assetExists(*route, *projectDirectory) &&
             isPublishedFromAssets(*route, *projectDirectory))
             continue;
-        // The build writes a link to an address a redirect moved to where the rules lead.
-        if (movedAddresses.destination(trimmingSlashes(*route))) continue;
+        // The build writes a link to an address a redirect moved to where the rules lead; a
+        // link it leaves as written (one relative to its page) stays dead.
+        if (movedAddresses.linkDestination(link)) continue;
         findings.push_back(finding("broken-link-" + entry.id + "-" + std::to_string(position),
                                    SiteCheckSeverity::warning, name + " links to a page that will not be published",
                                    "The link " + link +
@@ -320,9 +321,8 @@ void addNavigationFindings(const LoomwrightSite& site, const std::set<std::strin
             const auto route = SiteChecker::internalRoute(item.url, base);
             // No exception for files under /assets/: a menu should lead to pages.
             if (!route || routes.contains(*route)) continue;
-            // The build writes a link to an address a redirect moved to where the rules lead,
-            // reading the address as the page's href holds it.
-            if (movedAddresses.linkDestination(StaticSiteGenerator::escape(item.url))) continue;
+            // The build writes a link to an address a redirect moved to where the rules lead.
+            if (movedAddresses.linkDestination(item.url)) continue;
             findings.push_back(finding("broken-navigation-" + std::to_string(position), SiteCheckSeverity::warning,
                                        "Navigation link \u201C" + item.label + "\u201D has no published destination",
                                        "The link " + item.url +
@@ -334,13 +334,12 @@ void addNavigationFindings(const LoomwrightSite& site, const std::set<std::strin
 }  // namespace
 
 std::string SiteChecker::normalizedRoute(std::string_view path) {
-    std::string route = "/";
-    route += trimmingSlashes(path);
-    constexpr std::string_view index = "/index.html";
-    if (route.ends_with(index)) route.erase(route.size() - (index.size() - 1));
-    if (route == "/") return route;
-    if (!route.ends_with('/')) route += '/';
-    return route;
+    // The folder as the build reads it, so that both find the same page.
+    const std::string_view folder = StaticSiteGenerator::pageFolder(path);
+    if (folder.empty()) return "/";
+    std::string route;
+    route.reserve(folder.size() + 2);
+    return route.append("/").append(folder).append("/");
 }
 
 std::set<std::string> SiteChecker::publicRoutes(const LoomwrightSite& site, const std::vector<SiteEntry>& entries) {

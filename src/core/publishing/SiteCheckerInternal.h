@@ -43,7 +43,8 @@ std::vector<SiteCheckFinding> colorFindings(const LoomwrightSite& site);
 std::vector<SiteCheckFinding> compositionFindings(const LoomwrightSite& site);
 
 // A site path in canonical form: one "/" in front and one at the end ("/" for the root),
-// "index.html" at the end dropped. Letter case, escapes and inner "//" stay as written.
+// the folder between as `StaticSiteGenerator::pageFolder` reads it ("index.html" at the end
+// dropped). Letter case, escapes and inner "//" stay as written.
 std::string normalizedRoute(std::string_view path);
 
 // The normalized routes the build publishes for the given (public) entries: the fixed

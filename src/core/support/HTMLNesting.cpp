@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/support/HTMLTags.h"
+
 namespace loomwright {
 
 namespace {
@@ -29,117 +31,12 @@ constexpr std::array levellessElements = {
 // A new one closes the one already open.
 constexpr std::array reopeningElements = {"a"sv, "nobr"sv, "button"sv};
 
-// Their contents are text up to their own end tag (in HTML, not inside SVG or MathML).
-constexpr std::array rawTextElements = {
-    "script"sv, "style"sv, "textarea"sv, "title"sv, "xmp"sv, "iframe"sv, "noembed"sv, "noframes"sv, "plaintext"sv,
-};
-
 template <std::size_t count>
 bool isOneOf(std::string_view name, const std::array<std::string_view, count>& names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool isASCIIAlpha(char character) {
-    return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
-}
-
-char asciiLowercase(char character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
-}
-
-bool isTagSpace(char character) {
-    return character == ' ' || character == '\t' || character == '\n' || character == '\f' || character == '\r';
-}
-
 bool isForeignRoot(std::string_view name) { return name == "svg" || name == "math"; }
-
-struct Tag {
-    std::string name;  // lower case
-    bool isEnd = false;
-    bool isSelfClosing = false;
-    std::size_t end = 0;  // just past its '>'
-};
-
-std::size_t pastNext(std::string_view html, std::string_view marker, std::size_t from) {
-    const std::size_t found = html.find(marker, from);
-    return found == std::string_view::npos ? html.size() : found + marker.size();
-}
-
-// Just past a comment starting at `start` ("<!--"): "<!-->" and "<!--->" end at once, and
-// "--!>" ends a comment as "-->" does.
-std::size_t pastComment(std::string_view html, std::size_t start) {
-    const std::string_view opening = html.substr(start + 4);
-    if (opening.starts_with(">")) return start + 5;
-    if (opening.starts_with("->")) return start + 6;
-    // "--!>" is looked for only before the first "-->": searching the whole rest of the
-    // text for it would make every comment cost as much as the text after it.
-    const std::size_t closed = pastNext(html, "-->", start + 4);
-    return pastNext(html.substr(0, closed), "--!>", start + 4);
-}
-
-// The tag whose name starts at `nameStart`, its attributes read as the tokenizer reads
-// them so that a '>' inside a quoted value does not end it. None when the input ends
-// inside the tag, which the parser then drops.
-std::optional<Tag> readTag(std::string_view html, std::size_t nameStart, bool isEnd) {
-    Tag tag;
-    tag.isEnd = isEnd;
-    std::size_t index = nameStart;
-    while (index < html.size() && !isTagSpace(html[index]) && html[index] != '/' && html[index] != '>') {
-        tag.name += asciiLowercase(html[index]);
-        ++index;
-    }
-    while (index < html.size()) {
-        const char character = html[index];
-        if (isTagSpace(character)) {
-            ++index;
-            continue;
-        }
-        if (character == '>') {
-            tag.end = index + 1;
-            return tag;
-        }
-        if (character == '/') {
-            ++index;
-            if (index < html.size() && html[index] == '>') {
-                tag.isSelfClosing = true;
-                tag.end = index + 1;
-                return tag;
-            }
-            continue;
-        }
-        // An attribute: its name (whose first character may be '='), then perhaps a value.
-        ++index;
-        while (index < html.size() && !isTagSpace(html[index]) && html[index] != '/' && html[index] != '>' &&
-               html[index] != '=') {
-            ++index;
-        }
-        while (index < html.size() && isTagSpace(html[index])) ++index;
-        if (index >= html.size() || html[index] != '=') continue;
-        ++index;
-        while (index < html.size() && isTagSpace(html[index])) ++index;
-        if (index < html.size() && (html[index] == '"' || html[index] == '\'')) {
-            const std::size_t closing = html.find(html[index], index + 1);
-            if (closing == std::string_view::npos) return std::nullopt;
-            index = closing + 1;
-            continue;
-        }
-        while (index < html.size() && !isTagSpace(html[index]) && html[index] != '>') ++index;
-    }
-    return std::nullopt;
-}
-
-// Where the raw text of `name` ends: at its first end tag, or at the end of the input.
-std::size_t endOfRawText(std::string_view html, std::string_view name, std::size_t from) {
-    for (std::size_t index = html.find("</", from); index != std::string_view::npos; index = html.find("</", index + 2)) {
-        const std::size_t nameStart = index + 2;
-        if (html.size() - nameStart <= name.size()) return html.size();
-        const bool sameName = std::equal(name.begin(), name.end(), html.begin() + nameStart,
-                                         [](char expected, char actual) { return expected == asciiLowercase(actual); });
-        const char following = html[nameStart + name.size()];
-        if (sameName && (isTagSpace(following) || following == '/' || following == '>')) return index;
-    }
-    return html.size();
-}
 
 // The elements open at a point of the markup, as far as they count towards the depth, and
 // those left out because they were too deep and not yet closed.
@@ -203,45 +100,20 @@ private:
 std::optional<std::string> HTMLNesting::limited(std::string_view html, std::size_t depth) {
     OpenElements open(depth);
     std::vector<std::pair<std::size_t, std::size_t>> leftOut;  // [start, end) of each tag left out
-    std::size_t position = 0;
-    while ((position = html.find('<', position)) != std::string_view::npos) {
-        const std::string_view rest = html.substr(position);
-        if (rest.starts_with("<!--")) {
-            position = pastComment(html, position);
-            continue;
-        }
-        if (rest.starts_with("<![CDATA[") && open.isInForeignContent()) {
-            position = pastNext(html, "]]>", position);
-            continue;
-        }
-        if (rest.starts_with("<!") || rest.starts_with("<?")) {
-            position = pastNext(html, ">", position);
-            continue;
-        }
-        const bool isEnd = rest.starts_with("</");
-        const std::size_t nameStart = position + (isEnd ? 2 : 1);
-        if (nameStart >= html.size() || !isASCIIAlpha(html[nameStart])) {
-            // "</>" is dropped and "</1>" is a comment up to '>'; any other '<' is text.
-            position = isEnd ? pastNext(html, ">", position) : position + 1;
-            continue;
-        }
-        const std::optional<Tag> tag = readTag(html, nameStart, isEnd);
-        if (!tag) break;
+    HTMLTagReader reader(html);
+    while (const HTMLTag* tag = reader.next()) {
         const bool opensNoLevel = isOneOf(tag->name, voidElements) || isOneOf(tag->name, levellessElements) ||
                                   (tag->isSelfClosing && open.isInForeignContent());
         bool kept = true;
         if (tag->isEnd) {
             kept = opensNoLevel || open.end(tag->name);
         } else if (!opensNoLevel) {
-            const bool isRawText = !open.isInForeignContent() && isOneOf(tag->name, rawTextElements);
-            if (isRawText) {
-                position = endOfRawText(html, tag->name, tag->end);
-                continue;
-            }
+            // The reader passes over a raw-text element's contents; it opens no level.
+            if (!open.isInForeignContent() && HTMLTags::isRawTextElement(tag->name)) continue;
             kept = open.start(tag->name);
         }
-        if (!kept) leftOut.emplace_back(position, tag->end);
-        position = tag->end;
+        if (!kept) leftOut.emplace_back(tag->start, tag->end);
+        reader.setInForeignContent(open.isInForeignContent());
     }
     if (leftOut.empty()) return std::nullopt;
 

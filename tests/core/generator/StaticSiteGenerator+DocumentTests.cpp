@@ -189,7 +189,15 @@ TEST(StaticSiteGeneratorDocumentTests, RelativeDocumentRewritesSiteRootedLinks) 
         {"../../", R"(<a href="https://example.com/x/"><a href="about/"><a href='/q/'>)",
          R"(<a href="https://example.com/x/"><a href="about/"><a href='/q/'>)"},
         {"../../", R"(<meta content="/x/"><img srcset="/a.png 2x">)", R"(<meta content="/x/"><img srcset="/a.png 2x">)"},
-        {"../../", R"(<a href="/unterminated/)", R"(<a href="../../unterminated/)"},
+        // A tag the markup ends inside is no tag: the parser drops it.
+        {"../../", R"(<a href="/unterminated/)", R"(<a href="/unterminated/)"},
+        // Only real tags: markup shown as text, comments and raw-text contents stay as written.
+        {"../../", R"(<pre>&lt;a href="/x/"&gt; &lt;img src="/a.png"&gt;</pre><a href="/x/">)",
+         R"(<pre>&lt;a href="/x/"&gt; &lt;img src="/a.png"&gt;</pre><a href="../../x/index.html">)"},
+        {"../../", R"(<!-- <a href="/x/"> --><script>w('<img src="/a.png">')</script><title>href="/x/"</title>)",
+         R"(<!-- <a href="/x/"> --><script>w('<img src="/a.png">')</script><title>href="/x/"</title>)"},
+        {"../../", R"(<a title='src="/x/"' href="/y/"><svg><style><a href="/z/"></style></svg>)",
+         R"(<a title='src="/x/"' href="../../y/index.html"><svg><style><a href="../../z/index.html"></style></svg>)"},
         {"./", R"(<a href="/about/"> <a href="/">)", R"(<a href="./about/index.html"> <a href="./index.html">)"},
         {"./", "", ""},
     };

@@ -2707,5 +2707,54 @@ TEST(StaticSiteGeneratorDriverTests, LinksToAMovedAddressWithNoPageOrAnotherSite
     EXPECT_EQ(hrefs, (std::vector<std::string>{"../unfinished/index.html", "https://elsewhere.example/new#top"}));
 }
 
+// A body that shows markup as text (a code sample, in raw HTML or in an imported HTML body)
+// shows it as written in every output, whatever the addresses it shows and however they
+// moved; the real link beside it leads where the rules lead.
+TEST(StaticSiteGeneratorDriverTests, MarkupShownAsTextKeepsItsAddressesInEveryOutput) {
+    const std::string sample = R"(<a href="/alpha/">Alpha</a> <img src="/assets/a.png">)";
+    const std::string shown = R"(&lt;a href="/alpha/"&gt;Alpha&lt;/a&gt; &lt;img src="/assets/a.png"&gt;)";
+    SiteEntry alpha = makeEntry("alpha-new");
+    SiteEntry raw = makeEntry("raw");
+    raw.markdown = "<pre>" + shown + "</pre>\n\n<p><code>" + shown + R"(</code> and <a href="/alpha/">Alpha</a></p>)";
+    SiteEntry imported = makeEntry("imported");
+    imported.markdown.reset();
+    imported.html = "<pre>" + shown + R"(</pre><p><code>)" + shown + R"(</code> and <a href="/alpha/">Alpha</a></p>)";
+    LoomwrightSite site = makeSite({alpha, raw, imported});
+
+    const auto expectShownAsWritten = [&](const fs::path& output, const std::string& slug) {
+        SCOPED_TRACE(output.filename().string() + "/" + slug);
+        const fs::path page = output / slug / "index.html";
+        const HTMLDocument document = HTMLDocument::parse(readFile(page));
+        const HTMLNode shownBlock = document.selectFirst(".content pre");
+        const HTMLNode shownInline = document.selectFirst(".content p code");
+        ASSERT_TRUE(shownBlock);
+        ASSERT_TRUE(shownInline);
+        std::string block = shownBlock.rawText();
+        if (block.ends_with('\n')) block.pop_back();  // a code block's last line ends with a line feed
+        EXPECT_EQ(block, sample);
+        EXPECT_EQ(shownInline.rawText(), sample);
+        const std::vector<HTMLNode> links = document.select(".content a[href]");
+        ASSERT_EQ(links.size(), 1u);
+        const std::string href(*links.front().attribute("href"));
+        const fs::path target = (page.parent_path() / href).lexically_normal();
+        EXPECT_EQ(target, output / (site.redirects ? "alpha-new" : "alpha") / "index.html");
+    };
+    const auto expectEveryOutput = [&] {
+        TemporaryFolder project;
+        writeFile(project / "site.loomwright.json", "{}");
+        build(site, project.path(), buildDate);
+        for (const std::string slug : {"raw", "imported"}) expectShownAsWritten(project / "Build", slug);
+        preview(site, project.path());
+        for (const std::string slug : {"raw", "imported"}) expectShownAsWritten(project / ".Preview", slug);
+        site.entries[1].markdown = *site.entries[1].markdown + "\n\nEdited.";
+        previewEntry("id-raw", site, project.path());
+        expectShownAsWritten(project / ".Preview", "raw");
+    };
+
+    expectEveryOutput();
+    site.redirects = std::vector<SiteRedirect>{{.from = "alpha", .to = "alpha-new", .createdAt = buildDate}};
+    expectEveryOutput();
+}
+
 }  // namespace
 }  // namespace loomwright

@@ -47,6 +47,11 @@ TEST(StaticSiteGeneratorHostingFilesTest, RedirectLocationWrapsSitePathsInSlashe
         {"old\npost\r 301\t", "/oldpost%20301/"},
         {"\x01/old/\x7F", "/old/"},
         {"a\u0085b", "/ab/"},  // next line is a control character
+        // A page file stands for its folder, which the host serves it at.
+        {"/about-us/index.html", "/about-us/"},
+        {"about-us/index.html/", "/about-us/"},
+        {"/index.html", "/"},
+        {"/about-us/myindex.html", "/about-us/myindex.html/"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.address);
@@ -195,7 +200,7 @@ TEST(StaticSiteGeneratorHostingFilesTest, MovedAddressesLeadToThePageTheRulesEnd
     }
 }
 
-TEST(StaticSiteGeneratorHostingFilesTest, FollowingLinksRewritesOnlySiteRootedLinksToMovedAddresses) {
+TEST(StaticSiteGeneratorHostingFilesTest, FollowingLinksRewritesOnlyRealSiteRootedLinksToMovedAddresses) {
     LoomwrightSite site;
     site.redirects = redirects({{"alpha", "alpha-new"},
                                 {"café", "new & improved"},
@@ -224,6 +229,17 @@ TEST(StaticSiteGeneratorHostingFilesTest, FollowingLinksRewritesOnlySiteRootedLi
         {R"(<a href="https://example.com/alpha/">absolute</a>)", std::nullopt},
         {R"(<img src="/alpha/">)", std::nullopt},
         {R"(<a href="/%ZZ/">malformed</a>)", std::nullopt},
+        // Only real links, as a parser reads them: markup shown as text, in a comment, a
+        // script or another attribute stays as written.
+        {R"(<pre>&lt;a href="/alpha/"&gt;</pre><a href="/alpha/">A</a>)",
+         R"(<pre>&lt;a href="/alpha/"&gt;</pre><a href="/alpha-new/">A</a>)"},
+        {R"(<!-- <a href="/alpha/"> --><script>x = '<a href="/alpha/">';</script><textarea><a href="/alpha/"></textarea>)",
+         std::nullopt},
+        {R"(<a title='href="/alpha/"' href='/alpha/'>A</a>)", R"(<a title='href="/alpha/"' href="/alpha-new/">A</a>)"},
+        {R"(<a href=/alpha/>A</a>)", R"(<a href="/alpha-new/">A</a>)"},
+        {R"(<A HREF = " /alpha/#part ">A</A>)", R"(<A HREF = "/alpha-new/#part">A</A>)"},
+        {R"(<a href="/alph&#97;/">A</a>)", R"(<a href="/alpha-new/">A</a>)"},
+        {R"(<a href="/beta/" href="/alpha/">first wins</a>)", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.html);

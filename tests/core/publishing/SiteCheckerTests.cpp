@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/content/SiteContentComposer.h"
+#include "core/generator/RedirectRules.h"
+#include "core/generator/StaticSiteGenerator+Driver.h"
 #include "core/generator/StaticSiteGenerator+Routes.h"
 #include "core/publishing/SiteCheckerInternal.h"
+#include "core/support/HTMLDocument.h"
 #include "core/support/ISO8601.h"
 #include "support/TestSupport.h"
 
@@ -366,8 +371,9 @@ TEST(SiteCheckerTest, ReferenceFindings) {
     }
 }
 
-// The build writes a link to an address a redirect moved as a link to where the rules
-// lead, so only a link the rules lead to no published page is named.
+// The build writes a site-rooted link to an address a redirect moved as a link to where the
+// rules lead, so only such a link the rules lead to no published page is named, and every
+// link the build leaves as written (one relative to its page).
 TEST(SiteCheckerTest, LinksToAnAddressARedirectMovedAreNamedOnlyWhenTheRulesLeadNowhere) {
     CheckedSite checked;
     SiteEntry draft = entry("draft", "Draft", SiteEntryKind::page, "Not yet.");
@@ -387,7 +393,8 @@ TEST(SiteCheckerTest, LinksToAnAddressARedirectMovedAreNamedOnlyWhenTheRulesLead
                                 "The link " + written +
                                     " does not match a published page, article, topic, author or local asset."};
     };
-    EXPECT_EQ(checked.findings(), (Findings{link(4, "/unfinished/"), link(6, "/loop/")}));
+    // The build leaves a link relative to its page as written, dead.
+    EXPECT_EQ(checked.findings(), (Findings{link(2, "../old-about/"), link(4, "/unfinished/"), link(6, "/loop/")}));
 }
 
 // The menus lead where the pages' links do: a menu link to an address a redirect moved is
@@ -411,6 +418,81 @@ TEST(SiteCheckerTest, MenuLinksToAnAddressARedirectMovedAreNamedOnlyWhenThePages
                                     " does not match a page that will be included in the current Build."};
     };
     EXPECT_EQ(checked.findings(), (Findings{menu(2, "Soon", "/unfinished/"), menu(5, "Relative", "old-about/")}));
+}
+
+// Where the link named "Link" in a built page's content leads when the site folder is opened
+// from disk: the file its href names (a folder's page for a folder), resolved against the
+// page's folder; none when no such file was written.
+std::optional<std::filesystem::path> builtLinkTarget(const std::filesystem::path& output, const std::string& slug) {
+    const std::filesystem::path page = output / slug / "index.html";
+    const HTMLDocument document = HTMLDocument::parse(testing::readFile(page));
+    for (const HTMLNode& link : document.select(".content a[href]")) {
+        if (link.textContent() != "Link") continue;
+        const std::string href(*link.attribute("href"));
+        const std::string path = href.substr(0, href.find_first_of("?#"));
+        std::filesystem::path target = (page.parent_path() / path).lexically_normal();
+        if (path.empty() || path.ends_with('/')) target /= "index.html";
+        if (!std::filesystem::is_regular_file(target)) return std::nullopt;
+        return target.lexically_relative(output);
+    }
+    return std::nullopt;
+}
+
+std::string fileOrNothing(const std::filesystem::path& file) {
+    return std::filesystem::exists(file) ? testing::readFile(file) : std::string();
+}
+
+// The build, its `_redirects`, both previews and Site Check read an address alike: a link
+// the build leads to a page is not named, and every link it leaves dead is.
+TEST(SiteCheckerTest, TheBuildAndSiteCheckReadEveryAddressAlike) {
+    const Date createdAt = checkMoment();
+    const struct {
+        std::string_view name;
+        std::vector<SiteRedirect> rules;
+        std::string body;
+        std::string redirects;                        // the built `_redirects`
+        std::optional<std::filesystem::path> leadsTo;  // below the output; none: dead
+    } rows[] = {
+        {"imported rule to a page file", RedirectRules::parse("/old-page/ /about-us/index.html 301\n", createdAt),
+         "[Link](/old-page/)", "/old-page/ /about-us/ 301\n", "about-us/index.html"},
+        {"rule from a page file", {{.from = "/old-page/index.html", .to = "about-us", .createdAt = createdAt}},
+         "[Link](/old-page)", "/old-page/ /about-us/ 301\n", "about-us/index.html"},
+        {"link to a page file", {{.from = "old-page", .to = "/about-us", .createdAt = createdAt}},
+         "[Link](/old-page/index.html#team)", "/old-page/ /about-us/ 301\n", "about-us/index.html"},
+        {"rule to the home page file", {{.from = "old-page", .to = "/index.html", .createdAt = createdAt}},
+         "[Link](/old-page/)", "/old-page/ / 301\n", "index.html"},
+        {"single-quoted link", {{.from = "old-page", .to = "about-us", .createdAt = createdAt}},
+         "<a href='/old-page/'>Link</a>", "/old-page/ /about-us/ 301\n", "about-us/index.html"},
+        {"link with a character reference", {{.from = "old-page", .to = "about-us", .createdAt = createdAt}},
+         "<a href=\"/old&#45;page/\">Link</a>", "/old-page/ /about-us/ 301\n", "about-us/index.html"},
+        {"link relative to its page", {{.from = "about", .to = "about-us", .createdAt = createdAt}},
+         "[Link](../about/)", "/about/ /about-us/ 301\n", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CheckedSite checked;
+        checked.site.navigation.clear();
+        checked.site.entries[1].slug = "about-us";
+        checked.post().markdown = row.body;
+        checked.site.redirects = row.rules;
+        const std::filesystem::path& project = checked.project.path();
+        writeFile(project / "site.loomwright.json", "{}");
+
+        StaticSiteGenerator::build(checked.site, project, checkMoment());
+        // The post's topic keeps its page from before topics as well.
+        EXPECT_EQ(fileOrNothing(project / "Build/_redirects"), row.redirects + "/tag/news/ /topic/news/ 301\n");
+        EXPECT_EQ(builtLinkTarget(project / "Build", "post"), row.leadsTo);
+        StaticSiteGenerator::preview(checked.site, project);
+        EXPECT_EQ(builtLinkTarget(project / ".Preview", "post"), row.leadsTo);
+        *checked.post().markdown += "\n\nEdited.";
+        StaticSiteGenerator::previewEntry("post", checked.site, project);
+        EXPECT_EQ(builtLinkTarget(project / ".Preview", "post"), row.leadsTo);
+
+        Findings brokenLinks;
+        for (const SiteCheckFinding& finding : checked.findings())
+            if (finding.id.starts_with("broken-link-")) brokenLinks.push_back(finding);
+        EXPECT_EQ(brokenLinks.size(), row.leadsTo ? 0u : 1u);
+    }
 }
 
 // A file the build copies but the upload leaves out is missing from the published site.
