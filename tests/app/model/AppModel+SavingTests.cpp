@@ -561,7 +561,7 @@ TEST_F(AppModelSaving, ARestoreTheDiskCannotTakeRestoresNothingAndKeepsWhatWasTy
         // What was typed while the restore was written took the project file's place in the
         // moment it was restored: the version before it is there again.
         if (!row.typedWhileWritten.empty())
-            expectedFiles[ProjectStore::projectFilename] = ProjectStore::data(confirmed);
+            expectedFiles[std::string(ProjectStore::projectFilename)] = ProjectStore::data(confirmed);
         EXPECT_EQ(contents(folder), expectedFiles);
         EXPECT_EQ(model->historySnapshots().size(), ProjectHistoryStore::maximumSnapshots);
     }

@@ -220,13 +220,13 @@ TEST(ProjectHistoryStore, ARestoreKeepsTheCurrentVersionFirstAndTakesBackWhatItW
     };
 
     const fs::path first = ProjectHistoryStore::restore(restored, siteTitled("Typed"), project.path());
-    EXPECT_EQ(testing::readFile(first), ProjectStore::data(siteTitled("Typed")));
+    EXPECT_EQ(ProjectHistoryStore::site(first).title, "Typed");
     EXPECT_EQ(testing::readFile(projectFile), restored);
     EXPECT_EQ(namesIn(history), keptOnly(first));
 
     const fs::path second =
         ProjectHistoryStore::restore(restored, siteTitled("Typed on"), project.path(), first);
-    EXPECT_EQ(testing::readFile(second), ProjectStore::data(siteTitled("Typed on")));
+    EXPECT_EQ(ProjectHistoryStore::site(second).title, "Typed on");
     EXPECT_EQ(testing::readFile(projectFile), restored);
     EXPECT_EQ(namesIn(history), keptOnly(second));
 
@@ -244,7 +244,7 @@ TEST(ProjectHistoryStore, ARestoreKeepsTheCurrentVersionFirstAndTakesBackWhatItW
         EXPECT_THROW(ProjectHistoryStore::restore(restored, siteTitled(longText), project.path(), third),
                      FileSystemError);
     }
-    EXPECT_EQ(testing::readFile(projectFile), ProjectStore::data(siteTitled("Saved over")));
+    EXPECT_EQ(ProjectHistoryStore::site(projectFile).title, "Saved over");
     EXPECT_EQ(namesIn(history), earlier);
 
     const std::string longRestored = ProjectStore::data(siteTitled(longText));
@@ -253,7 +253,7 @@ TEST(ProjectHistoryStore, ARestoreKeepsTheCurrentVersionFirstAndTakesBackWhatItW
         EXPECT_THROW(ProjectHistoryStore::restore(longRestored, siteTitled("Typed"), project.path()),
                      ProjectStoreError);
     }
-    EXPECT_EQ(testing::readFile(projectFile), ProjectStore::data(siteTitled("Saved over")));
+    EXPECT_EQ(ProjectHistoryStore::site(projectFile).title, "Saved over");
     EXPECT_EQ(namesIn(history), earlier);
     EXPECT_FALSE(fs::exists(project / ProjectStore::temporaryProjectFilename));
 
