@@ -29,6 +29,9 @@ void AppModel::scheduleAutosave() {
 void AppModel::startAutosave(std::stop_token stop) {
     // Read after the wait: the write pairs the site and the folder current now.
     if (!site_ || !projectURL_) return;
+    // A write of the site a restore under way replaces would undo the restore: the autosave
+    // comes again later, and is made if the restore leaves the site in place.
+    if (isRestoringProject_) return scheduleAutosave();
     setIsAutosaving(true);
     // Taken a slice at a time: a big site's copy would otherwise hold up the window at every
     // pause in typing. Edits made meanwhile are in the copy when it is done; the save goes on

@@ -4,8 +4,13 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <tuple>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -39,23 +44,14 @@ std::string replacingPathSeparators(std::string name) {
     return name;
 }
 
-// The names in a project's history folder; none when it does not exist.
-std::set<fs::path> historyItems(const fs::path& folder) {
-    std::set<fs::path> items;
-    std::error_code error;
-    for (auto item = fs::directory_iterator(folder / ProjectHistoryStore::historyDirectoryName, error);
-         !error && item != fs::directory_iterator(); item.increment(error))
-        items.insert(item->path());
-    return items;
-}
-
-// Removes what the history folder holds now and did not hold `before`.
-void removeHistoryItemsAddedSince(const fs::path& folder, const std::set<fs::path>& before) {
-    for (const fs::path& item : historyItems(folder)) {
-        if (before.contains(item)) continue;
-        std::error_code ignored;
-        fs::remove(item, ignored);
-    }
+// A project file as the file system knows it. Every save puts another file in its place, so
+// the same identity is the same write; none when there is no file.
+using ProjectFileIdentity = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+std::optional<ProjectFileIdentity> projectFileIdentity(const fs::path& folder) {
+    struct stat status {};
+    if (::stat((folder / ProjectStore::projectFilename).c_str(), &status) != 0) return std::nullopt;
+    return ProjectFileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                               status.st_mtim.tv_nsec};
 }
 
 }  // namespace
@@ -258,8 +254,22 @@ void AppModel::adoptHistoryListing(HistoryListing listing) {
 
 struct AppModel::RestoredProject {
     LoomwrightSite site;
-    // Its project file, to write again should a save of the site it replaces land after it.
+    // Its project file, written by each attempt and again should a save of the site it
+    // replaces land after it.
     std::shared_ptr<const std::string> bytes;
+};
+
+// A restore under way, handed from each attempt to the next.
+struct AppModel::Restoring {
+    fs::path folder;
+    fs::path snapshotFile;
+    // Read by the first attempt.
+    std::shared_ptr<RestoredProject> restored;
+    // The snapshot the last attempt kept of the window's site, and that site's content revision.
+    std::optional<fs::path> kept;
+    int revision = 0;
+    // The project file as the last attempt left it.
+    std::optional<ProjectFileIdentity> written;
 };
 
 void AppModel::restore(const ProjectSnapshot& snapshot) {
@@ -276,76 +286,97 @@ void AppModel::restore(const ProjectSnapshot& snapshot) {
     setIsRestoringProject(true);
     // A listing would hold the worker up; the one after the restore goes on from where it stopped.
     historyListing_.request_stop();
-    const fs::path folder = *projectURL_;
+    attemptRestore(Restoring{.folder = *projectURL_, .snapshotFile = snapshot.fileURL});
+}
+
+void AppModel::attemptRestore(Restoring restoring) {
     // Taken a slice at a time, so that the window answers while ten thousand entries are copied.
-    takeSiteForJob([model = QPointer<AppModel>(this), folder,
-                    snapshotFile = snapshot.fileURL](std::shared_ptr<const LoomwrightSite> current) {
+    takeSiteForJob([model = QPointer<AppModel>(this),
+                    restoring = std::make_shared<Restoring>(std::move(restoring))](
+                       std::shared_ptr<const LoomwrightSite> current) {
         if (!model) return;
-        if (!current || model->projectURL_ != folder) return model->setIsRestoringProject(false);
-        model->restoreTakenSite(std::move(current), snapshotFile, model->contentRevision_);
+        // The window has moved on to another project: what the last attempt wrote stands.
+        if (!current || model->projectURL_ != restoring->folder) return model->setIsRestoringProject(false);
+        model->restoreTakenSite(std::move(current), std::move(*restoring));
     });
 }
 
-void AppModel::restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, const fs::path& snapshotFile,
-                                int revision) {
-    const fs::path folder = *projectURL_;
-    // On the worker, after any autosave write under way, so that the restored file lands
-    // last. A failure takes back what was written, so the project stays exactly as it was.
-    projectFileWorker_->run<RestoredProject>(
-        [current = std::move(current), snapshotFile, folder] {
-            RestoredProject restored{.site = ProjectHistoryStore::site(snapshotFile)};
-            restored.bytes = std::make_shared<const std::string>(ProjectStore::data(restored.site));
-            const std::set<fs::path> before = historyItems(folder);
-            try {
-                ProjectHistoryStore::record(*current, folder);
-                ProjectStore::save(*restored.bytes, folder);
-            } catch (...) {
-                removeHistoryItemsAddedSince(folder, before);
-                // A replacement that failed may leave its scratch file; no other write of the
-                // project file runs now, the worker being ours.
-                std::error_code ignored;
-                fs::remove(folder / ProjectStore::temporaryProjectFilename, ignored);
-                throw;
+void AppModel::restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, Restoring restoring) {
+    restoring.revision = contentRevision_;
+    const fs::path folder = restoring.folder;
+    // On the worker, after any save already queued, so that the restored file lands last.
+    // Nothing is replaced unless the window's site is kept in History first; a failure takes
+    // back what the attempt wrote.
+    projectFileWorker_->run<std::shared_ptr<Restoring>>(
+        [current = std::move(current), restoring = std::make_shared<Restoring>(std::move(restoring))] {
+            if (!restoring->restored) {
+                auto restored = std::make_shared<RestoredProject>(
+                    RestoredProject{.site = ProjectHistoryStore::site(restoring->snapshotFile)});
+                restored->bytes = std::make_shared<const std::string>(ProjectStore::data(restored->site));
+                restoring->restored = std::move(restored);
             }
-            return restored;
+            restoring->kept = ProjectHistoryStore::restore(*restoring->restored->bytes, *current, restoring->folder,
+                                                           restoring->kept);
+            restoring->written = projectFileIdentity(restoring->folder);
+            return restoring;
         },
         this,
-        [this, folder, revision](JobOutcome<RestoredProject> outcome) {
-            adoptRestoredSite(std::move(outcome), folder, revision);
+        [this, folder](JobOutcome<std::shared_ptr<Restoring>> outcome) {
+            finishRestoreAttempt(std::move(outcome), folder);
         });
 }
 
-void AppModel::adoptRestoredSite(JobOutcome<RestoredProject> outcome, const fs::path& folder, int revision) {
-    setIsRestoringProject(false);
-    // The window has moved on to another project; this one's files are restored all the same.
-    if (projectURL_ != folder || !site_) return;
+void AppModel::finishRestoreAttempt(JobOutcome<std::shared_ptr<Restoring>> outcome, const fs::path& folder) {
+    // The window has moved on to another project; this one's files are as the attempt left them.
+    if (projectURL_ != folder || !site_) return setIsRestoringProject(false);
     if (outcome.error) {
+        // Nothing is restored: the window keeps its site, edits made meanwhile included.
+        setIsRestoringProject(false);
         setAlertTitle("Could not restore project");
         setAlertMessage(outcome.errorDescription());
         setShowingAlert(true);
+        refreshHistory();
         return;
     }
-    RestoredProject restored = outcome.take();
+    std::shared_ptr<Restoring> restoring = outcome.take();
+    // What History keeps must be what the window shows when the restore replaces it: edited
+    // meanwhile, or saved over the restored file (an explicit save waits for the worker), the
+    // site is taken and kept again. One look at the file, not a read of it.
+    if (contentRevision_ != restoring->revision || projectFileIdentity(folder) != restoring->written)
+        return attemptRestore(std::move(*restoring));
+    adoptRestoredSite(std::move(*restoring));
+}
 
-    // Edits made while the files were written would otherwise be lost: they go to History
-    // too. And a save of the site they were made on (an autosave, say) may have landed after
-    // the restored file, which is then written again. Both on the worker, behind that save.
-    std::shared_ptr<const LoomwrightSite> edited;
-    if (contentRevision_ != revision) edited = std::make_shared<const LoomwrightSite>(std::move(*site_));
+void AppModel::adoptRestoredSite(Restoring restoring) {
+    RestoredProject& restored = *restoring.restored;
     cancel(autosaveTask_);
     setIsAutosaving(false);
+    setIsRestoringProject(false);
+    // A save of the site it replaces queued before now (a build's, say) may land after the
+    // restored file, which is then written again; and the history, left long for as long as the
+    // restore could fail, is trimmed.
     projectFileWorker_->run<bool>(
-        [edited, bytes = restored.bytes, folder] {
-            if (edited) ProjectHistoryStore::record(*edited, folder);
-            if (!AtomicFile::holds(folder / ProjectStore::projectFilename, *bytes)) ProjectStore::save(*bytes, folder);
+        [bytes = restored.bytes, folder = restoring.folder] {
+            try {
+                ProjectHistoryStore::trim(folder);
+            } catch (const FileSystemError&) {
+                // The next snapshot written trims it again.
+            }
+            bool written = false;
+            try {
+                written = AtomicFile::holds(folder / ProjectStore::projectFilename, *bytes);
+            } catch (const FileSystemError&) {
+                // Unreadable or gone: written again.
+            }
+            if (!written) ProjectStore::save(*bytes, folder);
             return true;
         },
         this,
-        [this, folder](JobOutcome<bool> written) {
+        [this, folder = restoring.folder](JobOutcome<bool> written) {
             if (!written.error || projectURL_ != folder) return;
-            // The window shows the restored site: the next save writes it.
+            // The restore stands; the window shows the restored site, which the next save writes.
             setIsDirty(true);
-            setAlertTitle("Could not restore project");
+            setAlertTitle("Could not save site");
             setAlertMessage(written.errorDescription());
             setShowingAlert(true);
         });

@@ -1475,11 +1475,14 @@ private:
     // The media library's scan of `site` in `folder`, on the worker.
     void scanMediaLibrary(std::shared_ptr<const LoomwrightSite> site, const std::filesystem::path& folder);
     struct RestoredProject;
-    // The restore's file work once the current site is taken; `revision` is the content
-    // revision the taken site is of.
-    void restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, const std::filesystem::path& snapshotFile,
-                          int revision);
-    void adoptRestoredSite(JobOutcome<RestoredProject> outcome, const std::filesystem::path& folder, int revision);
+    struct Restoring;
+    // One attempt of a restore: takes the window's site, keeps it in History and writes the
+    // restored project file on the worker. The restored site is adopted once an attempt kept
+    // the site as the window still shows it; an edit or a save made meanwhile asks for another.
+    void attemptRestore(Restoring restoring);
+    void restoreTakenSite(std::shared_ptr<const LoomwrightSite> current, Restoring restoring);
+    void finishRestoreAttempt(JobOutcome<std::shared_ptr<Restoring>> outcome, const std::filesystem::path& folder);
+    void adoptRestoredSite(Restoring restoring);
 
     // Runs a file job on the worker and waits for it: the explicit saves must land after any
     // write already queued there (an autosave under way).

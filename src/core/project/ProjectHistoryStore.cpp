@@ -81,7 +81,7 @@ bool isRegularFile(const fs::path& path) {
 
 // Every visible item counts towards the limit, but only plain files are ever deleted: a
 // folder or link someone put here is left alone even when it is among the oldest.
-void trim(const fs::path& historyFolder) {
+void trimFolder(const fs::path& historyFolder) {
     const auto items = listNewestFirst(historyFolder);
     if (items.size() <= ProjectHistoryStore::maximumSnapshots) return;
     for (auto item = items.begin() + ProjectHistoryStore::maximumSnapshots; item != items.end(); ++item) {
@@ -121,7 +121,7 @@ void writeSnapshot(std::string_view bytes, const fs::path& projectFolder) {
     // A snapshot holds what the project file holds, and is no more readable than it.
     AtomicFile::write(snapshot, bytes, projectFolder / ProjectStore::projectFilename);
     dateTaken(snapshot);
-    trim(historyFolder);
+    trimFolder(historyFolder);
 }
 
 // Whether the project file exists with bytes other than `bytes`; false when there is no
@@ -150,7 +150,37 @@ void keepProjectFileAsSnapshot(const fs::path& projectFolder) {
     // A snapshot is dated when it was taken, a linked one too: the project file shares its
     // date only until the save renames the new one over it.
     dateTaken(snapshot);
-    trim(historyFolder);
+    trimFolder(historyFolder);
+}
+
+// Whether the project file of `projectFolder` holds exactly `bytes`; false when it is
+// missing or cannot be read.
+bool projectFileHolds(const fs::path& projectFolder, std::string_view bytes) {
+    try {
+        return AtomicFile::holds(projectFolder / ProjectStore::projectFilename, bytes);
+    } catch (const FileSystemError&) {
+        return false;
+    }
+}
+
+// Puts the version an earlier attempt of a restore kept back where the restored project file
+// stands, so that the history and the project file are as before that attempt. A project file
+// saved over since holds something newer: the kept version then only leaves the history.
+void takeBack(const fs::path& kept, std::string_view restored, const fs::path& projectFolder) {
+    std::error_code error;
+    if (!fs::exists(kept, error)) return;
+    if (projectFileHolds(projectFolder, restored)) {
+        // A rename needs no room on the disk, where writing the version again might find none.
+        // A project file that is a link stays one: the file it names is replaced.
+        fs::path projectFile = projectFolder / ProjectStore::projectFilename;
+        if (fs::is_symlink(projectFile, error)) projectFile = fs::canonical(projectFile, error);
+        if (!error) fs::rename(kept, projectFile, error);
+        if (!error) return;
+        // The file a link names may lie on another file system.
+        ProjectStore::save(AtomicFile::read(kept), projectFolder);
+    }
+    fs::remove(kept, error);
+    if (error) throw FileSystemError(FileSystemError::Case::cannotRemove, kept, error.message());
 }
 
 }  // namespace
@@ -177,6 +207,30 @@ void ProjectHistoryStore::save(const LoomwrightSite& site, const std::filesystem
 
 void ProjectHistoryStore::record(const LoomwrightSite& site, const std::filesystem::path& in) {
     writeSnapshot(ProjectStore::data(site), in);
+}
+
+std::filesystem::path ProjectHistoryStore::restore(std::string_view restored, const LoomwrightSite& current,
+                                                   const std::filesystem::path& in,
+                                                   const std::optional<std::filesystem::path>& replacing) {
+    const std::string bytes = ProjectStore::data(current);
+    if (replacing) takeBack(*replacing, restored, in);
+    const auto snapshot = historyFolderOf(in) / snapshotFilename(currentDate());
+    AtomicFile::write(snapshot, bytes, in / ProjectStore::projectFilename);
+    dateTaken(snapshot);
+    try {
+        ProjectStore::save(restored, in);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(snapshot, ignored);
+        // A replacement that failed at its rename leaves its scratch file.
+        fs::remove(in / ProjectStore::temporaryProjectFilename, ignored);
+        throw;
+    }
+    return snapshot;
+}
+
+void ProjectHistoryStore::trim(const std::filesystem::path& in) {
+    trimFolder(in / historyDirectoryName);
 }
 
 std::vector<ProjectSnapshot> ProjectHistoryStore::snapshots(const std::filesystem::path& in) {

@@ -60,6 +60,23 @@ void save(const LoomwrightSite& site, const std::filesystem::path& to);
 // Writes a snapshot of the site into the history of the project folder `in`, unconditionally.
 void record(const LoomwrightSite& site, const std::filesystem::path& in);
 
+// The file work of restoring a version: keeps `current` as a snapshot in the history of the
+// project folder `in`, then makes `restored` (a project file's bytes) the project file, and
+// returns the snapshot kept. `replacing` is the snapshot an earlier call for the same restore
+// kept of a version edited since: it first goes back to being the project file (or, when
+// something other than `restored` has been saved there since, leaves the history), so that
+// each call starts from the folder as the restore found it. A failure takes away what the
+// call added and throws: the history is as it was before the restore, and the project file
+// holds no restored version. The history is left untrimmed, so that no earlier version gives
+// way to a restore that may yet fail: `trim` once the restore stands.
+std::filesystem::path restore(std::string_view restored, const LoomwrightSite& current,
+                              const std::filesystem::path& in,
+                              const std::optional<std::filesystem::path>& replacing = std::nullopt);
+
+// Deletes the oldest items of the history of the project folder `in` past maximumSnapshots,
+// as every snapshot write does. Throws when the folder cannot be listed or an item removed.
+void trim(const std::filesystem::path& in);
+
 // The snapshots of the project folder `in` that read back as sites, newest first (ties by
 // file name). Files that cannot be read or decoded are left out. No history folder gives
 // an empty list; a folder that cannot be listed throws.

@@ -24,6 +24,7 @@
 #include "core/project/ProjectStore.h"
 #include "core/services/PortableServiceCredentialStore.h"
 #include "core/support/Cancellation.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -514,17 +515,97 @@ TEST_F(AppModelSaving, EditsAndAutosavesMadeWhileARestoreIsWrittenAreKeptWithout
     settleWorker();
 
     EXPECT_FALSE(model->isRestoringProject());
+    EXPECT_FALSE(model->showingAlert()) << model->alertMessage();
     EXPECT_EQ(model->site()->title, "Earlier");
     EXPECT_FALSE(model->isDirty());
     EXPECT_EQ(ProjectStore::load(folder), model->site());
+    // The version the restore replaced is kept once, as it stood when it was replaced.
     std::vector<std::string> kept;
     for (const ProjectSnapshot& snapshot : ProjectHistoryStore::snapshots(folder))
         kept.push_back(ProjectHistoryStore::site(snapshot.fileURL).entries.at(0).title);
+    EXPECT_EQ(kept.size(), 2u);
     EXPECT_NE(std::find(kept.begin(), kept.end(), "Typed meanwhile"), kept.end());
     // Nothing written since the restore undoes it.
     scripted.scheduler->advance(10);
     settleWorker();
     EXPECT_EQ(ProjectStore::load(folder).title, "Earlier");
+}
+
+// A restore replaces nothing until the window's site, as it stands when the restore lands, is
+// kept in History. When the disk cannot take that version, or the restored file, nothing is
+// restored: the window keeps what was typed, before the restore or while it was written, the
+// alert says the project was not restored, and History keeps every version it held (the one
+// being restored too, the oldest of a full history).
+TEST_F(AppModelSaving, ARestoreTheDiskCannotTakeRestoresNothingAndKeepsWhatWasTyped) {
+    std::string longBody;
+    while (longBody.size() < 256 * 1024) longBody += "Written at length and not saved yet. ";
+    // Room for the short versions' files, not for a long one's.
+    constexpr rlim_t roomForAFile = 128 * 1024;
+    const struct {
+        const char* name;
+        std::string typedBefore;
+        std::string typedWhileWritten;
+        std::string restoredBody;
+    } rows[] = {
+        {"the version typed before the restore", longBody, "", "Short"},
+        {"the version restored", "Short", "", longBody},
+        {"the version typed while the restore is written", "Short", longBody, "Short"},
+    };
+    int project = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = openProject("Full " + std::to_string(++project), {entryNamed("A")});
+        SiteEntry earlierEntry = entryNamed("A", "Earlier");
+        earlierEntry.markdown = row.restoredBody;
+        // A full history whose oldest version is the one restored.
+        const fs::path history = folder / ProjectHistoryStore::historyDirectoryName;
+        fs::create_directories(history);
+        const auto oldest = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (std::size_t index = 0; index < ProjectHistoryStore::maximumSnapshots; ++index) {
+            const fs::path file = history / ("snapshot-" + std::to_string(1000 + index) + ".json");
+            const LoomwrightSite version =
+                index == 0 ? siteWith("Earlier", {earlierEntry}) : siteWith("Between", {entryNamed("A")});
+            testing::writeFile(file, ProjectStore::data(version));
+            fs::last_write_time(file, oldest + std::chrono::seconds(index));
+        }
+        model->refreshHistory();
+        settleWorker();
+        ASSERT_EQ(model->historySnapshots().size(), ProjectHistoryStore::maximumSnapshots);
+        const ProjectSnapshot earlier = model->historySnapshots().back();
+        ASSERT_EQ(earlier.title, "Earlier");
+
+        model->updateEntry([&](SiteEntry& entry) { entry.markdown = row.typedBefore; });
+        const LoomwrightSite confirmed = *model->site();
+        auto expectedFiles = contents(folder);
+        std::promise<void> release;
+        model->projectFileWorker().post([held = release.get_future().share()] { held.wait(); });
+        model->setShowingAlert(false);
+        scripted.interaction->alertAnswers.push_back({.button = 0});
+        model->restore(earlier);
+        if (!row.typedWhileWritten.empty())
+            model->updateEntry([&](SiteEntry& entry) { *entry.markdown += row.typedWhileWritten; });
+        const LoomwrightSite typed = *model->site();
+        bool ended = false;
+        {
+            const testing::FileSizeLimit fullDisk(roomForAFile);
+            release.set_value();
+            ended = waitUntil([&] { return !model->isRestoringProject(); });
+        }
+        ASSERT_TRUE(ended);
+        settleWorker();
+
+        EXPECT_EQ(model->site(), typed);
+        EXPECT_TRUE(model->isDirty());
+        EXPECT_TRUE(model->showingAlert());
+        EXPECT_EQ(model->alertTitle(), "Could not restore project");
+        EXPECT_NE(model->alertMessage().find("File too large"), std::string::npos) << model->alertMessage();
+        // What was typed while the restore was written took the project file's place in the
+        // moment it was restored: the version before it is there again.
+        if (!row.typedWhileWritten.empty())
+            expectedFiles[std::string(ProjectStore::projectFilename)] = ProjectStore::data(confirmed);
+        EXPECT_EQ(contents(folder), expectedFiles);
+        EXPECT_EQ(model->historySnapshots().size(), ProjectHistoryStore::maximumSnapshots);
+    }
 }
 
 TEST_F(AppModelSaving, AFailedRestoreLeavesTheProjectAndItsFilesAsTheyWere) {

@@ -1,6 +1,7 @@
 #include "app/shell/ProjectWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +19,12 @@
 #include "app/editor/EntryEditorView.h"
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/model/ProjectFileWorker.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ProjectWindowHands.h"
 #include "app/views/ProjectHistoryView.h"
 #include "core/project/ProjectStore.h"
+#include "support/FileSizeLimit.h"
 
 namespace loomwright {
 namespace {
@@ -152,6 +156,65 @@ TEST(ProjectWindowBody, undoAfterARestoreTakesBackNoConversionOfTheVersionRestor
     EXPECT_TRUE(hands.stored("H").markdown.has_value()) << "Ctrl+Z undid the conversion";
     EXPECT_TRUE(hands.isAVersion(saved)) << "the project matches none of its versions";
     EXPECT_EQ(saved, hands.versions[1]);
+}
+
+// A restore the disk cannot complete restores nothing: what was typed in the body while its
+// files were written stays there, after what was typed before, and the project file holds no
+// version the writer did not write.
+TEST(ProjectWindowBody, whatIsTypedWhileARestoreIsWrittenStaysWhenTheDiskCannotKeepIt) {
+    Fixture fixture;
+    const fs::path project = alphaAndBravo(fixture);
+    ProjectWindow* window = fixture.openActive(project);
+    ASSERT_NE(window, nullptr);
+    RestoringHands hands{{window}, fixture, project};
+    hands.select("A");
+    hands.clickAtTheEndOfTheBody();
+    hands.type(" one");
+    hands.saveAndBuild();
+    hands.type(" two");
+
+    hands.press(Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    ProjectHistoryView* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = window->findChild<ProjectHistoryView*>();
+        return sheet && sheet->isVisible();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !hands.model.isLoadingHistory(); }));
+    QListView* list = sheet->list();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    // The worker is busy when the restore is confirmed.
+    std::promise<void> release;
+    hands.model.projectFileWorker().post([held = release.get_future().share()] { held.wait(); });
+    fixture.services.interaction->alertAnswers.push_back({.button = 0});
+    const QRect rect = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 54, rect.center().y()));
+    ASSERT_TRUE(hands.model.isRestoringProject());
+    auto* done = sheet->findChild<QPushButton*>(QStringLiteral("Done"));
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isVisible(); }));
+
+    // Typed meanwhile, and a long passage pasted: more than the disk has room for.
+    hands.clickAtTheEndOfTheBody();
+    hands.type(" three");
+    std::string passage;
+    while (passage.size() < 256 * 1024) passage += " Pasted at length.";
+    QGuiApplication::clipboard()->setText(QString::fromStdString(passage));
+    hands.press(Qt::Key_V, Qt::ControlModifier);
+    const QString typed = QStringLiteral("Alpha body one two three") + QString::fromStdString(passage);
+    ASSERT_EQ(hands.editorView->textEditor()->text(), typed);
+    bool ended = false;
+    {
+        const testing::FileSizeLimit fullDisk(128 * 1024);
+        release.set_value();
+        ended = waitUntil([&] { return !hands.model.isRestoringProject(); });
+    }
+    ASSERT_TRUE(ended);
+
+    EXPECT_EQ(hands.editorView->textEditor()->text(), typed);
+    EXPECT_EQ(hands.stored("A").markdown, typed.toStdString());
+    EXPECT_EQ(hands.model.alertTitle(), "Could not restore project");
+    EXPECT_EQ(ProjectStore::load(project).entries.at(0).markdown, "Alpha body one two");
 }
 
 // A save taken in from the outside editor changes its own entry's text alone: the body the

@@ -15,6 +15,7 @@
 #include "core/model/ModelJSON.h"
 #include "core/project/ProjectStore.h"
 #include "core/support/AtomicFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace loomwright {
@@ -212,6 +213,72 @@ TEST(ProjectHistoryStore, AnEncodingFailureWritesNothing) {
     EXPECT_THROW(ProjectHistoryStore::record(broken, project.path()), ProjectStoreError);
     EXPECT_EQ(testing::readFile(project / "site.loomwright.json"), firstBytes);
     EXPECT_FALSE(fs::exists(historyOf(project)));
+}
+
+// A restore keeps the current version before it writes the restored project file, and takes
+// back all it wrote when either write fails. An attempt that follows one whose version was
+// edited since first puts that version back where the restored file stands (or drops it, when
+// something else was saved there since), so that History keeps the newest version once. The
+// history is trimmed only when told.
+TEST(ProjectHistoryStore, ARestoreKeepsTheCurrentVersionFirstAndTakesBackWhatItWroteWhenItFails) {
+    TemporaryFolder project;
+    const auto projectFile = project / "site.loomwright.json";
+    ProjectStore::save(siteTitled("Saved"), project.path());
+    const fs::path history = historyOf(project);
+    fs::create_directories(history);
+    for (std::size_t index = 0; index < ProjectHistoryStore::maximumSnapshots; ++index)
+        testing::writeFile(history / ("snapshot-" + std::to_string(1000 + index) + ".json"),
+                           ProjectStore::data(siteTitled("Version " + std::to_string(index))));
+    const std::set<std::string> earlier = namesIn(history);
+    const std::string restored = ProjectStore::data(siteTitled("Restored"));
+    const auto keptOnly = [&](const fs::path& kept) {
+        std::set<std::string> names = earlier;
+        names.insert(kept.filename().string());
+        return names;
+    };
+
+    const fs::path first = ProjectHistoryStore::restore(restored, siteTitled("Typed"), project.path());
+    EXPECT_EQ(ProjectHistoryStore::site(first).title, "Typed");
+    EXPECT_EQ(testing::readFile(projectFile), restored);
+    EXPECT_EQ(namesIn(history), keptOnly(first));
+
+    const fs::path second =
+        ProjectHistoryStore::restore(restored, siteTitled("Typed on"), project.path(), first);
+    EXPECT_EQ(ProjectHistoryStore::site(second).title, "Typed on");
+    EXPECT_EQ(testing::readFile(projectFile), restored);
+    EXPECT_EQ(namesIn(history), keptOnly(second));
+
+    ProjectStore::save(siteTitled("Saved over"), project.path());
+    const fs::path third = ProjectHistoryStore::restore(restored, siteTitled("Saved over"), project.path(), second);
+    EXPECT_EQ(testing::readFile(projectFile), restored);
+    EXPECT_EQ(namesIn(history), keptOnly(third));
+
+    // The disk takes no file as long as a long version's.
+    std::string longText;
+    while (longText.size() < 64 * 1024) longText += "Typed at length. ";
+    constexpr rlim_t roomForAFile = 32 * 1024;
+    {
+        const testing::FileSizeLimit fullDisk(roomForAFile);
+        EXPECT_THROW(ProjectHistoryStore::restore(restored, siteTitled(longText), project.path(), third),
+                     FileSystemError);
+    }
+    EXPECT_EQ(ProjectHistoryStore::site(projectFile).title, "Saved over");
+    EXPECT_EQ(namesIn(history), earlier);
+
+    const std::string longRestored = ProjectStore::data(siteTitled(longText));
+    {
+        const testing::FileSizeLimit fullDisk(roomForAFile);
+        EXPECT_THROW(ProjectHistoryStore::restore(longRestored, siteTitled("Typed"), project.path()),
+                     ProjectStoreError);
+    }
+    EXPECT_EQ(ProjectHistoryStore::site(projectFile).title, "Saved over");
+    EXPECT_EQ(namesIn(history), earlier);
+    EXPECT_FALSE(fs::exists(project / ProjectStore::temporaryProjectFilename));
+
+    ProjectHistoryStore::restore(restored, siteTitled("Typed"), project.path());
+    EXPECT_EQ(namesIn(history).size(), ProjectHistoryStore::maximumSnapshots + 1);
+    ProjectHistoryStore::trim(project.path());
+    EXPECT_EQ(namesIn(history).size(), ProjectHistoryStore::maximumSnapshots);
 }
 
 TEST(ProjectHistoryStore, TrimsToTheNewestFiftyItemsDeletingOnlyFiles) {
