@@ -1,5 +1,6 @@
 #include "app/editor/EntryEditorView.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -46,6 +47,22 @@ namespace loomwright {
 using namespace EntryFieldBindings;
 
 namespace {
+
+// Where a caret at `caret` of `before` stands in `after`: in its place in the text around it.
+// What changed is the stretch between the longest start and end the two share; a caret at the
+// stretch's start stays there, before anything put in right there, and one inside it goes to
+// the end of what took its place.
+int caretMovedWith(QStringView before, QStringView after, int caret) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    if (caret <= prefix) return caret;
+    if (caret >= before.size() - suffix) return caret + int(after.size() - before.size());
+    return int(after.size() - suffix);
+}
 
 // A rounded card in the given palette role.
 void styleCard(QWidget* card, const char* name, int radius, const QString& fill, double outline) {
@@ -486,11 +503,17 @@ void EntryEditorView::makeTextEditor() {
     connect(editor_, &MarkdownTextEditor::selectionEdited, this, [this](MarkdownTextEditor::Range range) {
         root_.markdownSelection = {range.location, range.length};
     });
-    // What changed in the model while the composition ran is shown now, and then the
-    // formatting commands given meanwhile run on the text with what it committed.
+    // What changed in the model while the marked text showed (an outside editor's save, a
+    // restored version) is shown as soon as it goes, before anything the input method commits
+    // comes in: the commit then lands at the caret as that change moved it, and is stored
+    // where it is shown.
+    connect(editor_, &MarkdownTextEditor::markedTextRemoved, this, [this] {
+        if (page_ == Page::form && std::exchange(textHeldBack_, false)) refreshText(Caret::movesWithText);
+    });
+    // The formatting commands given meanwhile run once the composition has ended, on the text
+    // with what it committed.
     connect(editor_, &MarkdownTextEditor::compositionEnded, this, [this] {
         if (page_ != Page::form) return;
-        if (std::exchange(textHeldBack_, false)) refreshText();
         for (const MarkdownFormatStyle& style : std::exchange(waitingFormats_, {})) applyMarkdownFormat(style);
     });
 }
@@ -541,7 +564,7 @@ void EntryEditorView::siteChanged() {
     // Another version of the project: the fields and the body start afresh, so that no undo
     // of theirs writes part of the version replaced into this one.
     if (model_.siteChangeReplacesSite()) {
-        shownEntryID_.clear();
+        versionReplaced_ = true;
         formEntryID_.clear();
     }
     const AppModel::SiteChanges scope = model_.siteChangeScope();
@@ -617,10 +640,10 @@ void EntryEditorView::refreshForm() {
     if (searchAndSharing_->isExpanded()) sharingContent_->refresh();
 }
 
-void EntryEditorView::refreshText() {
+void EntryEditorView::refreshText(Caret caret) {
     const SiteEntry* entry = model_.selectedEntry();
     if (!entry) return;
-    if (editor_->isComposing()) {
+    if (editor_->hasMarkedText()) {
         textHeldBack_ = true;
         return;
     }
@@ -628,13 +651,29 @@ void EntryEditorView::refreshText() {
     const WorkspaceState::TextRange selection = root_.markdownSelection;
     const MarkdownTextEditor::Range range{selection.location, selection.length};
     // A body turned from HTML into Markdown (or back, by the window's undo) is another text,
-    // not an edit of the one shown: the editor's own undo must not lead back across it.
-    if (entry->id != shownEntryID_ || entry->markdown.has_value() != shownIsMarkdown_) {
+    // not an edit of the one shown: the editor's own undo must not lead back across it. So is
+    // another version of the project's body of the same entry.
+    const bool sameEntry = entry->id == shownEntryID_ && entry->markdown.has_value() == shownIsMarkdown_;
+    const bool anotherText = !sameEntry || versionReplaced_;
+    if (anotherText) {
         shownEntryID_ = entry->id;
         shownIsMarkdown_ = entry->markdown.has_value();
-        shownBody_ = body;
+        versionReplaced_ = false;
         // Commands given for the text shown before are not for this one.
         waitingFormats_.clear();
+    }
+    if (sameEntry && caret == Caret::movesWithText && (anotherText || body != shownBody_)) {
+        // An input method is about to commit where its marked text stood: the caret keeps its
+        // place in the text around it.
+        const QString text = qstring(body);
+        const int moved = caretMovedWith(editor_->text(), text, editor_->selection().location);
+        shownBody_ = body;
+        root_.markdownSelection = {moved, 0};
+        if (anotherText) return editor_->resetDocument(text, {moved, 0});
+        return editor_->update(text, {moved, 0});
+    }
+    if (anotherText) {
+        shownBody_ = body;
         editor_->resetDocument(qstring(body), range);
     } else if (body != shownBody_) {
         shownBody_ = body;

@@ -78,7 +78,11 @@ private:
     // Refreshes what the change being delivered can have touched.
     void siteChanged();
     void refreshForm();
-    void refreshText();
+    // Where the caret goes when the body shown is another version of the same entry's: to
+    // the selection the window holds, or moved with the text around it, as an input method
+    // about to commit needs it.
+    enum class Caret { asSelected, movesWithText };
+    void refreshText(Caret caret = Caret::asSelected);
     void scheduleToolbarRefresh();
 
     AppModel& model_;
@@ -123,7 +127,10 @@ private:
     bool typing_ = false;
     // A formatting command is storing its text and the selection it chose.
     bool formatting_ = false;
-    // The model's text was not pushed into the editor while an input method composed.
+    // The model holds another version of the project than the one the editor shows.
+    bool versionReplaced_ = false;
+    // The model's text was not pushed into the editor while an input method's marked text
+    // showed.
     bool textHeldBack_ = false;
     // Formatting commands given while an input method composed, to run when it ends.
     std::vector<MarkdownFormatStyle> waitingFormats_;

@@ -828,40 +828,62 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
-    const bool wasComposing = composing_;
-    const QTextCursor shown = textCursor();
-    const bool input = !event->commitString().isEmpty() || event->replacementLength() > 0 ||
-                       event->preeditString() != shown.block().layout()->preeditAreaText();
     const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
-    composing_ = !event->preeditString().isEmpty();
+    const bool marks = !event->preeditString().isEmpty();
+    // The marked text goes before what is committed comes in, so that the owner can show
+    // what it held back meanwhile and the commit lands where that leaves the caret.
+    if (composing_ && (commits || !marks) && !isReadOnly()) removeMarkedText();
+    const QTextCursor shown = textCursor();
+    const bool input = commits || event->preeditString() != shown.block().layout()->preeditAreaText();
+    composing_ = marks;
     if (isReadOnly() || !input || (!commits && !shown.hasSelection())) {
         // The marked text itself is the shown document's alone and never reaches the owner.
         QPlainTextEdit::inputMethodEvent(event);
-        if (wasComposing && !composing_) {
-            emit selectionEdited(selection());
-            emit compositionEnded();
-        }
-        return;
+    } else {
+        // The committed characters are an edit like typed ones; what is still being composed
+        // is shown as before.
+        editText([event](QTextCursor& cursor) {
+            // The replaced units count from the caret once the selection is gone; they may
+            // reach before it (a break the input method takes back, say) or past it.
+            cursor.beginEditBlock();
+            cursor.removeSelectedText();
+            if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+                QTextCursor replaced = cursor;
+                replaced.setPosition(replaced.position() + event->replacementStart());
+                replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
+                replaced.insertText(event->commitString());
+            }
+            cursor.endEditBlock();
+        });
+        QInputMethodEvent composition(event->preeditString(), event->attributes());
+        QPlainTextEdit::inputMethodEvent(&composition);
+        event->accept();
     }
-    // The committed characters are an edit like typed ones; what is still being composed
-    // is shown as before.
-    editText([event](QTextCursor& cursor) {
-        // The replaced units count from the caret once the selection is gone; they may reach
-        // before it (a break the input method takes back, say) or past it.
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            QTextCursor replaced = cursor;
-            replaced.setPosition(replaced.position() + event->replacementStart());
-            replaced.setPosition(replaced.position() + event->replacementLength(), QTextCursor::KeepAnchor);
-            replaced.insertText(event->commitString());
-        }
-        cursor.endEditBlock();
-    });
-    QInputMethodEvent composition(event->preeditString(), event->attributes());
-    QPlainTextEdit::inputMethodEvent(&composition);
-    event->accept();
-    if (wasComposing && !composing_) emit compositionEnded();
+    if (composing_) {
+        compositionOpen_ = true;
+    } else if (compositionOpen_ && !settlePosted_) {
+        // The end is settled once the events waiting now are handled: the commit that may
+        // follow a hidden marked text, or the hiding that may follow a commit, is among them.
+        settlePosted_ = true;
+        QMetaObject::invokeMethod(this, &MarkdownTextEditor::settleComposition, Qt::QueuedConnection);
+    }
+}
+
+void MarkdownTextEditor::removeMarkedText() {
+    QInputMethodEvent removal;
+    QPlainTextEdit::inputMethodEvent(&removal);
+    composing_ = false;
+    // Nothing was told while the marked text showed: a selection taken away when it began.
+    emit selectionEdited(selection());
+    emit markedTextRemoved();
+}
+
+void MarkdownTextEditor::settleComposition() {
+    settlePosted_ = false;
+    if (composing_ || !compositionOpen_) return;
+    compositionOpen_ = false;
+    emit selectionEdited(selection());
+    emit compositionEnded();
 }
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {

@@ -60,8 +60,11 @@ public:
     // breaks kept as they are).
     QString text() const { return text_; }
     Range selection() const;
-    // Whether an input method is composing characters now.
-    bool isComposing() const { return composing_; }
+    // Whether an input method's composition is under way: its marked text is shown, or it
+    // went while the events now waiting are handled, among which a commit may still follow it.
+    bool isComposing() const { return compositionOpen_; }
+    // Whether an input method's marked text is shown: no other text can be pushed in then.
+    bool hasMarkedText() const { return composing_; }
     // The text's length in UTF-16 code units.
     int textLength() const { return int(text_.size()); }
     bool isUndoAvailable() const;
@@ -91,8 +94,13 @@ signals:
     // the text last pushed in or reported gives the editor's text.
     void textEdited(const loomwright::MarkdownTextEditor::Edit& edit);
     void selectionEdited(Range selection);
-    // An input method ended its composition, after the edit it committed was reported: text
-    // the owner held back while it ran can be pushed in now.
+    // An input method's marked text went away, before anything it commits with it goes in:
+    // the owner pushes in now what it held back while the marked text showed, and the commit
+    // goes in at the caret as that text moved it.
+    void markedTextRemoved();
+    // An input method ended its composition, committed or cancelled, once the events that
+    // came with its end were handled: input methods hide the marked text and commit in
+    // either order, or in one event.
     void compositionEnded();
 
 protected:
@@ -113,6 +121,10 @@ private:
     // any wrap.
     void moveByCharacter(QKeyEvent* event);
     void deleteSelection();
+    // Takes the input method's marked text away and lets the owner push its text in.
+    void removeMarkedText();
+    // Ends the composition when no marked text came back since it went.
+    void settleComposition();
 
     // Positions in the shown document, the text document and the owner's text, and back.
     int shownPosition(int position) const;     // at the start of a piece
@@ -204,7 +216,11 @@ private:
     std::vector<DocumentEdit> replayedEdits_;
     int textLength_ = 0;
     int shownLength_ = 0;
+    // An input method's marked text is shown.
     bool composing_ = false;
+    // A composition is under way: it started and its end is not settled yet.
+    bool compositionOpen_ = false;
+    bool settlePosted_ = false;
     // The owner has the text already.
     bool pushing_ = false;
     // The shown document is being brought in step.

@@ -24,6 +24,7 @@
 #include "app/model/AppModel.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ScriptedServices.h"
+#include "app/support/StandInInputMethod.h"
 #include "app/window/ContentView.h"
 #include "core/markdown/MarkdownFormatting.h"
 
@@ -276,6 +277,9 @@ TEST(MarkdownTextEditor, leavesACompositionAloneUntilItEnds) {
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("\u4f60"));
     QApplication::sendEvent(&editor, &commit);
+    EXPECT_FALSE(editor.hasMarkedText());
+    // Ended once the events that came with the commit are handled.
+    QApplication::processEvents();
     EXPECT_FALSE(editor.isComposing());
     // The committed characters, reported as a change of the line they went into.
     ASSERT_EQ(texts.count(), 1);
@@ -793,57 +797,70 @@ TEST(MarkdownTextEditor, aFormattingCommandIsOneUndoStepOfItsOwn) {
 }
 
 // A formatting command clicked while an input method composes waits for the composition to
-// end, committed or cancelled: the body shows the stored text at every step, and Undo keeps
-// the two the same.
+// end, in whichever order the input method hides and commits, or cancelled: the command runs on
+// the text with the word committed, the body shows the stored text at every step, and Undo and
+// Redo keep the two the same.
 TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItCommits) {
+    const QString body = QStringLiteral("Alpha line one.\nAlpha line two.");
     const struct {
-        const char* name;
-        QString committed;
-    } rows[] = {
-        {"the composition committed", QStringLiteral("kana")},
-        {"the composition cancelled", QString()},
+        const char* button;
+        MarkdownFormatStyle style;
+    } commands[] = {
+        {"format-quote", MarkdownFormatStyle::quote},   {"format-list", MarkdownFormatStyle::unorderedList},
+        {"format-task", MarkdownFormatStyle::task},     {"format-bold", MarkdownFormatStyle::bold},
+        {"format-italic", MarkdownFormatStyle::italic}, {"format-code", MarkdownFormatStyle::inlineCode},
+        {"format-link", MarkdownFormatStyle::link},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        EntryForm form(QStringLiteral("Bravo body"));
-        ASSERT_NE(form.editor, nullptr);
-        const auto showsWhatIsStored = [&](const char* step) {
-            SCOPED_TRACE(step);
-            EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
-            EXPECT_EQ(differential::documentText(form.editor->document()).toStdString(), form.stored().toStdString());
-        };
-        form.keys(Qt::Key_End, 1, Qt::ControlModifier);
-        QTest::keyClicks(form.editor, QStringLiteral(" x"));
+    for (const auto& ending : testing::compositionEnds) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(command.button) + ", the composition " + ending.name);
+            EntryForm form(body);
+            ASSERT_NE(form.editor, nullptr);
+            const auto showsWhatIsStored = [&](const std::string& step) {
+                SCOPED_TRACE(step);
+                EXPECT_EQ(form.editor->text().toStdString(), form.stored().toStdString());
+                EXPECT_EQ(differential::documentText(form.editor->document()).toStdString(),
+                          form.stored().toStdString());
+            };
+            form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+            const testing::StandInInputMethod inputMethod{form.editor};
+            inputMethod.compose(QStringLiteral("kana"));
+            ASSERT_TRUE(form.editor->isComposing());
+            auto* button = form.view.findChild<QToolButton*>(QString::fromLatin1(command.button));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            showsWhatIsStored("clicked");
+            EXPECT_EQ(form.stored(), body);
 
-        QInputMethodEvent compose(QStringLiteral("kana"), {});
-        QApplication::sendEvent(form.editor, &compose);
-        ASSERT_TRUE(form.editor->isComposing());
-        auto* bold = form.view.findChild<QToolButton*>(QStringLiteral("format-bold"));
-        ASSERT_NE(bold, nullptr);
-        QTest::mouseClick(bold, Qt::LeftButton);
-        showsWhatIsStored("Bold clicked");
-        EXPECT_EQ(form.stored().toStdString(), "Bravo body x");
+            inputMethod.end(ending.end, QStringLiteral("kana"));
+            ASSERT_FALSE(form.editor->isComposing());
+            const QString withWord = body + testing::StandInInputMethod::committed(ending.end, QStringLiteral("kana"));
+            const MarkdownFormatResult formatted = MarkdownFormatting::apply(
+                command.style, withWord.toStdString(), {std::size_t(withWord.size()), 0});
+            EXPECT_EQ(form.stored().toStdString(), formatted.text);
+            showsWhatIsStored("composition ended");
+            EXPECT_EQ(form.editor->selection(),
+                      (Range{int(formatted.selection.location), int(formatted.selection.length)}));
 
-        QInputMethodEvent end;
-        if (!row.committed.isEmpty()) end.setCommitString(row.committed);
-        QApplication::sendEvent(form.editor, &end);
-        ASSERT_FALSE(form.editor->isComposing());
-        const QString before = QStringLiteral("Bravo body x") + row.committed;
-        const MarkdownFormatResult formatted = MarkdownFormatting::apply(
-            MarkdownFormatStyle::bold, before.toStdString(), {std::size_t(before.size()), 0});
-        EXPECT_EQ(form.stored().toStdString(), formatted.text);
-        showsWhatIsStored("composition ended");
-        EXPECT_EQ(form.editor->selection(),
-                  (Range{int(formatted.selection.location), int(formatted.selection.length)}));
-
-        QTest::keyClicks(form.editor, QStringLiteral("Q"));
-        EXPECT_EQ(form.stored().toStdString(), (before + QStringLiteral("**Q**")).toStdString());
-        showsWhatIsStored("Q typed");
-        for (int undo = 1; form.stored() != QStringLiteral("Bravo body") && undo <= 4; ++undo) {
-            form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
-            showsWhatIsStored(("Ctrl+Z number " + std::to_string(undo)).c_str());
+            // What is typed next takes the place of what the command selected.
+            QTest::keyClicks(form.editor, QStringLiteral("Q"));
+            QString typed = QString::fromStdString(formatted.text);
+            typed.replace(int(formatted.selection.location), int(formatted.selection.length), QStringLiteral("Q"));
+            EXPECT_EQ(form.stored(), typed);
+            showsWhatIsStored("Q typed");
+            std::vector<QString> steps{typed, QString::fromStdString(formatted.text), withWord, body};
+            steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+            for (std::size_t step = 1; step < steps.size(); ++step) {
+                form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
+                EXPECT_EQ(form.stored(), steps[step]);
+                showsWhatIsStored("Ctrl+Z number " + std::to_string(step));
+            }
+            for (std::size_t step = steps.size() - 1; step > 0; --step) {
+                form.keys(Qt::Key_Z, 1, Qt::ControlModifier | Qt::ShiftModifier);
+                EXPECT_EQ(form.stored(), steps[step - 1]);
+                showsWhatIsStored("Ctrl+Shift+Z back to step " + std::to_string(step - 1));
+            }
         }
-        EXPECT_EQ(form.stored().toStdString(), "Bravo body");
     }
 }
 
