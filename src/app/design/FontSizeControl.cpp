@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "app/widgets/FieldDraft.h"
 #include "app/widgets/TextStyles.h"
 
 namespace loomwright {
@@ -46,6 +47,7 @@ FontSizeControl::FontSizeControl(double minimum, double maximum, Scale scale, st
     slot->addWidget(field_);
     fieldSlot_->setFixedWidth(scale_.fieldWidth);
     connect(field_, &QLineEdit::editingFinished, this, &FontSizeControl::commitField);
+    FieldDraft::keep(*field_, [this] { commitField(); });
     auto* unit = new QLabel(QString::fromUtf8(scale_.unit), this);
     unit->setObjectName(QStringLiteral("font-size-unit"));
     TextStyles::setSecondary(unit);

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include "app/widgets/FieldDraft.h"
 #include "app/widgets/QtText.h"
 
 namespace loomwright {
@@ -67,6 +68,7 @@ HexColorControl::HexColorControl(std::string hex, std::function<void(const std::
     field_->setFixedWidth(92);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::returnPressed, this, &HexColorControl::commitDraft);
+    FieldDraft::keep(*field_, [this] { commitDraft(); });
     row->addWidget(well_);
     row->addWidget(field_);
     row->addStretch();

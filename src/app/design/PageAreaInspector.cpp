@@ -22,6 +22,7 @@
 #include "app/design/ThemeStudioTypes.h"
 #include "app/design/ThemeTextEditor.h"
 #include "app/model/AppModel.h"
+#include "app/widgets/FieldDraft.h"
 #include "app/widgets/LabeledRowLayout.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/Symbols.h"
@@ -178,6 +179,7 @@ void PageAreaInspector::build() {
         postsShown_->setAlignment(Qt::AlignRight);
         postsShown_->setFixedWidth(54);
         connect(postsShown_, &QLineEdit::editingFinished, this, &PageAreaInspector::commitPostsShown);
+        FieldDraft::keep(*postsShown_, [this] { commitPostsShown(); });
         auto* arrows = new QVBoxLayout;
         arrows->setSpacing(0);
         for (const auto& [arrow, by, objectName] :

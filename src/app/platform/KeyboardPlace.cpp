@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace loomwright {
 namespace {
@@ -46,6 +50,7 @@ KeyboardPlace KeyboardPlace::of(QWidget* window) {
         place.path_.push_back({className, at->objectName(), index});
     }
     std::ranges::reverse(place.path_);
+    place.caret_ = caretOf(*widget);
     return place;
 }
 
@@ -74,7 +79,46 @@ bool KeyboardPlace::restore() const {
     QWidget* widget = widgetAtPlace();
     if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;
     widget->setFocus(Qt::OtherFocusReason);
+    if (caret_) giveCaret(*widget, *caret_, widget != widget_);
     return true;
+}
+
+std::optional<KeyboardPlace::Caret> KeyboardPlace::caretOf(QWidget& widget) {
+    if (auto* field = qobject_cast<QLineEdit*>(&widget)) {
+        // A date or number field's text is its own: it chooses the part the keyboard is in.
+        if (qobject_cast<QAbstractSpinBox*>(field->parentWidget())) return std::nullopt;
+        const int position = field->cursorPosition();
+        if (!field->hasSelectedText()) return Caret{position, position, field->text()};
+        const int start = field->selectionStart();
+        return Caret{position == start ? field->selectionEnd() : start, position, field->text()};
+    }
+    const auto ofCursor = [](const QTextCursor& cursor, QString text) {
+        return Caret{cursor.anchor(), cursor.position(), std::move(text)};
+    };
+    if (auto* field = qobject_cast<QPlainTextEdit*>(&widget)) return ofCursor(field->textCursor(), field->toPlainText());
+    if (auto* field = qobject_cast<QTextEdit*>(&widget)) return ofCursor(field->textCursor(), field->toPlainText());
+    return std::nullopt;
+}
+
+void KeyboardPlace::giveCaret(QWidget& widget, const Caret& caret, bool madeAnew) {
+    const std::optional<Caret> now = caretOf(widget);
+    if (!now || (!madeAnew && now->text != caret.text)) return;
+    const int length = int(now->text.size());
+    const int anchor = std::clamp(caret.anchor, 0, length);
+    const int position = std::clamp(caret.position, 0, length);
+    if (now->anchor == anchor && now->position == position) return;
+    if (auto* field = qobject_cast<QLineEdit*>(&widget)) {
+        if (anchor == position) field->setCursorPosition(position);
+        else field->setSelection(anchor, position - anchor);
+        return;
+    }
+    const auto withCaret = [&](QTextCursor cursor) {
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        return cursor;
+    };
+    if (auto* field = qobject_cast<QPlainTextEdit*>(&widget)) return field->setTextCursor(withCaret(field->textCursor()));
+    if (auto* field = qobject_cast<QTextEdit*>(&widget)) field->setTextCursor(withCaret(field->textCursor()));
 }
 
 }  // namespace loomwright

@@ -115,6 +115,7 @@ void ProjectWindow::openFile(const std::filesystem::path& item) {
 }
 
 bool ProjectWindow::closeSavingChanges() {
+    contentView_->commitDrafts();
     if (model_->isDirty()) model_->saveProject();
     if (model_->isDirty()) return false;
     return close();
@@ -125,6 +126,8 @@ void ProjectWindow::closeEvent(QCloseEvent* event) {
     if (!event->isAccepted() || closed_) return;
     // A close asked for while the question below is open waits for its answer.
     if (confirmingClose_) return event->ignore();
+    // A colour or size typed and not yet committed is part of what the window saves.
+    contentView_->commitDrafts();
     std::optional<std::string> failure;
     if (model_->isDirty()) failure = model_->trySaveProject();
     // Changes the save could not write would go with the window: it stays open unless the

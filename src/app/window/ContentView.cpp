@@ -43,6 +43,7 @@
 #include "app/widgets/ActivitySpinner.h"
 #include "app/widgets/AppIcon.h"
 #include "app/widgets/Divider.h"
+#include "app/widgets/FieldDraft.h"
 #include "app/widgets/QtText.h"
 #include "app/widgets/RoundedPanel.h"
 #include "app/widgets/Symbols.h"
@@ -361,7 +362,7 @@ ContentView::Screen ContentView::wantedScreen() const {
 void ContentView::refreshScreen() {
     // The site changed by a studio field's commit on the way out: the screen changes once
     // the field is done, not under it.
-    if (committingStudioFields_) return;
+    if (committingDrafts_) return;
     if (screen_ == Screen::themeStudio && wantedScreen() != Screen::themeStudio) commitStudioFields();
     const Screen next = wantedScreen();
 
@@ -391,15 +392,22 @@ void ContentView::refreshScreen() {
     }
 }
 
-// Whatever closes the studio (Escape, "Content", a command), the field with the keyboard
-// commits its draft first, as leaving the field does: deleted with the keyboard in it, it
-// would never lose the keyboard, and what was typed would be gone.
+void ContentView::commitDrafts() {
+    const bool committing = std::exchange(committingDrafts_, true);
+    FieldDraft::commitAll(*this);
+    committingDrafts_ = committing;
+}
+
+// Whatever closes the studio (Escape, "Content", a command, another project), its fields
+// commit their drafts first: deleted with them, what was typed would be gone. The keyboard
+// then leaves the studio before it goes, so that nothing in it commits while it is taken down.
 void ContentView::commitStudioFields() {
+    commitDrafts();
     QWidget* focus = QApplication::focusWidget();
     if (!workspaceContent_ || !focus || !workspaceContent_->isAncestorOf(focus)) return;
-    committingStudioFields_ = true;
+    committingDrafts_ = true;
     focus->clearFocus();
-    committingStudioFields_ = false;
+    committingDrafts_ = false;
 }
 
 void ContentView::clearWorkspace() {

@@ -76,6 +76,10 @@ public:
     // The action that brings up the settings window (none in some tests).
     const std::function<void()>& openSettings() const { return options_.openSettings; }
     void setShowingEntryLanguages(bool showing) override;
+    // Hands what is typed in a field that keeps a draft until it is left (the Theme Studio's
+    // colours and sizes) to the model, whether or not the field has the keyboard: whatever
+    // ends the window does so first, as leaving the Studio does.
+    void commitDrafts();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,8 +110,9 @@ private:
     Screen screen_ = Screen::welcome;
     // Where the keyboard was in the content workspace when the Theme Studio took its place.
     KeyboardPlace keyboardBeforeStudio_;
-    // While the studio's field hands its draft to the site on the way out.
-    bool committingStudioFields_ = false;
+    // While the fields hand their drafts to the site: the screen changes once they are done,
+    // not under them.
+    bool committingDrafts_ = false;
     QStackedWidget* screens_ = nullptr;
     QWidget* workspace_ = nullptr;
     QVBoxLayout* workspaceLayout_ = nullptr;

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -22,6 +24,7 @@
 #include "app/design/ColorsArea.h"
 #include "app/design/FontSizeControl.h"
 #include "app/design/HexColorControl.h"
+#include "app/design/PageAreaInspector.h"
 #include "app/design/ThemeStudioView.h"
 #include "app/design/TypographyArea.h"
 #include "app/shell/LoomwrightCommands.h"
@@ -139,6 +142,54 @@ ThemeStudioView* openStudioArea(const EntryHands& hands, ProjectWindow& window, 
         return nullptr;
     QTest::mouseClick(studio->findChild<QAbstractButton*>(QString::fromLatin1(areaButton)), Qt::LeftButton);
     return studio;
+}
+
+// A field of the Theme Studio that keeps what is typed as a draft until it is left, and
+// how the site reads once the draft is in.
+struct StudioField {
+    const char* name;
+    const char* areaButton;
+    std::function<QLineEdit*(ThemeStudioView&)> find;
+    const char* typed;
+    std::function<bool(const LoomwrightSite&)> holdsTyped;
+};
+
+std::vector<StudioField> studioFields() {
+    const auto accentIs = [](const LoomwrightSite& site) { return site.accentColor == "#A23B3B"; };
+    return {
+        {"the Page area's accent", "studio-area-page",
+         [](ThemeStudioView& studio) {
+             return studio.inspector() && studio.inspector()->accentControl()
+                        ? studio.inspector()->accentControl()->field()
+                        : nullptr;
+         },
+         "#A23B3B", accentIs},
+        {"the Colors area's accent", "studio-area-colors",
+         [](ThemeStudioView& studio) {
+             return studio.colorsArea() ? studio.colorsArea()->accentControl()->field() : nullptr;
+         },
+         "#A23B3B", accentIs},
+        {"Typography's body size", "studio-area-typography",
+         [](ThemeStudioView& studio) {
+             return studio.typographyArea() ? studio.typographyArea()->sizeControl(QStringLiteral("Body size"))->field()
+                                            : nullptr;
+         },
+         "21", [](const LoomwrightSite& site) { return site.resolvedBodyFontSize() == 21; }},
+    };
+}
+
+// Opens the Theme Studio with its shortcut, clicks the field in its area, selects what it
+// shows and types the field's text, which stays a draft; null when the field is not there.
+QLineEdit* typeIntoStudioField(const EntryHands& hands, ProjectWindow& window, const StudioField& field) {
+    ThemeStudioView* studio = openStudioArea(hands, window, field.areaButton);
+    if (!studio) return nullptr;
+    QLineEdit* text = nullptr;
+    if (!waitUntil([&] { return (text = field.find(*studio)) && text->isVisible(); })) return nullptr;
+    QTest::mouseClick(text, Qt::LeftButton);
+    if (!waitUntil([&] { return text->hasFocus(); })) return nullptr;
+    hands.press(Qt::Key_A, Qt::ControlModifier);
+    hands.type(field.typed);
+    return text;
 }
 
 // A picker clicked, its popup closed whichever way, leaves the keyboard in the body that
@@ -380,12 +431,6 @@ TEST(ProjectWindowKeyboard, escapeClosingASettingsPickersListLeavesTheSettingsOp
 TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsStoredWhenTheStudioCloses) {
     const struct {
         const char* name;
-        ThemeStudioArea area;
-        const char* typed;
-    } fields[] = {{"accent colour", ThemeStudioArea::colors, "#A23B3B"},
-                  {"body size", ThemeStudioArea::typography, "21"}};
-    const struct {
-        const char* name;
         std::function<void(const EntryHands&, ThemeStudioView&)> close;
     } ways[] = {
         {"Escape", [](const EntryHands& hands, ThemeStudioView&) { hands.press(Qt::Key_Escape); }},
@@ -394,35 +439,139 @@ TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsStoredWhenTheStudioCloses
          }},
         {"a command", [](const EntryHands& hands, ThemeStudioView&) { hands.model.setShowingThemeStudio(false); }},
     };
-    for (const auto& field : fields) {
+    for (const StudioField& field : studioFields()) {
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(field.name) + ", closed by " + way.name);
             testing::WindowFixture fixture;
             ProjectWindow* window = fixture.openActive(fixture.project("Studio"));
             ASSERT_NE(window, nullptr);
             const EntryHands hands{window};
-            const char* areaButton =
-                field.area == ThemeStudioArea::colors ? "studio-area-colors" : "studio-area-typography";
-            ThemeStudioView* studio = openStudioArea(hands, *window, areaButton);
-            ASSERT_NE(studio, nullptr);
-            QLineEdit* text = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                if (field.area == ThemeStudioArea::colors)
-                    text = studio->colorsArea() ? studio->colorsArea()->accentControl()->field() : nullptr;
-                else if (studio->typographyArea())
-                    text = studio->typographyArea()->sizeControl(QStringLiteral("Body size"))->field();
-                return text && text->isVisible();
-            }));
-            QTest::mouseClick(text, Qt::LeftButton);
-            ASSERT_TRUE(waitUntil([&] { return text->hasFocus(); }));
-            hands.press(Qt::Key_A, Qt::ControlModifier);
-            hands.type(field.typed);
-            way.close(hands, *studio);
+            ASSERT_NE(typeIntoStudioField(hands, *window, field), nullptr);
+            way.close(hands, *window->findChild<ThemeStudioView*>());
             ASSERT_TRUE(waitUntil([&] { return window->contentView()->screen() == ContentView::Screen::workspace; }));
-            const LoomwrightSite& site = *hands.model.site();
-            if (field.area == ThemeStudioArea::colors) EXPECT_EQ(site.accentColor, field.typed);
-            else EXPECT_EQ(site.resolvedBodyFontSize(), 21);
+            EXPECT_TRUE(field.holdsTyped(*hands.model.site()));
         }
+    }
+}
+
+// A colour or a size typed in the Theme Studio and not yet committed is saved with the
+// project however the window goes: Ctrl+W, Ctrl+Q, or the desktop closing it.
+TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsSavedWhenTheWindowCloses) {
+    const struct {
+        const char* name;
+        std::function<void(const EntryHands&, ProjectWindow&)> close;
+    } ways[] = {
+        {"Ctrl+W", [](const EntryHands& hands, ProjectWindow&) { hands.press(Qt::Key_W, Qt::ControlModifier); }},
+        {"Ctrl+Q", [](const EntryHands& hands, ProjectWindow&) { hands.press(Qt::Key_Q, Qt::ControlModifier); }},
+        // The close a desktop asks for, through the window's own platform window.
+        {"the desktop", [](const EntryHands&, ProjectWindow& window) { window.windowHandle()->close(); }},
+    };
+    for (const StudioField& field : studioFields()) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(field.name) + ", closed by " + way.name);
+            testing::WindowFixture fixture;
+            const std::filesystem::path project = fixture.project("Studio");
+            ProjectWindow* window = fixture.openActive(project);
+            ASSERT_NE(window, nullptr);
+            const EntryHands hands{window};
+            ASSERT_NE(typeIntoStudioField(hands, *window, field), nullptr);
+            ASSERT_FALSE(field.holdsTyped(*hands.model.site())) << "committed before the window closed";
+            const QPointer<ProjectWindow> open(window);
+            way.close(hands, *window);
+            ASSERT_TRUE(waitUntil([&] { return !open || open->isClosed(); }));
+            EXPECT_TRUE(field.holdsTyped(ProjectStore::load(project)));
+        }
+    }
+}
+
+// The caret and the selection in a field of the entry are where the writer left them when
+// the Theme Studio closes, whichever way it closes: the next letters go on there, in the
+// title, the address and the excerpt alike.
+TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
+    const struct {
+        const char* name;
+        std::function<QWidget*(ProjectWindow&)> find;
+        std::function<std::string(const SiteEntry&)> stored;
+    } fields[] = {
+        {"title", [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("title-field")); },
+         [](const SiteEntry& entry) { return entry.title; }},
+        {"address", [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("slug-field")); },
+         [](const SiteEntry& entry) { return entry.slug; }},
+        {"excerpt", [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("excerpt-field")); },
+         [](const SiteEntry& entry) { return entry.excerpt; }},
+    };
+    const struct {
+        const char* name;
+        std::function<void(const EntryHands&, ThemeStudioView&)> close;
+    } ways[] = {
+        {"Content", [](const EntryHands&, ThemeStudioView& studio) {
+             QTest::mouseClick(studio.findChild<QAbstractButton*>(QStringLiteral("studio-content")), Qt::LeftButton);
+         }},
+        {"Escape", [](const EntryHands& hands, ThemeStudioView&) { hands.press(Qt::Key_Escape); }},
+    };
+    // The Studio opened by a click on "Design" and closed the way given; false when it did not.
+    const auto throughTheStudio = [](const EntryHands& hands, ProjectWindow& window, const auto& way) {
+        QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("Design")), Qt::LeftButton);
+        ThemeStudioView* studio = nullptr;
+        if (!waitUntil([&] { return (studio = window.findChild<ThemeStudioView*>()) && studio->isVisible(); }))
+            return false;
+        way.close(hands, *studio);
+        return waitUntil([&] { return window.contentView()->screen() == ContentView::Screen::workspace; });
+    };
+
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        testing::WindowFixture fixture;
+        const std::filesystem::path project = fixture.folder.path() / "Caret.loomwright";
+        SiteEntry entry = testing::entryNamed("A", "Alpha");
+        entry.slug = "alpha";
+        entry.excerpt = "Kurzer Text.";
+        entry.featureImage = "https://example.com/harbour.jpg";
+        entry.featureImageAlt = "Hafen";
+        entry.metaDescription = "Kurz.";
+        testing::writeProject(project, testing::siteWith("Caret", {entry}));
+        ProjectWindow* window = fixture.openActive(project);
+        ASSERT_NE(window, nullptr);
+        const EntryHands hands{window};
+        auto* sharing = window->findChild<BraeDisclosureGroup*>(QStringLiteral("search-and-sharing-section"));
+        ASSERT_NE(sharing, nullptr);
+        QTest::mouseClick(sharing->header(), Qt::LeftButton);
+        ASSERT_TRUE(sharing->isExpanded());
+        const auto find = [&] { return field.find(*window); };
+        const std::string before = field.stored(hands.stored("A"));
+        // End and Home of the text: a many-line field's lines may wrap.
+        const Qt::KeyboardModifiers wholeText =
+            qobject_cast<QLineEdit*>(find()) ? Qt::NoModifier : Qt::KeyboardModifiers(Qt::ControlModifier);
+
+        // Scrolled into view, as a person scrolls the form to a field below.
+        for (QWidget* at = find(); at; at = at->parentWidget())
+            if (auto* form = qobject_cast<QScrollArea*>(at)) form->ensureWidgetVisible(find());
+        QTest::mouseClick(find(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return find()->hasFocus(); }));
+        hands.press(Qt::Key_End, wholeText);
+        hands.type(" eins");
+        std::string expected = before + " eins";
+        ASSERT_EQ(field.stored(hands.stored("A")), expected);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string("closed by ") + way.name);
+            ASSERT_TRUE(throughTheStudio(hands, *window, way));
+            ASSERT_TRUE(waitUntil([&] { return find() && find()->hasFocus(); }));
+            const std::string word = std::string(" ") + way.name;
+            hands.type(word.c_str());
+            expected += word;
+            EXPECT_EQ(field.stored(hands.stored("A")), expected);
+        }
+
+        // A selection comes back as a selection: what is typed next replaces it.
+        hands.press(Qt::Key_Home, wholeText);
+        hands.press(Qt::Key_Right, Qt::ShiftModifier, 3);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string("selection, closed by ") + way.name);
+            ASSERT_TRUE(throughTheStudio(hands, *window, way));
+            ASSERT_TRUE(waitUntil([&] { return find() && find()->hasFocus(); }));
+        }
+        hands.type("X");
+        EXPECT_EQ(field.stored(hands.stored("A")), "X" + expected.substr(3));
     }
 }
 
