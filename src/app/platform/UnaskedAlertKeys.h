@@ -36,6 +36,8 @@ namespace loomwright {
 // Keys with nowhere to go (the widget that had the keyboard went away) are held, and given to
 // it, or to where the keyboard goes back to, once there is a place for them again.
 class UnaskedAlertKeys final : public QObject {
+    Q_OBJECT
+
 public:
     // A pause in typing this long, with the alert shown at least as long, ends the typing: the
     // next Return, Escape or Tab is meant for the alert.

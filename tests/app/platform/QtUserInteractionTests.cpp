@@ -231,7 +231,7 @@ TEST(QtUserInteraction, anUnaskedAlertLeavesTheKeysToTheTextUntilThePersonTurnsT
         });
         EXPECT_EQ(interaction.runAlert(unasked).button, row.answer);
         EXPECT_EQ(text->toPlainText(), row.typed);
-        EXPECT_TRUE(text->hasFocus()) << "the keyboard did not go back to the text";
+        EXPECT_TRUE(testing::waitUntil([&] { return text->hasFocus(); })) << "the keyboard did not go back to the text";
     }
 
     AlertRequest asked = unasked;

@@ -112,7 +112,7 @@ TEST(ProjectWindowUnaskedAlerts, aFailingAutosaveIsToldOnceAndTakesNoKeyTypedWit
     EXPECT_EQ(body->text().toStdString(), typed);
     EXPECT_EQ(hands.stored("A").markdown, typed);
     EXPECT_EQ(shown, (std::vector<std::string>{"Could not autosave site", "Could not save site"}));
-    EXPECT_EQ(QApplication::focusWidget(), body.get());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == body.get(); }));
     EXPECT_TRUE(model.isDirty());
     EXPECT_EQ(view->topBar()->workspaceStatus(), QStringLiteral("Edited"));
     EXPECT_EQ(testing::readFile(projectFile), saved);
@@ -166,7 +166,7 @@ TEST(ProjectWindowUnaskedAlerts, aSentenceTypedAsAnOutsideSaveArrivesIsKeptAndTh
         EXPECT_EQ(body->text().toStdString(), row.body);
         EXPECT_EQ(hands.stored("A").markdown, row.body);
         EXPECT_EQ(testing::readFile(file), row.file);
-        EXPECT_EQ(QApplication::focusWidget(), body.get());
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == body.get(); }));
     }
 }
 
