@@ -55,11 +55,7 @@ void AppModel::saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::st
             // A failure keeps isDirty: the edits stay in memory, and the next change, the
             // explicit save or a build writes them again.
             if (outcome.error) {
-                if (!stop.stop_requested()) {
-                    setAlertTitle("Could not autosave site");
-                    setAlertMessage(outcome.errorDescription());
-                    setShowingAlert(true);
-                }
+                if (!stop.stop_requested()) tellAutosaveFailure(outcome.errorDescription());
                 setIsAutosaving(false);
                 return;
             }
@@ -67,6 +63,16 @@ void AppModel::saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::st
             if (!stop.stop_requested() && contentRevision_ == startingRevision) setIsDirty(false);
             setIsAutosaving(false);
         });
+}
+
+void AppModel::tellAutosaveFailure(const std::string& description) {
+    // A save that keeps failing for the same reason says so once: the window goes on showing
+    // the project as edited, and the explicit save says it again.
+    if (autosaveFailureTold_ == description) return;
+    // Another alert is in front: the next pause's failure tells it, once that one is closed.
+    if (showingAlert_) return;
+    autosaveFailureTold_ = description;
+    showUnaskedAlert("Could not autosave site", description);
 }
 
 }  // namespace loomwright

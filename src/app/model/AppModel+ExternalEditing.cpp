@@ -123,11 +123,11 @@ void AppModel::importExternalEditingChange() {
     if (!UnicodeText::isValidUTF8(*fileText)) {
         if (session.refusedContent == *fileText) return;
         externalEditingSession_->refusedContent = *fileText;
-        setAlertTitle(std::string(readFailureTitle));
-        setAlertMessage("The file “" + session.fileURL.filename().string() +
-                        "” is not UTF-8 text, so its changes were not taken into the entry. Save it as UTF-8 "
-                        "in the other editor.");
-        setShowingAlert(true);
+        // Found by the poll while the person may be typing.
+        showUnaskedAlert(std::string(readFailureTitle),
+                         "The file “" + session.fileURL.filename().string() +
+                             "” is not UTF-8 text, so its changes were not taken into the entry. Save it as UTF-8 "
+                             "in the other editor.");
         return;
     }
     if (!site_) return;
@@ -140,6 +140,9 @@ void AppModel::importExternalEditingChange() {
         takeExternalEditingChange(*index, *fileText);
         return;
     }
+    // Closed unanswered, the question waits for the other editor's next save: asked again at
+    // every poll, it would come back under the person's typing.
+    if (session.refusedContent == *fileText) return;
 
     const AlertResponse answer = services_.interaction->runAlert({
         .style = AlertRequest::Style::warning,
@@ -166,8 +169,10 @@ void AppModel::importExternalEditingChange() {
             // The next poll finds the other editor's text again and asks again.
         }
         externalEditingSession_->lastSynchronizedContent = kept;
+    } else {
+        // Closed without an answer: nothing is decided, and neither text changes.
+        externalEditingSession_->refusedContent = *fileText;
     }
-    // Closed without an answer: nothing is decided, and the next poll asks again.
 }
 
 void AppModel::takeExternalEditingChange(std::size_t entryIndex, const std::string& fileText) {

@@ -93,6 +93,14 @@ void AppModel::setPreviewRefreshCadence(PreviewRefreshCadence value) {
     queuePendingPreviewRender(false);
 }
 
+void AppModel::showUnaskedAlert(std::string title, std::string message) {
+    setAlertTitle(std::move(title));
+    setAlertMessage(std::move(message));
+    // An alert already in front keeps its way with the keys.
+    if (!showingAlert_) alertArrivesUnasked_ = true;
+    setShowingAlert(true);
+}
+
 void AppModel::cancel(std::optional<TaskHandle>& task) {
     if (!task) return;
     task->stop.request_stop();

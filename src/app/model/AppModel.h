@@ -173,8 +173,9 @@ public:
         std::string entryID;
         std::filesystem::path fileURL;
         std::string lastSynchronizedContent;
-        // Bytes of the file already refused as not UTF-8, so that one bad save is reported
-        // once, not at every poll.
+        // The file's text already put to the person and not taken (bytes refused as not
+        // UTF-8, or a conflict closed unanswered), so that one save of the other editor is
+        // brought up once, not at every poll.
         std::optional<std::string> refusedContent;
         bool operator==(const ExternalEditingSession&) const = default;
     };
@@ -254,7 +255,11 @@ public:
 
     // Saving and building
     bool isDirty() const { return isDirty_; }
-    void setIsDirty(bool value) { assign(isDirty_, std::move(value), &AppModel::isDirtyChanged); }
+    void setIsDirty(bool value) {
+        // Saved: the autosave failing after this is news again.
+        if (!value) autosaveFailureTold_.reset();
+        assign(isDirty_, std::move(value), &AppModel::isDirtyChanged);
+    }
     bool isAutosaving() const { return isAutosaving_; }
     void setIsAutosaving(bool value) { assign(isAutosaving_, std::move(value), &AppModel::isAutosavingChanged); }
     bool buildNeedsUpdate() const { return buildNeedsUpdate_; }
@@ -276,7 +281,14 @@ public:
     const std::string& alertMessage() const { return alertMessage_; }
     void setAlertMessage(std::string value) { assign(alertMessage_, std::move(value), &AppModel::alertMessageChanged); }
     bool showingAlert() const { return showingAlert_; }
-    void setShowingAlert(bool value) { assign(showingAlert_, std::move(value), &AppModel::showingAlertChanged); }
+    void setShowingAlert(bool value) {
+        if (!value) alertArrivesUnasked_ = false;
+        assign(showingAlert_, std::move(value), &AppModel::showingAlertChanged);
+    }
+    // Whether the alert showing came up on its own, as work in the background ended, rather
+    // than as the answer to something the person did: the keys they type then stay with the
+    // text they type in until they turn to it.
+    bool alertArrivesUnasked() const { return alertArrivesUnasked_; }
 
     // Publishing prompt for an oversized file
     bool showingOversizedPublishFile() const { return showingOversizedPublishFile_; }
@@ -682,7 +694,8 @@ public:
 
     // Autosave (AppModel+Autosave.cpp).
     // Writes the project file three seconds after the last call; each call restarts the
-    // wait. A failed write shows "Could not autosave site" and leaves isDirty set.
+    // wait. A failed write leaves isDirty set and shows "Could not autosave site", as an
+    // alert that comes up unasked, once per reason until the project is saved.
     void scheduleAutosave();
 
     // Live preview (AppModel+Preview.cpp).
@@ -1256,6 +1269,10 @@ private:
     std::string alertTitle_;
     std::string alertMessage_;
     bool showingAlert_ = false;
+    bool alertArrivesUnasked_ = false;
+    // The failure of the autosave last told, until the project is saved: one that keeps
+    // failing for the same reason is told once, not at every pause in typing.
+    std::optional<std::string> autosaveFailureTold_;
     // Publishing prompt for an oversized file
     bool showingOversizedPublishFile_ = false;
     std::string oversizedPublishFileName_;
@@ -1422,6 +1439,9 @@ private:
     int bodyOffsetsRevision_ = -1;
     std::string bodyOffsetsEntryID_;
     void startAutosave(std::stop_token stop);
+    // Shows the window's alert as one that comes up on its own (see alertArrivesUnasked).
+    void showUnaskedAlert(std::string title, std::string message);
+    void tellAutosaveFailure(const std::string& description);
     // The autosave's write once the site is taken.
     void saveTakenSite(std::shared_ptr<const LoomwrightSite> site, std::stop_token stop);
     // The steps of saveAndBuild once the site is taken.

@@ -40,8 +40,9 @@ struct AlertRequest {
     // The two stand 8 pixels apart, the first one focused.
     std::optional<TextField> secondTextField;
     // The alert comes up on its own, when work in the background ends, not as the answer to
-    // something the person just did: keys pressed in its first moment were meant for the
-    // field they were typing in, and answer nothing. Clicks answer at once.
+    // something the person just did: the keys they type go on into the field they were typing
+    // in, and answer nothing, until they turn to the alert (a click on it, or Return, Escape
+    // or Tab once they have stopped typing). Clicks answer at once.
     bool arrivesUnasked = false;
     bool operator==(const AlertRequest&) const = default;
 };

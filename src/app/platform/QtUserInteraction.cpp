@@ -1,7 +1,6 @@
 #include "app/platform/QtUserInteraction.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -9,7 +8,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QEvent>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,7 +21,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,6 +29,7 @@
 #include "app/platform/KeyboardPlace.h"
 #include "app/platform/LocalPath.h"
 #include "app/platform/NestedLoopMark.h"
+#include "app/platform/UnaskedAlertKeys.h"
 
 namespace {
 
@@ -119,33 +117,6 @@ QLineEdit* makeField(const loomwright::AlertRequest::TextField& request, const c
     if (request.secure) field->setEchoMode(QLineEdit::Password);
     return field;
 }
-
-// Swallows the keys pressed in `box` until `delay` has passed since it came up: typing meant
-// for the field the person was in never answers an alert that came up under it.
-class KeysHeldBack final : public QObject {
-public:
-    KeysHeldBack(QWidget& box, std::chrono::milliseconds delay) : box_(box) {
-        qApp->installEventFilter(this);
-        // Counted from the box's first turn of events, not from its making: a machine slow to
-        // lay it out and show it gives the person no less time to see it.
-        QTimer::singleShot(0, this, [this, delay] {
-            QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { qApp->removeEventFilter(this); });
-        });
-    }
-    ~KeysHeldBack() override { qApp->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->window() != &box_) return false;
-        // Claimed as an ordinary key, so that no shortcut takes it either.
-        event->accept();
-        return true;
-    }
-
-private:
-    QWidget& box_;
-};
 
 // Said when a chosen name cannot be told from another (see LocalPath::fromShown), rather
 // than opening or replacing the other one.
@@ -270,8 +241,7 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
         field->setFocus();
     }
 
-    std::optional<KeysHeldBack> heldBack;
-    if (request.arrivesUnasked) heldBack.emplace(box, unaskedAlertKeyDelay);
+    if (request.arrivesUnasked) UnaskedAlertKeys::attach(box, keyboard);
     const NestedLoopMark waiting;
     box.exec();
     keyboard.restore();

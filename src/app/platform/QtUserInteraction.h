@@ -1,7 +1,5 @@
 #pragma once
 
-#include <chrono>
-
 #include <QPointer>
 #include <QWidget>
 
@@ -15,11 +13,11 @@ namespace loomwright {
 //
 // Alerts show their buttons left to right in the request's order, the first one the
 // default; Escape presses a button titled "Cancel", or, without one among several buttons,
-// closes the alert unanswered. An alert that arrives unasked takes no key for its first
-// `unaskedAlertKeyDelay`. An alert or panel shows over the sheet in front of that window, if
-// one is open, and goes with it should the sheet close first. The file dialogs are Qt's
-// widgets rather than the desktop's, since only those can show the request's message above
-// the files.
+// closes the alert unanswered. An alert that arrives unasked leaves the keys to the text
+// being typed until the person turns to it (see UnaskedAlertKeys). An alert or panel shows
+// over the sheet in front of that window, if one is open, and goes with it should the sheet
+// close first. The file dialogs are Qt's widgets rather than the desktop's, since only those
+// can show the request's message above the files.
 class QtUserInteraction final : public UserInteraction {
 public:
     explicit QtUserInteraction(QWidget* parent);
@@ -33,9 +31,6 @@ public:
     static constexpr const char* alertSecondTextFieldName = "alertSecondTextField";
     static constexpr const char* alertFieldStackName = "alertFieldStack";
     static constexpr const char* panelMessageName = "panelMessage";
-
-    // Long enough to see that an alert came up and stop typing; clicks answer at once.
-    static constexpr std::chrono::milliseconds unaskedAlertKeyDelay{1000};
 
 private:
     QPointer<QWidget> parent_;

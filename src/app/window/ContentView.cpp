@@ -29,6 +29,7 @@
 #include "app/platform/AlertText.h"
 #include "app/platform/AlertWindow.h"
 #include "app/platform/NestedLoopMark.h"
+#include "app/platform/UnaskedAlertKeys.h"
 #include "app/publishing/DeploymentHistoryView.h"
 #include "app/publishing/OversizedPublishFileAlert.h"
 #include "app/publishing/PublicationOverviewView.h"
@@ -529,6 +530,9 @@ void ContentView::presentAlert() {
         if (model) model->setShowingAlert(false);
     });
     returnKeyboardOnClose(*alert_, keyboard);
+    // Come up on its own (an autosave that failed): what the person types goes on into their
+    // text until they turn to it.
+    if (model_.alertArrivesUnasked()) UnaskedAlertKeys::attach(*alert_, keyboard);
     alert_->open();
 }
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QSignalSpy>
@@ -187,6 +188,58 @@ TEST_F(AppModelAutosave, AFailedWriteIsShownOnceKeepsTheEditsAndTriesAgainOnTheN
     EXPECT_FALSE(model->showingAlert());
     EXPECT_FALSE(model->isDirty());
     EXPECT_EQ(savedMarkdown("A"), "Kept, then saved");
+}
+
+// An autosave that keeps failing for the same reason is told once, as an alert that comes up
+// unasked, not at every pause in typing; the explicit save says it again, as an alert asked
+// for. Once the project is saved, a new failure is news again, and so is another reason.
+TEST_F(AppModelAutosave, AFailureForTheSameReasonIsToldOnceUntilTheProjectIsSaved) {
+    open({entryNamed("A")}, "A");
+    blockProjectFile(folder);
+    std::vector<std::pair<std::string, bool>> told;
+    QObject::connect(model.get(), &AppModel::showingAlertChanged, [&] {
+        if (model->showingAlert()) told.emplace_back(model->alertTitle(), model->alertArrivesUnasked());
+    });
+    const auto typeAndPause = [&](const std::string& text) {
+        model->updateSelectedContent(text);
+        advance(3);
+        settle();
+    };
+    typeAndPause("one");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::pair(std::string("Could not autosave site"), true));
+    model->setShowingAlert(false);
+    EXPECT_FALSE(model->alertArrivesUnasked());
+    typeAndPause("one two");
+    typeAndPause("one two three");
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(model->isDirty());
+
+    model->saveProject();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], std::pair(std::string("Could not save site"), false));
+    model->setShowingAlert(false);
+    typeAndPause("one two three four");
+    EXPECT_EQ(told.size(), 2u);
+
+    // Another reason is told.
+    const fs::path projectFile = folder / ProjectStore::projectFilename;
+    fs::remove_all(projectFile);
+    testing::writeFile(projectFile, "{}");
+    fs::permissions(projectFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    typeAndPause("five");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], std::pair(std::string("Could not autosave site"), true));
+    model->setShowingAlert(false);
+
+    // Saved at last: the next failure is told again.
+    fs::remove(projectFile);
+    typeAndPause("six");
+    EXPECT_FALSE(model->isDirty());
+    blockProjectFile(folder);
+    typeAndPause("seven");
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[3], std::pair(std::string("Could not autosave site"), true));
 }
 
 TEST_F(AppModelAutosave, AFailureOfACancelledWriteIsNotShown) {

@@ -167,19 +167,24 @@ TEST_F(AppModelExternalEditing, BothSidesChangedAsksWhichVersionToKeep) {
     advance(0.5);
     EXPECT_EQ(scripted.interaction->alerts.size(), 1u);
 
-    // Closed without an answer: nothing is decided, and the next poll asks again.
+    // Closed without an answer: nothing is decided, and the polls after it ask nothing,
+    // however the entry goes on changing; the other editor's next save asks again.
     model->updateSelectedContent("Inside 2");
     const int revision = model->contentRevision();
     saveOutside("A", "Outside 2");
     EXPECT_EQ(scripted.interaction->alerts.size(), 2u);
     EXPECT_EQ(model->contentRevision(), revision);
     EXPECT_EQ(testing::readFile(fileOf("A")), "Outside 2");
+    model->updateSelectedContent("Inside 3");
+    advance(2);
+    EXPECT_EQ(scripted.interaction->alerts.size(), 2u);
+    EXPECT_EQ(markdownOf("A"), "Inside 3");
 
     // Use External Version.
     scripted.interaction->alertAnswers = {{.button = 0}};
-    advance(0.5);
+    saveOutside("A", "Outside 3");
     EXPECT_EQ(scripted.interaction->alerts.size(), 3u);
-    EXPECT_EQ(markdownOf("A"), "Outside 2");
+    EXPECT_EQ(markdownOf("A"), "Outside 3");
     EXPECT_EQ(model->externalEditingRevision(), editRevision + 1);
     EXPECT_EQ(model->pendingPreviewScope(), AppModel::PreviewScope::entry("A"));
 }
@@ -235,6 +240,8 @@ TEST_F(AppModelExternalEditing, AFileThatIsNotUTF8IsRefusedOnceAndNeverStored) {
     EXPECT_TRUE(model->showingAlert());
     EXPECT_EQ(model->alertTitle(), "Could not read Markdown editor changes");
     EXPECT_NE(model->alertMessage().find("UTF-8"), std::string::npos);
+    // Found by the poll, while the person may be typing.
+    EXPECT_TRUE(model->alertArrivesUnasked());
 
     model->setShowingAlert(false);
     advance(1);

@@ -1,25 +1,28 @@
 #include "app/platform/QtUserInteraction.h"
 
 #include "app/platform/AlertWindow.h"
+#include "app/platform/UnaskedAlertKeys.h"
+#include "app/support/PacedPerson.h"
+#include "app/support/ScriptedServices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -159,53 +162,83 @@ TEST(QtUserInteraction, escapePressesTheCancelButtonOrClosesTheAlertUnanswered) 
     }
 }
 
-// An alert that comes up unasked, from work that ended in the background, takes no key in
-// its first moment: what the person was typing elsewhere never answers it, not even a Space
-// or a Return. A click answers at once, and so does a key once the moment has passed; an
-// alert that answers the person's own action takes keys at once.
-TEST(QtUserInteraction, keysPressedAsAnUnaskedAlertComesUpAnswerNothing) {
+// An alert that comes up unasked, from work that ended in the background, takes none of the
+// keys the person types: each goes on into the text they were typing in, Space and Return
+// too, however long they type and after whatever pause. It takes the keyboard once they turn
+// to it: by a click, or by Return, Escape or Tab when they have stopped typing; then Space
+// presses its button, and a letter sends them back to their text. An alert that answers the
+// person's own action takes keys at once.
+TEST(QtUserInteraction, anUnaskedAlertLeavesTheKeysToTheTextUntilThePersonTurnsToIt) {
+    using std::chrono::milliseconds;
+    const milliseconds stopped = UnaskedAlertKeys::typingPause + milliseconds(150);
+    const struct {
+        const char* name;
+        std::function<void(testing::PacedPerson&)> script;
+        int answer;
+        QString typed;
+    } rows[] = {
+        {"typed through, then Return once stopped",
+         [&](testing::PacedPerson& person) {
+             person.type("Why this ").type("\nand that").pause(stopped).press(Qt::Key_Return);
+         },
+         0, QStringLiteral("Why this \nand that")},
+        {"Space and a letter after pauses, then Escape once stopped",
+         [&](testing::PacedPerson& person) {
+             person.pause(stopped).type(" more").pause(stopped).type("x").pause(stopped).press(Qt::Key_Escape);
+         },
+         -1, QStringLiteral(" morex")},
+        {"Escape and Tab in the stream",
+         [&](testing::PacedPerson& person) {
+             person.type("a").press(Qt::Key_Escape).press(Qt::Key_Tab).type("b").pause(stopped).press(Qt::Key_Return);
+         },
+         0, QStringLiteral("a\tb")},
+        {"Tab once stopped, then Space",
+         [&](testing::PacedPerson& person) { person.pause(stopped).press(Qt::Key_Tab).press(Qt::Key_Space); },
+         1, QString()},
+        {"turned to, then a letter",
+         [&](testing::PacedPerson& person) {
+             person.pause(stopped).press(Qt::Key_Tab).type("z y").pause(stopped).press(Qt::Key_Escape);
+         },
+         -1, QStringLiteral("z y")},
+        {"a click at once",
+         [&](testing::PacedPerson& person) { person.type("ab").click(QStringLiteral("Keep Loomwright Version")); },
+         1, QStringLiteral("ab")},
+    };
     QWidget window;
+    auto* text = new QPlainTextEdit(&window);
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QtUserInteraction interaction(&window);
     const AlertRequest unasked{.style = AlertRequest::Style::warning,
                                .message = QStringLiteral("This article changed in two editors"),
                                .buttons = {QStringLiteral("Use External Version"),
                                            QStringLiteral("Keep Loomwright Version")},
                                .arrivesUnasked = true};
-    // Keys as a person's reach the alert: through its window, to the widget with the focus.
-    const auto press = [](QWidget* dialog, Qt::Key key, char text = 0) {
-        if (text) QTest::keyClick(dialog->windowHandle(), text);
-        else QTest::keyClick(dialog->windowHandle(), key);
-    };
-
-    QElapsedTimer sinceAsked;
-    bool answeredByTyping = false;
-    whenModal([&](QWidget* dialog) {
-        for (const char letter : std::string_view("Why this ")) press(dialog, Qt::Key_unknown, letter);
-        press(dialog, Qt::Key_Return);
-        press(dialog, Qt::Key_Escape);
-        answeredByTyping = !dialog->isVisible();
-        // Return, pressed again and again until the alert takes it.
-        QPointer<QWidget> alert = dialog;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            if (alert && alert->isVisible()) press(alert, Qt::Key_Return);
-            return !alert || !alert->isVisible();
-        }, 30'000));
-    });
-    sinceAsked.start();
-    EXPECT_EQ(interaction.runAlert(unasked).button, 0);
-    EXPECT_FALSE(answeredByTyping);
-    // About the moment, to the precision of the program's timers.
-    EXPECT_GE(sinceAsked.elapsed(), QtUserInteraction::unaskedAlertKeyDelay.count() * 9 / 10);
-
-    whenModal([](QWidget* dialog) {
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == QStringLiteral("Keep Loomwright Version")) QTest::mouseClick(button, Qt::LeftButton);
-    });
-    EXPECT_EQ(interaction.runAlert(unasked).button, 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        text->clear();
+        text->setFocus();
+        testing::PacedPerson person;
+        row.script(person);
+        whenModal([&](QWidget* dialog) {
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            person.start();
+            EXPECT_TRUE(testing::waitUntil([&] { return person.done() || !dialog->isVisible(); }));
+            // Whatever is left of the script is typed where the keyboard went back to.
+            EXPECT_TRUE(person.done()) << "answered before the script's end";
+        });
+        EXPECT_EQ(interaction.runAlert(unasked).button, row.answer);
+        EXPECT_EQ(text->toPlainText(), row.typed);
+        EXPECT_TRUE(testing::waitUntil([&] { return text->hasFocus(); })) << "the keyboard did not go back to the text";
+    }
 
     AlertRequest asked = unasked;
     asked.arrivesUnasked = false;
-    whenModal([&](QWidget* dialog) { press(dialog, Qt::Key_Return); });
+    whenModal([&](QWidget* dialog) {
+        if (QTest::qWaitForWindowActive(dialog)) QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    });
     EXPECT_EQ(interaction.runAlert(asked).button, 0);
 }
 
