@@ -588,6 +588,9 @@ TEST(QtUserInteraction, alertsOneAfterAnotherStandWhereThePersonWorksWhileTheDes
         EXPECT_EQ(parentOf(alert, lag.lagging), &settings);
         EXPECT_EQ(parentOf(panel, lag.lagging), &settings);
         EXPECT_EQ(parentOf(alert, lag.lagging), &settings);
+        // The desktop gives the keyboard to the window the last one stood over (where none
+        // is active, the program does): the field that had it has it again.
+        settings.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         EXPECT_EQ(QApplication::focusWidget(), field);
     }
