@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/platform/WindowOwner.h"
+#include "app/platform/WorkingWindow.h"
 
 namespace loomwright {
 namespace {
@@ -26,14 +27,17 @@ QWidget* frontWindow(QWidget* window) {
 
 // The window an alert of `window` belongs to, before any sheet over it.
 QWidget* baseWindow(QWidget* window) {
-    QWidget* active = QApplication::activeWindow();
-    if (!active || active == window) return window;
+    // Where the person works rather than the active window, which lags behind the desktop
+    // just after an alert closes: an alert that follows it goes where that one stood.
+    QWidget* working = WorkingWindow::of(*window);
+    if (!working) working = QApplication::activeWindow();
+    if (!working || working == window) return window;
     // A sheet of the window, or a window over one: what it asks for belongs to it, and
     // closing gives it back the keyboard rather than the window the sheet blocks.
-    if (standsWithin(*active, *window)) return active;
-    for (QWidget* candidate = active; candidate; candidate = owner(*candidate)) {
+    if (standsWithin(*working, *window)) return working;
+    for (QWidget* candidate = working; candidate; candidate = owner(*candidate)) {
         const QVariant mark = candidate->property(actsForProperty);
-        if (mark.isValid() && mark.value<quintptr>() == reinterpret_cast<quintptr>(window)) return active;
+        if (mark.isValid() && mark.value<quintptr>() == reinterpret_cast<quintptr>(window)) return working;
     }
     return window;
 }
@@ -47,8 +51,6 @@ void setActsForWindow(QWidget& standIn, const QWidget* window) {
 
 QWidget* alertWindow(QWidget* window) {
     if (!window) return window;
-    // The active window alone does not tell: a chooser that just closed leaves none active,
-    // or the window its sheet blocks, until the desktop catches up.
     return frontWindow(baseWindow(window));
 }
 

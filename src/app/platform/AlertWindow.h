@@ -12,8 +12,9 @@ namespace loomwright {
 // Marks `standIn` as acting for `window`; none: for no window.
 void setActsForWindow(QWidget& standIn, const QWidget* window);
 
-// The window an alert or panel of `window`'s project shows over: the active window when it
-// is a sheet of `window` or stands over one, or when it, or a window it belongs to, acts for
+// The window an alert or panel of `window`'s project shows over: the window the person
+// works in (see WorkingWindow; the active window where `window` is not followed) when it is
+// a sheet of `window` or stands over one, or when it, or a window it belongs to, acts for
 // `window`; otherwise `window` itself. Of that window, the sheet or dialog open in front of
 // it, if any: the only one that takes keys while it is open.
 QWidget* alertWindow(QWidget* window);

@@ -71,11 +71,11 @@ QWidget* KeyboardPlace::widgetAtPlace() const {
 
 bool KeyboardPlace::restore() const {
     if (!window_ || !window_->isVisible()) return false;
-    // A closed sheet or chooser leaves no window active, or the desktop activates the one it
-    // stood over, which may be blocked by the sheet the keyboard came from: the window it
-    // came from is the one to go on in.
+    // A closed sheet or chooser leaves no window active, or still the closed one, or the
+    // desktop activates the one it stood over, which may be blocked by the sheet the
+    // keyboard came from: the window it came from is the one to go on in.
     QWidget* active = QApplication::activeWindow();
-    if (!active || (active != window_ && stands(*window_, *active))) window_->activateWindow();
+    if (!active || !active->isVisible() || (active != window_ && stands(*window_, *active))) window_->activateWindow();
     QWidget* widget = widgetAtPlace();
     if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;
     widget->setFocus(Qt::OtherFocusReason);

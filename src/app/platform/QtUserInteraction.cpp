@@ -30,6 +30,7 @@
 #include "app/platform/LocalPath.h"
 #include "app/platform/NestedLoopMark.h"
 #include "app/platform/UnaskedAlertKeys.h"
+#include "app/platform/WorkingWindow.h"
 
 namespace {
 
@@ -172,6 +173,13 @@ private:
     bool filesAndFolders_;
 };
 
+// Where the keyboard goes back to once what stands over `over` closes: where it was in that
+// window, not in the one Qt takes for active, which lags behind the desktop. Without a
+// window, the active one's.
+loomwright::KeyboardPlace keyboardBefore(QWidget* over) {
+    return over ? loomwright::KeyboardPlace::of(over) : loomwright::KeyboardPlace::ofActiveWindow();
+}
+
 // Ends a panel: it goes (unless the sheet it stood over took it along as it closed), and the
 // keyboard goes back where it was when the panel opened, not to the window a sheet blocks.
 void closePanel(QFileDialog* dialog, const loomwright::KeyboardPlace& keyboard) {
@@ -181,12 +189,17 @@ void closePanel(QFileDialog* dialog, const loomwright::KeyboardPlace& keyboard) 
 
 }  // namespace
 
-loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {}
+loomwright::QtUserInteraction::QtUserInteraction(QWidget* parent) : parent_(parent) {
+    // Alerts asked for one after another stand where the person works, however the desktop
+    // hands the keyboard on between them.
+    if (parent) WorkingWindow::follow(*parent);
+}
 
 loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertRequest& request) {
-    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
+    QWidget* over = alertWindow(parent_);
+    const KeyboardPlace keyboard = keyboardBefore(over);
     // On the heap: the sheet it stands over may close, and take it along, while it is open.
-    const QPointer<QMessageBox> alert = new QMessageBox(alertWindow(parent_));
+    const QPointer<QMessageBox> alert = new QMessageBox(over);
     const auto closed = qScopeGuard([&] { delete alert.data(); });
     QMessageBox& box = *alert;
     box.setIcon(icon(request.style));
@@ -261,9 +274,10 @@ loomwright::AlertResponse loomwright::QtUserInteraction::runAlert(const AlertReq
 }
 
 std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(const OpenPanelRequest& request) {
-    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
+    QWidget* over = alertWindow(parent_);
+    const KeyboardPlace keyboard = keyboardBefore(over);
     const QPointer<OpenDialog> dialog =
-        new OpenDialog(alertWindow(parent_), request.title, request.chooseFiles && request.chooseFolders);
+        new OpenDialog(over, request.title, request.chooseFiles && request.chooseFolders);
     const auto closed = qScopeGuard([&] { closePanel(dialog, keyboard); });
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -303,8 +317,9 @@ std::vector<std::filesystem::path> loomwright::QtUserInteraction::runOpenPanel(c
 }
 
 std::optional<std::filesystem::path> loomwright::QtUserInteraction::runSavePanel(const SavePanelRequest& request) {
-    const KeyboardPlace keyboard = KeyboardPlace::ofActiveWindow();
-    const QPointer<QFileDialog> dialog = new QFileDialog(alertWindow(parent_), request.title);
+    QWidget* over = alertWindow(parent_);
+    const KeyboardPlace keyboard = keyboardBefore(over);
+    const QPointer<QFileDialog> dialog = new QFileDialog(over, request.title);
     const auto closed = qScopeGuard([&] { closePanel(dialog, keyboard); });
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -10,6 +10,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/UserInteraction.h"
 #include "app/platform/QtUndoRecorder.h"
+#include "app/platform/WorkingWindow.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightCommands.h"
 #include "app/shell/PaneWidthRecorder.h"
@@ -61,6 +62,8 @@ ProjectWindow::ProjectWindow(std::optional<ProjectWindowRequest> request, AppCon
     setCentralWidget(contentView_);
     new KeyboardStaysOnClick(*this);
     new KeyboardReturns(*this);
+    // The window's alerts stand where the person works for it (the settings, a sheet).
+    WorkingWindow::follow(*this);
     setMinimumSize(ContentView::minimumWindowSize);
     resize(defaultWidth, defaultHeight);
 

@@ -574,6 +574,72 @@ TEST(QtUserInteraction, alertsAndPanelsShowOverTheWindowActingForTheirsWhileItIs
     EXPECT_EQ(parentOfAlert(), &window);
 }
 
+// Alerts and panels asked for one after another, each just after the one before closes,
+// stand over the window the person works in, whatever window Qt takes for active while the
+// desktop hands the keyboard on; the last gives that window its keyboard back. A click in
+// another window, or a window the program brings to the front once the desktop has settled,
+// is where the next one goes.
+TEST(QtUserInteraction, alertsOneAfterAnotherStandWhereThePersonWorksWhileTheDesktopLags) {
+    QWidget window;
+    QWidget settings;
+    window.resize(900, 700);
+    settings.resize(400, 300);
+    auto* field = new QLineEdit(&settings);
+    window.show();
+    settings.show();
+    QtUserInteraction interaction(&window);
+    setActsForWindow(settings, &window);
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+
+    // Asks, and answers once it is up; as it closes, Qt hears of `lagging` as active.
+    const auto parentOf = [&](const std::function<void()>& ask, const std::function<QWidget*(QWidget*)>& lagging) {
+        QWidget* parent = nullptr;
+        whenModal([&](QWidget* dialog) {
+            parent = dialog->parentWidget();
+            QObject::connect(qobject_cast<QDialog*>(dialog), &QDialog::finished, dialog,
+                             [dialog, lagging] { QApplication::setActiveWindow(lagging(dialog)); });
+        });
+        ask();
+        return parent;
+    };
+    const auto alert = [&] { interaction.runAlert({.message = QStringLiteral("Use a longer password")}); };
+    const auto panel = [&] { interaction.runSavePanel({.proposedName = QStringLiteral("Copy.loomwright")}); };
+    const struct {
+        const char* name;
+        std::function<QWidget*(QWidget*)> lagging;
+    } lags[] = {
+        {"no window active", [](QWidget*) -> QWidget* { return nullptr; }},
+        {"the closed one still active", [](QWidget* closed) { return closed; }},
+        {"the project window active", [&](QWidget*) { return &window; }},
+    };
+    for (const auto& lag : lags) {
+        SCOPED_TRACE(lag.name);
+        EXPECT_EQ(parentOf(alert, lag.lagging), &settings);
+        EXPECT_EQ(parentOf(alert, lag.lagging), &settings);
+        EXPECT_EQ(parentOf(panel, lag.lagging), &settings);
+        EXPECT_EQ(parentOf(alert, lag.lagging), &settings);
+        // The desktop gives the keyboard to the window the last one stood over (where none
+        // is active, the program does): the field that had it has it again.
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+
+    // The person clicks into the project window: its alerts stand over it again.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(&window, Qt::LeftButton);
+    const auto noLag = [](QWidget*) -> QWidget* { return nullptr; };
+    EXPECT_EQ(parentOf(alert, noLag), &window);
+    // The program brings the settings to the front (as its shortcut does).
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    EXPECT_EQ(parentOf(alert, noLag), &settings);
+}
+
 // A sheet may close while an alert or panel of the project stands over it: the window's
 // sheets close themselves when their flag drops, and a view deleted with its window takes its
 // sheet along. The alert or panel goes with the sheet, answered as its Cancel, and nothing

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -25,14 +29,17 @@
 #include "app/editor/MarkdownTextEditor.h"
 #include "app/model/AppModel.h"
 #include "app/platform/QtUserInteraction.h"
+#include "app/settings/SettingsView.h"
 #include "app/shell/AppController.h"
 #include "app/shell/LoomwrightCommands.h"
+#include "app/shell/ProjectSettingsHost.h"
 #include "app/views/WebPreview.h"
 #include "app/support/ProjectFolders.h"
 #include "app/support/ProjectWindowHands.h"
 #include "app/support/ScriptedServices.h"
 #include "app/window/ContentView.h"
 #include "app/window/TopBar.h"
+#include "core/services/PortableServiceCredentialStore.h"
 
 namespace loomwright {
 namespace {
@@ -380,6 +387,227 @@ TEST(ProjectWindowFocus, theAlertOfAFailedNewSiteStandsOverTheSheetAnswersTheKey
         press(Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !sheet; }));
     }
+}
+
+
+// How Qt hears of the active window as an alert, a prompt or a panel closes, before the
+// desktop gives the keyboard to the window that box stood over: no window, the closed box
+// still, or the project window first.
+enum class DesktopLag { noWindow, closedBox, projectWindow };
+
+const char* nameOf(DesktopLag lag) {
+    switch (lag) {
+    case DesktopLag::noWindow: return "no window active";
+    case DesktopLag::closedBox: return "the closed box still active";
+    case DesktopLag::projectWindow: return "the project window active first";
+    }
+    return "";
+}
+
+// What a box says it is: an alert's text, a panel's title.
+QString titleOf(const QWidget& box) {
+    if (const auto* alert = qobject_cast<const QMessageBox*>(&box)) return alert->text();
+    return box.windowTitle();
+}
+
+// Plays a desktop around the program's boxes: records the window each stands over, and as
+// each closes tells Qt of the active window as `lag` says, then gives the keyboard to the
+// window the box stood over, or to the box now standing in front of it.
+class LaggingDesktop final : public QObject {
+public:
+    LaggingDesktop(DesktopLag lag, QWidget& projectWindow) : lag_(lag), projectWindow_(projectWindow) {
+        qApp->installEventFilter(this);
+    }
+    ~LaggingDesktop() override { qApp->removeEventFilter(this); }
+
+    struct Shown {
+        QString title;
+        QWidget* over;
+        QWindow* owner;
+    };
+    std::vector<Shown> shown;
+
+    // Whether it has yet to give the keyboard to a window.
+    bool busy() const { return pending_ > 0; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (!box || !box->isWindow()) return false;
+        if (event->type() == QEvent::Show) {
+            QWindow* handle = box->windowHandle();
+            shown.push_back({titleOf(*box), box->parentWidget(), handle ? handle->transientParent() : nullptr});
+        }
+        if (event->type() != QEvent::Hide) return false;
+        switch (lag_) {
+        case DesktopLag::noWindow: QApplication::setActiveWindow(nullptr); break;
+        case DesktopLag::closedBox: QApplication::setActiveWindow(box); break;
+        case DesktopLag::projectWindow: QApplication::setActiveWindow(&projectWindow_); break;
+        }
+        ++pending_;
+        QTimer::singleShot(0, this, [this, over = QPointer<QWidget>(box->parentWidget())] {
+            --pending_;
+            QWidget* front = QApplication::activeModalWidget();
+            QWidget* to = front ? front : over ? over->window() : nullptr;
+            if (to) to->activateWindow();
+        });
+        return false;
+    }
+
+private:
+    DesktopLag lag_;
+    QWidget& projectWindow_;
+    int pending_ = 0;
+};
+
+// One answer of a person to a box: what they type into its field, and the key that answers.
+struct Answer {
+    QString box;
+    const char* typed;
+    Qt::Key key;
+};
+
+// Gives the answers in turn, each once its box is up and has the keys, as a person does.
+class Answering final : public QObject {
+public:
+    explicit Answering(std::vector<Answer> answers) : answers_(std::move(answers)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { answerNext(); });
+        timer_.start(10);
+    }
+    bool done() const { return next_ == answers_.size(); }
+
+private:
+    void answerNext() {
+        if (done() || answering_) return;
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || titleOf(*box) != answers_[next_].box || activeWindow() != box->windowHandle()) return;
+        const Answer& answer = answers_[next_++];
+        answering_ = true;
+        type(answer.typed);
+        press(answer.key);
+        answering_ = false;
+    }
+
+    std::vector<Answer> answers_;
+    std::size_t next_ = 0;
+    bool answering_ = false;
+    QTimer timer_;
+};
+
+// In the settings, a press of a button of the Services tab starts a row of alerts and
+// prompts, each opened just after the one before closes. Every one stands over the settings,
+// however the desktop hands the keyboard on as each closes; once the last closes, the keyboard
+// is back on that button, and what is typed next goes to the settings, never into the entry
+// the person had left.
+TEST(ProjectWindowFocus, alertsOpenedOneAfterAnotherStandOverTheSettingsAndGiveItsKeyboardBack) {
+    Windows windows;
+    ProjectWindow* window = windows.openWithEntries();
+    ASSERT_NE(window, nullptr);
+    AppModel& model = window->model();
+    // A key to carry, so that a portable copy asks for a password.
+    model.setCloudflareAPIToken("token");
+    const std::filesystem::path folder = *model.projectURL();
+    const std::filesystem::path credentials = PortableServiceCredentialStore::fileURL(folder);
+    focusEndOfBody(*window);
+    type("x");
+    const std::string body = storedBody(*window);
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    ProjectSettingsHost* settings = windows.controller.settingsHost();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings->windowHandle(); }));
+    QTabBar* tabs = settings->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(SettingsView::Tab::services)).center());
+
+    const auto writeCredentials = [&](const std::string& bytes) {
+        std::filesystem::remove(credentials);
+        testing::writeFile(credentials, bytes);
+    };
+    // Files that cannot be read as credentials: not JSON, JSON of another shape, far too large.
+    const std::function<void()> unreadable[] = {
+        [&] { writeCredentials("not a credential file"); },
+        [&] { writeCredentials(R"({"version" : 1, "salt" : 7})"); },
+        [&] {
+            writeCredentials("{");
+            std::filesystem::resize_file(credentials, 200 * 1024 * 1024);
+        },
+    };
+    const QString importTitle = QStringLiteral("Import Service Credentials");
+    const QString failedTitle = QStringLiteral("Could not import credentials");
+    const QString copyTitle = QStringLiteral("Protect the Portable Copy");
+    const QString shortTitle = QStringLiteral("Use a longer password");
+    const QString readyTitle = QStringLiteral("Services are ready");
+    const struct {
+        const char* name;
+        const char* button;
+        std::vector<Answer> answers;
+        bool readable;
+    } rows[] = {
+        {"import, Try Again, Escape", "importCredentials",
+         {{importTitle, "secret", Qt::Key_Return}, {failedTitle, "", Qt::Key_Return}, {importTitle, "", Qt::Key_Escape}},
+         false},
+        {"import, Escape", "importCredentials",
+         {{importTitle, "secret", Qt::Key_Return}, {failedTitle, "", Qt::Key_Escape}}, false},
+        {"portable copy, Return, Escape", "createPortableCopy",
+         {{copyTitle, "short", Qt::Key_Return}, {shortTitle, "", Qt::Key_Return}, {copyTitle, "", Qt::Key_Escape}}, false},
+        {"portable copy, Escape, Escape", "createPortableCopy",
+         {{copyTitle, "short", Qt::Key_Return}, {shortTitle, "", Qt::Key_Escape}, {copyTitle, "", Qt::Key_Escape}}, false},
+        {"import succeeds, Return", "importCredentials",
+         {{importTitle, "wrong", Qt::Key_Return},
+          {failedTitle, "", Qt::Key_Return},
+          {importTitle, "secret", Qt::Key_Return},
+          {readyTitle, "", Qt::Key_Return}},
+         true},
+        {"import succeeds, Escape", "importCredentials",
+         {{importTitle, "wrong", Qt::Key_Return},
+          {failedTitle, "", Qt::Key_Return},
+          {importTitle, "secret", Qt::Key_Return},
+          {readyTitle, "", Qt::Key_Escape}},
+         true},
+    };
+    int turn = 0;
+    for (const DesktopLag lag : {DesktopLag::noWindow, DesktopLag::closedBox, DesktopLag::projectWindow}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(nameOf(lag)) + ", " + row.name);
+            if (row.readable) {
+                PortableServiceCredentialStore::write({"imported", "", ""}, "secret", folder, 1);
+            } else {
+                unreadable[turn++ % std::size(unreadable)]();
+            }
+            // The tab shows Import… once the file is there.
+            settings->settingsView()->setSelectedTab(SettingsView::Tab::about);
+            settings->settingsView()->setSelectedTab(SettingsView::Tab::services);
+            QPushButton* start = settings->findChild<QPushButton*>(QString::fromLatin1(row.button));
+            ASSERT_NE(start, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return start->isVisible(); }));
+            start->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings->windowHandle() && start->hasFocus(); }));
+
+            LaggingDesktop desktop(lag, *window);
+            Answering answering(row.answers);
+            press(Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&] {
+                return answering.done() && !QApplication::activeModalWidget() && !desktop.busy() && !model.isWorking();
+            }));
+            EXPECT_EQ(desktop.shown.size(), row.answers.size());
+            for (const LaggingDesktop::Shown& box : desktop.shown) {
+                EXPECT_EQ(box.over, settings) << box.title.toStdString() << " stands over another window";
+                EXPECT_EQ(box.owner, settings->windowHandle()) << box.title.toStdString() << " is owned by another window";
+            }
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() != nullptr; }));
+            EXPECT_EQ(activeWindow(), settings->windowHandle());
+            QWidget* now = QApplication::focusWidget();
+            EXPECT_EQ(now ? now->objectName().toStdString() : "", row.button);
+            type("zz");
+            EXPECT_EQ(storedBody(*window), body);
+            if (activeWindow() != settings->windowHandle()) {
+                // Typed into the project window: the settings back in front for the next row.
+                settings->activateWindow();
+                ASSERT_TRUE(waitUntil([&] { return activeWindow() == settings->windowHandle(); }));
+            }
+        }
+    }
+    EXPECT_EQ(model.cloudflareAPIToken(), "imported");
+    EXPECT_EQ(storedBody(*window), body);
 }
 
 }  // namespace
