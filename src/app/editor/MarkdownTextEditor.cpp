@@ -365,6 +365,8 @@ void MarkdownTextEditor::pushSelection(Range newSelection, int textLength) {
 
 void MarkdownTextEditor::resetDocument(const QString& newText, Range newSelection) {
     if (composing_) return;
+    // Another text: no word of the last one's composition goes into it.
+    stopAwaitingLateCommit();
     if (newText == text_) {
         // Nothing to lay out again, but the history is the last document's: undone here, it
         // would write that document's typing into this one.
@@ -830,6 +832,11 @@ void MarkdownTextEditor::keyPressEvent(QKeyEvent* event) {
 void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
     const bool commits = !event->commitString().isEmpty() || event->replacementLength() > 0;
     const bool marks = !event->preeditString().isEmpty();
+    if (!lateCommit_.isNull()) {
+        if (commits && !composing_ && !isReadOnly()) return commitLate(event);
+        // Another composition begins: what it commits is typed at the caret.
+        if (marks) stopAwaitingLateCommit();
+    }
     // The marked text goes before what is committed comes in, so that the owner can show
     // what it held back meanwhile and the commit lands where that leaves the caret.
     if (composing_ && (commits || !marks) && !isReadOnly()) removeMarkedText();
@@ -859,6 +866,8 @@ void MarkdownTextEditor::inputMethodEvent(QInputMethodEvent* event) {
         QPlainTextEdit::inputMethodEvent(&composition);
         event->accept();
     }
+    if (commits) committed_ = true;
+    else if (marks) committed_ = false;
     if (composing_) {
         compositionOpen_ = true;
     } else if (compositionOpen_ && !settlePosted_) {
@@ -882,8 +891,68 @@ void MarkdownTextEditor::settleComposition() {
     settlePosted_ = false;
     if (composing_ || !compositionOpen_) return;
     compositionOpen_ = false;
+    if (!std::exchange(committed_, false) && !isReadOnly()) awaitLateCommit();
     emit selectionEdited(selection());
     emit compositionEnded();
+}
+
+void MarkdownTextEditor::awaitLateCommit() {
+    const bool awaiting = !lateCommit_.isNull();
+    lateCommit_ = textCursorOfSelection();
+    lateCommit_.clearSelection();
+    // A command's text put in right there goes after the word, as it would have had the word
+    // come first.
+    lateCommit_.setKeepPositionOnInsert(true);
+    // Any key, click or touch of the writer's, anywhere, comes after the composition's end.
+    if (!awaiting) QCoreApplication::instance()->installEventFilter(this);
+}
+
+void MarkdownTextEditor::stopAwaitingLateCommit() {
+    if (lateCommit_.isNull()) return;
+    lateCommit_ = QTextCursor();
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool MarkdownTextEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (!lateCommit_.isNull()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            stopAwaitingLateCommit();
+            break;
+        default:
+            break;
+        }
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+void MarkdownTextEditor::commitLate(QInputMethodEvent* event) {
+    const int at = lateCommit_.position();
+    stopAwaitingLateCommit();
+    // The selection is a cursor of the same document: one ending at the word's place grows over
+    // it, as the command's would have on the text with the word; one starting there moves after
+    // it.
+    editText([this, event, at](QTextCursor&) {
+        const auto clamped = [this](int position) { return std::clamp(position, 0, textLength_); };
+        QTextCursor replaced(textDocument_);
+        replaced.setPosition(clamped(at + event->replacementStart()));
+        replaced.setPosition(clamped(at + event->replacementStart() + event->replacementLength()),
+                             QTextCursor::KeepAnchor);
+        replaced.beginEditBlock();
+        replaced.insertText(event->commitString());
+        replaced.endEditBlock();
+    });
+    event->accept();
+    if (!event->preeditString().isEmpty()) {
+        // A new composition begun with the commit: shown at the caret as any other.
+        QInputMethodEvent composition(event->preeditString(), event->attributes());
+        inputMethodEvent(&composition);
+    }
 }
 
 void MarkdownTextEditor::insertFromMimeData(const QMimeData* source) {

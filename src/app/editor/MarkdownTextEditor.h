@@ -110,6 +110,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // An edit of the text document: `change` is handed a cursor holding the shown
@@ -125,6 +126,14 @@ private:
     void removeMarkedText();
     // Ends the composition when no marked text came back since it went.
     void settleComposition();
+    // Input methods that hide the marked text and commit the word as two messages hand them
+    // to the editor in two turns of the event loop: the end settles in between, and a
+    // formatting command waiting for it may run. The commit that follows, before any other
+    // input, is the composition's own: it goes in where the marked text stood, as the
+    // command's change moved that place, and leaves what the command selected as it is.
+    void awaitLateCommit();
+    void stopAwaitingLateCommit();
+    void commitLate(QInputMethodEvent* event);
 
     // Positions in the shown document, the text document and the owner's text, and back.
     int shownPosition(int position) const;     // at the start of a piece
@@ -221,6 +230,11 @@ private:
     // A composition is under way: it started and its end is not settled yet.
     bool compositionOpen_ = false;
     bool settlePosted_ = false;
+    // The marked text last shown was committed, not only hidden: no commit of it is to come.
+    bool committed_ = false;
+    // Where the marked text of a composition ended by its hiding alone stood, kept through
+    // the changes made since, while its commit may still come; null otherwise.
+    QTextCursor lateCommit_;
     // The owner has the text already.
     bool pushing_ = false;
     // The shown document is being brought in step.

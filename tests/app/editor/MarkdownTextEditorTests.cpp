@@ -797,9 +797,10 @@ TEST(MarkdownTextEditor, aFormattingCommandIsOneUndoStepOfItsOwn) {
 }
 
 // A formatting command clicked while an input method composes waits for the composition to
-// end, in whichever order the input method hides and commits, or cancelled: the command runs on
-// the text with the word committed, the body shows the stored text at every step, and Undo and
-// Redo keep the two the same.
+// end, in whichever order the input method hides and commits, or cancelled: the command's
+// result holds the word committed, at the caret as it stood, and keeps its selection, even where
+// the word comes in a turn of the event loop after the hiding; the body shows the stored text at
+// every step, and Undo and Redo keep the two the same.
 TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItCommits) {
     const QString body = QStringLiteral("Alpha line one.\nAlpha line two.");
     const struct {
@@ -848,7 +849,15 @@ TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItComm
             typed.replace(int(formatted.selection.location), int(formatted.selection.length), QStringLiteral("Q"));
             EXPECT_EQ(form.stored(), typed);
             showsWhatIsStored("Q typed");
-            std::vector<QString> steps{typed, QString::fromStdString(formatted.text), withWord, body};
+            // A word committed only after the command ran on the text without it goes in as a
+            // step of its own after the command's.
+            const QString beforeWord = ending.end == testing::CompositionEnd::hideThenLaterCommit
+                                           ? QString::fromStdString(
+                                                 MarkdownFormatting::apply(command.style, body.toStdString(),
+                                                                           {std::size_t(body.size()), 0})
+                                                     .text)
+                                           : withWord;
+            std::vector<QString> steps{typed, QString::fromStdString(formatted.text), beforeWord, body};
             steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
             for (std::size_t step = 1; step < steps.size(); ++step) {
                 form.keys(Qt::Key_Z, 1, Qt::ControlModifier);
@@ -861,6 +870,55 @@ TEST(MarkdownTextEditor, aFormattingCommandDuringACompositionRunsOnTheTextItComm
                 showsWhatIsStored("Ctrl+Shift+Z back to step " + std::to_string(step - 1));
             }
         }
+    }
+}
+
+// Only the first input after a composition its hiding alone ended can be that composition's
+// late commit: after a key, a click or another composition, a committed word is typed over the
+// placeholder Bold selected, as a typed key is.
+TEST(MarkdownTextEditor, aCommitAfterOtherInputReplacesTheSelectionAsTyping) {
+    const QString body = QStringLiteral("Alpha line two.");
+    enum class Between { key, boldClickedAfterTheEnd, anotherComposition };
+    const struct {
+        const char* name;
+        Between between;
+    } rows[] = {
+        {"a key pressed", Between::key},
+        {"Bold clicked after the composition ended", Between::boldClickedAfterTheEnd},
+        {"another composition", Between::anotherComposition},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EntryForm form(body);
+        ASSERT_NE(form.editor, nullptr);
+        form.keys(Qt::Key_End, 1, Qt::ControlModifier);
+        auto* bold = form.view.findChild<QToolButton*>(QStringLiteral("format-bold"));
+        ASSERT_NE(bold, nullptr);
+        const testing::StandInInputMethod inputMethod{form.editor};
+        inputMethod.compose(QStringLiteral("ka"));
+        if (row.between != Between::boldClickedAfterTheEnd) QTest::mouseClick(bold, Qt::LeftButton);
+        inputMethod.end(testing::CompositionEnd::cancelled, {});
+        switch (row.between) {
+        case Between::key:
+            QTest::keyClick(form.editor, Qt::Key_Shift);
+            break;
+        case Between::boldClickedAfterTheEnd:
+            QTest::mouseClick(bold, Qt::LeftButton);
+            break;
+        case Between::anotherComposition:
+            inputMethod.compose(QStringLiteral("kana"));
+            break;
+        }
+        if (row.between != Between::anotherComposition) {
+            const MarkdownFormatResult bolded = MarkdownFormatting::apply(MarkdownFormatStyle::bold, body.toStdString(),
+                                                                          {std::size_t(body.size()), 0});
+            EXPECT_EQ(form.stored().toStdString(), bolded.text);
+        }
+        inputMethod.end(testing::CompositionEnd::oneEvent, QStringLiteral("kana"));
+        EXPECT_EQ(form.stored(), body + QStringLiteral("**kana**"));
+        EXPECT_EQ(form.editor->text(), form.stored());
+        EXPECT_EQ(differential::documentText(form.editor->document()), form.stored());
+        EXPECT_EQ(form.editor->selection(), (Range{int(body.size()) + 6, 0}));
     }
 }
 

@@ -11,6 +11,8 @@ namespace loomwright::testing {
 // widget in Qt's own events.
 enum class CompositionEnd {
     hideThenCommit,  // the marked text hidden, then the word committed
+    hideThenLaterCommit,  // the marked text hidden, and the word committed in a later turn of the
+                          // event loop, as two messages from the input method arrive
     commitThenHide,  // the word committed while the marked text still shows, then hidden
     oneEvent,        // the word committed and the marked text gone in one event
     cancelled,       // the marked text hidden, nothing committed
@@ -23,6 +25,7 @@ struct CompositionEndCase {
 
 inline constexpr CompositionEndCase compositionEnds[] = {
     {"hidden, then committed", CompositionEnd::hideThenCommit},
+    {"hidden, then committed in a later turn", CompositionEnd::hideThenLaterCommit},
     {"committed, then hidden", CompositionEnd::commitThenHide},
     {"committed and hidden in one event", CompositionEnd::oneEvent},
     {"cancelled", CompositionEnd::cancelled},
@@ -39,7 +42,8 @@ struct StandInInputMethod {
         QApplication::sendEvent(widget, &event);
     }
     // Ends the composition of `word` in the order `end`, its events in one turn of the event
-    // loop as they come from the desktop, and lets the loop go on.
+    // loop as they come from the desktop (or two, where `end` says so), and lets the loop go
+    // on.
     void end(CompositionEnd end, const QString& word) const {
         QInputMethodEvent hide;
         QInputMethodEvent commit;
@@ -49,6 +53,11 @@ struct StandInInputMethod {
         switch (end) {
         case CompositionEnd::hideThenCommit:
             QApplication::sendEvent(widget, &hide);
+            QApplication::sendEvent(widget, &commit);
+            break;
+        case CompositionEnd::hideThenLaterCommit:
+            QApplication::sendEvent(widget, &hide);
+            QApplication::processEvents();
             QApplication::sendEvent(widget, &commit);
             break;
         case CompositionEnd::commitThenHide:
