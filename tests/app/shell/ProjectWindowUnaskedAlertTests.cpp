@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,25 @@ ProjectWindow* openActive(AppController& controller, const fs::path& project) {
     if (!waitUntil([&] { return !window->model().isLoadingProject() && window->model().site(); })) return nullptr;
     window->activateWindow();
     return QTest::qWaitForWindowActive(window) ? window : nullptr;
+}
+
+// Entry "A" of the project, handed to the outside editor, with the caret at the end of its body.
+struct HandedOut {
+    EntryHands hands;
+    fs::path file;
+    QPointer<MarkdownTextEditor> body;
+};
+
+std::optional<HandedOut> handOutAlpha(testing::WindowsWithOwnAlerts& fixture) {
+    const fs::path project = alphaProject(fixture.folder.path());
+    ProjectWindow* window = openActive(fixture.controller, project);
+    if (!window) return std::nullopt;
+    const EntryHands hands{window};
+    hands.select("A");
+    hands.model.openSelectedEntryInExternalEditor(false);
+    const fs::path file = project / ".External Editing" / AppModel::externalEditingFileName(hands.stored("A"));
+    hands.clickAtTheEndOfTheBody();
+    return HandedOut{hands, file, hands.editorView->textEditor()};
 }
 
 // Typed with pauses into a project whose file is read-only (the steps, with Space and
@@ -141,15 +161,9 @@ TEST(ProjectWindowUnaskedAlerts, aSentenceTypedAsAnOutsideSaveArrivesIsKeptAndTh
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         testing::WindowsWithOwnAlerts fixture;
-        const fs::path project = alphaProject(fixture.folder.path());
-        ProjectWindow* window = openActive(fixture.controller, project);
-        ASSERT_NE(window, nullptr);
-        const EntryHands hands{window};
-        hands.select("A");
-        hands.model.openSelectedEntryInExternalEditor(false);
-        const fs::path file = project / ".External Editing" / AppModel::externalEditingFileName(hands.stored("A"));
-        hands.clickAtTheEndOfTheBody();
-        const QPointer<MarkdownTextEditor> body = hands.editorView->textEditor();
+        const auto handedOut = handOutAlpha(fixture);
+        ASSERT_TRUE(handedOut);
+        const auto& [hands, file, body] = *handedOut;
 
         PacedPerson person;
         person.type(" Heute h")
@@ -174,15 +188,9 @@ TEST(ProjectWindowUnaskedAlerts, aSentenceTypedAsAnOutsideSaveArrivesIsKeptAndTh
 // next polls under the words typed after it; the outside editor's next save asks again.
 TEST(ProjectWindowUnaskedAlerts, aConflictClosedUnansweredWaitsForTheNextOutsideSave) {
     testing::WindowsWithOwnAlerts fixture;
-    const fs::path project = alphaProject(fixture.folder.path());
-    ProjectWindow* window = openActive(fixture.controller, project);
-    ASSERT_NE(window, nullptr);
-    const EntryHands hands{window};
-    hands.select("A");
-    hands.model.openSelectedEntryInExternalEditor(false);
-    const fs::path file = project / ".External Editing" / AppModel::externalEditingFileName(hands.stored("A"));
-    hands.clickAtTheEndOfTheBody();
-    const QPointer<MarkdownTextEditor> body = hands.editorView->textEditor();
+    const auto handedOut = handOutAlpha(fixture);
+    ASSERT_TRUE(handedOut);
+    const auto& [hands, file, body] = *handedOut;
     int asked = 0;
     const auto saveOutside = [&](const char* text) {
         return [&, text] {
