@@ -486,7 +486,7 @@ TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsSavedWhenTheWindowCloses)
 
 // The caret and the selection in a field of the entry are where the writer left them when
 // the Theme Studio closes, whichever way it closes: the next letters go on there, in the
-// title, the address, the excerpt and the image's alternative text alike.
+// title, the address, the excerpt, the image's alternative text and the description alike.
 TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
     const struct {
         const char* name;
@@ -502,6 +502,9 @@ TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
         {"alternative text",
          [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("feature-image-alt")); },
          [](const SiteEntry& entry) { return entry.featureImageAlt.value_or(""); }},
+        {"description",
+         [](ProjectWindow& window) { return window.findChild<QPlainTextEdit*>(QStringLiteral("seo-description")); },
+         [](const SiteEntry& entry) { return entry.metaDescription.value_or(""); }},
     };
     const struct {
         const char* name;
