@@ -486,7 +486,7 @@ TEST(ProjectWindowKeyboard, whatIsTypedInAStudioFieldIsSavedWhenTheWindowCloses)
 
 // The caret and the selection in a field of the entry are where the writer left them when
 // the Theme Studio closes, whichever way it closes: the next letters go on there, in the
-// title, the address and the excerpt alike.
+// title, the address, the excerpt, the image's alternative text and the description alike.
 TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
     const struct {
         const char* name;
@@ -499,6 +499,12 @@ TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
          [](const SiteEntry& entry) { return entry.slug; }},
         {"excerpt", [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("excerpt-field")); },
          [](const SiteEntry& entry) { return entry.excerpt; }},
+        {"alternative text",
+         [](ProjectWindow& window) { return window.findChild<QLineEdit*>(QStringLiteral("feature-image-alt")); },
+         [](const SiteEntry& entry) { return entry.featureImageAlt.value_or(""); }},
+        {"description",
+         [](ProjectWindow& window) { return window.findChild<QPlainTextEdit*>(QStringLiteral("seo-description")); },
+         [](const SiteEntry& entry) { return entry.metaDescription.value_or(""); }},
     };
     const struct {
         const char* name;
@@ -543,9 +549,16 @@ TEST(ProjectWindowKeyboard, aFieldsCaretIsWhereItWasLeftWhenTheStudioCloses) {
         const Qt::KeyboardModifiers wholeText =
             qobject_cast<QLineEdit*>(find()) ? Qt::NoModifier : Qt::KeyboardModifiers(Qt::ControlModifier);
 
-        // Scrolled into view, as a person scrolls the form to a field below.
-        for (QWidget* at = find(); at; at = at->parentWidget())
-            if (auto* form = qobject_cast<QScrollArea*>(at)) form->ensureWidgetVisible(find());
+        // Scrolled into view, as a person scrolls the form to a field below. The section just
+        // opened is laid out by the event loop: until then its fields have no height, and a
+        // person clicks only what has been drawn, so the form is scrolled until all of the
+        // field shows.
+        const auto scrolledIntoView = [&] {
+            for (QWidget* at = find(); at; at = at->parentWidget())
+                if (auto* form = qobject_cast<QScrollArea*>(at)) form->ensureWidgetVisible(find());
+            return !find()->rect().isEmpty() && find()->visibleRegion().boundingRect() == find()->rect();
+        };
+        ASSERT_TRUE(waitUntil(scrolledIntoView));
         QTest::mouseClick(find(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return find()->hasFocus(); }));
         hands.press(Qt::Key_End, wholeText);
